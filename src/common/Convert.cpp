@@ -1,0 +1,127 @@
+#include "common/Convert.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace convert {
+namespace {
+
+QLocale userLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+template <class T>
+std::optional<T> roundInto(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value); // the default rounding mode is half to even
+    if (rounded < double(std::numeric_limits<T>::min()) || rounded > double(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(rounded);
+}
+
+} // namespace
+
+std::optional<double> toDouble(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = userLocale().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> toSingle(const QString &text)
+{
+    const auto value = toDouble(text);
+    if (!value || std::fabs(*value) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+std::optional<std::uint8_t> roundToByte(double value) { return roundInto<std::uint8_t>(value); }
+std::optional<std::int16_t> roundToInt16(double value) { return roundInto<std::int16_t>(value); }
+std::optional<std::int32_t> roundToInt32(double value) { return roundInto<std::int32_t>(value); }
+
+std::optional<std::uint8_t> toByte(const QString &text)
+{
+    const auto value = toDouble(text);
+    return value ? roundToByte(*value) : std::nullopt;
+}
+
+std::optional<std::int16_t> toInt16(const QString &text)
+{
+    const auto value = toDouble(text);
+    return value ? roundToInt16(*value) : std::nullopt;
+}
+
+std::optional<std::int32_t> toInt32(const QString &text)
+{
+    const auto value = toDouble(text);
+    return value ? roundToInt32(*value) : std::nullopt;
+}
+
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    const double floor = std::floor(scaled);
+    // A value that is a half in decimal (0.125 to 2 places) is rarely exact in binary: treat
+    // anything within a hair of the half as the half, and round it to the even neighbour.
+    if (std::fabs(scaled - floor - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled)))
+        return (std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0) / scale;
+    return std::round(scaled) / scale;
+}
+
+std::optional<std::uint32_t> fromHex(const QString &text, int maxDigits)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > maxDigits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const QChar c : trimmed) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + std::uint32_t(digit);
+    }
+    return value;
+}
+
+QString toHex(std::uint32_t value) { return QString::number(value, 16).toUpper(); }
+
+QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+std::optional<bool> toBool(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    const auto value = toDouble(trimmed);
+    if (!value)
+        return std::nullopt;
+    return *value != 0.0;
+}
+
+QString generalText(float value)
+{
+    return userLocale().toString(double(value), 'g', 7);
+}
+
+QString generalText(double value)
+{
+    return userLocale().toString(value, 'g', 15);
+}
+
+} // namespace convert

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Text and number conversions as the program's settings and files use them.
+// Decimal texts use the user's locale; integers are rounded half to even;
+// an empty text, a non-number or an overflow gives no value.
+namespace convert {
+
+std::optional<double> toDouble(const QString &text);
+std::optional<float> toSingle(const QString &text);
+std::optional<std::uint8_t> toByte(const QString &text);
+std::optional<std::int16_t> toInt16(const QString &text);
+std::optional<std::int32_t> toInt32(const QString &text);
+
+// Rounds half to even into the range of the target type.
+std::optional<std::uint8_t> roundToByte(double value);
+std::optional<std::int16_t> roundToInt16(double value);
+std::optional<std::int32_t> roundToInt32(double value);
+// Rounds to a number of decimals, half to even on the decimal value.
+double roundTo(double value, int decimals);
+
+// Hexadecimal digits (no prefix, case-insensitive) to a number; at most `maxDigits` digits.
+std::optional<std::uint32_t> fromHex(const QString &text, int maxDigits = 8);
+// Upper-case hexadecimal text without leading zeros ("0" for zero).
+QString toHex(std::uint32_t value);
+
+// "True" / "False", and back (also accepts a number: non-zero = True).
+QString boolText(bool value);
+std::optional<bool> toBool(const QString &text);
+
+// General number format of a single-precision value: at most 7 significant
+// digits, no trailing zeros, the locale's decimal separator, no grouping.
+QString generalText(float value);
+// The same for a double (at most 15 significant digits).
+QString generalText(double value);
+
+} // namespace convert

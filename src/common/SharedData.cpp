@@ -1,0 +1,9 @@
+#include "common/SharedData.h"
+
+namespace {
+SharedData g_shared;
+}
+
+SharedData &shared() { return g_shared; }
+
+void resetShared() { g_shared = SharedData{}; }

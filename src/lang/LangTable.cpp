@@ -1,0 +1,88 @@
+#include "lang/LangTable.h"
+
+#include "common/Convert.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace lang {
+namespace {
+
+std::optional<std::vector<QString>> g_table;
+
+constexpr int kMaxLines = 32768;
+
+// The file is text in the system's 8-bit code page; files written for other
+// systems may be UTF-8. Take UTF-8 when the bytes are valid UTF-8, else Latin-1.
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+bool loadLang() { return loadLangFile(settings::read(QStringLiteral("Lang"), QStringLiteral("File"))); }
+
+bool loadLangFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+    }
+    if (bytes.isEmpty())
+        return false;
+
+    const QStringList lines = decode(bytes).split(QStringLiteral("\r\n"));
+    if (lines.size() > kMaxLines)
+        return false;
+
+    struct Line { int id; QString text; };
+    std::vector<Line> parsed;
+    parsed.reserve(lines.size());
+    int highest = 0;
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return false; // also an empty line
+        const auto id = convert::toInt16(line.left(colon));
+        // A negative id would leave a half-built table: refuse the file instead.
+        if (!id || *id < 0)
+            return false;
+        highest = std::max<int>(highest, *id);
+        parsed.push_back({*id, line.mid(colon + 1)});
+    }
+
+    std::vector<QString> table(std::size_t(highest) + 1);
+    for (const Line &line : parsed)
+        table[std::size_t(line.id)] = line.text;
+    g_table = std::move(table);
+    return true;
+}
+
+QString getLangStr(int id, const QString &defaultText)
+{
+    if (!g_table || id < 0 || std::size_t(id) >= g_table->size())
+        return defaultText;
+    const QString &entry = (*g_table)[std::size_t(id)];
+    return entry.isEmpty() ? defaultText : entry;
+}
+
+void unload() { g_table.reset(); }
+
+} // namespace lang

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// The program-wide language table: text id -> text, loaded from the language file.
+namespace lang {
+
+// Loads the file named by the setting Lang\File. On any failure returns false and
+// keeps the previous table; on success the table is replaced whole.
+bool loadLang();
+// Loads the given file (loadLang reads the setting and calls this).
+bool loadLangFile(const QString &path);
+
+// The loaded text of `id`, or `defaultText` when no table is loaded, the id is
+// outside the table or its entry is empty. Never fails.
+QString getLangStr(int id, const QString &defaultText);
+
+// Forgets the table (tests only).
+void unload();
+
+} // namespace lang

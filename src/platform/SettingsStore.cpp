@@ -1,0 +1,65 @@
+#include "platform/SettingsStore.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+namespace settings {
+namespace {
+
+QString g_folder;
+std::unique_ptr<QSettings> g_store;
+
+QSettings &store()
+{
+    if (!g_store) {
+        if (g_folder.isEmpty())
+            g_store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                  QStringLiteral("NTorvane"), QStringLiteral("NTorvane"));
+        else
+            g_store = std::make_unique<QSettings>(g_folder + QStringLiteral("/NTorvane.ini"),
+                                                  QSettings::IniFormat);
+    }
+    return *g_store;
+}
+
+QString path(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
+
+} // namespace
+
+void setLocation(const QString &folder)
+{
+    g_store.reset();
+    g_folder = folder;
+}
+
+QString location() { return store().fileName(); }
+
+QString read(const QString &section, const QString &key)
+{
+    const QVariant v = store().value(path(section, key));
+    // An unquoted value holding a comma comes back as a list: give the text as stored.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+bool write(const QString &section, const QString &key, const QString &value)
+{
+    QSettings &s = store();
+    if (!s.isWritable())
+        return false;
+    s.setValue(path(section, key), value);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool exists(const QString &section, const QString &key) { return store().contains(path(section, key)); }
+
+void clearAll()
+{
+    store().clear();
+    store().sync();
+}
+
+} // namespace settings

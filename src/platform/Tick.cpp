@@ -1,0 +1,50 @@
+#include "platform/Tick.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+namespace tick {
+namespace {
+
+std::function<std::uint32_t()> g_source;
+
+std::uint32_t realTick()
+{
+    static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
+    return static_cast<std::uint32_t>(timer.elapsed());
+}
+
+constexpr double kWrap = 4294967296.0;
+
+} // namespace
+
+std::uint32_t now() { return g_source ? g_source() : realTick(); }
+
+void setSource(std::function<std::uint32_t()> source) { g_source = std::move(source); }
+
+void WAITmS(std::int32_t waitTime)
+{
+    const double start = now();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        double current = now();
+        if (start > current)
+            current += kWrap; // the counter wrapped since the start
+        const double remaining = start + double(waitTime) - current;
+        if (remaining <= 0)
+            return;
+        // Sleep in the event loop until the next event or the end of the wait.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(int(std::clamp(remaining, 1.0, 1000.0)));
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace tick

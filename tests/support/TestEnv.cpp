@@ -1,0 +1,29 @@
+#include "support/TestEnv.h"
+
+#include "common/SharedData.h"
+#include "lang/LangTable.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+
+msgbox::Answer MessageRecorder::show(const QString &text, const QString &title, msgbox::Buttons buttons,
+                                     msgbox::Icon icon)
+{
+    messages.push_back({text, title, buttons, icon});
+    return answer;
+}
+
+TestEnv::TestEnv() : messages(std::make_shared<MessageRecorder>())
+{
+    settings::setLocation(dir_.path());
+    msgbox::install(messages);
+    lang::unload();
+    resetShared();
+    tick::setSource({});
+}
+
+TestEnv::~TestEnv()
+{
+    msgbox::install(nullptr);
+    settings::setLocation(QString());
+    tick::setSource({});
+}
