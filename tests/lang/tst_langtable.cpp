@@ -1,12 +1,102 @@
 #include "lang/LangTable.h"
+#include "lang/Texts.h"
+#include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
+#include <QSet>
 #include <QtTest>
 
 class LangTableTest : public QObject {
     Q_OBJECT
+
+    static QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
 private slots:
-    void placeholder() { TestEnv env; QCOMPARE(lang::getLangStr(69, "x"), QString("x")); }
+    void noTableGivesDefaults()
+    {
+        TestEnv env;
+        QCOMPARE(lang::getLangStr(69, "Language file not loaded. Using default settings."),
+                 QString("Language file not loaded. Using default settings."));
+        QVERIFY(!lang::loadLang()); // Lang\File unset
+        QVERIFY(!lang::loadLangFile(env.folder() + "/missing.lang"));
+    }
+
+    void lookupTable()
+    {
+        TestEnv env;
+        QVERIFY(lang::loadLangFile(writeFile(env.folder(), "a.lang", "1:One\r\n3:Three")));
+        QCOMPARE(lang::getLangStr(3, "d"), QString("Three"));
+        QCOMPARE(lang::getLangStr(1, "d"), QString("One"));
+        for (int id : {0, 2, 4, -1, 32767})
+            QCOMPARE(lang::getLangStr(id, "d"), QString("d"));
+    }
+
+    void lineRules_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("expected"); // empty = the load fails
+        QTest::newRow("empty text gives default") << QByteArray("5:\r\n6:x") << 5 << "default";
+        QTest::newRow("further colons kept") << QByteArray("5:a:b: c") << 5 << "a:b: c";
+        QTest::newRow("blanks around id") << QByteArray(" 7 :seven") << 7 << "seven";
+        QTest::newRow("blank text kept") << QByteArray("7: ") << 7 << " ";
+        QTest::newRow("later line wins") << QByteArray("2:first\r\n2:second") << 2 << "second";
+        QTest::newRow("LF alone is one line") << QByteArray("1:a\n2:b") << 1 << "a\n2:b";
+        QTest::newRow("fraction rounds half to even") << QByteArray("2.5:two") << 2 << "two";
+        QTest::newRow("latin-1 file") << QByteArray("1:Temp\xb0") << 1 << QString::fromUtf8("Temp°");
+        QTest::newRow("utf-8 file") << QByteArray("1:Temp\xc2\xb0") << 1 << QString::fromUtf8("Temp°");
+        QTest::newRow("trailing CR LF fails") << QByteArray("1:One\r\n3:Three\r\n") << 1 << "";
+        QTest::newRow("no colon fails") << QByteArray("1:One\r\nTwo") << 1 << "";
+        QTest::newRow("empty middle line fails") << QByteArray("1:One\r\n\r\n3:x") << 1 << "";
+        QTest::newRow("id not a number fails") << QByteArray("x:One") << 1 << "";
+        QTest::newRow("id above 32767 fails") << QByteArray("32768:One") << 1 << "";
+        QTest::newRow("negative id fails") << QByteArray("1:One\r\n-1:x") << 1 << "";
+        QTest::newRow("empty file fails") << QByteArray("") << 1 << "";
+    }
+
+    void lineRules()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, id);
+        QFETCH(QString, expected);
+        TestEnv env;
+        QVERIFY(lang::loadLangFile(writeFile(env.folder(), "previous.lang", "1:previous")));
+        const bool loaded = lang::loadLangFile(writeFile(env.folder(), "t.lang", bytes));
+        QCOMPARE(loaded, !expected.isEmpty());
+        // A failed load keeps the previous table whole.
+        QCOMPARE(lang::getLangStr(id, "default"), loaded ? expected : (id == 1 ? "previous" : "default"));
+    }
+
+    void settingNamesTheFile()
+    {
+        TestEnv env;
+        settings::write("Lang", "File", writeFile(env.folder(), "a.lang", "1:A"));
+        QVERIFY(lang::loadLang());
+        settings::write("Lang", "File", env.folder() + "/gone.lang");
+        QVERIFY(!lang::loadLang());
+        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+    }
+
+    // The English.lang shipped beside the program holds every built-in text unchanged.
+    void shippedEnglishMatchesDefaults()
+    {
+        TestEnv env;
+        QVERIFY(lang::loadLangFile(QStringLiteral(TORVANE_BINARY_DIR "/English.lang")));
+        QSet<int> ids;
+        for (const texts::Text &text : texts::all()) {
+            QVERIFY2(!ids.contains(text.id), qPrintable(QString("id %1 twice").arg(text.id)));
+            ids.insert(text.id);
+            QCOMPARE(lang::getLangStr(text.id, "<missing>"), QString::fromUtf8(text.english));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(LangTableTest)

@@ -1,0 +1,78 @@
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsStore()
+    {
+        TestEnv env;
+        QCOMPARE(settings::read("Comms", "Speed"), QString());
+        QVERIFY(settings::write("Comms", "Speed", "9600"));
+        QCOMPARE(settings::read("Comms", "Speed"), QString("9600"));
+        QVERIFY(settings::write("WBO2", "PortName", "COM1,x"));
+        QCOMPARE(settings::read("WBO2", "PortName"), QString("COM1,x"));
+        QVERIFY(settings::location().startsWith(env.folder()));
+    }
+
+    void unquotedCommaReadsAsStored()
+    {
+        TestEnv env;
+        QFile file(env.folder() + "/NTorvane.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Comms]\nSpeed=9600,N,8,1\n");
+        file.close();
+        settings::setLocation(env.folder());
+        QCOMPARE(settings::read("Comms", "Speed"), QString("9600,N,8,1"));
+    }
+
+    void unwritableStoreReportsFailure()
+    {
+        TestEnv env;
+        const QString ro = env.folder() + "/ro";
+        QDir().mkpath(ro);
+        QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(ro).isWritable())
+            QSKIP("running with rights that ignore permissions");
+        settings::setLocation(ro);
+        QVERIFY(!settings::write("Comms", "Speed", "9600"));
+    }
+
+    void waitRunsEventsAndLasts()
+    {
+        TestEnv env;
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        tick::WAITmS(0); // a zero wait still handles events once
+        QVERIFY(ran);
+
+        bool nested = false;
+        QTimer::singleShot(20, [&] { nested = true; });
+        QElapsedTimer timer;
+        timer.start();
+        tick::WAITmS(100);
+        QVERIFY(nested);
+        QVERIFY(timer.elapsed() >= 99);
+    }
+
+    // A wait that spans the wrap of the 32-bit tick counter still lasts its full length.
+    void waitAcrossTickWrap()
+    {
+        TestEnv env;
+        QElapsedTimer real;
+        real.start();
+        tick::setSource([&] { return std::uint32_t(0xFFFFFFC0u + std::uint32_t(real.elapsed())); });
+        tick::WAITmS(150);
+        QVERIFY(real.elapsed() >= 149);
+        QVERIFY(real.elapsed() < 1000);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"
