@@ -1,0 +1,436 @@
+// Self-test of torvane-simunits: starts the simulator as a child process,
+// opens the slave side of its pty raw, and talks to it the way the program
+// does, checking the answers, a few stream frames and some fault options.
+//
+// usage: simunits_selftest /path/to/torvane-simunits
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Byte = std::uint8_t;
+using Bytes = std::vector<Byte>;
+using Clock = std::chrono::steady_clock;
+
+int g_failures = 0;
+std::string g_binary;
+
+#define CHECK(cond, ...)                                                                   \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
+            ++g_failures;                                                                  \
+            std::fprintf(stderr, "FAIL %s:%d: %s: ", __FILE__, __LINE__, #cond);           \
+            std::fprintf(stderr, __VA_ARGS__);                                             \
+            std::fputc('\n', stderr);                                                      \
+        }                                                                                  \
+    } while (0)
+
+std::string hex(const Bytes& b, std::size_t max = 48)
+{
+    std::string s;
+    char buf[4];
+    for (std::size_t i = 0; i < b.size() && i < max; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", b[i]);
+        s += buf;
+    }
+    if (b.size() > max) s += "...";
+    return s;
+}
+
+long msSince(Clock::time_point t0)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+}
+
+// One running simulator with its control pipes and the opened slave device.
+class Sim {
+public:
+    bool start(const std::vector<std::string>& args)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(g_binary.c_str()));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(g_binary.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        ctlIn_ = in[1];
+        ctlOut_ = out[0];
+
+        std::string line = readLine(5000);
+        if (line.rfind("READY ", 0) != 0) {
+            std::fprintf(stderr, "no READY line, got '%s'\n", line.c_str());
+            return false;
+        }
+        slave_ = line.substr(6);
+        port_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (port_ < 0) {
+            std::perror("open slave");
+            return false;
+        }
+        termios tio{};
+        tcgetattr(port_, &tio);
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B9600);
+        cfsetospeed(&tio, B9600);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        tcsetattr(port_, TCSANOW, &tio);
+        tcflush(port_, TCIOFLUSH);
+        return true;
+    }
+
+    ~Sim() { stop(); }
+
+    // Ends the child; returns its exit status (or -1).
+    int stop()
+    {
+        if (port_ >= 0) close(port_);
+        port_ = -1;
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        close(ctlIn_);
+        close(ctlOut_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int waitExit(int timeoutMs)
+    {
+        auto t0 = Clock::now();
+        while (msSince(t0) < timeoutMs) {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                close(ctlIn_);
+                close(ctlOut_);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -2;
+    }
+
+    std::string readLine(int timeoutMs)
+    {
+        std::string line;
+        auto t0 = Clock::now();
+        while (msSince(t0) < timeoutMs) {
+            pollfd p{ctlOut_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char c;
+            if (read(ctlOut_, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
+
+    bool control(const std::string& cmd)
+    {
+        std::string l = cmd + "\n";
+        if (write(ctlIn_, l.data(), l.size()) != ssize_t(l.size())) return false;
+        return readLine(2000) == "OK";
+    }
+
+    void send(const Bytes& b)
+    {
+        if (write(port_, b.data(), b.size()) != ssize_t(b.size())) std::perror("write");
+    }
+
+    // Reads until the line has been quiet for quietMs, or maxMs in all.
+    Bytes collect(int quietMs = 40, int maxMs = 1000)
+    {
+        Bytes got;
+        auto t0 = Clock::now();
+        auto last = Clock::now();
+        while (msSince(t0) < maxMs && msSince(last) < quietMs) {
+            pollfd p{port_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            Byte buf[256];
+            ssize_t n = read(port_, buf, sizeof buf);
+            if (n > 0) {
+                got.insert(got.end(), buf, buf + n);
+                last = Clock::now();
+            }
+        }
+        return got;
+    }
+
+    // Reads for exactly ms milliseconds.
+    Bytes readFor(int ms) { return collect(ms + 1000, ms); }
+
+    // Reads until `stop` arrives (included) or the time is up.
+    Bytes readUntil(Byte stop, int maxMs)
+    {
+        Bytes got;
+        auto t0 = Clock::now();
+        while (msSince(t0) < maxMs) {
+            pollfd p{port_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            Byte b;
+            while (read(port_, &b, 1) == 1) {
+                got.push_back(b);
+                if (b == stop) return got;
+            }
+        }
+        return got;
+    }
+
+    Bytes exchange(const Bytes& b, int quietMs = 40)
+    {
+        send(b);
+        return collect(quietMs);
+    }
+
+    const std::string& slave() const { return slave_; }
+
+private:
+    pid_t pid_ = -1;
+    int ctlIn_ = -1;
+    int ctlOut_ = -1;
+    int port_ = -1;
+    std::string slave_;
+};
+
+// Position of the first frame header (0xFF, n) in `b`, or -1.
+long findHeader(const Bytes& b, Byte n, std::size_t from = 0)
+{
+    for (std::size_t i = from; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == n) return long(i);
+    return -1;
+}
+
+// Counts back-to-back frames equal to `frame` starting at its first occurrence.
+int countFrames(const Bytes& b, const Bytes& frame)
+{
+    long p = findHeader(b, frame[1]);
+    if (p < 0) return 0;
+    int count = 0;
+    for (std::size_t i = std::size_t(p); i + frame.size() <= b.size(); i += frame.size()) {
+        if (!std::equal(frame.begin(), frame.end(), b.begin() + long(i))) break;
+        ++count;
+    }
+    return count;
+}
+
+void testEngineAndHicas()
+{
+    const std::string link = "/tmp/simunits-selftest-" + std::to_string(getpid());
+    Sim sim;
+    if (!sim.start({"--link", link, "--ecu-part", "AB123", "--value", "00=12", "--value",
+                    "0B=34"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    char target[256] = {};
+    CHECK(readlink(link.c_str(), target, sizeof target - 1) > 0 && sim.slave() == target,
+          "link %s -> '%s', slave %s", link.c_str(), target, sim.slave().c_str());
+
+    // Nobody awake yet: a command gets no answer.
+    Bytes r = sim.exchange({0xD0});
+    CHECK(r.empty(), "answer before wake-up: %s", hex(r).c_str());
+
+    // Wake-up: no answer to the two 0xFF, 255 - id to the id.
+    r = sim.exchange({0xFF});
+    CHECK(r.empty(), "answer to 0xFF: %s", hex(r).c_str());
+    r = sim.exchange({0xFF});
+    CHECK(r.empty(), "answer to 0xFF: %s", hex(r).c_str());
+    r = sim.exchange({0xEF});
+    CHECK(r == Bytes{0x10}, "wake-up answer: %s", hex(r).c_str());
+
+    // Unit information stream.
+    r = sim.exchange({0xD0});
+    CHECK(r == Bytes{0x2F}, "0xD0 answer: %s", hex(r).c_str());
+    sim.send({0xF0});
+    r = sim.readFor(300);
+    // 9600 baud is 960 bytes a second: 300 ms carry about 288 bytes.
+    CHECK(r.size() >= 200 && r.size() <= 330, "paced stream: %zu bytes in 300 ms", r.size());
+    long p = findHeader(r, 0x16);
+    CHECK(p == 0, "information frame header at %ld: %s", p, hex(r).c_str());
+    if (p >= 0 && r.size() >= std::size_t(p) + 24) {
+        const Byte* d = r.data() + p + 2;
+        CHECK(std::string(d + 17, d + 22) == "AB123", "part suffix '%s'",
+              std::string(d + 17, d + 22).c_str());
+        CHECK((d[0] & 0x10) == 0, "diesel bit set: %02X", d[0]);
+        CHECK(r.size() >= std::size_t(p) + 48 && r[p + 24] == 0xFF && r[p + 25] == 0x16,
+              "frames not back to back: %s", hex(r, 60).c_str());
+    }
+    sim.send({0x30});
+    r = sim.readUntil(0xCF, 500);
+    CHECK(!r.empty() && r.back() == 0xCF, "0x30 answer: %s", hex(r).c_str());
+    r = sim.collect(60);
+    CHECK(r.empty(), "bytes after 0xCF: %s", hex(r).c_str());
+
+    // Register stream of two registers, in request order.
+    CHECK(sim.exchange({0x5A}) == Bytes{0xA5}, "0x5A answer");
+    CHECK(sim.exchange({0x00}) == Bytes{0x00}, "register 00 echo");
+    CHECK(sim.exchange({0x5A}) == Bytes{0xA5}, "0x5A answer");
+    CHECK(sim.exchange({0x0B}) == Bytes{0x0B}, "register 0B echo");
+    sim.send({0xF0});
+    r = sim.readFor(100);
+    CHECK(countFrames(r, {0xFF, 0x02, 0x12, 0x34}) >= 10, "register frames: %s", hex(r).c_str());
+    sim.send({0x30});
+    r = sim.readUntil(0xCF, 500);
+    CHECK(!r.empty() && r.back() == 0xCF, "0x30 answer: %s", hex(r).c_str());
+    sim.collect(30);
+
+    // An unsupported register is answered with another byte.
+    CHECK(sim.exchange({0x5A}) == Bytes{0xA5}, "0x5A answer");
+    r = sim.exchange({0x50});
+    CHECK(r == Bytes{0x00}, "unsupported register answer: %s", hex(r).c_str());
+    CHECK(sim.exchange({0x30}) == Bytes{0xCF}, "0x30 answer");
+
+    // Memory read: 0xFF as an address byte is an argument, not a wake-up.
+    CHECK(sim.exchange({0xC9}) == Bytes{0x36}, "memory read answer");
+    CHECK(sim.exchange({0x12}) == Bytes{0x12}, "address high echo");
+    CHECK(sim.exchange({0x34}) == Bytes{0x34}, "address low echo");
+    CHECK(sim.exchange({0xC9}) == Bytes{0x36}, "memory read answer");
+    r = sim.exchange({0xFF});
+    CHECK(r == Bytes{0xFF}, "address high FF echo: %s", hex(r).c_str());
+    r = sim.exchange({0xFF});
+    CHECK(r == Bytes{0xFF}, "address low FF echo: %s", hex(r).c_str());
+    sim.send({0xF0});
+    r = sim.readFor(60);
+    // default image: byte at a = (a ^ a >> 8) & 0xFF
+    CHECK(countFrames(r, {0xFF, 0x02, 0x26, 0x00}) >= 5, "memory frames: %s", hex(r).c_str());
+    sim.send({0x30});
+    r = sim.readUntil(0xCF, 500);
+    CHECK(!r.empty() && r.back() == 0xCF, "0x30 answer: %s", hex(r).c_str());
+    sim.collect(30);
+
+    // HICAS wake-up carries 0xD0 at once; then its long information frame.
+    r = sim.exchange({0xFF, 0xFF, 0xE4, 0xD0});
+    CHECK(r == (Bytes{0x1B, 0x2F}), "HICAS wake-up answers: %s", hex(r).c_str());
+    sim.send({0xF0});
+    r = sim.readFor(150);
+    p = findHeader(r, 0x1A);
+    CHECK(p >= 0 && r.size() >= std::size_t(p) + 28
+              && std::string(r.begin() + p + 2 + 21, r.begin() + p + 2 + 26) == "SIM02",
+          "HICAS information frame: %s", hex(r).c_str());
+    sim.send({0x30});
+    r = sim.readUntil(0xCF, 500);
+    CHECK(!r.empty() && r.back() == 0xCF, "HICAS 0x30 answer: %s", hex(r).c_str());
+    sim.collect(30);
+
+    // Control on stdin.
+    CHECK(sim.control("silent on"), "silent on");
+    r = sim.exchange({0xFF, 0xFF, 0xEF}, 80);
+    CHECK(r.empty(), "silent unit answered: %s", hex(r).c_str());
+    CHECK(sim.control("silent off"), "silent off");
+    r = sim.exchange({0xFF, 0xFF, 0xEF});
+    CHECK(r == Bytes{0x10}, "wake-up after silent off: %s", hex(r).c_str());
+    CHECK(sim.control("value 0B 55"), "value command");
+    CHECK(!sim.control("bogus"), "unknown command accepted");
+    r = sim.exchange({0x5A});
+    r = sim.exchange({0x0B});
+    CHECK(r == Bytes{0x0B}, "register 0B echo: %s", hex(r).c_str());
+    sim.send({0xF0});
+    r = sim.readFor(50);
+    CHECK(countFrames(r, {0xFF, 0x01, 0x55}) >= 3, "speed frames: %s", hex(r).c_str());
+
+    CHECK(sim.control("quit"), "quit");
+    CHECK(sim.waitExit(2000) == 0, "exit status after quit");
+    struct stat st{};
+    CHECK(lstat(link.c_str(), &st) != 0, "link left behind after exit");
+}
+
+void testStale()
+{
+    Sim sim;
+    if (!sim.start({"--stale", "--long-info"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    CHECK(sim.exchange({0xD0}) == Bytes{0x2F}, "0xD0 answer");
+    sim.send({0xF0});
+    // A long frame is 34 bytes, about 35 ms: stop in the middle of the second.
+    Bytes r = sim.readFor(50);
+    sim.send({0x30});
+    Bytes rest = sim.readUntil(0xCF, 500);
+    r.insert(r.end(), rest.begin(), rest.end());
+    CHECK(!r.empty() && r.back() == 0xCF, "no 0xCF: %s", hex(r).c_str());
+    CHECK(findHeader(r, 0x20) == 0, "long information frame: %s", hex(r).c_str());
+    const std::size_t streamed = r.size() - 1;
+    CHECK(streamed > 0 && streamed % 34 == 0,
+          "with --stale the frame is finished before 0xCF: %zu stream bytes", streamed);
+}
+
+void testFaults()
+{
+    {
+        Sim sim;
+        if (!sim.start({"--silent"})) {
+            CHECK(false, "simulator did not start");
+            return;
+        }
+        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF}, 100);
+        CHECK(r.empty(), "--silent answered: %s", hex(r).c_str());
+    }
+    {
+        Sim sim;
+        if (!sim.start({"--drop-answer", "1", "--garbage", "3", "--airbag-id", "none"})) {
+            CHECK(false, "simulator did not start");
+            return;
+        }
+        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF}, 80);
+        CHECK(r.empty(), "dropped answer arrived: %s", hex(r).c_str());
+        r = sim.exchange({0xFF, 0xFF, 0xEF});
+        CHECK(r.size() == 4 && r[3] == 0x10 && r[0] != 0x10 && r[1] != 0x10 && r[2] != 0x10,
+              "garbage then answer: %s", hex(r).c_str());
+        r = sim.exchange({0xFF, 0xFF, 0xDC}, 80);
+        CHECK(r.empty(), "disabled air-bag unit answered: %s", hex(r).c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s /path/to/torvane-simunits\n", argv[0]);
+        return 2;
+    }
+    g_binary = argv[1];
+    std::signal(SIGPIPE, SIG_IGN);
+
+    testEngineAndHicas();
+    testStale();
+    testFaults();
+
+    if (g_failures) {
+        std::fprintf(stderr, "%d check(s) failed\n", g_failures);
+        return 1;
+    }
+    std::puts("simunits self-test passed");
+    return 0;
+}

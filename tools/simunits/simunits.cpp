@@ -1,0 +1,1230 @@
+// torvane-simunits: plays the engine ECU, the HICAS unit and the air-bag unit
+// on a pseudo-terminal, from the unit's side of the serial line.
+//
+// The program under test opens the slave side of the pty as if it were the
+// serial port; this process reads the master side byte by byte, keeps the
+// state of the selected unit and answers the way a unit does: command bytes
+// with their inverted echo, argument bytes with themselves, 0xF0 with an
+// endless stream of 0xFF,n,data frames until 0x30 arrives.
+//
+// Plain C++20 and POSIX; no code of the program itself is used here.
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+using Byte = std::uint8_t;
+
+// ---------------------------------------------------------------- helpers
+
+double nowSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<int> parseHexByte(const std::string& text)
+{
+    std::string s = text;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        s = s.substr(2);
+    if (s.empty() || s.size() > 2)
+        return std::nullopt;
+    int v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+std::vector<std::string> splitTokens(const std::string& text, const char* seps = " ,;\t")
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (std::strchr(seps, c)) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// "12 03 55 01" or "12,03,55,01" -> bytes
+std::optional<std::vector<Byte>> parseByteList(const std::string& text)
+{
+    std::vector<Byte> out;
+    for (const auto& t : splitTokens(text)) {
+        auto v = parseHexByte(t);
+        if (!v) return std::nullopt;
+        out.push_back(Byte(*v));
+    }
+    return out;
+}
+
+// "00-21,35,36" -> set of bytes; ranges are inclusive
+std::optional<std::set<int>> parseByteSet(const std::string& text)
+{
+    std::set<int> out;
+    for (const auto& t : splitTokens(text)) {
+        auto dash = t.find('-');
+        if (dash != std::string::npos) {
+            auto a = parseHexByte(t.substr(0, dash));
+            auto b = parseHexByte(t.substr(dash + 1));
+            if (!a || !b || *a > *b) return std::nullopt;
+            for (int v = *a; v <= *b; ++v) out.insert(v);
+        } else {
+            auto v = parseHexByte(t);
+            if (!v) return std::nullopt;
+            out.insert(*v);
+        }
+    }
+    return out;
+}
+
+std::optional<std::set<long>> parseCountList(const std::string& text)
+{
+    std::set<long> out;
+    for (const auto& t : splitTokens(text)) {
+        char* end = nullptr;
+        long v = std::strtol(t.c_str(), &end, 10);
+        if (!end || *end || v < 1) return std::nullopt;
+        out.insert(v);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- settings
+
+enum class UnsupportedReply { Silent, Echo, Fixed };
+
+struct Settings {
+    std::optional<Byte> ecuId = 0xEF;
+    std::optional<Byte> hicasId = 0xE4;
+    std::optional<Byte> airbagId = 0xDC;
+    Byte romComm = 0xC9;
+
+    bool diesel = false;
+    bool longInfo = false;
+    std::string ecuPart = "SIM01";
+    std::string hicasPart = "SIM02";
+    bool hicasShort = false;
+
+    std::set<int> registers;   // supported engine registers
+    std::set<int> adjust;      // supported adjustable registers
+    std::array<Byte, 256> values{};
+    std::array<bool, 256> pinned{};   // fixed by --value / "value": never moves
+    bool moving = false;
+
+    UnsupportedReply unsupported = UnsupportedReply::Fixed;
+    Byte unsupportedByte = 0x00;
+
+    std::vector<Byte> codesEcu{0x14, 0x05, 0x21, 0x02};
+    std::vector<Byte> codesHicas{0x06};
+    std::vector<Byte> codesAirbag{0x12};
+    std::vector<Byte> pastAirbag{0x12, 0x23};
+    Byte airbagDisc = 0x2A;
+    std::array<Byte, 6> hicasData{0x3C, 0x00, 0x5A, 0x05, 0x50, 0x28};
+
+    std::vector<Byte> memory;
+
+    int speed = 9600;
+    bool stale = false;
+    int garbage = 0;
+    std::set<long> dropAnswers;
+    std::set<long> duplicateAnswers;
+    bool silent = false;
+    long closeAfter = 0;
+    unsigned seed = 12345;
+
+    std::string tracePath;
+    std::string linkPath;
+    bool exitOnStdinEof = false;
+};
+
+// Engine register contents at start. Raw bytes as the unit sends them; the
+// two-byte quantities are high byte first.
+void setDefaultValues(Settings& s)
+{
+    s.values.fill(0x20);
+    auto put16 = [&](int hi, unsigned v) {
+        s.values[hi] = Byte(v >> 8);
+        s.values[hi + 1] = Byte(v & 0xFF);
+    };
+    put16(0x00, 0x0040);   // engine speed
+    put16(0x04, 0x0190);   // air flow
+    put16(0x06, 0x0190);   // air flow RH
+    s.values[0x08] = 0x82; // coolant
+    s.values[0x09] = 0x20; // O2
+    s.values[0x0A] = 0x20; // O2 RH
+    s.values[0x0B] = 0x1E; // vehicle speed
+    s.values[0x0C] = 0x9C; // battery
+    s.values[0x0D] = 0x1A; // throttle
+    s.values[0x0E] = 0x1A; // throttle 2
+    s.values[0x0F] = 0x5A; // fuel temperature
+    s.values[0x10] = 0x10;
+    s.values[0x11] = 0x5F; // intake air
+    s.values[0x12] = 0x40;
+    s.values[0x13] = 0x05; // switches: neutral, closed throttle
+    put16(0x14, 0x0190);   // injector time
+    s.values[0x16] = 0x0F; // timing
+    s.values[0x17] = 0x20;
+    s.values[0x18] = 0x20;
+    s.values[0x19] = 0x00;
+    s.values[0x1A] = 0x64; // A/F alpha
+    s.values[0x1B] = 0x64;
+    s.values[0x1C] = 0x64;
+    s.values[0x1D] = 0x64;
+    s.values[0x1E] = 0x40; // switches: fuel pump
+    s.values[0x1F] = 0x00;
+    s.values[0x20] = 0x00;
+    s.values[0x21] = 0x00;
+    put16(0x22, 0x0190);
+    put16(0x33, 0x0100);
+    put16(0x38, 0x0190);
+}
+
+bool isSwitchRegister(int r)
+{
+    return r == 0x13 || r == 0x1E || r == 0x1F || r == 0x21;
+}
+
+// Registers that carry the high byte of a two-byte value; the next register
+// holds the low byte.
+bool isHighOfPair(int r)
+{
+    return r == 0x00 || r == 0x04 || r == 0x06 || r == 0x14 || r == 0x22 || r == 0x33
+        || r == 0x38;
+}
+
+void usage(FILE* f)
+{
+    std::fputs(
+        "usage: torvane-simunits [options]\n"
+        "  --link PATH              symlink PATH -> slave device (replaced if present)\n"
+        "  --exit-on-stdin-eof      quit when stdin reaches end of file\n"
+        "  --speed N                pace output at N baud, 10 bits a byte (9600)\n"
+        "  --ecu-id HH|none         engine unit id (EF)\n"
+        "  --hicas-id HH|none       HICAS unit id (E4)\n"
+        "  --airbag-id HH|none      air-bag unit id (DC)\n"
+        "  --rom-comm HH            memory-read command byte (C9)\n"
+        "  --diesel                 engine reports a diesel unit\n"
+        "  --long-info              engine sends the 32-byte information frame\n"
+        "  --ecu-part XXXXX         engine part-number suffix (SIM01)\n"
+        "  --hicas-part XXXXX       HICAS part-number suffix (SIM02)\n"
+        "  --hicas-short            HICAS sends the 12-byte information frame\n"
+        "  --registers LIST         supported engine registers, hex, ranges a-b (00-21)\n"
+        "  --adjust LIST            supported adjustable registers (80-95)\n"
+        "  --unsupported none|echo|HH  reply to an unsupported register (00)\n"
+        "  --value RR=VV            fixed engine register value (repeatable)\n"
+        "  --moving                 register and HICAS values change over time\n"
+        "  --codes-ecu \"hh ..\"      engine fault-code data bytes\n"
+        "  --codes-hicas \"hh ..\"    HICAS fault codes\n"
+        "  --codes-airbag \"hh ..\"   air-bag current fault codes\n"
+        "  --codes-airbag-past \"hh ..\"  air-bag past fault codes (register AB)\n"
+        "  --airbag-disc HH         air-bag discriminated number (register AC)\n"
+        "  --hicas-data \"hh x6\"     HICAS data: speed, angle hi, angle lo, switches,\n"
+        "                           HICAS sol, power-steering sol\n"
+        "  --memory FILE            memory image (up to 64 KiB, placed to end at FFFF)\n"
+        "  --stale                  on 0x30 finish the current frame before 0xCF\n"
+        "  --garbage N              send N random bytes before each answer\n"
+        "  --drop-answer K[,K..]    drop the K-th answer (1-based)\n"
+        "  --duplicate-answer K[,K..]  send the K-th answer twice\n"
+        "  --silent                 read but never answer\n"
+        "  --close-after N          close the line after N received bytes\n"
+        "  --seed N                 seed of the garbage generator\n"
+        "  --trace FILE             log every received and sent byte\n"
+        "stdin commands: silent on|off, close, diesel on|off, value RR VV,\n"
+        "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off, quit\n",
+        f);
+}
+
+bool parseId(const std::string& v, std::optional<Byte>& out)
+{
+    if (lower(v) == "none") {
+        out.reset();
+        return true;
+    }
+    auto b = parseHexByte(v);
+    if (!b) return false;
+    out = Byte(*b);
+    return true;
+}
+
+bool parseValueAssign(const std::string& v, Settings& s)
+{
+    auto eq = v.find('=');
+    if (eq == std::string::npos) return false;
+    auto r = parseHexByte(v.substr(0, eq));
+    auto x = parseHexByte(v.substr(eq + 1));
+    if (!r || !x) return false;
+    s.values[*r] = Byte(*x);
+    s.pinned[*r] = true;
+    return true;
+}
+
+bool loadMemory(const std::string& path, std::vector<Byte>& mem)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<Byte> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() > mem.size()) return false;
+    std::copy(data.begin(), data.end(), mem.end() - std::ptrdiff_t(data.size()));
+    return true;
+}
+
+bool parseArgs(int argc, char** argv, Settings& s)
+{
+    s.memory.resize(0x10000);
+    for (std::size_t a = 0; a < s.memory.size(); ++a)
+        s.memory[a] = Byte((a ^ (a >> 8)) & 0xFF);
+    for (int r = 0x00; r <= 0x21; ++r)
+        s.registers.insert(r);
+    for (int r = 0x80; r <= 0x95; ++r)
+        s.adjust.insert(r);
+    setDefaultValues(s);
+
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        std::string val;
+        bool hasInline = false;
+        if (auto eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+            val = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+            hasInline = true;
+        }
+        auto need = [&]() -> bool {
+            if (hasInline) return true;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "torvane-simunits: %s needs a value\n", opt.c_str());
+                return false;
+            }
+            val = argv[++i];
+            return true;
+        };
+        auto bad = [&]() {
+            std::fprintf(stderr, "torvane-simunits: bad value for %s: '%s'\n", opt.c_str(),
+                         val.c_str());
+            return false;
+        };
+
+        if (opt == "--help" || opt == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else if (opt == "--link") {
+            if (!need()) return false;
+            s.linkPath = val;
+        } else if (opt == "--exit-on-stdin-eof") {
+            s.exitOnStdinEof = true;
+        } else if (opt == "--speed") {
+            if (!need()) return false;
+            s.speed = std::atoi(val.c_str());
+            if (s.speed < 10) return bad();
+        } else if (opt == "--ecu-id") {
+            if (!need() || !parseId(val, s.ecuId)) return bad();
+        } else if (opt == "--hicas-id") {
+            if (!need() || !parseId(val, s.hicasId)) return bad();
+        } else if (opt == "--airbag-id") {
+            if (!need() || !parseId(val, s.airbagId)) return bad();
+        } else if (opt == "--rom-comm") {
+            if (!need()) return false;
+            auto b = parseHexByte(val);
+            if (!b) return bad();
+            s.romComm = Byte(*b);
+        } else if (opt == "--diesel") {
+            s.diesel = true;
+        } else if (opt == "--long-info") {
+            s.longInfo = true;
+        } else if (opt == "--ecu-part") {
+            if (!need()) return false;
+            s.ecuPart = val;
+        } else if (opt == "--hicas-part") {
+            if (!need()) return false;
+            s.hicasPart = val;
+        } else if (opt == "--hicas-short") {
+            s.hicasShort = true;
+        } else if (opt == "--registers") {
+            if (!need()) return false;
+            auto set = parseByteSet(val);
+            if (!set) return bad();
+            s.registers = *set;
+        } else if (opt == "--adjust") {
+            if (!need()) return false;
+            auto set = parseByteSet(val);
+            if (!set) return bad();
+            s.adjust = *set;
+        } else if (opt == "--unsupported") {
+            if (!need()) return false;
+            if (lower(val) == "none") {
+                s.unsupported = UnsupportedReply::Silent;
+            } else if (lower(val) == "echo") {
+                s.unsupported = UnsupportedReply::Echo;
+            } else if (auto b = parseHexByte(val)) {
+                s.unsupported = UnsupportedReply::Fixed;
+                s.unsupportedByte = Byte(*b);
+            } else {
+                return bad();
+            }
+        } else if (opt == "--value") {
+            if (!need() || !parseValueAssign(val, s)) return bad();
+        } else if (opt == "--moving") {
+            s.moving = true;
+        } else if (opt == "--codes-ecu" || opt == "--codes-hicas" || opt == "--codes-airbag"
+                   || opt == "--codes-airbag-past") {
+            if (!need()) return false;
+            auto list = parseByteList(val);
+            if (!list) return bad();
+            if (opt == "--codes-ecu") s.codesEcu = *list;
+            else if (opt == "--codes-hicas") s.codesHicas = *list;
+            else if (opt == "--codes-airbag") s.codesAirbag = *list;
+            else s.pastAirbag = *list;
+        } else if (opt == "--airbag-disc") {
+            if (!need()) return false;
+            auto b = parseHexByte(val);
+            if (!b) return bad();
+            s.airbagDisc = Byte(*b);
+        } else if (opt == "--hicas-data") {
+            if (!need()) return false;
+            auto list = parseByteList(val);
+            if (!list || list->size() != 6) return bad();
+            std::copy(list->begin(), list->end(), s.hicasData.begin());
+        } else if (opt == "--memory") {
+            if (!need()) return false;
+            if (!loadMemory(val, s.memory)) return bad();
+        } else if (opt == "--stale") {
+            s.stale = true;
+        } else if (opt == "--garbage") {
+            if (!need()) return false;
+            s.garbage = std::atoi(val.c_str());
+            if (s.garbage < 0) return bad();
+        } else if (opt == "--drop-answer" || opt == "--duplicate-answer") {
+            if (!need()) return false;
+            auto list = parseCountList(val);
+            if (!list) return bad();
+            auto& target = opt == "--drop-answer" ? s.dropAnswers : s.duplicateAnswers;
+            target.insert(list->begin(), list->end());
+        } else if (opt == "--silent") {
+            s.silent = true;
+        } else if (opt == "--close-after") {
+            if (!need()) return false;
+            s.closeAfter = std::atol(val.c_str());
+            if (s.closeAfter < 1) return bad();
+        } else if (opt == "--seed") {
+            if (!need()) return false;
+            s.seed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
+        } else if (opt == "--trace") {
+            if (!need()) return false;
+            s.tracePath = val;
+        } else {
+            std::fprintf(stderr, "torvane-simunits: unknown option %s\n", opt.c_str());
+            usage(stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the units
+
+enum class Unit { None, Engine, Hicas, Airbag };
+
+// What the unit expects next when it is not a command.
+enum class Expect { Command, Register, AddrHigh, AddrLow, AdjustReg, AdjustValue, DriveArg1,
+                    DriveArg2 };
+
+// What a 0xF0 will stream.
+enum class StreamKind { Info, Codes, Clear, List, HicasData, ActiveTest };
+
+struct Request {
+    bool memory;
+    std::uint16_t where;   // register number or address
+};
+
+struct OutByte {
+    Byte value;
+    bool stream;   // part of a stream frame (may be cut short by 0x30)
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+class Simulator {
+public:
+    explicit Simulator(Settings s) : cfg_(std::move(s)), rng_(cfg_.seed ? cfg_.seed : 1) {}
+
+    bool open();
+    int run();
+
+private:
+    // line
+    void closeLine(const char* why);
+    void readLine();
+    void flushOutput(double now);
+    void trace(const char* dir, Byte b);
+    void traceNote(const std::string& text);
+
+    // protocol
+    void receive(Byte b);
+    void wake(Unit u, Byte id);
+    void command(Byte b);
+    void argument(Byte b);
+    void stopCommand();
+    void answer(Byte b);
+    void unsupportedArgument(Byte b, bool addToList);
+    bool registerSupported(Byte r) const;
+
+    // frames
+    void queueFrame();
+    std::vector<Byte> frameData();
+    std::vector<Byte> infoData() const;
+    Byte registerValue(int r, double t) const;
+    std::array<Byte, 6> hicasValues(double t) const;
+    std::vector<Byte>& codesOf(Unit u);
+    std::optional<Byte> idOf(Unit u) const;
+
+    // control
+    void readControl();
+    void control(const std::string& line);
+
+    Byte randomByte()
+    {
+        rng_ ^= rng_ << 13;
+        rng_ ^= rng_ >> 17;
+        rng_ ^= rng_ << 5;
+        return Byte(rng_ >> 7);
+    }
+
+    Settings cfg_;
+    std::uint32_t rng_;
+
+    int master_ = -1;
+    int slaveKeep_ = -1;
+    std::string slavePath_;
+    bool linkMade_ = false;
+    FILE* trace_ = nullptr;
+    double start_ = nowSeconds();
+
+    bool stdinOpen_ = true;
+    std::string stdinBuf_;
+    bool quit_ = false;
+
+    std::deque<OutByte> out_;
+    double credit_ = 0;
+    double lastCredit_ = 0;
+
+    long received_ = 0;
+    long answers_ = 0;
+
+    Unit unit_ = Unit::None;
+    Expect expect_ = Expect::Command;
+    StreamKind kind_ = StreamKind::Info;
+    bool streaming_ = false;
+    int ffRun_ = 0;
+    std::vector<Request> requests_;
+    Byte addrHigh_ = 0;
+    Byte adjustReg_ = 0;
+    std::array<Byte, 256> adjustValues_{};
+};
+
+bool Simulator::open()
+{
+    int m = -1, sl = -1;
+    char name[256] = {};
+    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
+        std::perror("torvane-simunits: openpty");
+        return false;
+    }
+    master_ = m;
+    slaveKeep_ = sl;
+    slavePath_ = name;
+
+    // Raw on both ends: no echo, no line discipline, bytes pass unchanged.
+    termios tio{};
+    if (tcgetattr(slaveKeep_, &tio) == 0) {
+        cfmakeraw(&tio);
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        tcsetattr(slaveKeep_, TCSANOW, &tio);
+    }
+    if (tcgetattr(master_, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(master_, TCSANOW, &tio);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
+
+    if (!cfg_.tracePath.empty()) {
+        trace_ = std::fopen(cfg_.tracePath.c_str(), "w");
+        if (!trace_) {
+            std::perror("torvane-simunits: trace file");
+            return false;
+        }
+    }
+
+    if (!cfg_.linkPath.empty()) {
+        ::unlink(cfg_.linkPath.c_str());
+        if (::symlink(slavePath_.c_str(), cfg_.linkPath.c_str()) != 0) {
+            std::perror("torvane-simunits: symlink");
+            return false;
+        }
+        linkMade_ = true;
+    }
+    lastCredit_ = nowSeconds();
+    return true;
+}
+
+void Simulator::trace(const char* dir, Byte b)
+{
+    if (!trace_) return;
+    std::fprintf(trace_, "%10.6f %s %02X\n", nowSeconds() - start_, dir, b);
+    std::fflush(trace_);
+}
+
+void Simulator::traceNote(const std::string& text)
+{
+    if (!trace_) return;
+    std::fprintf(trace_, "%10.6f -- %s\n", nowSeconds() - start_, text.c_str());
+    std::fflush(trace_);
+}
+
+void Simulator::closeLine(const char* why)
+{
+    if (master_ < 0) return;
+    traceNote(std::string("line closed: ") + why);
+    ::close(master_);
+    ::close(slaveKeep_);
+    master_ = -1;
+    slaveKeep_ = -1;
+    out_.clear();
+    streaming_ = false;
+    unit_ = Unit::None;
+    expect_ = Expect::Command;
+}
+
+std::optional<Byte> Simulator::idOf(Unit u) const
+{
+    switch (u) {
+    case Unit::Engine: return cfg_.ecuId;
+    case Unit::Hicas: return cfg_.hicasId;
+    case Unit::Airbag: return cfg_.airbagId;
+    default: return std::nullopt;
+    }
+}
+
+std::vector<Byte>& Simulator::codesOf(Unit u)
+{
+    switch (u) {
+    case Unit::Hicas: return cfg_.codesHicas;
+    case Unit::Airbag: return cfg_.codesAirbag;
+    default: return cfg_.codesEcu;
+    }
+}
+
+// ---- receiving
+
+void Simulator::receive(Byte b)
+{
+    trace("RX", b);
+
+    // An awaited argument is taken as such, 0xFF included: addresses and
+    // register numbers may be 0xFF and must not start a wake-up.
+    if (unit_ != Unit::None && expect_ != Expect::Command) {
+        argument(b);
+        return;
+    }
+
+    if (b == 0xFF) {
+        ++ffRun_;
+        return;
+    }
+    if (ffRun_ >= 2) {
+        ffRun_ = 0;
+        for (Unit u : {Unit::Engine, Unit::Hicas, Unit::Airbag}) {
+            if (auto id = idOf(u); id && *id == b) {
+                wake(u, b);
+                return;
+            }
+        }
+    }
+    ffRun_ = 0;
+
+    if (unit_ == Unit::None) return;   // nobody awake: the line stays quiet
+    if (streaming_) {
+        // A streaming unit only listens for the stop byte.
+        if (b == 0x30) stopCommand();
+        return;
+    }
+    command(b);
+}
+
+void Simulator::wake(Unit u, Byte id)
+{
+    if (streaming_) {
+        streaming_ = false;
+        std::erase_if(out_, [](const OutByte& o) { return o.stream; });
+    }
+    unit_ = u;
+    expect_ = Expect::Command;
+    kind_ = StreamKind::Info;
+    requests_.clear();
+    answer(Byte(0xFF - id));
+}
+
+void Simulator::stopCommand()
+{
+    if (streaming_) {
+        streaming_ = false;
+        // Without --stale the frame in progress is cut off here; with it the
+        // tail goes out first and the 0xCF follows it.
+        if (!cfg_.stale)
+            std::erase_if(out_, [](const OutByte& o) { return o.stream; });
+    }
+    requests_.clear();
+    kind_ = StreamKind::Info;
+    answer(0xCF);
+}
+
+void Simulator::command(Byte b)
+{
+    const Unit u = unit_;
+    if (b == 0x30) {
+        stopCommand();
+        return;
+    }
+    if (b == 0xF0) {
+        streaming_ = true;
+        return;
+    }
+    if (u == Unit::Engine && b == cfg_.romComm) {
+        answer(Byte(0xFF - b));
+        expect_ = Expect::AddrHigh;
+        return;
+    }
+    switch (b) {
+    case 0xD0:
+        kind_ = StreamKind::Info;
+        answer(0x2F);
+        break;
+    case 0xD1:
+        kind_ = StreamKind::Codes;
+        answer(0x2E);
+        break;
+    case 0xC1:
+        kind_ = StreamKind::Clear;
+        codesOf(u).clear();
+        answer(0x3E);
+        break;
+    case 0x9F:
+        if (u != Unit::Hicas) return;
+        kind_ = StreamKind::HicasData;
+        answer(0x60);
+        break;
+    case 0x5A:
+        if (u == Unit::Hicas) return;
+        answer(0xA5);
+        expect_ = Expect::Register;
+        break;
+    case 0x0A:
+        if (u == Unit::Airbag) return;
+        kind_ = StreamKind::ActiveTest;
+        answer(0xF5);
+        expect_ = u == Unit::Hicas ? Expect::DriveArg1 : Expect::AdjustReg;
+        break;
+    default:
+        traceNote("ignored byte, not a command of this unit");
+        break;
+    }
+}
+
+bool Simulator::registerSupported(Byte r) const
+{
+    if (unit_ == Unit::Airbag) return r == 0xAB || r == 0xAC;
+    return cfg_.registers.count(r) != 0;
+}
+
+void Simulator::unsupportedArgument(Byte b, bool addToList)
+{
+    switch (cfg_.unsupported) {
+    case UnsupportedReply::Silent:
+        break;
+    case UnsupportedReply::Echo:
+        answer(b);
+        if (addToList) {
+            requests_.push_back({false, b});
+            kind_ = StreamKind::List;
+        }
+        break;
+    case UnsupportedReply::Fixed: {
+        // Some other byte: never the argument itself.
+        Byte r = cfg_.unsupportedByte;
+        if (r == b) r = Byte(r + 1);
+        answer(r);
+        break;
+    }
+    }
+}
+
+void Simulator::argument(Byte b)
+{
+    const Expect e = expect_;
+    expect_ = Expect::Command;
+    switch (e) {
+    case Expect::Register:
+        if (registerSupported(b)) {
+            answer(b);
+            requests_.push_back({false, b});
+            kind_ = StreamKind::List;
+        } else {
+            unsupportedArgument(b, true);
+        }
+        break;
+    case Expect::AddrHigh:
+        addrHigh_ = b;
+        answer(b);
+        expect_ = Expect::AddrLow;
+        break;
+    case Expect::AddrLow:
+        answer(b);
+        requests_.push_back({true, std::uint16_t(addrHigh_ << 8 | b)});
+        kind_ = StreamKind::List;
+        break;
+    case Expect::AdjustReg:
+        adjustReg_ = b;
+        if (cfg_.adjust.count(b)) answer(b);
+        else unsupportedArgument(b, false);
+        // An active test follows the register with its value; the probe
+        // follows it with 0x30 instead.
+        expect_ = Expect::AdjustValue;
+        break;
+    case Expect::AdjustValue:
+        if (b == 0x30) {
+            stopCommand();
+        } else {
+            adjustValues_[adjustReg_] = b;
+            answer(b);
+        }
+        break;
+    case Expect::DriveArg1:
+        answer(b);
+        expect_ = Expect::DriveArg2;
+        break;
+    case Expect::DriveArg2:
+        answer(b);
+        break;
+    case Expect::Command:
+        break;
+    }
+}
+
+// ---- answering
+
+void Simulator::answer(Byte b)
+{
+    if (cfg_.silent) return;
+    ++answers_;
+    if (cfg_.dropAnswers.count(answers_)) {
+        char note[64];
+        std::snprintf(note, sizeof note, "answer %ld (%02X) dropped", answers_, b);
+        traceNote(note);
+        return;
+    }
+    for (int i = 0; i < cfg_.garbage; ++i) {
+        Byte g = randomByte();
+        if (g == b) g = Byte(g ^ 0x55);   // garbage never fakes the answer
+        out_.push_back({g, false});
+    }
+    out_.push_back({b, false});
+    if (cfg_.duplicateAnswers.count(answers_))
+        out_.push_back({b, false});
+}
+
+// ---- frames
+
+std::vector<Byte> Simulator::infoData() const
+{
+    auto fill = [](std::size_t n, const std::string& part, Byte first) {
+        std::vector<Byte> d(n);
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = Byte(0x30 + i % 0x40);
+        d[0] = first;
+        std::string p = part;
+        p.resize(5, ' ');
+        for (int i = 0; i < 5; ++i)
+            d[n - 5 + i] = Byte(p[i]);
+        return d;
+    };
+    switch (unit_) {
+    case Unit::Engine:
+        // Data byte 0: bit 4 tells a diesel unit; the other bits carry noise
+        // that a reader has to mask off.
+        return fill(cfg_.longInfo ? 32 : 22, cfg_.ecuPart, cfg_.diesel ? 0xB2 : 0xA2);
+    case Unit::Hicas:
+        return fill(cfg_.hicasShort ? 12 : 26, cfg_.hicasPart, 0x41);
+    case Unit::Airbag:
+        return {0x41, 0x42, 0x30, 0x30, 0x30, 0x31};
+    default:
+        return {};
+    }
+}
+
+Byte Simulator::registerValue(int r, double t) const
+{
+    if (!cfg_.moving || cfg_.pinned[r]) return cfg_.values[r];
+    if (isSwitchRegister(r)) {
+        // One switch bit flips each second, walking through the byte.
+        int step = int(t) % 16;
+        return step < 8 ? Byte(cfg_.values[r] ^ (1 << step)) : cfg_.values[r];
+    }
+    const bool high = isHighOfPair(r);
+    const bool low = r > 0 && isHighOfPair(r - 1) && !cfg_.pinned[r - 1];
+    if ((high && !cfg_.pinned[r + 1]) || low) {
+        const int h = high ? r : r - 1;
+        const double base = cfg_.values[h] * 256.0 + cfg_.values[h + 1];
+        const double v = base * (1.0 + 0.9 * std::sin(t * 2 * std::numbers::pi / (5.0 + h % 4)));
+        const unsigned u = unsigned(std::clamp(v, 0.0, 65535.0));
+        return high ? Byte(u >> 8) : Byte(u & 0xFF);
+    }
+    const double base = cfg_.values[r];
+    const double amp = std::max(8.0, base / 2);
+    const double v = base + amp * std::sin(t * 2 * std::numbers::pi / (4.0 + r % 5) + r);
+    return Byte(std::clamp(v, 0.0, 255.0));
+}
+
+std::array<Byte, 6> Simulator::hicasValues(double t) const
+{
+    std::array<Byte, 6> d = cfg_.hicasData;
+    if (!cfg_.moving) return d;
+    const double speed = d[0] * (1.0 + 0.5 * std::sin(t * 2 * std::numbers::pi / 8.0));
+    const double angle = (d[1] * 256.0 + d[2]) * std::sin(t * 2 * std::numbers::pi / 4.0);
+    const unsigned a = unsigned(std::min(65535.0, std::fabs(angle)));
+    d[0] = Byte(std::clamp(speed, 0.0, 255.0));
+    d[1] = Byte(a >> 8);
+    d[2] = Byte(a & 0xFF);
+    d[3] = Byte((d[3] & ~0x01) | (angle < 0 ? 0x01 : 0x00));   // steering direction
+    d[4] = Byte(std::clamp(d[4] * std::fabs(std::sin(t * 2 * std::numbers::pi / 4.0)), 0.0, 255.0));
+    return d;
+}
+
+std::vector<Byte> Simulator::frameData()
+{
+    const double t = nowSeconds() - start_;
+    switch (kind_) {
+    case StreamKind::Info:
+        return infoData();
+    case StreamKind::Codes:
+        return codesOf(unit_);
+    case StreamKind::Clear:
+        return {0x00};
+    case StreamKind::HicasData: {
+        auto d = hicasValues(t);
+        return {d.begin(), d.end()};
+    }
+    case StreamKind::ActiveTest:
+        if (unit_ == Unit::Hicas) return {0x01, 0x01};
+        return {adjustValues_[adjustReg_]};
+    case StreamKind::List:
+        break;
+    }
+    if (unit_ == Unit::Airbag) {
+        for (const auto& r : requests_) {
+            if (!r.memory && r.where == 0xAB) return cfg_.pastAirbag;
+            if (!r.memory && r.where == 0xAC) return {cfg_.airbagDisc};
+        }
+        return {};
+    }
+    std::vector<Byte> d;
+    d.reserve(requests_.size());
+    for (const auto& r : requests_)
+        d.push_back(r.memory ? cfg_.memory[r.where] : registerValue(r.where, t));
+    return d;
+}
+
+void Simulator::queueFrame()
+{
+    auto d = frameData();
+    out_.push_back({0xFF, true});
+    out_.push_back({Byte(d.size()), true});
+    for (Byte b : d)
+        out_.push_back({b, true});
+}
+
+// ---- the line
+
+void Simulator::flushOutput(double now)
+{
+    const double bytesPerSecond = cfg_.speed / 10.0;
+    credit_ += (now - lastCredit_) * bytesPerSecond;
+    lastCredit_ = now;
+    // Never save up more than a few milliseconds of line time: output goes
+    // out in small paced chunks, never in a burst after a pause.
+    credit_ = std::min(credit_, std::max(2.0, bytesPerSecond * 0.004));
+
+    if (master_ < 0) return;
+    if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+
+    while (credit_ >= 1.0 && !out_.empty()) {
+        const OutByte o = out_.front();
+        // Nobody reading the slave side: the bytes are lost on the wire
+        // rather than piling up in the pty buffer.
+        int pending = 0;
+        if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending > 4096) {
+            out_.pop_front();
+            credit_ -= 1.0;
+            continue;
+        }
+        ssize_t n = ::write(master_, &o.value, 1);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            out_.pop_front();   // line buffer full: lost as well
+            credit_ -= 1.0;
+            continue;
+        }
+        if (n < 0) {
+            closeLine("write failed");
+            return;
+        }
+        out_.pop_front();
+        credit_ -= 1.0;
+        trace(o.stream ? "TS" : "TX", o.value);
+        if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+    }
+}
+
+void Simulator::readLine()
+{
+    Byte buf[256];
+    for (;;) {
+        if (master_ < 0) return;
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+            if (n < 0 && errno == EIO) return;   // no client at the moment
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            ++received_;
+            receive(buf[i]);
+            if (cfg_.closeAfter && received_ >= cfg_.closeAfter) {
+                closeLine("--close-after reached");
+                return;
+            }
+        }
+    }
+}
+
+// ---- control on stdin
+
+void Simulator::readControl()
+{
+    char buf[512];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) return;
+        n = 0;
+    }
+    if (n == 0) {
+        stdinOpen_ = false;
+        if (!stdinBuf_.empty()) control(stdinBuf_);
+        stdinBuf_.clear();
+        if (cfg_.exitOnStdinEof) quit_ = true;
+        return;
+    }
+    stdinBuf_.append(buf, std::size_t(n));
+    std::size_t nl;
+    while ((nl = stdinBuf_.find('\n')) != std::string::npos) {
+        std::string line = stdinBuf_.substr(0, nl);
+        stdinBuf_.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        control(line);
+    }
+}
+
+void Simulator::control(const std::string& line)
+{
+    auto tok = splitTokens(line, " \t");
+    if (tok.empty()) return;
+    const std::string cmd = lower(tok[0]);
+    auto reply = [](const char* text) {
+        std::fputs(text, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    auto onOff = [&](bool& flag) {
+        if (tok.size() == 2 && lower(tok[1]) == "on") flag = true;
+        else if (tok.size() == 2 && lower(tok[1]) == "off") flag = false;
+        else return false;
+        return true;
+    };
+    traceNote("control: " + line);
+
+    bool ok = true;
+    if (cmd == "silent") {
+        ok = onOff(cfg_.silent);
+        if (ok && cfg_.silent) out_.clear();
+    } else if (cmd == "diesel") {
+        ok = onOff(cfg_.diesel);
+    } else if (cmd == "moving") {
+        ok = onOff(cfg_.moving);
+    } else if (cmd == "stale") {
+        ok = onOff(cfg_.stale);
+    } else if (cmd == "close") {
+        closeLine("close command");
+    } else if (cmd == "value") {
+        auto r = tok.size() == 3 ? parseHexByte(tok[1]) : std::nullopt;
+        auto v = tok.size() == 3 ? parseHexByte(tok[2]) : std::nullopt;
+        ok = r && v;
+        if (ok) {
+            cfg_.values[*r] = Byte(*v);
+            cfg_.pinned[*r] = true;
+        }
+    } else if (cmd == "codes" && tok.size() >= 2) {
+        std::string rest;
+        for (std::size_t i = 2; i < tok.size(); ++i)
+            rest += tok[i] + " ";
+        auto list = parseByteList(rest);
+        const std::string which = lower(tok[1]);
+        ok = bool(list);
+        if (!ok) {
+        } else if (which == "ecu") {
+            cfg_.codesEcu = *list;
+        } else if (which == "hicas") {
+            cfg_.codesHicas = *list;
+        } else if (which == "airbag") {
+            cfg_.codesAirbag = *list;
+        } else if (which == "airbag-past") {
+            cfg_.pastAirbag = *list;
+        } else {
+            ok = false;
+        }
+    } else if (cmd == "quit") {
+        quit_ = true;
+    } else {
+        ok = false;
+    }
+    reply(ok ? "OK" : "ERR");
+}
+
+// ---- main loop
+
+int Simulator::run()
+{
+    std::printf("READY %s\n", slavePath_.c_str());
+    std::fflush(stdout);
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+
+    sigset_t block, orig;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, &orig);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    while (!quit_ && !g_stop) {
+        const double now = nowSeconds();
+        flushOutput(now);
+
+        pollfd fds[2];
+        int nfds = 0;
+        int lineIdx = -1, stdinIdx = -1;
+        if (master_ >= 0) {
+            lineIdx = nfds;
+            fds[nfds++] = {master_, POLLIN, 0};
+        }
+        if (stdinOpen_) {
+            stdinIdx = nfds;
+            fds[nfds++] = {STDIN_FILENO, POLLIN, 0};
+        }
+
+        double wait = 0.2;
+        if (master_ >= 0 && (!out_.empty() || (streaming_ && !cfg_.silent))) {
+            const double bytesPerSecond = cfg_.speed / 10.0;
+            wait = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
+        }
+        timespec ts{};
+        ts.tv_sec = time_t(wait);
+        ts.tv_nsec = long((wait - double(ts.tv_sec)) * 1e9);
+
+        int r = ppoll(fds, nfds_t(nfds), &ts, &orig);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            std::perror("torvane-simunits: ppoll");
+            break;
+        }
+        if (lineIdx >= 0 && (fds[lineIdx].revents & POLLIN)) readLine();
+        if (stdinIdx >= 0 && (fds[stdinIdx].revents & (POLLIN | POLLHUP | POLLERR))) readControl();
+    }
+
+    if (linkMade_) {
+        char target[512];
+        ssize_t n = ::readlink(cfg_.linkPath.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = 0;
+            if (slavePath_ == target) ::unlink(cfg_.linkPath.c_str());
+        }
+    }
+    closeLine("exit");
+    if (trace_) std::fclose(trace_);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings s;
+    if (!parseArgs(argc, argv, s)) return 2;
+    Simulator sim(std::move(s));
+    if (!sim.open()) return 1;
+    return sim.run();
+}
