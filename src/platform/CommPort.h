@@ -1,0 +1,73 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// A serial port with the model the link is written against: port number,
+// settings string ("9600,N,8,1"), binary input, receive threshold, read length 0,
+// open flag, one-block output, input of everything buffered, buffered-byte count
+// (setting it to 0 flushes) and a receive event once the buffered count reaches
+// the threshold.
+//
+// Bytes are buffered on every arrival and the receive event is raised from a
+// queued call, re-checked after each event returns: the event may run nested
+// waits, inside which further bytes arrive, and no byte is lost or handled twice.
+class CommPort : public QObject {
+    Q_OBJECT
+public:
+    // Failure numbers of opening, as the link tells them apart.
+    static constexpr int kInvalidPortNumber = 8002;
+    static constexpr int kPortAlreadyOpen = 8005;
+    static constexpr int kInvalidSettings = 380;
+
+    // The event kind of received data.
+    static constexpr int kEventReceive = 2;
+
+    explicit CommPort(QObject *parent = nullptr);
+    ~CommPort() override;
+
+    void setCommPort(int number) { number_ = number; }
+    int commPort() const { return number_; }
+    void setSettings(const QString &settings) { settings_ = settings; }
+    QString settings() const { return settings_; }
+    void setRThreshold(int threshold) { threshold_ = threshold; }
+    int rThreshold() const { return threshold_; }
+    void setInputLen(int length) { inputLen_ = length; }
+
+    // Opens or closes the port; 0 on success, else the failure number.
+    int setPortOpen(bool open);
+    bool portOpen() const;
+
+    // Sends the block; false when the port is closed or the write failed.
+    bool output(const QByteArray &block);
+    // Takes every buffered byte (read length 0).
+    QByteArray input();
+    int inBufferCount() const { return int(buffer_.size()); }
+    // Setting the count to 0 discards every buffered byte, also those not yet read from the device.
+    void flushInput();
+    int commEvent() const { return event_; }
+
+    // The device path that a port number names: settings section Ports, key N;
+    // else /dev/ttyUSB<N-1> (COM<N> on Windows).
+    static QString devicePath(int number);
+
+signals:
+    // Raised when the buffered count reaches the threshold, and when the line fails.
+    void onComm();
+
+private:
+    void readArrived();
+    void scheduleEvent();
+    void raiseEvents();
+    void lineError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    QByteArray buffer_;
+    int number_ = 0;
+    QString settings_ = QStringLiteral("9600,N,8,1");
+    int threshold_ = 0;
+    int inputLen_ = 0;
+    int event_ = 0;
+    bool scheduled_ = false;
+};

@@ -1,0 +1,272 @@
+#include "common/Failure.h"
+#include "link/EcuLink.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+// Pumps events until `done` or the time is up.
+template <class F>
+bool waitFor(F done, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        tick::WAITmS(5);
+    }
+    return true;
+}
+
+// A link whose test state 200 collects every block it is handed.
+struct Recorder {
+    explicit Recorder(EcuLink &link)
+    {
+        link.dispatcher().setHandler(200, [this](QByteArray &block) { received += block; });
+    }
+    QByteArray received;
+};
+
+// Wakes the unit with `id` up and waits for its answer.
+bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
+{
+    link.ReadMode = 200;
+    link.port().setRThreshold(1);
+    for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
+        link.sendByte(byte);
+        tick::WAITmS(20);
+    }
+    return waitFor([&] { return rec.received.contains(char(0xFF - id)); });
+}
+
+} // namespace
+
+class EcuLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void echoAndActivity()
+    {
+        QVERIFY(!EcuLink::echoFound(QByteArray(), 0xCF));
+        QByteArray stream(30, char(0x11));
+        stream[29] = char(0xCF);
+        QVERIFY(EcuLink::echoFound(stream, 0xCF));
+        QVERIFY(!EcuLink::echoFound(stream, 0xA5));
+
+        EcuLink link;
+        QList<int> shown;
+        connect(&link, &EcuLink::progressChanged, [&](int v) { shown << v; });
+        for (int i = 0; i < 21; ++i)
+            link.setProgBar();
+        QCOMPARE(shown.first(), 5);
+        QCOMPARE(shown[19], 100);
+        QCOMPARE(shown.last(), 0);
+    }
+
+    void closedPortPrimitives()
+    {
+        TestEnv env;
+        EcuLink link;
+        link.sendData(0x30, 118, 1);
+        QCOMPARE(link.ReadMode, std::int16_t(118));
+        QCOMPARE(link.port().rThreshold(), 1);
+        QElapsedTimer timer;
+        timer.start();
+        link.stopData();
+        QCOMPARE(link.ReadMode, std::int16_t(8));
+        QVERIFY(timer.elapsed() < 50); // no wait on a closed port
+        link.closePort();
+    }
+
+    void openFailures()
+    {
+        TestEnv env;
+        SimUnits sim({}, 0);
+        QVERIFY(sim.ready());
+        settings::write("Comms", "Speed", "9600");
+        settings::write("Comms", "Debug", "1");
+        EcuLink link;
+        link.setDebugFolder(env.folder() + "/debug");
+
+        settings::write("Ports", "1", "/dev/no-such-device");
+        settings::write("Comms", "ComPort", "1");
+        QVERIFY(!link.openPort());
+        QCOMPARE(env.messages->messages.back().text, QString("Invalid Port number"));
+        QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
+        QVERIFY(!link.port().portOpen());
+        QVERIFY(!QDir(env.folder() + "/debug").exists()); // no debug log without a port
+
+        PortHolder holder(sim.device());
+        QVERIFY(holder.holding());
+        settings::write("Ports", "1", sim.device());
+        QVERIFY(!link.openPort());
+        QCOMPARE(env.messages->messages.back().text, QString("Port already open"));
+        QVERIFY(!link.port().portOpen());
+
+        settings::write("Comms", "ComPort", "x");
+        QVERIFY(!link.openPort());
+        QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+    }
+
+    // Every command of the protocol against the simulated units, with its answer.
+    void answerTable_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stop") << 0xEF << 0x30 << 0xCF;
+        QTest::newRow("unit information") << 0xEF << 0xD0 << 0x2F;
+        QTest::newRow("read register") << 0xEF << 0x5A << 0xA5;
+        QTest::newRow("adjustable register") << 0xEF << 0x0A << 0xF5;
+        QTest::newRow("read fault codes") << 0xEF << 0xD1 << 0x2E;
+        QTest::newRow("clear fault codes") << 0xEF << 0xC1 << 0x3E;
+        QTest::newRow("memory read C9") << 0xEF << 0xC9 << 0x36;
+        QTest::newRow("HICAS data") << 0xE4 << 0x9F << 0x60;
+        QTest::newRow("air-bag codes") << 0xDC << 0xD1 << 0x2E;
+    }
+    void answerTable()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, command);
+        QFETCH(int, answer);
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        Recorder rec(link);
+        QVERIFY(link.openPort());
+        QVERIFY(wakeUp(link, rec, std::uint8_t(unit)));
+        rec.received.clear();
+        link.sendData(std::uint8_t(command), 200, 1);
+        QVERIFY2(waitFor([&] { return rec.received.contains(char(answer)); }),
+                 qPrintable(rec.received.toHex(' ')));
+    }
+
+    // The tail of a stream arrives with 0xCF; the whole-block test still advances the chain.
+    void staleTailAdvancesChain()
+    {
+        TestEnv env;
+        SimUnits sim({"--stale"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        Recorder rec(link);
+        QVERIFY(link.openPort());
+        QVERIFY(wakeUp(link, rec, 0xEF));
+        link.sendData(0xD0, 200, 1);
+        QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
+        link.sendData(0xF0, 200, 48);
+        QVERIFY(waitFor([&] { return rec.received.size() > 100; }));
+
+        QByteArray stopBlock;
+        bool advanced = false;
+        link.dispatcher().setHandler(201, [&](QByteArray &block) {
+            stopBlock += block;
+            if (EcuLink::echoFound(block, 0xCF))
+                link.sendData(0x5A, 202, 1);
+        });
+        link.dispatcher().setHandler(202, [&](QByteArray &block) { advanced = EcuLink::echoFound(block, 0xA5); });
+        link.sendData(0x30, 201, 1);
+        QVERIFY(waitFor([&] { return advanced; }));
+        QVERIFY2(stopBlock.indexOf(char(0xCF)) > 0, qPrintable(stopBlock.toHex(' ')));
+    }
+
+    // stopData: blocks inside its wait go to state 8; what is still buffered after it is dropped.
+    void stopDataFlushesAfterWait()
+    {
+        TestEnv env;
+        SimUnits sim({"--stale"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        Recorder rec(link);
+        int stateEight = 0;
+        link.dispatcher().setHandler(8, [&](QByteArray &) { ++stateEight; });
+        QVERIFY(link.openPort());
+        QVERIFY(wakeUp(link, rec, 0xEF));
+        link.sendData(0xD0, 200, 1);
+        QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
+        link.sendData(0xF0, 200, 48);
+        QVERIFY(waitFor([&] { return rec.received.size() > 60; }));
+        link.port().setRThreshold(250); // nothing reaches the threshold during the wait
+        QElapsedTimer timer;
+        timer.start();
+        link.stopData();
+        QVERIFY(timer.elapsed() >= 99);
+        QCOMPARE(link.ReadMode, std::int16_t(8));
+        QCOMPARE(link.port().inBufferCount(), 0);
+        QCOMPARE(stateEight, 0);
+        tick::WAITmS(100);
+        QCOMPARE(link.port().inBufferCount(), 0); // the unit has stopped
+    }
+
+    void debugRecords()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        settings::write("Comms", "Debug", "1");
+        const QString folder = env.folder() + "/Dazide Torvane I";
+        QVERIFY(QDir().mkpath(folder));
+        // A name already taken this minute is never written into.
+        const QString taken = folder + "/" + DebugLog::baseName(QDateTime::currentDateTime()) + ".log";
+        {
+            QFile f(taken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+
+        EcuLink link;
+        link.setDebugFolder(folder);
+        QByteArray handled, records;
+        link.dispatcher().setHandler(200, [&](QByteArray &block) {
+            handled += block;
+            records += "Rx" + block;
+        });
+        link.dispatcher().setHandler(203, [](QByteArray &) { throw RunFailure{}; });
+        QVERIFY(link.openPort());
+        QVERIFY(link.debugLog().isOpen());
+        QVERIFY(link.debugLog().fileName() != taken);
+        QVERIFY(link.openPort()); // a second opening opens no second file
+        const QString logName = link.debugLog().fileName();
+
+        link.ReadMode = 200;
+        link.port().setRThreshold(1);
+        for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
+            link.sendByte(byte);
+            tick::WAITmS(20);
+        }
+        QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
+        link.sendData(0x30, 203, 1); // a failing handler leaves no record
+        tick::WAITmS(100);
+        link.sendData(0x30, 9, 1); // a state without handler: consumed and recorded
+        tick::WAITmS(100);
+        link.recordRequestList({0x00, 0x01, 0x14});
+        link.debugLog().close();
+
+        QFile old(taken);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        QFile log(logName);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray expected = records + QByteArray("Rx\xCF", 3) + QByteArray("Sx\x00\x01\x14", 5);
+        QCOMPARE(log.readAll().toHex(' '), expected.toHex(' '));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(EcuLinkTest)
+#include "tst_ecu_link.moc"
