@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+// What the link's chains need of the main window: its function buttons, two
+// menu entries and the part-number labels. The window implements it; tests can
+// use a plain one.
+enum class Button {
+    // engine page
+    DataDisplay, DataLogging, SelfDiag, SpeedTrial, DashBoard, DataReplay, LogAnalyzer, Trip,
+    ActiveTest, RomData, AdrWatch, MapTrace, Connect,
+    // air-bag page
+    SelfDiagAirBag, PastSelfDiagAirBag, DiscNoAirBag, ConnectAirbag,
+    // HICAS page
+    DataDisplayHICAS, DataLoggingHICAS, SelfDiagHICAS, LogAnalyserHICAS, ActiveTestHICAS, ConnectHICAS,
+    // wide-band page
+    AFR, Connect2,
+    Count
+};
+
+enum class MenuEntry { Setup, DashboardSetup };
+
+class MainView {
+public:
+    virtual ~MainView() = default;
+    virtual void setButtonEnabled(Button button, bool enabled) = 0;
+    virtual bool buttonEnabled(Button button) const = 0;
+    virtual void setMenuEnabled(MenuEntry entry, bool enabled) = 0;
+    // lblEcuNo and lblECUnoHICAS.
+    virtual QString ecuNo() const = 0;
+    virtual void setEcuNo(const QString &text) = 0;
+    virtual QString ecuNoHICAS() const = 0;
+    virtual void setEcuNoHICAS(const QString &text) = 0;
+};
+
+// "#####": the unit has not been identified since the last connect or function start.
+inline const QString kNoPartNumber = QStringLiteral("#####");
