@@ -1,0 +1,162 @@
+#include "params/Catalogue.h"
+
+#include "common/Convert.h"
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "params/CatalogueRows.h"
+#include "params/ParamOverrides.h"
+#include "platform/SettingsStore.h"
+
+#include <array>
+
+namespace {
+
+using namespace texts;
+
+// Active test k drives adjustable register k; the order is the tests' order, not the addresses'.
+constexpr std::array<std::uint8_t, kAdjustRegCount> kAdjustRegisters{
+    0x80, 0x82, 0x84, 0x85, 0x81, 0x8F, 0x89, 0x88, 0x8C, 0x8B, 0x8D, 0x8E, 0x90, 0x95};
+
+struct SwitchBit {
+    std::uint8_t reg;
+    std::uint8_t bit;
+    const Text *petrol; // nullptr: no lamp on this engine
+    const Text *diesel;
+};
+
+constexpr std::array<SwitchBit, kRegBitCount> kSwitchBits{{
+    {0x13, 4, &BitAirConSw, &BitAirConSw},
+    {0x13, 3, &BitPowerSteering, nullptr},
+    {0x13, 2, &BitNeutralSw, &BitNeutralSw},
+    {0x13, 1, &BitStartSignal, &BitStartSignal},
+    {0x13, 0, &BitClosedTps, &BitClosedTps},
+    {0x1E, 7, &BitAirConRelay, &BitAirConRelay},
+    {0x1E, 6, &BitFuelPump, &BitFuelPump},
+    {0x1E, 5, &BitVtcSol, &BitGlowRelay},
+    {0x1E, 1, &BitThermoFan, &BitThermoFan}, // the fan state; the decoder reads it from the low bits
+    {0x1F, 7, nullptr, &BitDecelFuelCut},
+    {0x1F, 5, &BitWastegateSol, &BitIcFanRelay},
+    {0x1F, 0, &BitEgrSol, &BitEgrSol},
+    {0x21, 7, &BitAfRatio, &BitFullAccelSw},
+}};
+
+constexpr std::array<const char *, 16> kDisplayKeys{
+    "Gauge0", "Gauge1", "Gauge2", "Gauge3", "Gauge4", "Gauge5", "Gauge6", "Gauge7",
+    "Gauge8", "Gauge9", "Gauge10", "Gauge11", "Register13", "Register1E", "Register1F", "Register21"};
+constexpr std::array<const char *, 2> kDashKeys{"Gauge0", "Gauge1"};
+
+void buildParameters(const SharedData &flags)
+{
+    for (int i = 0; i < kCatalogueSize; ++i) {
+        const catalogue::ParamRow &row = catalogue::chooseRow(i, flags.Diesel, flags.fahr, flags.mph).row;
+        GaugeInfo &record = shared().ParamCatalogue[std::size_t(i)];
+        // Only the registers the row reads are stored; the rest keep an earlier build's value.
+        record.setSize(row.size);
+        if (row.size >= 1)
+            record.setIniStr(0, row.reg0);
+        if (row.size >= 2)
+            record.setIniStr(1, row.reg1);
+        record.setName(langText(*row.name));
+        record.setMinVal(row.minVal);
+        record.setWarnVal(row.warnVal);
+        record.setMaxVal(row.maxVal);
+        record.setTickerNum(row.tickerNum);
+        record.setSubTickerNum(row.subTickerNum);
+        record.setDecPointNum(row.decPointNum);
+    }
+}
+
+void buildRegisters(bool diesel)
+{
+    SharedData &data = shared();
+    for (int i = 0; i < kAdjustRegCount; ++i)
+        data.AdjustRegs[std::size_t(i)].iniStr = kAdjustRegisters[std::size_t(i)];
+    for (int i = 0; i < kRegBitCount; ++i) {
+        const SwitchBit &bit = kSwitchBits[std::size_t(i)];
+        RegInfo &record = data.RegBits[std::size_t(i)];
+        record.iniStr = bit.reg;
+        const Text *name = diesel ? bit.diesel : bit.petrol;
+        record.Name = name ? langText(*name) : QString();
+        record.Bit = bit.bit;
+    }
+}
+
+// Reads one selection key after the other; a failing key leaves it and the later ones as they were.
+template <std::size_t N, std::size_t K>
+void readSelection(const char *section, const std::array<const char *, K> &keys, std::array<std::uint8_t, N> &into)
+{
+    static_assert(K <= N);
+    for (std::size_t i = 0; i < K; ++i)
+        into[i] = need(convert::toByte(settings::read(QLatin1String(section), QLatin1String(keys[i]))));
+}
+
+// Byte addition into the frame length itself, so a failure leaves the partial sum.
+void addToFrame(std::uint8_t &frameLen, int bytes)
+{
+    needTrue(frameLen + bytes <= 255);
+    frameLen = std::uint8_t(frameLen + bytes);
+}
+
+// The selections come from a file the user can edit: a cell naming no entry stops here
+// instead of reading beyond the catalogue.
+int sizeOfSelected(std::uint8_t cell)
+{
+    const int index = catalogueIndex(cell);
+    needTrue(index >= 0);
+    return shared().ParamCatalogue[std::size_t(index)].size();
+}
+
+void addDisplayFrame()
+{
+    SharedData &data = shared();
+    for (int cell = 0; cell < kDisplayCells; ++cell)
+        addToFrame(data.FrameLen, sizeOfSelected(data.GaugeSel[std::size_t(cell)]));
+    for (std::size_t flag = kDisplayCells; flag < data.GaugeSel.size(); ++flag)
+        addToFrame(data.FrameLen, data.GaugeSel[flag]);
+}
+
+void addDashFrame()
+{
+    SharedData &data = shared();
+    for (const std::uint8_t cell : data.DashSel)
+        addToFrame(data.DashFrameLen, sizeOfSelected(cell));
+}
+
+} // namespace
+
+void getSetup()
+{
+    SharedData &data = shared();
+    data.FrameLen = 0;
+    data.DashFrameLen = 0;
+    guarded([&] {
+        buildParameters(data);
+        buildRegisters(data.Diesel);
+        for (std::int16_t i = 0; i < kCatalogueSize; ++i)
+            checkParam(paramSection(i), i);
+        readSelection("Setup", kDisplayKeys, data.GaugeSel);
+        readSelection("Dashboard", kDashKeys, data.DashSel);
+        addDisplayFrame();
+        addDashFrame();
+    });
+}
+
+bool loadDisplaySelection()
+{
+    SharedData &data = shared();
+    return guarded([&] {
+        data.FrameLen = 0;
+        readSelection("Setup", kDisplayKeys, data.GaugeSel);
+        addDisplayFrame();
+    });
+}
+
+bool loadDashSelection()
+{
+    SharedData &data = shared();
+    return guarded([&] {
+        data.DashFrameLen = 0;
+        readSelection("Dashboard", kDashKeys, data.DashSel);
+        addDashFrame();
+    });
+}

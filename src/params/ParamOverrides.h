@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// The user's per-parameter gauge settings: one settings section per catalogue
+// entry and variant, holding minVal, warnVal, maxVal, decPoint, ticker,
+// subTicker and vAlert.
+
+// The section of catalogue entry `paramNum` for the variant the builder picks under
+// the given flags: "Param" + index + "", "d", "f", "df" or "m". Fails (RunFailure)
+// for an index outside 0 to 41.
+QString paramSection(int paramNum, bool diesel, bool fahr, bool mph);
+// The same under the program's current Diesel, fahr and mph.
+QString paramSection(int paramNum);
+
+// Takes each stored value of section `param` over into ParamCatalogue[paramNum] and
+// writes the record's current value under each key that is missing or empty.
+// Not guarded: a bad text, a value out of range, a failed write or an index
+// outside 0 to 41 throws RunFailure at that key, leaving the keys before it done.
+void checkParam(const QString &param, std::int16_t paramNum);
