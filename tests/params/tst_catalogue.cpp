@@ -299,7 +299,7 @@ void CatalogueTest::namesFollowLanguageTable()
     QVERIFY(lang::loadLangFile(path));
     build(true);
     QCOMPARE(entry(0).Name(), QString("Drehzahl"));
-    QCOMPARE(entry(1).Name(), QString("Air Flow"));  // beyond nothing, not in the file
+    QCOMPARE(entry(1).Name(), QString("Air Flow"));  // not in the file
     QCOMPARE(entry(12).Name(), QString("Sleev"));    // empty text in the file
     QCOMPARE(entry(36).Name(), QString("Ladedruck"));
     QCOMPARE(entry(34).Name(), QString("Turbo Bst")); // same default, own id
