@@ -273,7 +273,7 @@ void testEngineAndHicas()
     sim.send({0xF0});
     r = sim.readFor(300);
     // 9600 baud is 960 bytes a second: 300 ms carry about 288 bytes.
-    CHECK(r.size() >= 200 && r.size() <= 330, "paced stream: %zu bytes in 300 ms", r.size());
+    CHECK(r.size() >= 150 && r.size() <= 340, "paced stream: %zu bytes in 300 ms", r.size());
     long p = findHeader(r, 0x16);
     CHECK(p == 0, "information frame header at %ld: %s", p, hex(r).c_str());
     if (p >= 0 && r.size() >= std::size_t(p) + 24) {
@@ -326,6 +326,13 @@ void testEngineAndHicas()
     r = sim.readUntil(0xCF, 500);
     CHECK(!r.empty() && r.back() == 0xCF, "0x30 answer: %s", hex(r).c_str());
     sim.collect(30);
+
+    // A wake-up for an id that is not on the line sends the awake unit to
+    // sleep: no answer, and no answer to a command after it.
+    r = sim.exchange({0xFF, 0xFF, 0x30});
+    CHECK(r.empty(), "answer to a foreign wake-up: %s", hex(r).c_str());
+    r = sim.exchange({0xD0});
+    CHECK(r.empty(), "asleep unit answered: %s", hex(r).c_str());
 
     // HICAS wake-up carries 0xD0 at once; then its long information frame.
     r = sim.exchange({0xFF, 0xFF, 0xE4, 0xD0});

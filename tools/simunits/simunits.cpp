@@ -512,6 +512,7 @@ private:
     // protocol
     void receive(Byte b);
     void wake(Unit u, Byte id);
+    void sleep();
     void command(Byte b);
     void argument(Byte b);
     void stopCommand();
@@ -692,6 +693,11 @@ void Simulator::receive(Byte b)
                 return;
             }
         }
+        // A wake-up for a unit that is not on this line: the awake unit
+        // stops listening too, so an id scan finds only the units present
+        // (a command byte's inverted echo would look like a wake-up answer).
+        sleep();
+        return;
     }
     ffRun_ = 0;
 
@@ -715,6 +721,19 @@ void Simulator::wake(Unit u, Byte id)
     kind_ = StreamKind::Info;
     requests_.clear();
     answer(Byte(0xFF - id));
+}
+
+void Simulator::sleep()
+{
+    if (unit_ == Unit::None) return;
+    if (streaming_) {
+        streaming_ = false;
+        std::erase_if(out_, [](const OutByte& o) { return o.stream; });
+    }
+    unit_ = Unit::None;
+    expect_ = Expect::Command;
+    requests_.clear();
+    traceNote("wake-up for another id: unit asleep");
 }
 
 void Simulator::stopCommand()
@@ -1012,9 +1031,10 @@ void Simulator::flushOutput(double now)
     while (credit_ >= 1.0 && !out_.empty()) {
         const OutByte o = out_.front();
         // Nobody reading the slave side: the bytes are lost on the wire
-        // rather than piling up in the pty buffer.
+        // rather than piling up in the pty buffers. (The count seen here
+        // stops at the line discipline's 4 KiB; more would queue unseen.)
         int pending = 0;
-        if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending > 4096) {
+        if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending >= 2048) {
             out_.pop_front();
             credit_ -= 1.0;
             continue;
