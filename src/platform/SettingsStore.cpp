@@ -49,9 +49,17 @@ bool write(const QString &section, const QString &key, const QString &value)
     QSettings &s = store();
     if (!s.isWritable())
         return false;
+    // Qt writes the file from the event loop (and at exit); a save that must know
+    // the file was written calls sync().
     s.setValue(path(section, key), value);
-    s.sync();
     return s.status() == QSettings::NoError;
+}
+
+bool sync()
+{
+    QSettings &s = store();
+    s.sync();
+    return s.status() == QSettings::NoError && s.isWritable();
 }
 
 bool exists(const QString &section, const QString &key) { return store().contains(path(section, key)); }

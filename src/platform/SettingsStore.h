@@ -10,8 +10,10 @@ void setLocation(const QString &folder);
 QString location();
 
 QString read(const QString &section, const QString &key);
-// Writes and flushes; false when the store could not be written.
+// Writes a value; false when the store cannot be written.
 bool write(const QString &section, const QString &key, const QString &value);
+// Writes every value to the file now; false when that failed.
+bool sync();
 bool exists(const QString &section, const QString &key);
 // Forgets every value (tests only).
 void clearAll();
