@@ -1,0 +1,198 @@
+#include "link/ConnectStates.h"
+
+#include "common/Convert.h"
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "link/UnitIdentification.h"
+#include "platform/SettingsStore.h"
+
+namespace {
+constexpr int kLastCatalogueRecord = kCatalogueSize - 1;
+constexpr int kLastSwitchRecord = kRegBitCount - 1;
+constexpr int kLastAdjustRecord = kAdjustRegCount - 1;
+} // namespace
+
+ConnectStates::ConnectStates(EcuLink &link, MainView &view) : link_(link), view_(view)
+{
+    registerEngineStates();
+    registerProbeStates();
+    registerHicasAndAirBagStates();
+}
+
+std::uint8_t ConnectStates::idAnswer(const char *key)
+{
+    const auto id = need(convert::fromHex(settings::read(QStringLiteral("Comms"), QString::fromLatin1(key)), 4));
+    return need(convert::roundToByte(255.0 - double(id)));
+}
+
+std::uint8_t ConnectStates::infoThreshold() const { return shared().OBDIImodel ? 68 : 48; }
+
+void ConnectStates::clearProbeResults()
+{
+    // A new unit must not inherit what the previous one supported.
+    SharedData &d = shared();
+    for (GaugeInfo &g : d.ParamCatalogue)
+        g.setIsValid(false);
+    for (RegInfo &r : d.RegBits)
+        r.isValid = false;
+    for (AdjustInfo &a : d.AdjustRegs)
+        a.isValid = false;
+}
+
+void ConnectStates::registerEngineStates()
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    d.setHandler(101, [this](QByteArray &block) {
+        // The Connect button stays usable: a chain that stalls from here on can
+        // always be replaced by a fresh connect.
+        if (EcuLink::echoFound(block, idAnswer("ECUid")))
+            link_.sendData(0xD0, 93, 1);
+        link_.setProgBar();
+    });
+    d.setHandler(93, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0x2F))
+            link_.sendData(0xF0, 94, infoThreshold());
+        link_.setProgBar();
+    });
+    d.setHandler(94, [this](QByteArray &block) {
+        ident::getEcuType(block);
+        link_.sendData(0x30, 95, 1);
+        link_.setProgBar();
+    });
+    d.setHandler(102, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0x2F))
+            link_.sendData(0xF0, 1, infoThreshold());
+        link_.setProgBar();
+    });
+    d.setHandler(1, [this](QByteArray &block) {
+        ident::showEcuNo(block, view_);
+        link_.setProgBar();
+    });
+    d.setHandler(158, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xCF))
+            link_.sendData(0xD0, 102, 1);
+    });
+    d.setHandler(8, [this](QByteArray &) { link_.setProgBar(); });
+}
+
+void ConnectStates::registerProbeStates()
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    auto &cat = shared().ParamCatalogue;
+    auto &bits = shared().RegBits;
+    auto &adjust = shared().AdjustRegs;
+
+    d.setHandler(95, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        clearProbeResults();
+        link_.Counter = 0;
+        link_.sendData(0x5A, 103, 1);
+        link_.setProgBar();
+    });
+    // Catalogue records: the first register of every record that has stream bytes.
+    d.setHandler(103, [this, &cat](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xA5)) {
+            // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
+            while (cat.at(link_.Counter).size() == 0)
+                link_.Counter = need(convert::roundToByte(link_.Counter + 1.0));
+            link_.sendData(cat[link_.Counter].iniStr(0), 104, 1);
+        }
+        link_.setProgBar();
+    });
+    d.setHandler(104, [this, &cat](QByteArray &block) {
+        GaugeInfo &record = cat.at(link_.Counter);
+        record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
+        link_.sendData(0x30, 105, 1);
+    });
+    d.setHandler(105, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        if (link_.Counter != kLastCatalogueRecord) {
+            ++link_.Counter;
+            link_.sendData(0x5A, 103, 1);
+        } else {
+            link_.Counter = 0;
+            link_.sendData(0x5A, 106, 1);
+        }
+    });
+    // Switch registers: one request per register; the other bits of it take its result.
+    d.setHandler(106, [this, &bits](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xA5))
+            link_.sendData(bits.at(link_.Counter).iniStr, 107, 1);
+        link_.setProgBar();
+    });
+    d.setHandler(107, [this, &bits](QByteArray &block) {
+        RegInfo &record = bits.at(link_.Counter);
+        record.isValid = EcuLink::echoFound(block, record.iniStr);
+        link_.sendData(0x30, 108, 1);
+    });
+    d.setHandler(108, [this, &bits](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        auto startAdjustProbe = [this] {
+            ident::setGaugeValid();
+            link_.Counter = 0;
+            link_.sendData(0x0A, 90, 1);
+        };
+        if (link_.Counter == kLastSwitchRecord) {
+            startAdjustProbe();
+            return;
+        }
+        const RegInfo probed = bits.at(link_.Counter);
+        while (bits.at(link_.Counter).iniStr == probed.iniStr && link_.Counter != kLastSwitchRecord) {
+            bits.at(link_.Counter).isValid = probed.isValid;
+            ++link_.Counter;
+        }
+        if (bits.at(link_.Counter).iniStr == probed.iniStr)
+            startAdjustProbe();
+        else
+            link_.sendData(0x5A, 106, 1);
+    });
+    // Adjustable registers: every record, each with its own request.
+    d.setHandler(90, [this, &adjust](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xF5))
+            link_.sendData(adjust.at(link_.Counter).iniStr, 91, 1);
+        link_.setProgBar();
+    });
+    d.setHandler(91, [this, &adjust](QByteArray &block) {
+        AdjustInfo &record = adjust.at(link_.Counter);
+        record.isValid = EcuLink::echoFound(block, record.iniStr);
+        link_.sendData(0x30, 92, 1);
+    });
+    d.setHandler(92, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF)) {
+            link_.sendData(0x30, 92, 1);
+            return;
+        }
+        if (link_.Counter != kLastAdjustRecord) {
+            ++link_.Counter;
+            link_.sendData(0x0A, 90, 1);
+        } else {
+            link_.sendData(0xD0, 102, 1);
+        }
+    });
+}
+
+void ConnectStates::registerHicasAndAirBagStates()
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    d.setHandler(21, [this](QByteArray &block) {
+        ident::getConnectHICAS(block, view_);
+        link_.setProgBar();
+    });
+    d.setHandler(58, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, idAnswer("ECUidAirBag")))
+            link_.sendData(0xD0, 59, 1);
+        link_.setProgBar();
+    });
+    d.setHandler(59, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0x2F))
+            link_.sendData(0xF0, 51, 20);
+        link_.setProgBar();
+    });
+    d.setHandler(51, [this](QByteArray &block) {
+        ident::getConnectAirBag(block, view_);
+        link_.setProgBar();
+    });
+}

@@ -1,0 +1,157 @@
+#include "link/UnitIdentification.h"
+
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "params/Catalogue.h"
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+namespace ident {
+namespace {
+
+std::uint8_t byteAt(const QByteArray &block, qsizetype i)
+{
+    needTrue(i >= 0 && i < block.size()); // reading past the block is a failure
+    return std::uint8_t(block[i]);
+}
+
+// The position of 0xFF followed by `length` within 0..last, as the unit's frame header.
+// Both bytes are read at each position, so a block that ends inside the window fails.
+std::optional<qsizetype> findHeader(const QByteArray &block, std::uint8_t length, qsizetype last)
+{
+    for (qsizetype i = 0; i <= last; ++i) {
+        const bool ff = byteAt(block, i) == 0xFF;
+        if (ff && byteAt(block, i + 1) == length)
+            return i;
+    }
+    return std::nullopt;
+}
+
+struct EcmFrame {
+    std::uint8_t length;
+    qsizetype last;
+    qsizetype suffix; // first data byte of the part-number suffix
+};
+
+EcmFrame ecmFrame()
+{
+    return shared().OBDIImodel ? EcmFrame{0x20, 34, 27} : EcmFrame{0x16, 24, 17};
+}
+
+// The five suffix characters, appended one by one; a character past the block ends it.
+void appendSuffix(const QByteArray &block, qsizetype first, const std::function<void(QChar)> &append)
+{
+    for (qsizetype k = 0; k < 5; ++k)
+        append(QChar(byteAt(block, first + k)));
+}
+
+void setButtons(MainView &view, std::initializer_list<Button> buttons, bool enabled)
+{
+    for (Button b : buttons)
+        view.setButtonEnabled(b, enabled);
+}
+
+} // namespace
+
+void getEcuType(const QByteArray &Rdata)
+{
+    const EcmFrame frame = ecmFrame();
+    const auto at = findHeader(Rdata, frame.length, frame.last);
+    if (!at)
+        return;
+    // Bit 4 of data byte 0, tested on a copy so the block stays as received.
+    const std::uint8_t kind = byteAt(Rdata, *at + 2);
+    shared().Diesel = (kind & 0x10) != 0;
+    getSetup();
+}
+
+void showEcuNo(const QByteArray &Rdata, MainView &view)
+{
+    const EcmFrame frame = ecmFrame();
+    const auto at = findHeader(Rdata, frame.length, frame.last);
+    if (!at || view.ecuNo() != kNoPartNumber)
+        return;
+    view.setEcuNo(QString());
+    appendSuffix(Rdata, *at + 2 + frame.suffix, [&](QChar c) { view.setEcuNo(view.ecuNo() + c); });
+    setButtons(view,
+               {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
+                Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Connect},
+               true);
+    shared().connected = true;
+    view.setMenuEnabled(MenuEntry::Setup, true);
+    view.setMenuEnabled(MenuEntry::DashboardSetup, true);
+    const auto &cat = shared().ParamCatalogue;
+    if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !shared().Diesel)
+        view.setButtonEnabled(Button::Trip, true);
+}
+
+void getConnectHICAS(const QByteArray &Rdata, MainView &view)
+{
+    qsizetype suffix = 21;
+    auto at = findHeader(Rdata, 0x1A, 28);
+    if (!at) {
+        at = findHeader(Rdata, 0x0C, 28);
+        suffix = 7;
+    }
+    if (!at || view.ecuNoHICAS() != kNoPartNumber)
+        return;
+    view.setEcuNoHICAS(QString());
+    appendSuffix(Rdata, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
+    enableHICASbtns(view);
+    shared().connected = true;
+}
+
+void getConnectAirBag(const QByteArray &Rdata, MainView &view)
+{
+    bool found = false;
+    for (qsizetype i = 0; i <= 10 && !found; ++i)
+        found = byteAt(Rdata, i) == 0xFF;
+    if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
+        return;
+    enableAirBagbtns(view);
+    shared().connected = true;
+}
+
+void setGaugeValid()
+{
+    auto &cat = shared().ParamCatalogue;
+    cat[24].setIsValid(true);
+    if (!shared().Diesel) {
+        cat[20].setIsValid(true);
+        cat[21].setIsValid(true);
+    }
+}
+
+void disableECMbtns(MainView &view)
+{
+    setButtons(view,
+               {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
+                Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Trip},
+               false);
+}
+
+void disableHICASbtns(MainView &view)
+{
+    setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
+               false);
+}
+
+void enableHICASbtns(MainView &view)
+{
+    setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
+               true);
+}
+
+void disableAirBagbtns(MainView &view)
+{
+    setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, false);
+}
+
+void enableAirBagbtns(MainView &view)
+{
+    setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, true);
+}
+
+} // namespace ident

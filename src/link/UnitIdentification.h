@@ -1,0 +1,26 @@
+#pragma once
+#include "link/MainView.h"
+
+#include <QByteArray>
+
+// Reading the units' information frames, and the function-button groups.
+namespace ident {
+
+// Engine, first information block: Diesel from bit 4 of data byte 0, then the
+// catalogue is rebuilt for that engine. A block without a frame changes nothing.
+void getEcuType(const QByteArray &Rdata);
+// Engine idle stream: on the first frame after a connect or function start,
+// shows the part-number suffix and enables the engine buttons.
+void showEcuNo(const QByteArray &Rdata, MainView &view);
+void getConnectHICAS(const QByteArray &Rdata, MainView &view);
+void getConnectAirBag(const QByteArray &Rdata, MainView &view);
+// Marks the entries that have no register of their own at the end of the probe.
+void setGaugeValid();
+
+void disableECMbtns(MainView &view);
+void disableHICASbtns(MainView &view);
+void enableHICASbtns(MainView &view);
+void disableAirBagbtns(MainView &view);
+void enableAirBagbtns(MainView &view);
+
+} // namespace ident

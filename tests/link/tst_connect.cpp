@@ -1,0 +1,216 @@
+#include "app/StartupSettings.h"
+#include "common/SharedData.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "link/UnitIdentification.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+template <class F>
+bool waitFor(F done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        tick::WAITmS(10);
+    }
+    return true;
+}
+
+// The program's state after start-up: every default written, preferences read, catalogue built.
+void startUp(bool autoPort = false)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", autoPort ? "1" : "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+}
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+};
+
+QSet<int> hexList(const QString &list)
+{
+    QSet<int> out;
+    for (const QString &item : list.split(',')) {
+        const QStringList range = item.split('-');
+        const int first = range[0].toInt(nullptr, 16);
+        const int last = range.value(1, range[0]).toInt(nullptr, 16);
+        for (int r = first; r <= last; ++r)
+            out.insert(r);
+    }
+    return out;
+}
+
+} // namespace
+
+class ConnectTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The probe marks exactly what the unit answers; the buttons follow the rules.
+    void engineConnect_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("registers");
+        QTest::addColumn<bool>("diesel");
+        QTest::addColumn<bool>("trip");
+        QTest::newRow("petrol, all registers") << QStringList{"--ecu-part", "3F010"} << "00-3A" << false << true;
+        QTest::newRow("petrol, no injector register") << QStringList{"--ecu-part", "3F010"}
+                                                      << "00-13,16-3A" << false << false;
+        QTest::newRow("diesel") << QStringList{"--ecu-part", "3F010", "--diesel"} << "00-3A" << true << false;
+        QTest::newRow("long information frame") << QStringList{"--ecu-part", "3F010", "--long-info"} << "00-21"
+                                                << false << true;
+    }
+    void engineConnect()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, registers);
+        QFETCH(bool, diesel);
+        QFETCH(bool, trip);
+        TestEnv env;
+        SimUnits sim(simArgs + QStringList{"--registers", registers, "--adjust", "80-85,90"});
+        QVERIFY(sim.ready());
+        startUp();
+        if (simArgs.contains("--long-info")) {
+            settings::write("Comms", "OBDIImodel", "1");
+            startup::StatusPanels panels;
+            QVERIFY(startup::readPreferences(panels));
+        }
+        // What an earlier unit supported must not carry over.
+        for (GaugeInfo &g : shared().ParamCatalogue)
+            g.setIsValid(true);
+
+        Rig rig;
+        rig.connect.btnConnect_Click();
+        QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
+        QCOMPARE(rig.view.ecu, QString("3F010"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(1));
+        QVERIFY(shared().connected);
+        QCOMPARE(shared().Diesel, diesel);
+        QCOMPARE(shared().FrameLen, std::uint8_t(diesel ? 17 : 18));
+
+        const QSet<int> supported = hexList(registers);
+        for (int i = 0; i < kCatalogueSize; ++i) {
+            const GaugeInfo &g = shared().ParamCatalogue[i];
+            const bool expected = g.size() == 0 ? (i == 24 || (!diesel && (i == 20 || i == 21)))
+                                                : supported.contains(g.iniStr(0));
+            QVERIFY2(g.isValid() == expected, qPrintable(QString("entry %1").arg(i)));
+        }
+        for (const RegInfo &r : shared().RegBits)
+            QCOMPARE(r.isValid, supported.contains(r.iniStr));
+        const QSet<int> adjustable = hexList("80-85,90");
+        for (const AdjustInfo &a : shared().AdjustRegs)
+            QCOMPARE(a.isValid, adjustable.contains(a.iniStr));
+
+        for (Button b : {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial,
+                         Button::SelfDiag, Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard,
+                         Button::Connect})
+            QVERIFY(rig.view.buttonEnabled(b));
+        QCOMPARE(rig.view.buttonEnabled(Button::Trip), trip);
+        QVERIFY(rig.view.menus[0] && rig.view.menus[1]);
+        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagAirBag));
+    }
+
+    void hicasConnect_data()
+    {
+        QTest::addColumn<bool>("shortFrame");
+        QTest::newRow("long frame") << false;
+        QTest::newRow("short frame") << true;
+    }
+    void hicasConnect()
+    {
+        QFETCH(bool, shortFrame);
+        TestEnv env;
+        QStringList args{"--hicas-part", "AB123"};
+        if (shortFrame)
+            args << "--hicas-short";
+        SimUnits sim(args);
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.view.enabled[std::size_t(Button::DataDisplay)] = true;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.view.hicas != kNoPartNumber; }, 5000));
+        QCOMPARE(rig.view.hicas, QString("AB123"));
+        QCOMPARE(rig.view.ecu, kNoPartNumber);
+        QVERIFY(rig.view.buttonEnabled(Button::DataDisplayHICAS));
+        QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
+        QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
+        QCOMPARE(rig.link.ReadMode, std::int16_t(21));
+        QVERIFY(shared().connected);
+    }
+
+    void airBagConnect()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(51));
+        QVERIFY(shared().connected);
+    }
+
+    // Port 1 is silent, port 2 holds the engine: the scan moves on and stops at port 2.
+    void automaticScan()
+    {
+        TestEnv env;
+        SimUnits silent({"--silent"}, 1);
+        SimUnits engine({"--ecu-part", "SCAN2"}, 2);
+        QVERIFY(silent.ready() && engine.ready());
+        settings::write("Ports", "3", "/dev/no-such-port"); // every later port fails to open
+        for (int n = 4; n <= 16; ++n)
+            settings::write("Ports", QString::number(n), "/dev/no-such-port");
+        startUp(true);
+        Rig rig;
+        QElapsedTimer timer;
+        timer.start();
+        rig.connect.btnConnect_Click(); // returns after the scan
+        QVERIFY(timer.elapsed() >= 2 * (900 + 4000));
+        QCOMPARE(rig.view.ecu, QString("SCAN2"));
+        QCOMPARE(rig.link.port().commPort(), 2);
+        QVERIFY(rig.link.port().portOpen());
+        QVERIFY(shared().connected);
+    }
+
+    // The unit stops answering in the middle of the probe; a new Connect starts afresh.
+    void stalledChainThenConnect()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "12"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnect_Click();
+        tick::WAITmS(2500);
+        QCOMPARE(rig.view.ecu, kNoPartNumber); // stalled
+        QVERIFY(rig.view.buttonEnabled(Button::Connect));
+        rig.connect.btnConnect_Click();
+        QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
+        QCOMPARE(rig.view.ecu, QString("AGAIN"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectTest)
+#include "tst_connect.moc"

@@ -1,0 +1,118 @@
+#include "common/SharedData.h"
+#include "link/UnitIdentification.h"
+#include "support/FakeView.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+
+namespace {
+
+// A block of `size` bytes of 0x11 with `frame` placed at `at`.
+QByteArray blockWith(int size, int at, const QByteArray &frame)
+{
+    QByteArray block(size, char(0x11));
+    block.replace(at, frame.size(), frame);
+    return block.left(size);
+}
+
+QByteArray ecmFrame(std::uint8_t kind, const QByteArray &suffix)
+{
+    QByteArray data(22, char(0x20));
+    data[0] = char(kind);
+    data.replace(17, 5, suffix);
+    return QByteArray("\xFF\x16", 2) + data;
+}
+
+} // namespace
+
+class IdentificationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void engineKind_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("diesel");
+        QTest::newRow("0x92 at 3: diesel") << 3 << 0x92 << true << true;
+        QTest::newRow("0xEF: petrol") << 0 << 0xEF << true << false;
+        QTest::newRow("0x10: diesel") << 24 << 0x10 << true << true;
+        QTest::newRow("header at 25: not searched") << 25 << 0x92 << false << false;
+    }
+    void engineKind()
+    {
+        QFETCH(int, at);
+        QFETCH(int, kind);
+        QFETCH(bool, found);
+        QFETCH(bool, diesel);
+        TestEnv env;
+        shared().FrameLen = 99; // a rebuild resets it
+        const QByteArray block = blockWith(at + 24 < 48 ? 48 : at + 24, at, ecmFrame(std::uint8_t(kind), "3F010"));
+        QByteArray copy = block;
+        ident::getEcuType(copy);
+        QCOMPARE(copy, block); // the block is recorded as it arrived
+        QCOMPARE(shared().Diesel, diesel);
+        QCOMPARE(shared().FrameLen != 99, found);
+    }
+
+    void partNumberOnce()
+    {
+        TestEnv env;
+        FakeView view;
+        shared().ParamCatalogue[0].setIsValid(true);
+        shared().ParamCatalogue[6].setIsValid(true);
+        const QByteArray block = blockWith(48, 2, ecmFrame(0x00, "\x33\x46\x30\x31\x30"));
+        ident::showEcuNo(block, view);
+        QCOMPARE(view.ecu, QString("3F010"));
+        QVERIFY(view.buttonEnabled(Button::DataDisplay));
+        QVERIFY(!view.buttonEnabled(Button::Trip)); // entry 12 not valid
+        ident::disableECMbtns(view);
+        ident::showEcuNo(block, view); // the label is filled: nothing changes
+        QVERIFY(!view.buttonEnabled(Button::DataDisplay));
+    }
+
+    void hicasShortFrame()
+    {
+        TestEnv env;
+        FakeView view;
+        QByteArray frame("\xFF\x0C", 2);
+        frame += QByteArray(7, char(0x20)) + "XY789";
+        ident::getConnectHICAS(blockWith(56, 2, frame), view);
+        QCOMPARE(view.hicas, QString("XY789"));
+        QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
+        QVERIFY(shared().connected);
+    }
+
+    void airBagWindow_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("0xFF at 10") << 10 << true;
+        QTest::newRow("0xFF at 11") << 11 << false;
+    }
+    void airBagWindow()
+    {
+        QFETCH(int, at);
+        QFETCH(bool, enabled);
+        TestEnv env;
+        FakeView view;
+        ident::getConnectAirBag(blockWith(20, at, QByteArray("\xFF\x03", 2)), view);
+        QCOMPARE(view.buttonEnabled(Button::SelfDiagAirBag), enabled);
+        QCOMPARE(shared().connected, enabled);
+    }
+
+    void computedEntries()
+    {
+        TestEnv env;
+        shared().Diesel = true;
+        ident::setGaugeValid();
+        QVERIFY(shared().ParamCatalogue[24].isValid());
+        QVERIFY(!shared().ParamCatalogue[20].isValid() && !shared().ParamCatalogue[21].isValid());
+        shared().Diesel = false;
+        ident::setGaugeValid();
+        QVERIFY(shared().ParamCatalogue[20].isValid() && shared().ParamCatalogue[21].isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(IdentificationTest)
+#include "tst_identification.moc"
