@@ -1,6 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the program connected to the
+# simulated engine, HICAS and air-bag units, on a settings folder of its own.
+# Pass --real to start it on your own settings and adapter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-exec build/torvane "$@"
+
+if [ "${1:-}" = "--real" ]; then
+  shift
+  exec build/torvane "$@"
+fi
+
+work=$(mktemp -d /tmp/torvane-sim.XXXXXX)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/sim.in"
+build/tools/simunits/torvane-simunits --link "$work/ecu" --moving --registers 00-3A \
+  --ecu-part 3F010 --hicas-part 4N100 < "$work/sim.in" > "$work/sim.out" &
+sim_pid=$!
+exec 3> "$work/sim.in"   # keeps the simulator's control input open
+for _ in $(seq 50); do
+  grep -q '^READY' "$work/sim.out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^READY' "$work/sim.out" || { echo "the simulated units did not start" >&2; exit 1; }
+
+cat > "$work/NTorvane.ini" <<INI
+[Ports]
+1=$work/ecu
+
+[Comms]
+ComPort=1
+ComPortAuto=0
+AutoConnect=1
+INI
+
+echo "Simulated units on $(sed -n 's/^READY //p' "$work/sim.out") (port 1); settings in $work"
+TORVANE_SETTINGS_DIR="$work" build/torvane "$@"

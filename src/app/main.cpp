@@ -1,7 +1,22 @@
+#include "app/ui/Form2.h"
+#include "app/ui/QtMessageBoxes.h"
+
+#include "platform/SettingsStore.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("NTorvane"));
+    installQtMessageBoxes();
+    // A settings folder of its own (the simulator script, tests); else the user's store.
+    const QString settingsFolder = qEnvironmentVariable("TORVANE_SETTINGS_DIR");
+    if (!settingsFolder.isEmpty())
+        settings::setLocation(settingsFolder);
+
+    Form2 window;
+    window.Form_Load(QCoreApplication::applicationDirPath());
+    window.show();
+    return app.exec();
 }

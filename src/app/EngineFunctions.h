@@ -1,0 +1,18 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "link/MainView.h"
+
+// Starting the engine's stream functions: check the selection, build the
+// request list, mark the part number as to be read again, and send the stop
+// byte with the function's entry state. The receive states take it from there.
+namespace engine {
+
+enum class Function { DataDisplay, DataLogging, DashBoard, Trip, SpeedTrial, SelfDiag, RomData, AdrWatch, MapTrace };
+
+// The entry state of a function's chain.
+std::uint8_t entryState(Function function);
+
+// False when the selection check refused it (its message has been shown) or the list could not be built.
+bool start(Function function, EcuLink &link, MainView &view);
+
+} // namespace engine

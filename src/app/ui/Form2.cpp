@@ -1,0 +1,178 @@
+#include "app/ui/Form2.h"
+
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/SharedData.h"
+#include "lang/LangTable.h"
+#include "lang/Texts.h"
+#include "link/UnitIdentification.h"
+#include "params/Catalogue.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+Form2 *g_instance = nullptr;
+}
+
+Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindow(parent), mts_(std::move(mts))
+{
+    g_instance = this;
+    layout_.build(this);
+    connectControls();
+}
+
+Form2::~Form2()
+{
+    Form_Unload();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+Form2 *Form2::instance() { return g_instance; }
+
+void Form2::connectControls()
+{
+    using engine::Function;
+    auto onClick = [this](Button b, auto handler) {
+        connect(layout_.button(b), &QPushButton::clicked, this, handler);
+    };
+    auto startFunction = [this](Function f) { return [this, f] { engine::start(f, link_, *this); }; };
+    onClick(Button::DataDisplay, startFunction(Function::DataDisplay));
+    onClick(Button::DataLogging, startFunction(Function::DataLogging));
+    onClick(Button::DashBoard, startFunction(Function::DashBoard));
+    onClick(Button::Trip, startFunction(Function::Trip));
+    onClick(Button::SpeedTrial, startFunction(Function::SpeedTrial));
+    onClick(Button::SelfDiag, startFunction(Function::SelfDiag));
+    onClick(Button::RomData, startFunction(Function::RomData));
+    onClick(Button::AdrWatch, startFunction(Function::AdrWatch));
+    onClick(Button::MapTrace, startFunction(Function::MapTrace));
+    onClick(Button::ActiveTest, [this] {
+        // The engine buttons come back when the active-test window closes; without it, leave them.
+        if (!feature::available(QStringLiteral("frmActiveTest")))
+            return;
+        ident::disableECMbtns(*this);
+        feature::show(QStringLiteral("frmActiveTest"), this);
+    });
+    onClick(Button::DataReplay, [this] {
+        feature::show(shared().Modern ? QStringLiteral("frmDataReplayModern") : QStringLiteral("frmDataReplay"), this);
+    });
+    onClick(Button::LogAnalyzer, [this] { feature::show(QStringLiteral("frmLogAnalyzer"), this); });
+    onClick(Button::Connect, [this] { btnConnect_Click(); });
+    onClick(Button::ConnectHICAS, [this] { btnConnectHICAS_Click(); });
+    onClick(Button::ConnectAirbag, [this] { btnConnectAirbag_Click(); });
+
+    const MainWindowLayout::Menus &m = layout_.menus();
+    auto onMenu = [this](QAction *action, const QString &window) {
+        connect(action, &QAction::triggered, this, [this, window] { feature::show(window, this); });
+    };
+    onMenu(m.mnuSetCom, QStringLiteral("Form3"));
+    onMenu(m.mnuSetDisplay, QStringLiteral("frmColor"));
+    onMenu(m.mnuPreferences, QStringLiteral("frmPreferences"));
+    onMenu(m.mnuSetup, QStringLiteral("frmSettings"));
+    onMenu(m.mnuDashboardSetup, QStringLiteral("frmDashSetup"));
+    onMenu(m.mnuParameterSettings, QStringLiteral("frmParamSettings"));
+    connect(m.mnuAbout, &QAction::triggered, this, [this] {
+        AboutBox about(this);
+        about.exec();
+    });
+
+    connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
+
+    // Esc closes the main window whichever of its controls has the focus.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+void Form2::Form_Load(const QString &programFolder)
+{
+    if (!startup::writeDefaults(programFolder))
+        return; // a store that cannot be written: nothing more, as at any failure here
+    SharedData &d = shared();
+    d.connected = false;
+    d.DataLogHICAS = false;
+    d.ActTestHICAS = false;
+    link_.Counter = 0;
+    loaded_ = true;
+    setStatusBar();
+}
+
+void Form2::setStatusBar()
+{
+    if (!lang::loadLang())
+        msgbox::show(langText(texts::LangNotLoaded), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
+                     msgbox::Icon::Exclamation);
+    startup::StatusPanels panels;
+    for (int i = 0; i < 4; ++i)
+        panels[std::size_t(i)] = layout_.panel(i + 1)->text();
+    const bool preferencesRead = startup::readPreferences(panels);
+    layout_.setPanelTexts(panels);
+    if (!preferencesRead)
+        return;
+    getSetup();
+    for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})
+        setButtonEnabled(b, true);
+    layout_.setCaptions();
+    const auto autoConnect = startup::autoConnectWanted();
+    if (!autoConnect || !*autoConnect)
+        return;
+    // The window appears first: a port scan without a unit takes about a minute.
+    if (isVisible())
+        btnConnect_Click();
+    else
+        connectWhenShown_ = true;
+}
+
+void Form2::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (connectWhenShown_) {
+        connectWhenShown_ = false;
+        QTimer::singleShot(0, this, [this] { btnConnect_Click(); });
+    }
+}
+
+void Form2::closePort2()
+{
+    // The wide-band controller's own port is opened by the wide-band link; nothing is open without it.
+}
+
+void Form2::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    link_.closePort();
+    closePort2();
+    link_.debugLog().close();
+    mts_->disconnectPort();
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void Form2::setButtonEnabled(Button button, bool enabled) { layout_.button(button)->setEnabled(enabled); }
+
+bool Form2::buttonEnabled(Button button) const { return layout_.button(button)->isEnabled(); }
+
+void Form2::setMenuEnabled(MenuEntry entry, bool enabled) { layout_.menuAction(entry)->setEnabled(enabled); }
+
+QString Form2::ecuNo() const { return layout_.lblEcuNo()->text(); }
+
+void Form2::setEcuNo(const QString &text) { layout_.lblEcuNo()->setText(text); }
+
+QString Form2::ecuNoHICAS() const { return layout_.lblECUnoHICAS()->text(); }
+
+void Form2::setEcuNoHICAS(const QString &text) { layout_.lblECUnoHICAS()->setText(text); }

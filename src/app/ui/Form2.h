@@ -1,0 +1,63 @@
+#pragma once
+#include "app/ui/MainWindowLayout.h"
+#include "driving/WideBandControl.h"
+#include "link/ConnectStates.h"
+#include "link/EcuLink.h"
+#include "link/MainView.h"
+#include "link/UnitConnect.h"
+
+#include <QMainWindow>
+#include <memory>
+
+// The main window: starts the program, owns the link to the units, and holds
+// the function buttons, menus and status bar.
+class Form2 : public QMainWindow, public MainView {
+    Q_OBJECT
+public:
+    explicit Form2(std::shared_ptr<WideBandControl> mts = std::make_shared<NoWideBandControl>(),
+                   QWidget *parent = nullptr);
+    ~Form2() override;
+
+    // The program's one main window (nullptr before it exists).
+    static Form2 *instance();
+
+    EcuLink &link() { return link_; }
+    MainWindowLayout &controls() { return layout_; }
+    WideBandControl &mts() { return *mts_; }
+
+    // Settings pass, run state cleared, then setStatusBar. An automatic
+    // connection waits until the window is shown.
+    void Form_Load(const QString &programFolder);
+    void setStatusBar();
+
+    void btnConnect_Click() { connect_.btnConnect_Click(); }
+    void btnConnectHICAS_Click() { connect_.btnConnectHICAS_Click(); }
+    void btnConnectAirbag_Click() { connect_.btnConnectAirbag_Click(); }
+    void closePort2();
+
+    // MainView
+    void setButtonEnabled(Button button, bool enabled) override;
+    bool buttonEnabled(Button button) const override;
+    void setMenuEnabled(MenuEntry entry, bool enabled) override;
+    QString ecuNo() const override;
+    void setEcuNo(const QString &text) override;
+    QString ecuNoHICAS() const override;
+    void setEcuNoHICAS(const QString &text) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void connectControls();
+    void Form_Unload();
+
+    MainWindowLayout layout_;
+    EcuLink link_;
+    ConnectStates states_{link_, *this};
+    UnitConnect connect_{link_, *this};
+    std::shared_ptr<WideBandControl> mts_;
+    bool loaded_ = false;
+    bool connectWhenShown_ = false;
+    bool unloaded_ = false;
+};

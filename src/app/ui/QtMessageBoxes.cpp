@@ -1,0 +1,40 @@
+#include "app/ui/QtMessageBoxes.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+class QtMessageBoxes : public msgbox::Sink {
+public:
+    msgbox::Answer show(const QString &text, const QString &title, msgbox::Buttons buttons, msgbox::Icon icon) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (icon) {
+        case msgbox::Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case msgbox::Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case msgbox::Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case msgbox::Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case msgbox::Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case msgbox::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case msgbox::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case msgbox::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Cancel: return msgbox::Answer::Cancel;
+        case QMessageBox::Yes: return msgbox::Answer::Yes;
+        case QMessageBox::No: return msgbox::Answer::No;
+        default: return msgbox::Answer::Ok;
+        }
+    }
+};
+
+} // namespace
+
+void installQtMessageBoxes() { msgbox::install(std::make_shared<QtMessageBoxes>()); }

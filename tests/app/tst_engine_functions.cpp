@@ -1,0 +1,140 @@
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "common/SharedData.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/FakeView.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kDisplayMessage = "You are attempting to monitor parameters that are no supported by the ECM. "
+                                "Please go to Settings -> Data Display ECM and assign parameter to every gauge.";
+
+// Defaults, a petrol build, and every entry and switch register supported.
+void supportedEngine()
+{
+    startup::writeDefaults("/opt");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+    for (GaugeInfo &g : shared().ParamCatalogue)
+        g.setIsValid(true);
+    for (RegInfo &r : shared().RegBits)
+        r.isValid = true;
+}
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> list)
+{
+    std::vector<std::uint8_t> out;
+    for (int b : list)
+        out.push_back(std::uint8_t(b));
+    return out;
+}
+
+} // namespace
+
+class EngineFunctionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dataDisplayStarts()
+    {
+        TestEnv env;
+        supportedEngine();
+        EcuLink link;
+        FakeView view;
+        view.ecu = "3F010";
+        QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
+        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+                                          0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
+        QCOMPARE(view.ecu, kNoPartNumber);
+        QCOMPARE(link.ReadMode, std::int16_t(118)); // set even though the port is closed
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    // Each case must be refused with the selection message, nothing sent and the label kept.
+    void dataDisplayRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("unsupportedEntry");
+        QTest::addColumn<int>("unansweredBit");
+        QTest::newRow("unsupported entry") << "" << "" << 7 << -1;
+        QTest::newRow("cell beyond the catalogue") << "Gauge3" << "200" << -1 << -1;
+        QTest::newRow("cell 42") << "Gauge3" << "42" << -1 << -1;
+        QTest::newRow("switch register 0x1E not answered") << "" << "" << -1 << 5;
+        QTest::newRow("switch register 0x21 not answered") << "" << "" << -1 << 12;
+    }
+    void dataDisplayRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, unsupportedEntry);
+        QFETCH(int, unansweredBit);
+        TestEnv env;
+        supportedEngine();
+        if (!key.isEmpty()) {
+            settings::write("Setup", key, value);
+            getSetup();
+        }
+        if (unsupportedEntry >= 0)
+            shared().ParamCatalogue[std::size_t(unsupportedEntry)].setIsValid(false);
+        if (unansweredBit >= 0)
+            shared().RegBits[std::size_t(unansweredBit)].isValid = false;
+        EcuLink link;
+        FakeView view;
+        view.ecu = "3F010";
+        QVERIFY(!engine::start(engine::Function::DataLogging, link, view));
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, kDisplayMessage);
+        QCOMPARE(env.messages->messages[0].title, QString("Error!!!"));
+        QCOMPARE(view.ecu, QString("3F010"));
+        QCOMPARE(link.ReadMode, std::int16_t(0));
+    }
+
+    // A selection whose frame length came out 0 (a failed build) must not start with an old list.
+    void emptyListRefused()
+    {
+        TestEnv env;
+        supportedEngine();
+        shared().ReqRegs = {0x55};
+        shared().FrameLen = 0;
+        EcuLink link;
+        FakeView view;
+        QVERIFY(!engine::start(engine::Function::DataDisplay, link, view));
+        QVERIFY(shared().ReqRegs.empty());
+    }
+
+    void dashboardAndTripLists()
+    {
+        TestEnv env;
+        supportedEngine();
+        settings::write("Dashboard", "Gauge0", "0");  // RPM, two registers
+        settings::write("Dashboard", "Gauge1", "12"); // injector, two registers
+        getSetup();
+        EcuLink link;
+        FakeView view;
+        QVERIFY(engine::start(engine::Function::DashBoard, link, view));
+        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
+        QCOMPARE(link.ReadMode, std::int16_t(115));
+
+        settings::write("Dashboard", "Gauge1", "20"); // computed: no register
+        getSetup();
+        QVERIFY(engine::start(engine::Function::DashBoard, link, view));
+        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
+
+        shared().ParamCatalogue[20].setIsValid(false);
+        QVERIFY(!engine::start(engine::Function::DashBoard, link, view));
+        QCOMPARE(env.messages->messages.back().text.right(60),
+                 QString("Please go to Settings -> Dashboard ECM and assign parameter to every gauge.").right(60));
+
+        QVERIFY(engine::start(engine::Function::Trip, link, view));
+        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
+        QCOMPARE(link.ReadMode, std::int16_t(160));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineFunctionsTest)
+#include "tst_engine_functions.moc"

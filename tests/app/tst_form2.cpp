@@ -1,0 +1,125 @@
+#include "app/ui/Form2.h"
+#include "common/SharedData.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+template <class F>
+bool waitFor(F done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        tick::WAITmS(10);
+    }
+    return true;
+}
+
+class CountingControl : public NoWideBandControl {
+public:
+    void disconnectPort() override { ++disconnects; }
+    int disconnects = 0;
+};
+
+} // namespace
+
+class Form2Test : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithoutLanguageFile()
+    {
+        TestEnv env;
+        Form2 window;
+        window.Form_Load(env.folder()); // no English.lang there
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("Language file not loaded. Using default settings."));
+        QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+        QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
+        QCOMPARE(window.controls().panel(2)->text(), QString("Auto - 9600"));
+        QCOMPARE(window.controls().panel(3)->text(), QString("KPH"));
+        QCOMPARE(window.controls().panel(4)->text(), QString("Celsius"));
+        QCOMPARE(settings::read("Comms", "Debug"), QString("0"));
+        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
+        QVERIFY(!window.buttonEnabled(Button::DataDisplay));
+        QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
+    }
+
+    // A bad stored value stops the status bar: later panels, catalogue and captions are left alone.
+    void badValueStopsStatusBar()
+    {
+        TestEnv env;
+        settings::write("TyreSize", "Correction", "abc");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        QVERIFY(env.messages->messages.empty()); // the shipped language file loads
+        QCOMPARE(window.controls().panel(1)->text(), QString());
+        QCOMPARE(shared().FrameLen, std::uint8_t(0));
+        QVERIFY(!window.buttonEnabled(Button::LogAnalyserHICAS));
+    }
+
+    // Automatic connection: the window is shown first, then the engine connects on its own.
+    void autoConnectAfterShow()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--moving"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        settings::write("Comms", "AutoConnect", "1");
+        auto control = std::make_shared<CountingControl>();
+        {
+            Form2 window(control);
+            window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+            QVERIFY(!window.link().port().portOpen()); // nothing before the window shows
+            window.show();
+            QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+            QVERIFY(window.buttonEnabled(Button::DataDisplay));
+            QVERIFY(window.buttonEnabled(Button::Trip));
+            QVERIFY(window.controls().menuAction(MenuEntry::Setup)->isEnabled());
+            QVERIFY(!window.buttonEnabled(Button::SelfDiagAirBag));
+            QVERIFY(waitFor([&] { return window.controls().progressBar1()->value() > 0; }, 2000));
+            window.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/form2-connected.png"));
+
+            // Esc closes the main window: port closed, wide-band control disconnected.
+            QTest::keyClick(window.controls().button(Button::Connect), Qt::Key_Escape);
+            QVERIFY(waitFor([&] { return !window.isVisible(); }, 2000));
+            QVERIFY(!window.link().port().portOpen());
+            QCOMPARE(control->disconnects, 1);
+        }
+        QCOMPARE(control->disconnects, 1); // once only
+    }
+
+    // A function start stops the idle stream with its entry state and marks the part number.
+    void functionButtonSendsStop()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+        window.controls().button(Button::SelfDiag)->click();
+        QCOMPARE(window.link().ReadMode, std::int16_t(110));
+        QCOMPARE(window.ecuNo(), QString("#####"));
+    }
+};
+
+QTEST_MAIN(Form2Test)
+#include "tst_form2.moc"
