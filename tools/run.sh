@@ -18,6 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 mkfifo "$work/sim.in"
 build/tools/simunits/torvane-simunits --link "$work/ecu" --moving --registers 00-3A \
