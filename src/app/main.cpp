@@ -1,5 +1,6 @@
 #include "app/ui/Form2.h"
 #include "app/ui/QtMessageBoxes.h"
+#include "app/ui/RegisterWindows.h"
 
 #include "platform/SettingsStore.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NTorvane"));
     installQtMessageBoxes();
+    registerFeatureWindows();
     // A settings folder of its own (the simulator script, tests); else the user's store.
     const QString settingsFolder = qEnvironmentVariable("TORVANE_SETTINGS_DIR");
     if (!settingsFolder.isEmpty())

@@ -1,0 +1,7 @@
+#include "app/ui/RegisterWindows.h"
+
+#include "app/ui/FeatureWindows.h"
+
+void registerFeatureWindows()
+{
+}
