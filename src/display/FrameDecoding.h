@@ -1,0 +1,23 @@
+#pragma once
+#include <QByteArray>
+
+// The engine's register streams turned into ParamValues and LampText. Each
+// decoder looks for its frame header in a bounded window at the start of the
+// received block; a block without one changes nothing. A block that ends
+// before a byte the walk needs, or a selection outside the catalogue, ends the
+// decode where it stands: values already stored from this frame stay.
+// Nothing is reported; the callers show whatever the arrays hold.
+namespace decoding {
+
+// The display and logging stream: 0xFF, FrameLen, then the bytes of the 12
+// display cells and of the ticked switch registers in request-list order.
+void getFullData(const QByteArray &Rdata);
+
+// The dashboard stream: 0xFF, DashFrameLen + 3, engine speed, road speed,
+// then the bytes of the two dashboard gauges.
+void getDashData(const QByteArray &Rdata);
+
+// The trip stream: 0xFF, 5, engine speed, injector time, road speed (always km/h).
+void getTripData(const QByteArray &Rdata);
+
+} // namespace decoding

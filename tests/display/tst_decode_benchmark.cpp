@@ -1,0 +1,81 @@
+#include "common/SharedData.h"
+#include "display/FrameDecoding.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+#include <memory>
+
+// Time per received block of the longest display frame: twelve two-byte
+// parameters and all four switch registers (FrameLen 28), in a block of the
+// stream's receive threshold with the header a few bytes in.
+class DecodeBenchmark : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fullFrame_data();
+    void fullFrame();
+    void dashFrame();
+
+private:
+    std::unique_ptr<TestEnv> env_;
+};
+
+void DecodeBenchmark::init() { env_ = std::make_unique<TestEnv>(); }
+void DecodeBenchmark::cleanup() { env_.reset(); }
+
+void DecodeBenchmark::fullFrame_data()
+{
+    QTest::addColumn<bool>("diesel");
+    QTest::addColumn<bool>("imperial");
+    QTest::newRow("petrol, km/h, Celsius") << false << false;
+    QTest::newRow("diesel, mph, Fahrenheit") << true << true;
+}
+
+void DecodeBenchmark::fullFrame()
+{
+    QFETCH(bool, diesel);
+    QFETCH(bool, imperial);
+    SharedData &d = shared();
+    d.Diesel = diesel;
+    d.mph = imperial;
+    d.fahr = imperial;
+    d.SpeedCorrect = 1.05f;
+    d.TimingCorrection = 2;
+    // Every two-byte petrol parameter, some twice, so that each cell reads a word.
+    const std::uint8_t cells[12] = {0, 1, 2, 12, 19, 29, 41, 0, 1, 2, 12, 19};
+    std::copy(std::begin(cells), std::end(cells), d.GaugeSel.begin());
+    for (int k = 12; k < 16; ++k)
+        d.GaugeSel[std::size_t(k)] = 1;
+    d.FrameLen = 28;
+
+    QByteArray block = QByteArray::fromHex("5533");
+    block += char(0xFF);
+    block += char(28);
+    for (int i = 0; i < 28; ++i)
+        block += char(0x11 * (i % 15) + 3);
+    block.append((28 + 2) * 2 - block.size(), '\0');
+
+    decoding::getFullData(block);
+    QVERIFY(d.ParamValues[0] > 0.0f);
+    QVERIFY(!d.LampText[12].isEmpty());
+
+    QBENCHMARK {
+        decoding::getFullData(block);
+    }
+}
+
+void DecodeBenchmark::dashFrame()
+{
+    SharedData &d = shared();
+    d.DashSel = {3, 1};
+    d.DashFrameLen = 3;
+    const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
+    QBENCHMARK {
+        decoding::getDashData(block);
+    }
+    QCOMPARE(d.ParamValues[1], 1.25f);
+}
+
+QTEST_GUILESS_MAIN(DecodeBenchmark)
+#include "tst_decode_benchmark.moc"

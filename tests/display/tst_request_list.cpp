@@ -1,0 +1,230 @@
+#include "app/StartupSettings.h"
+#include "common/SharedData.h"
+#include "display/RequestList.h"
+#include "link/EcuLink.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QByteArray list(const std::vector<std::uint8_t> &regs)
+{
+    return QByteArray(reinterpret_cast<const char *>(regs.data()), qsizetype(regs.size()));
+}
+
+void markAllSupported()
+{
+    for (GaugeInfo &g : shared().ParamCatalogue)
+        g.setIsValid(true);
+    for (RegInfo &bit : shared().RegBits)
+        bit.isValid = true;
+}
+
+} // namespace
+
+class RequestListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void displayList_data();
+    void displayList();
+    void flagTwoIsOff();
+    void refusedList_data();
+    void refusedList();
+    void gaugesValid_data();
+    void gaugesValid();
+    void dashList();
+    void dashValid();
+    void tripList();
+    void nothingLoggedWhileLogClosed();
+
+private:
+    std::unique_ptr<TestEnv> env_;
+    std::unique_ptr<EcuLink> link_;
+};
+
+void RequestListTest::init()
+{
+    env_ = std::make_unique<TestEnv>();
+    QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
+    link_ = std::make_unique<EcuLink>();
+    link_->setDebugFolder(env_->folder());
+}
+
+void RequestListTest::cleanup()
+{
+    link_.reset();
+    env_.reset();
+}
+
+void RequestListTest::displayList_data()
+{
+    QTest::addColumn<bool>("diesel");
+    QTest::addColumn<QStringList>("settingKeys");
+    QTest::addColumn<QStringList>("settingValues");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("default petrol") << false << QStringList() << QStringList()
+                                    << QByteArray::fromHex("00010B080C1614151A0D0405091713 1E1F21");
+    QTest::newRow("default diesel: one injector byte")
+        << true << QStringList() << QStringList() << QByteArray::fromHex("00010B080C16151A0D04050917131E1F21");
+    QTest::newRow("only 1E and 21 ticked")
+        << false << QStringList{"Register13", "Register1F"} << QStringList{"0", "0"}
+        << QByteArray::fromHex("00010B080C1614151A0D04050917 1E21");
+    QTest::newRow("one parameter in two cells is listed twice")
+        << false << QStringList{"Gauge2"} << QStringList{"0"}
+        << QByteArray::fromHex("00010B00010C1614151A0D04050917131E1F21");
+}
+
+void RequestListTest::displayList()
+{
+    QFETCH(bool, diesel);
+    QFETCH(QStringList, settingKeys);
+    QFETCH(QStringList, settingValues);
+    QFETCH(QByteArray, expected);
+    for (int i = 0; i < settingKeys.size(); ++i)
+        settings::write("Setup", settingKeys[i], settingValues[i]);
+    shared().Diesel = diesel;
+    getSetup();
+    shared().ReqRegs = {0xAA};
+
+    QVERIFY(requests::iniFullData(*link_));
+    QCOMPARE(int(shared().FrameLen), int(expected.size()));
+    QCOMPARE(list(shared().ReqRegs).toHex(' '), expected.toHex(' '));
+}
+
+void RequestListTest::flagTwoIsOff()
+{
+    getSetup();
+    shared().GaugeSel[13] = 2;
+    shared().FrameLen = 17;
+    QVERIFY(requests::iniFullData(*link_));
+    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
+}
+
+void RequestListTest::refusedList_data()
+{
+    QTest::addColumn<QList<int>>("cells");
+    QTest::addColumn<QList<int>>("flags");
+    QTest::addColumn<int>("frameLen");
+
+    const QList<int> computed(12, 20);
+    QTest::newRow("only computed cells, no switches") << computed << QList<int>{0, 0, 0, 0} << 0;
+    QTest::newRow("FrameLen from another selection")
+        << QList<int>{0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14} << QList<int>{1, 1, 1, 1} << 16;
+    QTest::newRow("cell beyond the catalogue")
+        << QList<int>{0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 42} << QList<int>{1, 1, 1, 1} << 17;
+}
+
+// A list that cannot be streamed is not handed to the chain, and no stale list is left behind.
+void RequestListTest::refusedList()
+{
+    QFETCH(QList<int>, cells);
+    QFETCH(QList<int>, flags);
+    QFETCH(int, frameLen);
+    getSetup();
+    SharedData &d = shared();
+    for (int i = 0; i < 12; ++i)
+        d.GaugeSel[std::size_t(i)] = std::uint8_t(cells[i]);
+    for (int k = 0; k < 4; ++k)
+        d.GaugeSel[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+    d.FrameLen = std::uint8_t(frameLen);
+    d.ReqRegs = {0x00, 0x01};
+
+    QVERIFY(!requests::iniFullData(*link_));
+    QVERIFY(d.ReqRegs.empty());
+}
+
+void RequestListTest::gaugesValid_data()
+{
+    QTest::addColumn<int>("invalidEntry");
+    QTest::addColumn<QList<int>>("invalidBits");
+    QTest::addColumn<QList<int>>("flags");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("all supported") << -1 << QList<int>{} << QList<int>{1, 1, 1, 1} << true;
+    QTest::newRow("0x1F not answered, 0x13 answered")
+        << -1 << QList<int>{9, 10, 11} << QList<int>{1, 1, 1, 1} << false;
+    QTest::newRow("0x13 unsupported but not ticked")
+        << -1 << QList<int>{0, 1, 2, 3, 4} << QList<int>{0, 1, 1, 1} << true;
+    QTest::newRow("0x21 unsupported and ticked") << -1 << QList<int>{12} << QList<int>{0, 0, 0, 1} << false;
+    QTest::newRow("0x1E unsupported and ticked") << -1 << QList<int>{5, 6, 7, 8} << QList<int>{0, 1, 0, 0}
+                                                 << false;
+    QTest::newRow("a shown parameter unsupported") << 13 << QList<int>{} << QList<int>{0, 0, 0, 0} << false;
+    QTest::newRow("the duty cycle cell unsupported") << 20 << QList<int>{} << QList<int>{0, 0, 0, 0} << false;
+    QTest::newRow("an unshown parameter unsupported") << 41 << QList<int>{} << QList<int>{1, 1, 1, 1} << true;
+}
+
+void RequestListTest::gaugesValid()
+{
+    QFETCH(int, invalidEntry);
+    QFETCH(QList<int>, invalidBits);
+    QFETCH(QList<int>, flags);
+    QFETCH(bool, expected);
+    getSetup();
+    markAllSupported();
+    SharedData &d = shared();
+    if (invalidEntry >= 0)
+        d.ParamCatalogue[std::size_t(invalidEntry)].setIsValid(false);
+    for (int bit : invalidBits)
+        d.RegBits[std::size_t(bit)].isValid = false;
+    for (int k = 0; k < 4; ++k)
+        d.GaugeSel[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+
+    QCOMPARE(requests::checkGaugesValid(), expected);
+}
+
+void RequestListTest::dashList()
+{
+    getSetup();
+    QCOMPARE(int(shared().DashFrameLen), 3);
+    QVERIFY(requests::buildDashList());
+    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
+
+    // Two computed gauges: only engine and road speed are requested.
+    settings::write("Dashboard", "Gauge0", "20");
+    settings::write("Dashboard", "Gauge1", "24");
+    getSetup();
+    QCOMPARE(int(shared().DashFrameLen), 0);
+    QVERIFY(requests::buildDashList());
+    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
+
+    shared().DashSel[1] = 42;
+    QVERIFY(!requests::buildDashList());
+    QVERIFY(shared().ReqRegs.empty());
+}
+
+void RequestListTest::dashValid()
+{
+    getSetup();
+    markAllSupported();
+    QVERIFY(requests::checkDashValid());
+    shared().ParamCatalogue[6].setIsValid(false);
+    QVERIFY(!requests::checkDashValid());
+    shared().ParamCatalogue[6].setIsValid(true);
+    shared().DashSel[0] = 42;
+    QVERIFY(!requests::checkDashValid());
+}
+
+void RequestListTest::tripList()
+{
+    requests::buildTripList();
+    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("000114150B").toHex(' '));
+}
+
+void RequestListTest::nothingLoggedWhileLogClosed()
+{
+    getSetup();
+    QVERIFY(!link_->debugLog().isOpen());
+    QVERIFY(requests::iniFullData(*link_));
+    QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(RequestListTest)
+#include "tst_request_list.moc"
