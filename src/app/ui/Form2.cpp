@@ -176,3 +176,7 @@ void Form2::setEcuNo(const QString &text) { layout_.lblEcuNo()->setText(text); }
 QString Form2::ecuNoHICAS() const { return layout_.lblECUnoHICAS()->text(); }
 
 void Form2::setEcuNoHICAS(const QString &text) { layout_.lblECUnoHICAS()->setText(text); }
+
+QObject *Form2::showWindow(const QString &name) { return feature::show(name, this); }
+
+QObject *Form2::findWindow(const QString &name) const { return feature::find(name); }

@@ -1,17 +1,19 @@
 #pragma once
 #include "app/ui/MainWindowLayout.h"
+#include "display/LiveDataStates.h"
 #include "driving/WideBandControl.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "link/UnitConnect.h"
+#include "link/WindowHost.h"
 
 #include <QMainWindow>
 #include <memory>
 
 // The main window: starts the program, owns the link to the units, and holds
 // the function buttons, menus and status bar.
-class Form2 : public QMainWindow, public MainView {
+class Form2 : public QMainWindow, public MainView, public WindowHost {
     Q_OBJECT
 public:
     explicit Form2(std::shared_ptr<WideBandControl> mts = std::make_shared<NoWideBandControl>(),
@@ -44,6 +46,10 @@ public:
     QString ecuNoHICAS() const override;
     void setEcuNoHICAS(const QString &text) override;
 
+    // WindowHost
+    QObject *showWindow(const QString &name) override;
+    QObject *findWindow(const QString &name) const override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -56,6 +62,7 @@ private:
     EcuLink link_;
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
+    LiveDataStates liveData_{link_, *this, *this};
     std::shared_ptr<WideBandControl> mts_;
     bool loaded_ = false;
     bool connectWhenShown_ = false;

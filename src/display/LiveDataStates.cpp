@@ -1,0 +1,97 @@
+#include "display/LiveDataStates.h"
+
+#include "common/Convert.h"
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "display/FrameDecoding.h"
+#include "link/UnitIdentification.h"
+
+namespace {
+const QString kDataLog = QStringLiteral("frmDataLog");
+}
+
+LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
+    : link_(link), view_(view), host_(host)
+{
+    auto streamThreshold = [](int frameBytes) {
+        return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
+    };
+    registerChain({118, 119, 120, 2},
+                  [this] {
+                      // Later blocks go to the window opened here, whatever the preference says by then.
+                      displayWindow_ = shared().Modern ? QStringLiteral("frmDataDisplayModern") : QStringLiteral("Form1");
+                      return displayWindow_;
+                  },
+                  [=] { return streamThreshold(shared().FrameLen)(); });
+    registerChain({115, 116, 117, 15},
+                  [this] {
+                      dashWindow_ = shared().Modern ? QStringLiteral("frmDashboardModern") : QStringLiteral("frmDashboard");
+                      return dashWindow_;
+                  },
+                  [=] { return streamThreshold(shared().DashFrameLen + 3)(); });
+    registerChain({121, 122, 123, 3}, [] { return kDataLog; }, [=] { return streamThreshold(shared().FrameLen)(); });
+
+    ReceiveDispatcher &d = link_.dispatcher();
+    auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
+    auto log = [this] { withWindow<DataLogWriter>(host_, kDataLog, [](DataLogWriter &w) { w.saveLogData(); }); };
+    d.setHandler(2, [this, show](QByteArray &block) {
+        decoding::getFullData(block);
+        show();
+        link_.setProgBar();
+    });
+    d.setHandler(4, [this, show, log](QByteArray &block) {
+        decoding::getFullData(block);
+        show();
+        log();
+        link_.setProgBar();
+    });
+    d.setHandler(3, [this, log](QByteArray &block) {
+        decoding::getFullData(block);
+        log();
+        link_.setProgBar();
+    });
+    d.setHandler(15, [this](QByteArray &block) {
+        decoding::getDashData(block);
+        withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
+        link_.setProgBar();
+    });
+}
+
+bool LiveDataStates::open(const QString &name)
+{
+    host_.showWindow(name);
+    return host_.findWindow(name) != nullptr;
+}
+
+void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> openWindow,
+                                   std::function<std::uint8_t()> threshold)
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        if (!open(openWindow())) {
+            // The window could not start (or is not built): back to the idle stream.
+            link_.sendData(0x30, 158, 1);
+            return;
+        }
+        ident::disableECMbtns(view_);
+        link_.Counter = 0;
+        link_.sendData(0x5A, std::uint8_t(chain.request), 1);
+    });
+    d.setHandler(chain.request, [this, chain](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xA5))
+            link_.sendData(shared().ReqRegs.at(link_.Counter), std::uint8_t(chain.echo), 1);
+    });
+    d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
+        const auto &list = shared().ReqRegs;
+        if (!EcuLink::echoFound(block, list.at(link_.Counter)))
+            return;
+        if (std::size_t(link_.Counter) + 1 < list.size()) {
+            ++link_.Counter;
+            link_.sendData(0x5A, std::uint8_t(chain.request), 1);
+        } else {
+            link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
+        }
+    });
+}

@@ -1,0 +1,153 @@
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "common/SharedData.h"
+#include "display/LiveDataStates.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QtTest>
+
+namespace {
+
+template <class F>
+bool waitFor(F done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        tick::WAITmS(10);
+    }
+    return true;
+}
+
+class FakeDisplay : public QObject, public LiveDisplay, public DashDisplay {
+public:
+    void setDataDisplay() override { ++shown; }
+    void setDashDisplay() override { ++dashShown; }
+    int shown = 0;
+    int dashShown = 0;
+};
+
+// Windows by name; a name listed in `refused` cannot open.
+class FakeHost : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override
+    {
+        opened << name;
+        if (refused.contains(name))
+            return nullptr;
+        auto &w = windows[name];
+        if (!w)
+            w = new FakeDisplay;
+        return w;
+    }
+    QObject *findWindow(const QString &name) const override { return windows.value(name); }
+    FakeDisplay *window(const QString &name) const { return windows.value(name); }
+    ~FakeHost() override { qDeleteAll(windows); }
+
+    QHash<QString, FakeDisplay *> windows;
+    QStringList opened;
+    QStringList refused;
+};
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    FakeHost host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    LiveDataStates live{link, view, host};
+};
+
+void connectEngine(Rig &rig)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+    rig.connect.btnConnect_Click();
+    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+}
+
+} // namespace
+
+class LiveDataChainTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The whole road: stop echo, window, 18 registers each with 0x5A/0xA5, 0xF0, then decoded blocks.
+    void dataDisplayStreams()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--value", "00=00", "--value", "01=40",
+                      "--value", "0B=1E", "--value", "13=05"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 2; }, 5000));
+        QCOMPARE(rig.link.port().rThreshold(), 40); // (18 + 2) x 2
+        QCOMPARE(rig.host.opened, QStringList{"Form1"});
+        QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
+        FakeDisplay *display = rig.host.window("Form1");
+        QVERIFY(waitFor([&] { return display->shown >= 3; }, 3000));
+        QCOMPARE(shared().ParamValues[0], 800.0f); // 0x0040 x 12.5 rpm
+        QCOMPARE(shared().ParamValues[6], 60.0f);  // 0x1E x 2 km/h
+        QCOMPARE(shared().LampText[4], QString("On"));  // bit 0 of 0x13: closed throttle
+        QCOMPARE(shared().LampText[0], QString("Off")); // bit 4 of 0x13: air con
+
+        // The preference changes while the display runs: blocks still go to the window the chain opened.
+        shared().Modern = true;
+        const int before = display->shown;
+        QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
+        QVERIFY(!rig.host.window("frmDataDisplayModern"));
+
+        // Closing the window: 0x30 with state 158 leads back to the idle stream.
+        rig.view.ecu = kNoPartNumber;
+        rig.link.sendData(0x30, 158, 1);
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
+    }
+
+    void dashboardStreams()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        settings::write("Dashboard", "Gauge1", "6");
+        getSetup();
+        QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 15; }, 5000));
+        QCOMPARE(rig.link.port().rThreshold(), 16); // (3 + 5) x 2
+        QVERIFY(waitFor([&] { return rig.host.window("frmDashboard")->dashShown >= 2; }, 3000));
+    }
+
+    // A window that cannot open: the chain goes back to idle instead of streaming for nobody.
+    void windowThatCannotOpen()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.host.refused << "Form1";
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
+    }
+};
+
+QTEST_GUILESS_MAIN(LiveDataChainTest)
+#include "tst_live_data_chain.moc"
