@@ -1,6 +1,5 @@
 #include "platform/Tick.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,12 +37,10 @@ void WAITmS(std::int32_t waitTime)
         if (remaining <= 0)
             return;
         // Sleep in the event loop until the next event or the end of the wait.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(int(std::clamp(remaining, 1.0, 1000.0)));
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(int(std::clamp(remaining, 1.0, 1000.0)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <ctime>
 #include <QFile>
 #include <QTimer>
 #include <QtTest>
@@ -59,6 +60,16 @@ private slots:
         tick::WAITmS(100);
         QVERIFY(nested);
         QVERIFY(timer.elapsed() >= 99);
+    }
+
+    // The wait sleeps in the event loop: a 300 ms wait costs next to no processor time.
+    void waitDoesNotSpin()
+    {
+        TestEnv env;
+        const std::clock_t before = std::clock();
+        tick::WAITmS(300);
+        const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 60, qPrintable(QString::number(cpuMs)));
     }
 
     // A wait that spans the wrap of the 32-bit tick counter still lasts its full length.
