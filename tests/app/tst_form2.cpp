@@ -4,6 +4,7 @@
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -15,18 +16,6 @@
 
 namespace {
 
-template <class F>
-bool waitFor(F done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        tick::WAITmS(10);
-    }
-    return true;
-}
 
 class CountingControl : public NoWideBandControl {
 public:

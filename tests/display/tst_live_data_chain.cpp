@@ -10,6 +10,7 @@
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -17,18 +18,6 @@
 
 namespace {
 
-template <class F>
-bool waitFor(F done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        tick::WAITmS(10);
-    }
-    return true;
-}
 
 class FakeDisplay : public QObject, public LiveDisplay, public DashDisplay {
 public:

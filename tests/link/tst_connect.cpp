@@ -9,6 +9,7 @@
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -16,18 +17,6 @@
 
 namespace {
 
-template <class F>
-bool waitFor(F done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        tick::WAITmS(10);
-    }
-    return true;
-}
 
 // The program's state after start-up: every default written, preferences read, catalogue built.
 void startUp(bool autoPort = false)

@@ -4,6 +4,7 @@
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,19 +13,6 @@
 
 namespace {
 
-// Pumps events until `done` or the time is up.
-template <class F>
-bool waitFor(F done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        tick::WAITmS(5);
-    }
-    return true;
-}
 
 // A link whose test state 200 collects every block it is handed.
 struct Recorder {
