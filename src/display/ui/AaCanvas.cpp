@@ -1,0 +1,170 @@
+#include "display/ui/AaCanvas.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainterPath>
+#include <cmath>
+#include <cstring>
+
+namespace aa {
+
+Surface::Surface(QWidget *parent) : QWidget(parent)
+{
+    // The image covers the whole widget: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Surface::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QRect area = event->rect();
+    const QRect imageRect(QPoint(0, 0), image_.deviceIndependentSize().toSize());
+    if (!image_.isNull())
+        p.drawImage(area.topLeft(), image_, QRectF(QPointF(area.topLeft()) * image_.devicePixelRatio(),
+                                                   QSizeF(area.size()) * image_.devicePixelRatio()));
+    // Only between a resize and the redraw that follows it.
+    const QRegion rest = QRegion(area) - imageRect;
+    for (const QRect &r : rest)
+        p.fillRect(r, Qt::black);
+}
+
+QImage makeImage(QSize size, qreal ratio)
+{
+    if (size.isEmpty())
+        return {};
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    const int dotsPerMeter = qRound(72 / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::black);
+    return image;
+}
+
+void copyArea(QImage &to, const QImage &from, const QRectF &area)
+{
+    if (to.size() != from.size() || to.format() != from.format() || to.isNull())
+        return;
+    const qreal r = to.devicePixelRatio();
+    const QRect device =
+        QRectF(area.topLeft() * r, area.size() * r).toAlignedRect().intersected(to.rect());
+    if (device.isEmpty())
+        return;
+    const int bytes = device.width() * 4;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + device.left() * 4, from.constScanLine(y) + device.left() * 4, bytes);
+}
+
+QBrush verticalGradient(const QRectF &rect, Argb top, Argb bottom)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0, QColor::fromRgba(top));
+    gradient.setColorAt(1, QColor::fromRgba(bottom));
+    // Tiling as GDI+ does; a horizontal flip of every other tile leaves a vertical gradient as it is.
+    gradient.setSpread(QGradient::RepeatSpread);
+    return QBrush(gradient);
+}
+
+QPen pen(const QBrush &brush, qreal width)
+{
+    // Flat ends: a square cap would lengthen the one-degree ticks by the pen width.
+    return QPen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+QPen pen(Argb colour, qreal width) { return pen(QBrush(QColor::fromRgba(colour)), width); }
+
+QFont boldFont(const QStringList &families, qreal pixels)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pixels > 0 ? pixels : 1);
+    font.setBold(true);
+    return font;
+}
+
+Canvas::Canvas(QImage &image) : image_(image)
+{
+    if (image_.isNull())
+        return;
+    painter_.begin(&image_);
+    painter_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                            QPainter::SmoothPixmapTransform);
+}
+
+void Canvas::clear(Argb colour)
+{
+    if (!isActive())
+        return;
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()), QColor::fromRgba(colour));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::fillRect(const QBrush &brush, qreal x, qreal y, qreal width, qreal height)
+{
+    if (isActive() && width > 0 && height > 0)
+        painter_.fillRect(QRectF(x, y, width, height), brush);
+}
+
+void Canvas::drawLine(const QPen &pen, qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    if (!isActive() || pen.widthF() <= 0)
+        return;
+    painter_.setPen(pen);
+    painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+namespace {
+
+// GDI+ angles are true angles: the point lies on the ray from the centre at that angle. Qt's
+// arcs take the ellipse's parameter instead; on a circle the two agree.
+qreal parameterOf(qreal degrees, qreal halfWidth, qreal halfHeight)
+{
+    const qreal rad = qDegreesToRadians(degrees);
+    const qreal t = qRadiansToDegrees(std::atan2(halfWidth * std::sin(rad), halfHeight * std::cos(rad)));
+    // Same quadrant as the angle: keep the turn the angle is in.
+    return degrees + std::remainder(t - degrees, 360.0);
+}
+
+} // namespace
+
+void Canvas::drawArc(const QPen &pen, const QRectF &box, qreal startDeg, qreal sweepDeg)
+{
+    if (!isActive() || pen.widthF() <= 0 || box.width() <= 0 || box.height() <= 0 || sweepDeg == 0 ||
+        !std::isfinite(startDeg) || !std::isfinite(sweepDeg))
+        return;
+    QPainterPath path;
+    if (std::fabs(sweepDeg) >= 360) {
+        path.addEllipse(box);
+    } else {
+        const qreal a = box.width() / 2, b = box.height() / 2;
+        const qreal from = parameterOf(startDeg, a, b);
+        const qreal to = parameterOf(startDeg + sweepDeg, a, b);
+        // Qt counts counter-clockwise.
+        path.arcMoveTo(box, -from);
+        path.arcTo(box, -from, -(to - from));
+    }
+    painter_.strokePath(path, pen);
+}
+
+QSizeF Canvas::measureText(const QFont &font, const QString &text) const
+{
+    const QFontMetricsF metrics(font, &image_);
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+void Canvas::drawText(const QFont &font, const QBrush &brush, qreal x, qreal y, const QString &text)
+{
+    if (!isActive())
+        return;
+    painter_.setFont(font);
+    painter_.setPen(QPen(brush, 1));
+    const QFontMetricsF metrics(font, &image_);
+    painter_.drawText(QPointF(x, y + metrics.ascent()), text);
+}
+
+} // namespace aa

@@ -1,0 +1,285 @@
+#include "display/ui/ModernGauge.h"
+
+#include "common/Convert.h"
+#include "display/DrawingSession.h"
+#include "display/ui/AaCanvas.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr aa::Argb kBlack = 0xFF000000;
+constexpr aa::Argb kWhite = 0xFFFFFFFF;
+constexpr aa::Argb kRed = 0xFFFF0000;
+constexpr aa::Argb kGrey = 0xFF808080;
+constexpr aa::Argb kLightGrey = 0xFFD3D3D3;
+
+double roundEven(double value) { return std::nearbyint(value); }
+
+int decimalsOf(std::uint8_t decimals) { return decimals == 2 ? 2 : decimals == 1 ? 1 : 0; }
+
+} // namespace
+
+ModernGauge::~ModernGauge() { delete surface_.data(); }
+
+void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myName, std::int32_t myMin,
+                        std::int32_t myMax, std::int32_t myWar, std::uint8_t myDecPoint, bool vAlert)
+{
+    drawPic_ = myPic;
+    valueLabel_ = lbl_newvalue;
+    scaleMin_ = myMin;
+    curValue_ = float(scaleMin_);
+    lastValue_ = curValue_;
+    scaleMax_ = myMax;
+    alertEnabled_ = vAlert;
+    alertOn_ = false;
+    scaleWarn_ = myWar == 0 ? myMax : myWar;
+    gaugeTitle_ = myName;
+    valueDecimals_ = myDecPoint;
+    const std::int64_t span = std::int64_t(scaleMax_) - scaleMin_;
+    if (span < std::numeric_limits<std::int32_t>::min() || span > std::numeric_limits<std::int32_t>::max())
+        return; // no scale to draw; degPerUnit stays as it was
+    // An empty scale draws every arc with no length, as on a fresh gauge.
+    degPerUnit_ = span == 0 ? 0.0f : float(180.0 / double(span));
+}
+
+void ModernGauge::Value(float value)
+{
+    if (std::isnan(value) || value < float(scaleMin_))
+        curValue_ = float(scaleMin_);
+    else if (value > float(scaleMax_))
+        curValue_ = float(scaleMax_);
+    else
+        curValue_ = value;
+    const QString text = valueText(curValue_, valueDecimals_);
+    if (double(curValue_) >= double(scaleWarn_) && alertEnabled_) {
+        if (!alertOn_) {
+            setLabelBackground(0x0000FF);
+            alertOn_ = true;
+            drawGauge(kRed);
+        }
+    } else if (alertOn_) {
+        setLabelBackground(0x000000);
+        alertOn_ = false;
+        drawGauge(kBlack);
+    }
+    if (valueLabel_)
+        valueLabel_->setText(text);
+    myRefresh();
+}
+
+void ModernGauge::myRefresh()
+{
+    const float W = picWidth_, H = picHeight_;
+    aa::Surface *shown = surface(false);
+    if (!DrawingSession::anyRunning() || !shown || W <= 0 || H <= 0 || shown->image().isNull()) {
+        lastValue_ = curValue_;
+        return;
+    }
+    const float deg = float((curValue_ - float(scaleMin_)) * degPerUnit_);
+    const float pw = W / 11;
+    // The track's box shrunk by W/30 + pw/2 on every side: the arc runs just inside the track.
+    const QRectF box(W / 10 + W / 30 + pw / 2, H / 5 + W / 30 + pw / 2, float(W / 1.25) - W / 15 - pw,
+                     H - W / 15 - pw);
+    // The upper half of the box with the pen and a pixel of smoothing around it.
+    const qreal pad = pw / 2 + 2;
+    const QRectF band(box.left() - pad, box.top() - pad, box.width() + 2 * pad, box.height() / 2 + pad + 2);
+    QImage &image = shown->image();
+    // Erase by restoring the face and draw the arc once: strokes laid over one another
+    // would harden the smoothed edges, and an erasing pen would cover the face's gradient.
+    aa::copyArea(image, face_, band);
+    if (deg > 0 && box.width() > 0 && box.height() > 0) {
+        aa::Canvas canvas(image);
+        canvas.drawArc(aa::pen(kWhite, pw), box, 180, deg);
+    }
+    lastValue_ = curValue_;
+    shown->update(band.toAlignedRect());
+}
+
+void ModernGauge::drawGauge(std::uint32_t BackColour)
+{
+    QWidget *pic = drawPic_;
+    if (!pic)
+        return;
+    const QRect inner = pic->contentsRect();
+    const float W = float(inner.width()), H = float(inner.height());
+    picWidth_ = W;
+    picHeight_ = H;
+    placeLabel();
+    if (!DrawingSession::anyRunning())
+        return;
+    aa::Surface *shown = surface(true);
+    shown->setGeometry(inner);
+    face_ = aa::makeImage(inner.size(), pic->devicePixelRatioF());
+    if (face_.isNull()) {
+        shown->image() = QImage();
+        lastValue_ = curValue_;
+        return;
+    }
+    {
+        aa::Canvas c(face_);
+        // Background: a grey gradient down into the back colour, a dark-to-grey band at the foot.
+        c.clear(BackColour);
+        c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 3), kGrey, BackColour), 0, 0, W, H / 3 - 1);
+        c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 8), kBlack, kGrey), 0, H + 1 - H / 8, W, H / 8);
+
+        // Rounded frame on the very edge; its brush repeats from near the bottom.
+        const QPen frame = aa::pen(aa::verticalGradient(QRectF(0, H + 1 - H / 8, W, H), kGrey, kBlack), W / 20);
+        c.drawLine(frame, 0, H - 14, 0, 14);
+        c.drawArc(frame, QRectF(0, 0, 30, 30), 180, 90);
+        c.drawLine(frame, 14, 0, W - 14, 0);
+        c.drawArc(frame, QRectF(W - 30, 0, 30, 30), 270, 90);
+        c.drawLine(frame, W, 14, W, H - 14);
+        c.drawArc(frame, QRectF(0, H - 30, 30, 30), 90, 90);
+        c.drawLine(frame, 14, H, W - 14, H);
+        c.drawArc(frame, QRectF(W - 30, H - 30, 30, 30), 0, 90);
+
+        const float tw = W / 15;
+        const QRectF track(W / 10, H / 5, float(W / 1.25), H);
+        c.drawArc(aa::pen(kBlack, tw), track, 180, 180);
+
+        // Warning arc from the warning value to the maximum; a warning value off the scale
+        // is drawn at the scale's end instead of past it.
+        const float low = float(std::min(scaleMin_, scaleMax_)), high = float(std::max(scaleMin_, scaleMax_));
+        const float warn = std::clamp(float(scaleWarn_), low, high);
+        c.drawArc(aa::pen(kRed, tw / 3), track, (warn - float(scaleMin_)) * degPerUnit_ + 180,
+                  float(scaleMax_) * degPerUnit_ - warn * degPerUnit_);
+
+        const QPen rim = aa::pen(aa::verticalGradient(QRectF(0, H + 1 - H / 8, W, H), kBlack, kLightGrey), 1);
+        c.drawArc(rim, QRectF(W / 10 - tw / 2 - 1, H / 5 - tw / 2 - 1, float(W / 1.25) + tw + 2, H + tw + 2), 180,
+                  180);
+
+        // Ticks are one-degree arcs on the track: the first two begin at their scale point,
+        // the others end at it.
+        const float q = float(double(std::int64_t(scaleMax_) - scaleMin_) / 4 * degPerUnit_);
+        const float hq = q / 2;
+        const QPen major = aa::pen(kWhite, tw), minor = aa::pen(kWhite, tw / 2);
+        c.drawArc(major, track, 180, 1);
+        c.drawArc(minor, track, 180 + hq, 1);
+        for (int k = 1; k <= 4; ++k) {
+            c.drawArc(major, track, k * q + 179, 1);
+            if (k <= 3)
+                c.drawArc(minor, track, k * q + hq + 179, 1);
+        }
+
+        const QFont font = aa::boldFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 0.8 * tw);
+        const QBrush white(QColor::fromRgba(kWhite));
+        for (int k = 0; k <= 4; ++k) {
+            const QString text = scaleText(scaleMin_, scaleMax_, k);
+            const QSizeF size = c.measureText(font, text);
+            const qreal sw = size.width(), sh = size.height();
+            switch (k) {
+            case 0: c.drawText(font, white, W / 10 - sw / 2, H / 5 + H / 2, text); break;
+            case 1: c.drawText(font, white, W / 8 - sw / 2, H / 4 - sh / 2, text); break;
+            case 2: c.drawText(font, white, W / 10 + roundEven(W / 2.5) - sw / 2, H / 6 - sh, text); break;
+            case 3: c.drawText(font, white, W - W / 8 - sw / 2, H / 4 - sh / 2, text); break;
+            default: c.drawText(font, white, W / 10 + float(W / 1.25) - sw / 2, H / 5 + roundEven(H / 2), text);
+            }
+        }
+        const QSizeF name = c.measureText(font, gaugeTitle_);
+        c.drawText(font, white, W / 2 - name.width() / 2, H - W / 30 - name.height(), gaugeTitle_);
+    }
+    shown->image() = face_;
+    myRefresh();
+    shown->update();
+}
+
+QString ModernGauge::valueText(float value, std::uint8_t decimals)
+{
+    const int places = decimalsOf(decimals);
+    double rounded = convert::roundTo(double(value), places);
+    if (rounded == 0)
+        rounded = 0; // no "-0" for a small negative reading
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(rounded, 'f', places);
+}
+
+QString ModernGauge::scaleText(std::int32_t min, std::int32_t max, int k)
+{
+    const double value = double(min) + double(std::int64_t(max) - min) / 4 * k;
+    return convert::generalText(float(convert::roundTo(value, 2)));
+}
+
+aa::Surface *ModernGauge::surface(bool create)
+{
+    if (surface_ && surface_->parentWidget() == drawPic_)
+        return surface_;
+    if (!create || !drawPic_)
+        return nullptr;
+    delete surface_.data(); // left on a picture box this gauge no longer draws on
+    surface_ = new aa::Surface(drawPic_);
+    surface_->lower(); // beneath the value label
+    surface_->show();
+    return surface_;
+}
+
+void ModernGauge::setLabelBackground(std::uint32_t bgr)
+{
+    if (!valueLabel_)
+        return;
+    QPalette palette = valueLabel_->palette();
+    palette.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+    valueLabel_->setPalette(palette);
+    valueLabel_->setAutoFillBackground(true);
+}
+
+void ModernGauge::placeLabel()
+{
+    QLabel *label = valueLabel_;
+    if (!label || !drawPic_)
+        return;
+    const QRect inner = drawPic_->contentsRect();
+    const double W = inner.width(), H = inner.height();
+    QFont font = label->font();
+    font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    // H/6 points on the 96 dots per inch the layouts are made for.
+    font.setPixelSize(std::max(1, int(roundEven(H / 6 * 96 / 72))));
+    font.setBold(true);
+
+    // One fixed size that fits both ends of the scale, measured on a stand-in so that the
+    // label itself is not touched (a window may call this from its paint handler).
+    QLabel probe;
+    probe.setFont(font);
+    probe.setFrameStyle(label->frameStyle());
+    probe.setMargin(label->margin());
+    probe.setIndent(label->indent());
+    probe.setContentsMargins(label->contentsMargins());
+    const int places = decimalsOf(valueDecimals_);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString maxText = places ? locale.toString(double(scaleMax_), 'f', places) : QString::number(scaleMax_);
+    const QString minText = places ? locale.toString(double(scaleMin_), 'f', places) : QString::number(scaleMin_);
+    const auto extent = [&] {
+        probe.setText(maxText);
+        const QSize forMax = probe.sizeHint();
+        probe.setText(minText);
+        return forMax.expandedTo(probe.sizeHint());
+    };
+    QSize size = extent();
+    // Long readings ("8000.00") would run over the ends of the value arc: a smaller font
+    // keeps the widest between them.
+    const double free = double(float(W / 1.25)) - 2 * (W / 15) - 2 * (W / 11);
+    if (size.width() > free && free > 0) {
+        font.setPixelSize(std::max(1, int(font.pixelSize() * free / size.width())));
+        probe.setFont(font);
+        size = extent();
+    }
+    if (label->font() != font)
+        label->setFont(font);
+    const int width = size.width();
+    const int height = size.height();
+    const int left = int(roundEven(W / 2 - width / 2.0));
+    const int top = int(roundEven(H - H / 6 - height));
+    label->setGeometry(inner.left() + left, inner.top() + top, width, height);
+    if (drawPic_->children().last() != label)
+        label->raise();
+    label->show();
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+class QWidget;
+namespace aa {
+class Surface;
+}
+
+// The anti-aliased 180-degree arc gauge of the modern windows. It draws on a picture box owned
+// by the window (into an image the gauge keeps over the box's inner area) and shows the
+// reading in a label that lies inside that box.
+//
+// The window calls drawGauge(0xFF000000) after every resize of the box; the kept image makes
+// a redraw on paint requests unnecessary (calling it there anyway is harmless). A window starts
+// a DrawingSession before the first gauge operation: without a running session the gauge
+// updates its label but draws nothing.
+class ModernGauge {
+public:
+    ModernGauge() = default;
+    ~ModernGauge();
+    ModernGauge(const ModernGauge &) = delete;
+    ModernGauge &operator=(const ModernGauge &) = delete;
+
+    // Draws nothing and leaves the label alone; a warning value of 0 means the maximum.
+    void Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myName, std::int32_t myMin,
+               std::int32_t myMax, std::int32_t myWar, std::uint8_t myDecPoint, bool vAlert);
+    // Redraws only the value arc.
+    void myRefresh();
+    float Value() const { return curValue_; }
+    // Clamps the reading to the scale, sets the label, starts or ends the alert, redraws the arc.
+    void Value(float value);
+    // Redraws the whole face on `BackColour` (0xAARRGGBB).
+    void drawGauge(std::uint32_t BackColour);
+
+    // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, whole otherwise.
+    static QString valueText(float value, std::uint8_t decimals);
+    // Scale number k (0 to 4) of a scale: general number form, at most 2 decimals.
+    static QString scaleText(std::int32_t min, std::int32_t max, int k);
+
+    std::int32_t scaleMin() const { return scaleMin_; }
+    std::int32_t scaleMax() const { return scaleMax_; }
+    std::int32_t scaleWarn() const { return scaleWarn_; }
+    float degPerUnit() const { return degPerUnit_; }
+    float picWidth() const { return picWidth_; }
+    float picHeight() const { return picHeight_; }
+    std::uint8_t valueDecimals() const { return valueDecimals_; }
+    bool alertEnabled() const { return alertEnabled_; }
+    bool alertOn() const { return alertOn_; }
+    const QString &gaugeTitle() const { return gaugeTitle_; }
+
+private:
+    aa::Surface *surface(bool create);
+    void setLabelBackground(std::uint32_t rgb);
+    void placeLabel();
+
+    QPointer<QWidget> drawPic_;
+    QPointer<QLabel> valueLabel_;
+    QPointer<aa::Surface> surface_;
+    QImage face_; // the face without the value arc, to erase it cleanly
+    float curValue_ = 0;
+    float lastValue_ = 0;
+    std::int32_t scaleMax_ = 0;
+    std::int32_t scaleMin_ = 0;
+    std::int32_t scaleWarn_ = 0;
+    float degPerUnit_ = 0;
+    float picWidth_ = 0;
+    float picHeight_ = 0;
+    std::uint8_t valueDecimals_ = 0;
+    bool alertEnabled_ = false;
+    bool alertOn_ = false;
+    QString gaugeTitle_;
+};

@@ -1,0 +1,375 @@
+#include "display/DrawingSession.h"
+#include "display/ui/AaCanvas.h"
+#include "display/ui/ModernGauge.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+// A picture box with its value label, as the modern windows set them up.
+struct Rig {
+    QWidget pic;
+    QLabel *label;
+    ModernGauge gauge;
+    DrawingSession session;
+
+    explicit Rig(QSize size = {240, 200})
+    {
+        pic.resize(size);
+        label = new QLabel(QStringLiteral("0"), &pic);
+        label->setAlignment(Qt::AlignCenter);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+        session.start();
+    }
+    void setup(int min, int max, int warn, int decimals = 0, bool alert = true)
+    {
+        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), min, max, warn, std::uint8_t(decimals), alert);
+        gauge.drawGauge(0xFF000000);
+    }
+    QImage shot() { return pic.grab().toImage(); }
+    QColor labelBack() const { return label->palette().color(QPalette::Window); }
+};
+
+enum Ring { ValueRing, TrackRing };
+
+// The point at a clockwise angle on the middle line of the value arc or of the track.
+QPoint pointAt(QSize size, Ring ring, double degrees)
+{
+    const double W = size.width(), H = size.height(), pw = W / 11;
+    QRectF box(W / 10, H / 5, W / 1.25, H);
+    if (ring == ValueRing)
+        box.adjust(W / 30 + pw / 2, W / 30 + pw / 2, -(W / 30 + pw / 2), -(W / 30 + pw / 2));
+    const double a = box.width() / 2, b = box.height() / 2, t = qDegreesToRadians(degrees);
+    const double r = a * b / std::hypot(b * std::cos(t), a * std::sin(t));
+    return QPointF(box.center().x() + r * std::cos(t), box.center().y() + r * std::sin(t)).toPoint();
+}
+
+QString colourClass(QColor c)
+{
+    if (c.red() > 220 && c.green() > 220 && c.blue() > 220)
+        return QStringLiteral("white");
+    if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+        return QStringLiteral("red");
+    if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
+        return QStringLiteral("dark");
+    return c.name();
+}
+
+// Forwards the picture box's paint requests to drawGauge, as a window may do.
+struct PaintForwarder : QObject {
+    ModernGauge *gauge = nullptr;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            gauge->drawGauge(0xFF000000);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class ModernGaugeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void valueText_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two") << 12.3456f << 2 << "12.35";
+        QTest::newRow("one") << 12.3456f << 1 << "12.3";
+        QTest::newRow("none") << 12.3456f << 0 << "12";
+        QTest::newRow("three is none") << 12.3456f << 3 << "12";
+        QTest::newRow("half to even") << 2.5f << 0 << "2";
+        QTest::newRow("padded") << 3.0f << 2 << "3.00";
+        QTest::newRow("no minus zero") << -0.4f << 0 << "0";
+        QTest::newRow("negative") << -3.75f << 1 << "-3.8";
+        QTest::newRow("no grouping") << 8000.0f << 0 << "8000";
+    }
+    void valueText()
+    {
+        QFETCH(float, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(ModernGauge::valueText(value, std::uint8_t(decimals)), text);
+    }
+
+    void scaleNumbers_data()
+    {
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("rpm") << 0 << 8000 << QStringList{"0", "2000", "4000", "6000", "8000"};
+        QTest::newRow("negative") << -10 << 15 << QStringList{"-10", "-3.75", "2.5", "8.75", "15"};
+        QTest::newRow("two decimals") << 0 << 1 << QStringList{"0", "0.25", "0.5", "0.75", "1"};
+        QTest::newRow("empty scale") << 5 << 5 << QStringList{"5", "5", "5", "5", "5"};
+    }
+    void scaleNumbers()
+    {
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(QStringList, texts);
+        for (int k = 0; k <= 4; ++k)
+            QCOMPARE(ModernGauge::scaleText(min, max, k), texts[k]);
+    }
+
+    void labelTextAndClamp_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<float>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("inside") << 12.3456f << 12.3456f << "12.3";
+        QTest::newRow("below") << -5.0f << 0.0f << "0.0";
+        QTest::newRow("above") << 500.0f << 100.0f << "100.0";
+        QTest::newRow("nan") << std::nanf("") << 0.0f << "0.0";
+    }
+    void labelTextAndClamp()
+    {
+        QFETCH(float, value);
+        QFETCH(float, shown);
+        QFETCH(QString, text);
+        Rig rig;
+        rig.setup(0, 100, 80, 1);
+        rig.gauge.Value(value);
+        QCOMPARE(rig.gauge.Value(), shown);
+        QCOMPARE(rig.label->text(), text);
+    }
+
+    // Colours on the middle line of the value arc and of the track.
+    void geometry_data()
+    {
+        QTest::addColumn<int>("warn");
+        QTest::addColumn<QList<float>>("readings");
+        QTest::addColumn<int>("ring");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QString>("colour");
+        const QList<float> half{4000};
+        QTest::newRow("arc start") << 6000 << half << int(ValueRing) << 185.0 << "white";
+        QTest::newRow("arc before reading") << 6000 << half << int(ValueRing) << 262.0 << "white";
+        QTest::newRow("arc past reading") << 6000 << half << int(ValueRing) << 280.0 << "dark";
+        QTest::newRow("arc right end empty") << 6000 << half << int(ValueRing) << 355.0 << "dark";
+        QTest::newRow("track") << 6000 << half << int(TrackRing) << 300.0 << "dark";
+        QTest::newRow("warning arc") << 6000 << half << int(TrackRing) << 345.0 << "red";
+        QTest::newRow("warning at maximum") << 0 << half << int(TrackRing) << 345.0 << "dark";
+        QTest::newRow("major tick") << 6000 << half << int(TrackRing) << 269.5 << "white";
+        QTest::newRow("minor tick") << 6000 << half << int(TrackRing) << 202.9 << "white";
+        QTest::newRow("above maximum") << 0 << QList<float>{9000} << int(ValueRing) << 355.0 << "white";
+        QTest::newRow("below minimum") << 0 << QList<float>{-50} << int(ValueRing) << 185.0 << "dark";
+        QTest::newRow("falling erases") << 0 << QList<float>{8000, 2000} << int(ValueRing) << 300.0 << "dark";
+        QTest::newRow("falling keeps") << 0 << QList<float>{8000, 2000} << int(ValueRing) << 215.0 << "white";
+        QTest::newRow("alert face") << 6000 << QList<float>{7000} << int(ValueRing) << 355.0 << "red";
+        QTest::newRow("alert erase")
+            << 6000 << QList<float>{8000, 6500} << int(ValueRing) << 355.0 << "red";
+        QTest::newRow("alert ended") << 6000 << QList<float>{8000, 1000} << int(ValueRing) << 355.0 << "dark";
+    }
+    void geometry()
+    {
+        QFETCH(int, warn);
+        QFETCH(QList<float>, readings);
+        QFETCH(int, ring);
+        QFETCH(double, angle);
+        QFETCH(QString, colour);
+        Rig rig;
+        rig.setup(0, 8000, warn);
+        for (float reading : readings)
+            rig.gauge.Value(reading);
+        const QImage image = rig.shot();
+        QCOMPARE(colourClass(image.pixelColor(pointAt(image.size(), Ring(ring), angle))), colour);
+    }
+
+    void alertTransitions()
+    {
+        Rig rig;
+        rig.setup(0, 8000, 6000);
+        const QPoint inside(120, 70); // the face within the arc, above the label
+        QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("dark"));
+        rig.gauge.Value(5999);
+        QVERIFY(!rig.gauge.alertOn());
+        rig.gauge.Value(6000); // the warning value itself starts the alert
+        QVERIFY(rig.gauge.alertOn());
+        QCOMPARE(rig.labelBack(), QColor(Qt::red));
+        QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("red"));
+        rig.gauge.Value(5000);
+        QVERIFY(!rig.gauge.alertOn());
+        QCOMPARE(rig.labelBack(), QColor(Qt::black));
+        QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("dark"));
+
+        // A new Setup clears the state but leaves the label as it is.
+        rig.gauge.Value(7000);
+        rig.gauge.Setup(&rig.pic, rig.label, QStringLiteral("x"), 0, 8000, 6000, 0, true);
+        QVERIFY(!rig.gauge.alertOn());
+        QCOMPARE(rig.labelBack(), QColor(Qt::red));
+    }
+
+    void alertOff()
+    {
+        Rig rig;
+        const QColor before = rig.labelBack();
+        rig.setup(0, 8000, 6000, 0, false);
+        rig.gauge.Value(8000);
+        QVERIFY(!rig.gauge.alertOn());
+        QCOMPARE(rig.labelBack(), before);
+        QCOMPARE(colourClass(rig.shot().pixelColor(120, 70)), QStringLiteral("dark"));
+    }
+
+    void labelPlace()
+    {
+        Rig rig({300, 240});
+        rig.label->hide();
+        rig.setup(-10, 15, 0, 2);
+        QVERIFY(rig.label->isVisibleTo(&rig.pic));
+        const QRect g = rig.label->geometry();
+        QCOMPARE(g.bottom() + 1, 200); // 5H/6
+        QVERIFY(std::abs(g.center().x() - 150) <= 1);
+        const QFontMetrics metrics(rig.label->font());
+        QVERIFY(g.width() >= metrics.horizontalAdvance(QStringLiteral("-10.00")));
+        QCOMPARE(rig.label->font().pixelSize(), 53); // 40 points
+        QVERIFY(rig.label->font().bold());
+        QCOMPARE(rig.gauge.picWidth(), 300.0f);
+        QCOMPARE(rig.gauge.picHeight(), 240.0f);
+    }
+
+    void setupLimits()
+    {
+        ModernGauge gauge;
+        QLabel label;
+        gauge.Setup(nullptr, &label, QStringLiteral("x"), 5, 5, 0, 0, true);
+        QCOMPARE(gauge.degPerUnit(), 0.0f);
+        gauge.Value(9); // nothing to draw on, no size yet: only the label
+        QCOMPARE(gauge.Value(), 5.0f);
+        QCOMPARE(label.text(), QStringLiteral("5"));
+        gauge.Setup(nullptr, &label, QStringLiteral("x"), 0, 8000, 0, 0, true);
+        QCOMPARE(gauge.scaleWarn(), 8000);
+        QCOMPARE(gauge.degPerUnit(), 180.0f / 8000);
+        // A span beyond 32 bits keeps the old degrees per unit.
+        gauge.Setup(nullptr, &label, QStringLiteral("x"), -2000000000, 2000000000, 1, 0, true);
+        QCOMPARE(gauge.degPerUnit(), 180.0f / 8000);
+
+        Rig rig({0, 0});
+        rig.setup(0, 100, 0);
+        rig.gauge.Value(50);
+        Rig equal;
+        equal.setup(7, 7, 0);
+        equal.gauge.Value(7);
+        QVERIFY(equal.gauge.alertOn());
+    }
+
+    void session()
+    {
+        DrawingSession::setStartFails(true);
+        DrawingSession failing;
+        QVERIFY(!failing.start());
+        QVERIFY(!failing.isRunning());
+        DrawingSession::setStartFails(false);
+        QVERIFY(!DrawingSession::anyRunning());
+        {
+            DrawingSession running;
+            QVERIFY(running.start());
+            QVERIFY(DrawingSession::anyRunning());
+        }
+        QVERIFY(!DrawingSession::anyRunning());
+
+        // Without a running session the label still follows, nothing is drawn.
+        Rig rig;
+        rig.session.shutdown();
+        rig.setup(0, 100, 0);
+        rig.gauge.Value(40);
+        QCOMPARE(rig.label->text(), QStringLiteral("40"));
+        QVERIFY(!rig.pic.findChild<aa::Surface *>());
+    }
+
+    // A redraw from the paint handler must not ask for another paint, over and over.
+    void paintForwarding()
+    {
+        Rig rig;
+        rig.setup(0, 8000, 6000);
+        PaintForwarder forwarder;
+        forwarder.gauge = &rig.gauge;
+        rig.pic.installEventFilter(&forwarder);
+        rig.pic.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pic));
+        rig.gauge.Value(3000);
+        QTest::qWait(300);
+        QVERIFY2(forwarder.paints < 5, qPrintable(QString::number(forwarder.paints)));
+        QCOMPARE(colourClass(rig.shot().pixelColor(pointAt(rig.pic.size(), ValueRing, 200))),
+                 QStringLiteral("white"));
+    }
+
+    void speed()
+    {
+        Rig rig({234, 204});
+        rig.setup(0, 8000, 6500);
+        QElapsedTimer timer;
+        timer.start();
+        const int updates = 2000;
+        for (int i = 0; i < updates; ++i)
+            rig.gauge.Value(float((i * 397) % 6000));
+        const double perUpdate = timer.nsecsElapsed() / 1e6 / updates;
+        timer.restart();
+        for (int i = 0; i < 50; ++i)
+            rig.gauge.drawGauge(0xFF000000);
+        const double perRedraw = timer.nsecsElapsed() / 1e6 / 50;
+        qInfo("value update %.3f ms, full redraw %.2f ms", perUpdate, perRedraw);
+        QVERIFY(perUpdate < 1.0); // aim 0.2 ms; loose against loaded machines
+        QVERIFY(perRedraw < 50);
+    }
+
+    // Pictures for a look by eye.
+    void pictures()
+    {
+        struct Case { const char *file; int min, max, warn, dec; float value; QSize size; };
+        const Case cases[] = {
+            {"rpm", 0, 8000, 6500, 0, 3150, {234, 204}},
+            {"alert", 0, 8000, 6500, 0, 7200, {234, 204}},
+            {"negative", -10, 15, 10, 2, 4.2f, {300, 240}},
+            {"small", 0, 100, 0, 1, 64.7f, {120, 100}},
+            {"wide", 0, 255, 200, 0, 255, {400, 200}},
+        };
+        for (const Case &c : cases) {
+            Rig rig(c.size);
+            rig.setup(c.min, c.max, c.warn, c.dec);
+            rig.gauge.Value(c.max);
+            rig.gauge.Value(c.value);
+            const QImage image = rig.shot();
+            image.save(QStringLiteral("/tmp/modern_gauge_%1.png").arg(c.file));
+            image.scaled(image.size() * 3).save(QStringLiteral("/tmp/modern_gauge_%1_x3.png").arg(c.file));
+        }
+
+        // Twelve cells of the data display window.
+        QWidget window;
+        window.resize(936, 612);
+        QPalette black = window.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        window.setPalette(black);
+        window.setAutoFillBackground(true);
+        DrawingSession session;
+        QVERIFY(session.start());
+        std::vector<std::unique_ptr<ModernGauge>> gauges;
+        for (int i = 0; i < 12; ++i) {
+            auto *pic = new QWidget(&window);
+            pic->setGeometry(234 * (i % 4), 204 * (i / 4), 234, 204);
+            auto *label = new QLabel(QStringLiteral("0"), pic);
+            label->setAlignment(Qt::AlignCenter);
+            QPalette white = label->palette();
+            white.setColor(QPalette::WindowText, Qt::white);
+            label->setPalette(white);
+            gauges.push_back(std::make_unique<ModernGauge>());
+            gauges.back()->Setup(pic, label, QStringLiteral("Cell %1").arg(i), i == 5 ? -40 : 0,
+                                 i % 2 ? 255 : 8000, i == 3 ? 200 : 0, std::uint8_t(i % 3), true);
+            gauges.back()->drawGauge(0xFF000000);
+            gauges.back()->Value(float(i * 700 % 8000) / (i % 2 ? 31 : 1));
+        }
+        window.grab().save(QStringLiteral("/tmp/modern_gauge_grid.png"));
+    }
+};
+
+QTEST_MAIN(ModernGaugeTest)
+#include "tst_modern_gauge.moc"
