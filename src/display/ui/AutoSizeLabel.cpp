@@ -1,0 +1,123 @@
+#include "display/ui/AutoSizeLabel.h"
+
+#include "display/ui/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QFont initialFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(twips::fontPixelSize(8));
+    return font;
+}
+
+} // namespace
+
+AutoSizeLabel::AutoSizeLabel(QWidget *parent) : QWidget(parent), font_(initialFont()), metrics_(font_)
+{
+    fit();
+}
+
+AutoSizeLabel::AutoSizeLabel(const QString &text, QWidget *parent) : AutoSizeLabel(parent)
+{
+    setText(text);
+}
+
+void AutoSizeLabel::setText(const QString &text)
+{
+    // A display writes its labels on every frame: an unchanged text costs nothing.
+    if (text == text_)
+        return;
+    text_ = text;
+    fit();
+    update();
+}
+
+void AutoSizeLabel::setForeColor(std::int32_t bgr)
+{
+    foreColor_ = bgr;
+    update();
+}
+
+void AutoSizeLabel::setBackColor(std::int32_t bgr)
+{
+    backColor_ = bgr;
+    update();
+}
+
+void AutoSizeLabel::setOpaque(bool opaque)
+{
+    opaque_ = opaque;
+    update();
+}
+
+void AutoSizeLabel::setFontName(const QString &name)
+{
+    font_.setFamily(name);
+    fontChanged();
+}
+
+void AutoSizeLabel::setFontSize(double points)
+{
+    fontPoints_ = points;
+    font_.setPixelSize(twips::fontPixelSize(points));
+    fontChanged();
+}
+
+void AutoSizeLabel::setFontBold(bool bold)
+{
+    font_.setBold(bold);
+    fontChanged();
+}
+
+void AutoSizeLabel::fontChanged()
+{
+    metrics_ = QFontMetrics(font_);
+    fit();
+    update();
+}
+
+void AutoSizeLabel::fit()
+{
+    // One pixel more than the text, so that a slanted last glyph is not cut.
+    const int w = text_.isEmpty() ? 0 : metrics_.horizontalAdvance(text_) + 1;
+    const int h = metrics_.height();
+    if (w != width() || h != height())
+        resize(w, h);
+}
+
+void AutoSizeLabel::setLeft(double value)
+{
+    left_ = value;
+    move(twips::toPixels(left_), y());
+}
+
+void AutoSizeLabel::setTop(double value)
+{
+    top_ = value;
+    move(x(), twips::toPixels(top_));
+}
+
+int AutoSizeLabel::widthTwips() const { return width() * twips::kPerPixel; }
+
+int AutoSizeLabel::heightTwips() const { return height() * twips::kPerPixel; }
+
+void AutoSizeLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (opaque_)
+        p.fillRect(rect(), colourFromBgr(backColor_, palette()));
+    p.setFont(font_);
+    p.setPen(colourFromBgr(foreColor_, palette()));
+    p.drawText(QPointF(0, metrics_.ascent()), text_);
+}
+
+void AutoSizeLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+    QWidget::mousePressEvent(event);
+}

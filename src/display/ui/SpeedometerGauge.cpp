@@ -1,0 +1,242 @@
+#include "display/ui/SpeedometerGauge.h"
+
+#include "common/Convert.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
+#include "platform/SettingsStore.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159; // the dial's own value, so ticks land where they always did
+
+// Dial colours are read from the settings at each redraw, so a colour saved in the
+// colour dialog shows the next time a dial is drawn. A missing or broken value
+// falls back to the start-up default rather than leaving the dial half drawn.
+std::int32_t displayColour(const char *key, std::int32_t fallback)
+{
+    const auto value = convert::toInt32(settings::read(QStringLiteral("Display"), QLatin1String(key)));
+    return value ? *value : fallback;
+}
+
+std::int32_t roundEven(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::nearbyint(value);
+    if (r > 2147483647.0)
+        return 2147483647;
+    if (r < -2147483648.0)
+        return -2147483647 - 1;
+    return std::int32_t(r);
+}
+
+QString valueText(float value, std::int16_t decimals)
+{
+    if (decimals != 1 && decimals != 2)
+        return convert::generalText(value);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // + 0.0 turns a rounded -0 into 0, which has no sign to show.
+    return locale.toString(convert::roundTo(double(value), decimals) + 0.0, 'f', decimals);
+}
+
+} // namespace
+
+QPoint SpeedometerGauge::pointOffset(double theta, double rho)
+{
+    const double a = (45.0 - theta) * kPi / 180.0;
+    return QPoint(roundEven(-std::cos(a) * rho), roundEven(std::sin(a) * rho));
+}
+
+void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_needleLine, AutoSizeLabel *lbl_maximum,
+                             AutoSizeLabel *lbl_newvalue, AutoSizeLabel *lbl_gagname, std::int32_t lng_MinValue,
+                             std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
+                             std::int32_t lng_subTickerNum, std::int16_t int_decpoint, bool vAlert)
+{
+    drawPic = pic_DestPictureBox;
+    needleLine = lin_needleLine;
+    needleOwner = lin_needleLine ? lin_needleLine->container() : nullptr;
+    peakLabel = lbl_maximum;
+    valueLabel = lbl_newvalue;
+    nameLabel = lbl_gagname;
+    alertOn = false;
+    alertEnabled = vAlert;
+
+    picWidth = drawPic ? drawPic->scaleWidth() : 0;
+    picHeight = drawPic ? drawPic->scaleHeight() : 0;
+
+    scaleMin = lng_MinValue;
+    scaleMax = lng_MaxValue;
+    scaleWarn = lng_WarValue == 0 ? lng_MaxValue : lng_WarValue;
+
+    cx = picWidth / 2;
+    cy = roundEven((picHeight / 2) * 1.12); // below the middle, where the dial is open
+    valueDecimals = int_decpoint;
+
+    if (1.1 * picHeight <= picWidth)
+        rimRadius = roundEven((picHeight / 2) * 1.1);
+    else
+        rimRadius = roundEven((picWidth / 2) * 0.95);
+    needleLen = rimRadius;
+
+    // The span in 64 bits: a scale from a large negative to a large positive value
+    // does not overflow. An empty scale leaves the needle at its minimum end.
+    const double span = double(std::int64_t(scaleMax) - std::int64_t(scaleMin));
+    degPerUnit = span != 0 ? 270.0 / span : 0.0;
+
+    majorDivs = lng_tickerNum;
+    minorDivs = lng_subTickerNum;
+
+    drawDial();
+    setValue(0);
+}
+
+void SpeedometerGauge::setValue(float sng_NewVal)
+{
+    const double v = sng_NewVal;
+    if (std::isnan(v))
+        curValue = float(scaleMin); // a reading that is no number shows as the scale's start
+    else if (v < scaleMin || v > scaleMax)
+        curValue = v > scaleMax ? float(scaleMax) : float(scaleMin);
+    else
+        curValue = sng_NewVal;
+
+    if (double(curValue) >= scaleWarn && alertEnabled) {
+        if (!alertOn) {
+            alertOn = true;
+            if (drawPic)
+                drawPic->setBackColor(kAlertBack);
+            drawDial();
+        }
+    } else if (alertOn) {
+        alertOn = false;
+        if (drawPic)
+            drawPic->setBackColor(displayColour("GaugeBack", 0));
+        drawDial();
+    }
+
+    drawNeedle();
+}
+
+void SpeedometerGauge::centreAcross(AutoSizeLabel *label) const
+{
+    const double left = (picWidth / 2) - (label->widthTwips() / 2);
+    if (left != label->left())
+        label->setLeft(left);
+}
+
+void SpeedometerGauge::drawNeedle()
+{
+    const float theta = float((double(curValue) - scaleMin) * degPerUnit);
+    const QPoint tip = pointOffset(theta, needleLen);
+
+    // A text that grows or shrinks stays centred, rather than hanging off the place
+    // its earlier text had.
+    if (valueLabel) {
+        valueLabel->setText(valueText(curValue, valueDecimals));
+        centreAcross(valueLabel);
+    }
+
+    // The peak only rises; a label whose text is no number takes the reading.
+    if (peakLabel) {
+        const auto peak = convert::toSingle(peakLabel->text());
+        if (!peak || *peak < curValue) {
+            peakLabel->setText(convert::generalText(curValue));
+            centreAcross(peakLabel);
+        }
+    }
+
+    if (needleLine && needleOwner)
+        needleLine->setEnds(cx, cy, cx + tip.x(), cy + tip.y());
+}
+
+void SpeedometerGauge::drawDial()
+{
+    if (!drawPic)
+        return;
+    PictureBox &pic = *drawPic;
+
+    pic.setAutoRedraw(true);
+    pic.cls();
+    pic.setDrawWidth(4);
+
+    // Rings 40 twips (under 3 pixels) apart, 4 pixels wide: one solid band.
+    const std::int32_t rim = displayColour("GaugeCircle", 0xFF0000);
+    for (std::int32_t r = rimRadius; r >= 0.82 * rimRadius && r > 0; r -= 40)
+        pic.arc(cx, cy, r, rim, 5.5f, 3.95f);
+
+    const double L = needleLen;
+    if (majorDivs > 0 && degPerUnit != 0) {
+        const std::int32_t ticker = displayColour("GaugeTicker", 0x00FF00);
+        const std::int32_t subTicker = displayColour("GaugeSubTicker", 0x00FF00);
+        const std::int32_t warnTicker = displayColour("GaugeWarnTicker", 33023);
+        const double span = double(std::int64_t(scaleMax) - std::int64_t(scaleMin));
+        const double stepDeg = (span / majorDivs) * degPerUnit;
+        const double minorDeg = minorDivs > 0 ? stepDeg / minorDivs : 0;
+
+        // The numbers' size first, so each is measured in the font it is printed in.
+        pic.setFontName(QStringLiteral("Arial"));
+        pic.setFontSize(0.007 * L);
+
+        for (std::int32_t i = 0; i <= majorDivs; ++i) {
+            const double theta = i * stepDeg;
+            const QPoint outer = pointOffset(theta, L);
+            const QPoint inner = pointOffset(theta, 0.82 * L);
+            const double xi = cx + inner.x();
+            const double yi = cy + inner.y();
+            pic.setDrawWidth(2);
+            const std::int32_t tv = roundEven(scaleMin + span * i / majorDivs);
+            pic.line(cx + outer.x(), cy + outer.y(), xi, yi, tv >= scaleWarn ? warnTicker : ticker);
+
+            // The number sits inwards of the tick's inner end, along the tick, by half
+            // its own diagonal.
+            const QString s = QString::number(tv);
+            const double tw = pic.textWidth(s);
+            const double th = pic.textHeight(s);
+            const double d = std::sqrt((tw / 2) * (tw / 2) + (th / 2) * (th / 2));
+            const double a = (45.0 - theta) * kPi / 180.0;
+            pic.setCurrentX(roundEven(xi - (roundEven(-std::cos(a) * d) + tw / 1.5)));
+            pic.setCurrentY(roundEven(yi - (roundEven(std::sin(a) * d) + th / 2)));
+            pic.printNumber(tv);
+
+            if (i < majorDivs) {
+                pic.setDrawWidth(1);
+                const std::int32_t minorColour = tv >= scaleWarn ? warnTicker : subTicker;
+                for (std::int32_t j = 1; j <= minorDivs - 1; ++j) {
+                    const double t = i * stepDeg + j * minorDeg;
+                    const QPoint from = pointOffset(t, 0.91 * L);
+                    const QPoint to = pointOffset(t, L);
+                    pic.line(cx + from.x(), cy + from.y(), cx + to.x(), cy + to.y(), minorColour);
+                }
+            }
+        }
+    }
+
+    if (valueLabel)
+        valueLabel->setFontSize(0.015 * L);
+    if (peakLabel)
+        peakLabel->setFontSize(0.005 * L);
+    if (nameLabel)
+        nameLabel->setFontSize(0.007 * L);
+    if (needleLine && needleOwner)
+        needleLine->setBorderWidth(roundEven(0.002 * L));
+
+    // Each label centred across the picture; the name's bottom on the middle line,
+    // the value's on the bottom edge.
+    if (nameLabel)
+        centreAcross(nameLabel);
+    if (peakLabel)
+        centreAcross(peakLabel);
+    if (valueLabel)
+        centreAcross(valueLabel);
+    if (nameLabel)
+        nameLabel->setTop((picHeight / 2) - nameLabel->heightTwips());
+    if (peakLabel)
+        peakLabel->setTop(roundEven(((picHeight / 2) - peakLabel->heightTwips()) * 1.7));
+    if (valueLabel)
+        valueLabel->setTop(picHeight - valueLabel->heightTwips());
+}

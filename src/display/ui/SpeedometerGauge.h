@@ -1,0 +1,73 @@
+#pragma once
+#include <QPointer>
+#include <QPoint>
+#include <cstdint>
+
+class AutoSizeLabel;
+class LineShape;
+class PictureBox;
+
+// The classic needle gauge: a round dial with a 270-degree scale open at the
+// bottom, drawn once into a picture box's kept image, with a needle line and the
+// value, peak and name labels lying over it. The owning window creates and colours
+// the controls; the gauge only draws, places and writes them.
+//
+// A new reading moves the needle and changes the two texts; the dial is redrawn
+// only by Setup and when the visual alert starts or ends.
+class SpeedometerGauge {
+public:
+    // Back colour while the reading is at or above the warning value.
+    static constexpr std::int32_t kAlertBack = 8421631;
+
+    // Takes the picture box's size and the scale, draws the dial and writes Value = 0.
+    // A warning value of 0 means the maximum.
+    void Setup(PictureBox *pic_DestPictureBox, LineShape *lin_needleLine, AutoSizeLabel *lbl_maximum,
+               AutoSizeLabel *lbl_newvalue, AutoSizeLabel *lbl_gagname, std::int32_t lng_MinValue,
+               std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
+               std::int32_t lng_subTickerNum, std::int16_t int_decpoint, bool vAlert);
+
+    // The current reading, clamped to the scale.
+    float Value() const { return curValue; }
+    void setValue(float sng_NewVal);
+
+    // The dial's geometry, in the picture box's twips.
+    int centreX() const { return cx; }
+    int centreY() const { return cy; }
+    int radius() const { return rimRadius; }
+    int needleLength() const { return needleLen; }
+    double degreesPerUnit() const { return degPerUnit; }
+    std::int32_t warningValue() const { return scaleWarn; }
+    bool alertShowing() const { return alertOn; }
+
+    // Offset from the centre of the point at scale angle `theta` (degrees from the
+    // minimum end) and distance `rho`, each part rounded half to even.
+    static QPoint pointOffset(double theta, double rho);
+
+private:
+    void drawNeedle();
+    void drawDial();
+    void centreAcross(AutoSizeLabel *label) const;
+
+    std::int32_t picWidth = 0;
+    std::int32_t picHeight = 0;
+    std::int32_t scaleMax = 0;
+    std::int32_t scaleWarn = 0;
+    std::int32_t scaleMin = 0;
+    double degPerUnit = 0;
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+    std::int32_t needleLen = 0;
+    QPointer<PictureBox> drawPic;
+    std::int32_t rimRadius = 0;
+    bool alertOn = false;
+    bool alertEnabled = false;
+    LineShape *needleLine = nullptr; // owned by needleOwner
+    QPointer<PictureBox> needleOwner;
+    QPointer<AutoSizeLabel> peakLabel;
+    QPointer<AutoSizeLabel> valueLabel;
+    QPointer<AutoSizeLabel> nameLabel;
+    std::int32_t majorDivs = 0;
+    std::int32_t minorDivs = 0;
+    std::int16_t valueDecimals = 0;
+    float curValue = 0;
+};

@@ -1,0 +1,548 @@
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/SpeedometerGauge.h"
+#include "platform/SettingsStore.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kBack = 0, kDigits = 0xFFFFFF, kGreen = 0x00FF00, kCyan = 0xFFFF00, kNeedle = 0x0000FF,
+                       kRim = 0xFF0000, kOrange = 33023;
+
+void writeColours()
+{
+    settings::write("Display", "GaugeBack", QString::number(kBack));
+    settings::write("Display", "GaugeCircle", QString::number(kRim));
+    settings::write("Display", "GaugeTicker", QString::number(kGreen));
+    settings::write("Display", "GaugeSubTicker", QString::number(kGreen));
+    settings::write("Display", "GaugeWarnTicker", QString::number(kOrange));
+}
+
+struct Scale {
+    std::int32_t min = 0, max = 8000, warn = 0, majors = 4, minors = 5;
+    std::int16_t decimals = 0;
+    bool alert = false;
+};
+
+// One gauge as a classic window sets it up: a picture box with the needle and
+// three labels inside it, coloured from the Display settings.
+struct Gauge {
+    PictureBox pic;
+    LineShape *needle = pic.addLine();
+    AutoSizeLabel *peak = new AutoSizeLabel("0", &pic);
+    AutoSizeLabel *value = new AutoSizeLabel("0", &pic);
+    AutoSizeLabel *name = new AutoSizeLabel("Engine Speed", &pic);
+    SpeedometerGauge gauge;
+    std::vector<DrawOp> ops;
+
+    explicit Gauge(int widthPx = 200, int heightPx = 160)
+    {
+        pic.resize(widthPx, heightPx);
+        pic.setBackColor(kBack);
+        pic.setForeColor(kDigits);
+        peak->setForeColor(kGreen);
+        value->setForeColor(kGreen);
+        name->setForeColor(kCyan);
+        needle->setBorderColor(kNeedle);
+        pic.setDrawObserver([this](const DrawOp &op) { ops.push_back(op); });
+    }
+
+    void setup(const Scale &s)
+    {
+        ops.clear();
+        gauge.Setup(&pic, needle, peak, value, name, s.min, s.max, s.warn, s.majors, s.minors, s.decimals, s.alert);
+    }
+
+    std::vector<DrawOp> of(DrawOp::Kind kind, int width = -1) const
+    {
+        std::vector<DrawOp> found;
+        for (const DrawOp &op : ops)
+            if (op.kind == kind && (width < 0 || op.width == width))
+                found.push_back(op);
+        return found;
+    }
+
+    // Dial drawings: each starts with the rim's outer ring.
+    int clears() const
+    {
+        int n = 0;
+        for (const DrawOp &op : of(DrawOp::Kind::Arc))
+            n += op.radius == gauge.radius();
+        return n;
+    }
+
+    // The point at scale angle theta and distance rho, in twips.
+    QPoint at(double theta, double rho) const
+    {
+        return QPoint(gauge.centreX(), gauge.centreY()) + SpeedometerGauge::pointOffset(theta, rho);
+    }
+};
+
+// True when the colour shows within one pixel of the twip position.
+bool showsNear(const QImage &image, QPointF twipsPos, std::int32_t bgr)
+{
+    const QColor wanted = colourFromBgr(bgr);
+    const int px = qRound(twipsPos.x() / 15), py = qRound(twipsPos.y() / 15);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(px + dx, py + dy);
+            if (image.rect().contains(p) && image.pixelColor(p) == wanted)
+                return true;
+        }
+    return false;
+}
+
+QImage shown(Gauge &g) { return g.pic.grab().toImage(); }
+
+} // namespace
+
+class SpeedometerGaugeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        env_ = std::make_unique<TestEnv>();
+        writeColours();
+    }
+    void cleanup() { env_.reset(); }
+
+    void geometry_data()
+    {
+        QTest::addColumn<int>("widthPx");
+        QTest::addColumn<int>("heightPx");
+        QTest::addColumn<int>("cx");
+        QTest::addColumn<int>("cy");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("wide: radius from the height") << 200 << 160 << 1500 << 1344 << 1320;
+        QTest::newRow("narrow: radius from the width") << 134 << 160 << 1005 << 1344 << 955;
+        QTest::newRow("tall") << 100 << 300 << 750 << 2520 << 712;
+    }
+    void geometry()
+    {
+        QFETCH(int, widthPx);
+        QFETCH(int, heightPx);
+        Gauge g(widthPx, heightPx);
+        g.setup({});
+        QTEST(g.gauge.centreX(), "cx");
+        QTEST(g.gauge.centreY(), "cy");
+        QTEST(g.gauge.radius(), "radius");
+        QTEST(g.gauge.needleLength(), "radius");
+    }
+
+    void needle_data()
+    {
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<double>("theta");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("minimum: lower left") << 0.f << 0.0 << "0";
+        QTest::newRow("mid-scale: straight up") << 4000.f << 135.0 << "4000";
+        QTest::newRow("maximum: lower right") << 8000.f << 270.0 << "8000";
+        QTest::newRow("below the scale shows the minimum") << -500.f << 0.0 << "0";
+        QTest::newRow("above the scale shows the maximum") << 9999.f << 270.0 << "8000";
+        QTest::newRow("quarter") << 2000.f << 67.5 << "2000";
+        QTest::newRow("not a number shows the minimum") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "0";
+    }
+    void needle()
+    {
+        QFETCH(float, reading);
+        QFETCH(double, theta);
+        Gauge g;
+        g.setup({});
+        g.gauge.setValue(reading);
+        QTEST(g.value->text(), "text");
+        const QPoint tip = g.at(theta, g.gauge.needleLength());
+        QCOMPARE(QPointF(g.needle->x1(), g.needle->y1()), QPointF(1500, 1344));
+        QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(tip));
+        if (theta == 135.0)
+            QCOMPARE(tip, QPoint(1500, 1344 - 1320));
+        // The needle shows on screen most of the way to its tip, over the dial.
+        const QPointF near = QPointF(1500, 1344) + (QPointF(tip) - QPointF(1500, 1344)) * 0.9;
+        QVERIFY(showsNear(shown(g), near, kNeedle));
+        QCOMPARE(g.needle->borderWidth(), 3); // 0.002 x 1320 rounded
+    }
+
+    void scaleNumbers_data()
+    {
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("majors");
+        QTest::addColumn<int>("minors");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("0 to 8000 by 4") << 0 << 8000 << 4 << 5
+                                        << QStringList{" 0", " 2000", " 4000", " 6000", " 8000"};
+        QTest::newRow("halves round to even") << 0 << 10 << 4 << 2 << QStringList{" 0", " 2", " 5", " 8", " 10"};
+        QTest::newRow("negative numbers have no blank") << -20 << 40 << 3 << 4
+                                                        << QStringList{"-20", " 0", " 20", " 40"};
+        QTest::newRow("no minor ticks when 1 per major") << 0 << 100 << 2 << 1 << QStringList{" 0", " 50", " 100"};
+        QTest::newRow("no major divisions: no ticks, no numbers") << 0 << 100 << 0 << 5 << QStringList{};
+        QTest::newRow("no minor divisions: majors only") << 0 << 100 << 2 << 0 << QStringList{" 0", " 50", " 100"};
+        QTest::newRow("empty scale: rim only") << 50 << 50 << 4 << 5 << QStringList{};
+    }
+    void scaleNumbers()
+    {
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(int, majors);
+        QFETCH(int, minors);
+        QFETCH(QStringList, printed);
+        Gauge g;
+        g.setup({min, max, 0, majors, minors});
+        QStringList texts;
+        for (const DrawOp &op : g.of(DrawOp::Kind::Text))
+            texts << op.text;
+        QCOMPARE(texts, printed);
+        QCOMPARE(int(g.of(DrawOp::Kind::Line, 2).size()), int(printed.size()));
+        const int expectedMinors = printed.isEmpty() || minors < 1 ? 0 : majors * (minors - 1);
+        QCOMPARE(int(g.of(DrawOp::Kind::Line, 1).size()), expectedMinors);
+        QCOMPARE(int(g.of(DrawOp::Kind::Arc).size()), 6); // 1320 down to 1120 in steps of 40: one band
+        // The labels are placed whatever the ticks did.
+        QCOMPARE(g.name->top() + g.name->heightTwips(), 1200.0);
+        QCOMPARE(g.value->top() + g.value->heightTwips(), 2400.0);
+    }
+
+    // Every number stands inside the ticks and within the picture.
+    void numbersInsideTheDial_data()
+    {
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("majors");
+        QTest::newRow("0 to 8000 by 8") << 0 << 8000 << 8;
+        QTest::newRow("-20 to 120 by 7") << -20 << 120 << 7;
+        QTest::newRow("0 to 100 by 4") << 0 << 100 << 4;
+    }
+    void numbersInsideTheDial()
+    {
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(int, majors);
+        Gauge g;
+        g.setup({min, max, 0, majors, 5});
+        const auto texts = g.of(DrawOp::Kind::Text);
+        QCOMPARE(int(texts.size()), majors + 1);
+        for (const DrawOp &t : texts) {
+            const double tw = g.pic.textWidth(t.text), th = g.pic.textHeight(t.text);
+            const QPointF middle = t.from + QPointF(tw / 2, th / 2);
+            const QPointF fromCentre = middle - QPointF(g.gauge.centreX(), g.gauge.centreY());
+            QVERIFY2(std::hypot(fromCentre.x(), fromCentre.y()) < 0.82 * g.gauge.needleLength(), qPrintable(t.text));
+            QVERIFY(QRectF(0, 0, 3000, 2400).contains(QRectF(t.from, QSizeF(tw, th))));
+        }
+    }
+
+    void tickColours_data()
+    {
+        QTest::addColumn<int>("majors");
+        QTest::addColumn<int>("warn");
+        QTest::addColumn<QList<int>>("warnMajors");   // major ticks in the warning colour
+        QTest::addColumn<QList<int>>("warnSpans");    // spans whose minor ticks take it
+        QTest::newRow("warning 6500") << 8 << 6500 << QList<int>{7, 8} << QList<int>{7};
+        QTest::newRow("warning 0 means the maximum") << 4 << 0 << QList<int>{4} << QList<int>{};
+        QTest::newRow("warning on a major tick") << 4 << 4000 << QList<int>{2, 3, 4} << QList<int>{2, 3};
+    }
+    void tickColours()
+    {
+        QFETCH(int, majors);
+        QFETCH(int, warn);
+        QFETCH(QList<int>, warnMajors);
+        QFETCH(QList<int>, warnSpans);
+        Gauge g;
+        g.setup({0, 8000, warn, majors, 5});
+        const QImage dial = g.pic.image();
+        const double step = 270.0 / majors;
+        const double L = g.gauge.needleLength();
+        for (int i = 0; i <= majors; ++i) {
+            const std::int32_t expected = warnMajors.contains(i) ? kOrange : kGreen;
+            // Half-way along the tick, over the rim band.
+            QVERIFY2(showsNear(dial, g.at(i * step, 0.91 * L), expected), qPrintable(QString::number(i)));
+            if (i == majors)
+                break;
+            const std::int32_t minor = warnSpans.contains(i) ? kOrange : kGreen;
+            for (int j = 1; j < 5; ++j)
+                QVERIFY2(showsNear(dial, g.at(i * step + j * step / 5, 0.96 * L), minor),
+                         qPrintable(QString("%1.%2").arg(i).arg(j)));
+            // Between a major and the first minor tick the rim shows.
+            QVERIFY(showsNear(dial, g.at(i * step + step / 10, 0.95 * L), kRim));
+        }
+        // Nothing below the dial's open bottom.
+        QCOMPARE(dial.pixelColor(100, 157), colourFromBgr(kBack));
+    }
+
+    void dialColoursReadAtRedraw()
+    {
+        Gauge g;
+        g.setup({});
+        settings::write("Display", "GaugeCircle", QString::number(0x00FFFF));
+        g.gauge.setValue(5000); // no redraw: the old rim stays
+        QVERIFY(showsNear(g.pic.image(), g.at(100, 1290), kRim));
+        g.setup({});
+        QVERIFY(showsNear(g.pic.image(), g.at(100, 1290), 0x00FFFF));
+        // A broken colour falls back to the default instead of stopping the dial.
+        settings::write("Display", "GaugeCircle", "blue");
+        g.setup({});
+        QVERIFY(showsNear(g.pic.image(), g.at(100, 1290), kRim));
+        QCOMPARE(int(g.of(DrawOp::Kind::Text).size()), 5);
+    }
+
+    void alert_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::addColumn<int>("warn");
+        QTest::addColumn<QList<float>>("readings");
+        QTest::addColumn<int>("redraws");
+        QTest::addColumn<bool>("alertAtEnd");
+        QTest::newRow("crossing up redraws once") << true << 6000 << QList<float>{1000, 6000, 7000, 7500} << 1 << true;
+        QTest::newRow("and down once more") << true << 6000 << QList<float>{6500, 7000, 100, 200} << 2 << false;
+        QTest::newRow("visual alert off never redraws") << false << 6000 << QList<float>{7000, 100, 8000} << 0
+                                                        << false;
+        QTest::newRow("warning 0: only at the maximum") << true << 0 << QList<float>{7999} << 0 << false;
+        QTest::newRow("warning 0: above the maximum too") << true << 0 << QList<float>{9000} << 1 << true;
+    }
+    void alert()
+    {
+        QFETCH(bool, visual);
+        QFETCH(int, warn);
+        QFETCH(QList<float>, readings);
+        Gauge g;
+        Scale s;
+        s.warn = warn;
+        s.alert = visual;
+        g.setup(s);
+        g.ops.clear();
+        for (float r : readings)
+            g.gauge.setValue(r);
+        QTEST(g.clears(), "redraws");
+        QFETCH(bool, alertAtEnd);
+        QCOMPARE(g.gauge.alertShowing(), alertAtEnd);
+        const std::int32_t back = alertAtEnd ? SpeedometerGauge::kAlertBack : kBack;
+        QCOMPARE(g.pic.backColor(), back);
+        QCOMPARE(shown(g).pixelColor(2, 2), colourFromBgr(back));
+        QCOMPARE(shown(g).pixelColor(2, 2), alertAtEnd ? QColor(255, 128, 128) : QColor(0, 0, 0));
+    }
+
+    void alertAtSetup()
+    {
+        // A warning value at or below 0 with the visual alert on: Setup's own 0 starts it.
+        Gauge g;
+        g.setup({-100, 100, -50, 4, 5, 0, true});
+        QVERIFY(g.gauge.alertShowing());
+        QCOMPARE(g.clears(), 2);
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2 decimals") << 2 << 12.3456f << "12.35";
+        QTest::newRow("1 decimal") << 1 << 12.3456f << "12.3";
+        QTest::newRow("0: general form") << 0 << 12.3456f << "12.3456";
+        QTest::newRow("3: general form") << 3 << 12.3456f << "12.3456";
+        QTest::newRow("whole number") << 0 << 3000.f << "3000";
+        QTest::newRow("2 decimals of a whole number") << 2 << 14.f << "14.00";
+        QTest::newRow("no minus zero") << 1 << -0.01f << "0.0";
+    }
+    void valueText()
+    {
+        QFETCH(int, decimals);
+        QFETCH(float, reading);
+        Gauge g;
+        Scale s{-100, 8000, 0, 4, 5, std::int16_t(decimals)};
+        g.setup(s);
+        g.gauge.setValue(reading);
+        QTEST(g.value->text(), "text");
+        // Whatever its length, the text stays centred across the picture.
+        QVERIFY(std::abs(g.value->left() + g.value->widthTwips() / 2.0 - 1500) <= 15);
+    }
+
+    void storedColours_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QColor>("colour");
+        const QPalette palette;
+        QTest::newRow("red in the low byte") << 0x0000FF << QColor(255, 0, 0);
+        QTest::newRow("orange") << 33023 << QColor(255, 128, 0);
+        QTest::newRow("alert back") << 8421631 << QColor(255, 128, 128);
+        QTest::newRow("button face") << -2147483633 << palette.color(QPalette::Button);
+        QTest::newRow("button text") << -2147483630 << palette.color(QPalette::ButtonText);
+    }
+    void storedColours()
+    {
+        QFETCH(int, stored);
+        QTEST(colourFromBgr(stored, QPalette()), "colour");
+    }
+
+    void peak_data()
+    {
+        QTest::addColumn<int>("min");
+        QTest::addColumn<QList<float>>("readings");
+        QTest::addColumn<QStringList>("peaks");
+        QTest::newRow("only rises") << 0 << QList<float>{10, 30, 20} << QStringList{"10", "30", "30"};
+        QTest::newRow("below 0 keeps 0") << -20 << QList<float>{-5, -15, -1} << QStringList{"0", "0", "0"};
+        QTest::newRow("general form") << 0 << QList<float>{12.5f} << QStringList{"12.5"};
+    }
+    void peak()
+    {
+        QFETCH(int, min);
+        QFETCH(QList<float>, readings);
+        QFETCH(QStringList, peaks);
+        Gauge g;
+        g.setup({min, 40, 0, 3, 2, 2});
+        for (int k = 0; k < readings.size(); ++k) {
+            g.gauge.setValue(readings[k]);
+            QCOMPARE(g.peak->text(), peaks[k]);
+        }
+        // The window's reset on a click: the next reading above 0 is the peak again.
+        g.peak->setText("0");
+        g.gauge.setValue(3);
+        QCOMPARE(g.peak->text(), QString("3"));
+    }
+
+    void minimumAboveZero()
+    {
+        Gauge g;
+        g.setup({100, 200, 0, 4, 5});
+        QCOMPARE(g.gauge.Value(), 100.f);
+        QCOMPARE(g.peak->text(), QString("100"));
+        QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(g.at(0, g.gauge.needleLength())));
+    }
+
+    // Sizes and scales that would break the sums or divisions keep the gauge usable.
+    void awkwardInput_data()
+    {
+        QTest::addColumn<int>("widthPx");
+        QTest::addColumn<int>("heightPx");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<float>("shows");
+        QTest::newRow("empty scale") << 200 << 160 << 50 << 50 << 80.f << 50.f;
+        QTest::newRow("whole 32-bit range") << 200 << 160 << std::numeric_limits<int>::min()
+                                            << std::numeric_limits<int>::max() << 0.f << 0.f;
+        QTest::newRow("large picture") << 1000 << 800 << 0 << 100 << 50.f << 50.f;
+        QTest::newRow("tiny picture") << 3 << 3 << 0 << 100 << 50.f << 50.f;
+        QTest::newRow("reversed scale") << 200 << 160 << 100 << 0 << 50.f << 0.f;
+    }
+    void awkwardInput()
+    {
+        QFETCH(int, widthPx);
+        QFETCH(int, heightPx);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(float, reading);
+        Gauge g(widthPx, heightPx);
+        g.setup({min, max, 0, 4, 5});
+        g.gauge.setValue(reading);
+        QTEST(g.gauge.Value(), "shows");
+        QVERIFY(g.needle->borderWidth() >= 1);
+        if (widthPx == 1000) // mid-scale points straight up
+            QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()),
+                     QPointF(g.gauge.centreX(), g.gauge.centreY() - g.gauge.needleLength()));
+    }
+
+    // Offsets are whole 32-bit numbers: a radius beyond 16 bits still gives its point.
+    void pointOffsets_data()
+    {
+        QTest::addColumn<double>("theta");
+        QTest::addColumn<double>("rho");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("minimum end") << 0.0 << 1000.0 << QPoint(-707, 707);
+        QTest::newRow("top") << 135.0 << 1320.0 << QPoint(0, -1320);
+        QTest::newRow("maximum end") << 270.0 << 1000.0 << QPoint(707, 707);
+        QTest::newRow("left") << 45.0 << 500.0 << QPoint(-500, 0);
+        QTest::newRow("beyond 16 bits") << 135.0 << 40000.0 << QPoint(0, -40000);
+    }
+    void pointOffsets()
+    {
+        QFETCH(double, theta);
+        QFETCH(double, rho);
+        QTEST(SpeedometerGauge::pointOffset(theta, rho), "offset");
+    }
+
+    void valueBeforeSetupAndLostControls()
+    {
+        SpeedometerGauge lone;
+        lone.setValue(12);
+        QCOMPARE(lone.Value(), 0.f); // an unset scale is 0 to 0
+        auto g = std::make_unique<Gauge>();
+        g->setup({});
+        delete g->name;
+        g->gauge.setValue(10);
+        QCOMPARE(g->value->text(), QString("10"));
+    }
+
+    // A reading must stay far cheaper than a block time (about 60 ms for 12 gauges).
+    void readingCost()
+    {
+        QWidget window; // outlives the gauges, whose picture boxes it holds
+        std::vector<std::unique_ptr<Gauge>> gauges;
+        for (int i = 0; i < 12; ++i) {
+            gauges.push_back(std::make_unique<Gauge>(230, 200));
+            gauges.back()->pic.setParent(&window);
+            gauges.back()->pic.move(230 * (i % 4), 200 * (i / 4));
+            gauges.back()->pic.setDrawObserver({});
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (auto &g : gauges)
+            g->setup({0, 8000, 6500, 8, 5, 0, true});
+        const double setupMs = timer.nsecsElapsed() / 1e6 / 12;
+        window.show();
+        QCoreApplication::processEvents();
+        const int frames = 500;
+        timer.restart();
+        for (int f = 0; f < frames; ++f)
+            for (auto &g : gauges)
+                g->gauge.setValue(float((f * 37) % 6000));
+        const double valueMs = timer.nsecsElapsed() / 1e6 / (frames * 12);
+        timer.restart();
+        window.repaint();
+        const double paintMs = timer.nsecsElapsed() / 1e6;
+        qInfo("full redraw %.3f ms per gauge, reading %.4f ms per gauge, window repaint %.2f ms", setupMs, valueMs,
+              paintMs);
+        QVERIFY2(valueMs < 0.1, qPrintable(QString::number(valueMs)));
+        QVERIFY2(setupMs < 20, qPrintable(QString::number(setupMs)));
+        if (qEnvironmentVariableIsSet("TORVANE_GAUGE_PNG"))
+            window.grab().save(qEnvironmentVariable("TORVANE_GAUGE_PNG"));
+    }
+
+    // Pictures to look at: TORVANE_GAUGE_PNG_DIR=/tmp/x saves a few gauges, enlarged.
+    void samplePictures()
+    {
+        const QString dir = qEnvironmentVariable("TORVANE_GAUGE_PNG_DIR");
+        if (dir.isEmpty())
+            QSKIP("no picture folder given");
+        struct Sample {
+            const char *name;
+            int w, h;
+            Scale scale;
+            float reading;
+        };
+        const Sample samples[] = {
+            {"rpm", 200, 160, {0, 8000, 6500, 8, 5, 0, true}, 3000},
+            {"rpm-alert", 200, 160, {0, 8000, 6500, 8, 5, 0, true}, 8000},
+            {"temp", 200, 160, {-20, 120, 100, 7, 2, 1, false}, 88.46f},
+            {"small", 120, 96, {0, 100, 0, 4, 5, 2, false}, 33.333f},
+            {"narrow", 134, 160, {0, 10, 0, 4, 2, 2, false}, 10},
+            {"big", 400, 320, {0, 260, 0, 13, 2, 0, false}, 130},
+        };
+        for (const Sample &s : samples) {
+            Gauge g(s.w, s.h);
+            g.setup(s.scale);
+            g.gauge.setValue(s.reading);
+            g.gauge.setValue(s.reading * 0.9f);
+            const QImage image = shown(g);
+            image.scaled(image.size() * 3).save(dir + "/" + s.name + ".png");
+        }
+    }
+
+private:
+    std::unique_ptr<TestEnv> env_;
+};
+
+QTEST_MAIN(SpeedometerGaugeTest)
+#include "tst_speedometer_gauge.moc"
