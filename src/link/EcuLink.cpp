@@ -113,12 +113,19 @@ void EcuLink::MSComm1_OnComm()
 {
     if (port_.commEvent() != CommPort::kEventReceive)
         return;
+    // A handler that shows a modal message lets events run underneath it; its own
+    // event is not run again inside it: the bytes wait until it has returned.
+    if (inHandler_)
+        return;
     QByteArray block = port_.input();
+    inHandler_ = true;
     try {
         dispatcher_.dispatch(ReadMode, block);
     } catch (const std::exception &) {
+        inHandler_ = false;
         return; // a failure ends this event: no record
     }
+    inHandler_ = false;
     if (debugLog_.isOpen())
         debugLog_.writeReceived(block);
 }

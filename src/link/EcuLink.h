@@ -64,4 +64,5 @@ private:
     DebugLog debugLog_;
     QString debugFolder_;
     int progCount_ = 0;
+    bool inHandler_ = false;
 };

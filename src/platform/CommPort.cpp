@@ -86,6 +86,7 @@ QByteArray CommPort::input()
         buffer_.append(port_.readAll());
     QByteArray block;
     block.swap(buffer_);
+    ++reads_;
     return block;
 }
 
@@ -115,13 +116,14 @@ void CommPort::scheduleEvent()
 void CommPort::raiseEvents()
 {
     scheduled_ = false;
-    // Each event normally takes the whole buffer; check again after it returns,
-    // and stop when a handler left the buffer as it was.
+    // Each event normally takes the whole buffer; check again after it returns.
+    // An event that took nothing (its handler is still busy further up the
+    // stack) is raised again by that outer loop once the handler returns.
     while (port_.isOpen() && threshold_ > 0 && buffer_.size() >= threshold_) {
-        const qsizetype before = buffer_.size();
+        const quint64 readsBefore = reads_;
         event_ = kEventReceive;
         emit onComm();
-        if (buffer_.size() >= before)
+        if (reads_ == readsBefore)
             break;
     }
 }

@@ -70,4 +70,5 @@ private:
     int inputLen_ = 0;
     int event_ = 0;
     bool scheduled_ = false;
+    quint64 reads_ = 0;
 };

@@ -199,6 +199,39 @@ private slots:
         QCOMPARE(link.port().inBufferCount(), 0); // the unit has stopped
     }
 
+    // A handler that lets events run (a modal message) is not run again inside itself;
+    // what arrives meanwhile is handed over once it has returned.
+    void handlerNotReentered()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        Recorder rec(link);
+        QVERIFY(link.openPort());
+        QVERIFY(wakeUp(link, rec, 0xEF));
+        link.sendData(0xD0, 200, 1);
+        QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
+
+        int depth = 0, deepest = 0, calls = 0;
+        qsizetype bytes = 0;
+        link.dispatcher().setHandler(210, [&](QByteArray &block) {
+            ++calls;
+            bytes += block.size();
+            deepest = std::max(deepest, ++depth);
+            if (calls == 1)
+                tick::WAITmS(200); // frames keep arriving meanwhile
+            --depth;
+        });
+        link.sendData(0xF0, 210, 48);
+        QVERIFY(waitFor([&] { return calls >= 3; }));
+        QCOMPARE(deepest, 1);
+        QVERIFY(bytes >= 3 * 48);
+        link.closePort();
+    }
+
     void debugRecords()
     {
         TestEnv env;
