@@ -130,8 +130,9 @@ void CommPort::raiseEvents()
 
 void CommPort::lineError(QSerialPort::SerialPortError error)
 {
-    // A pulled adapter: close cleanly so that nothing writes into a dead device.
-    if (error == QSerialPort::ResourceError && port_.isOpen()) {
+    // A pulled adapter (the device is gone, reads fail for good): close cleanly, so
+    // that nothing spins on a dead device or writes into it.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
         port_.close();
         buffer_.clear();
     }

@@ -182,6 +182,23 @@ private slots:
         QVERIFY(shared().connected);
     }
 
+    // The adapter is pulled while the idle stream runs: the port closes cleanly, nothing hangs.
+    void pulledCable()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "PULL1"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnect_Click();
+        QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
+        QVERIFY(sim.command("close"));
+        QVERIFY(waitFor([&] { return !rig.link.port().portOpen(); }, 3000));
+        rig.link.sendData(0x30, 158, 1); // sending on the closed port does nothing
+        rig.link.stopData();
+        QCOMPARE(rig.link.ReadMode, std::int16_t(8));
+    }
+
     // The unit stops answering in the middle of the probe; a new Connect starts afresh.
     void stalledChainThenConnect()
     {
