@@ -1,0 +1,105 @@
+#include "link/CommSettings.h"
+
+#include "common/Convert.h"
+#include "lang/Texts.h"
+#include "platform/SettingsStore.h"
+
+namespace comms {
+namespace {
+
+const QString kComms = QStringLiteral("Comms");
+const QString kWbo2 = QStringLiteral("WBO2");
+
+QString readComms(const char *key) { return settings::read(kComms, QString::fromLatin1(key)); }
+
+QString boxText(const std::optional<BoxValue> &value)
+{
+    // A box that could not show its stored value is unticked, and saved so.
+    return QString::number(int(value.value_or(BoxValue::Unticked)));
+}
+
+} // namespace
+
+std::optional<BoxValue> boxValue(const QString &stored)
+{
+    const auto value = convert::toInt16(stored);
+    if (!value || *value < 0 || *value > 2)
+        return std::nullopt;
+    return BoxValue(*value);
+}
+
+QString storedPortName() { return settings::read(kWbo2, QStringLiteral("PortName")); }
+
+Fields load()
+{
+    Fields f;
+    f.comPort = readComms("ComPort");
+    f.speed = readComms("Speed");
+    f.romComm = readComms("RomComm");
+    f.ecuId = readComms("ECUid");
+    f.ecuIdHicas = readComms("ECUidHICAS");
+    f.ecuIdAirBag = readComms("ECUidAirBag");
+    const auto autoPort = convert::toDouble(readComms("ComPortAuto"));
+    f.comPortAuto = autoPort && *autoPort == 1.0;
+    f.obdIIModel = boxValue(readComms("OBDIImodel"));
+    f.autoConnect = boxValue(readComms("AutoConnect"));
+    f.debug = boxValue(readComms("Debug"));
+    f.wbComPort = settings::read(kWbo2, QStringLiteral("ComPort"));
+    f.techEdge = settings::read(kWbo2, QStringLiteral("Manufacture")) == QLatin1String("TechEdge");
+    f.wbPortName = storedPortName();
+    return f;
+}
+
+bool isHexByte(const QString &text)
+{
+    // Two digits exactly: a space or a single digit would wake no unit.
+    if (text.size() != 2)
+        return false;
+    for (const QChar c : text)
+        if (!QStringLiteral("0123456789ABCDEF").contains(c.toUpper()))
+            return false;
+    return true;
+}
+
+std::optional<Refusal> check(const Fields &f)
+{
+    const QString title = QStringLiteral("Dazide Torvane");
+    const QString titleI = QStringLiteral("Dazide Torvane I");
+    if (!isHexByte(f.romComm))
+        return Refusal{Field::RomComm, QStringLiteral("Invalid address read command"), titleI};
+    if (!isHexByte(f.ecuId))
+        return Refusal{Field::EcuId, QStringLiteral("Invalid ECM Id"), title};
+    if (!isHexByte(f.ecuIdHicas))
+        return Refusal{Field::EcuIdHicas, QStringLiteral("Invalid HICAS Id"), title};
+    if (!isHexByte(f.ecuIdAirBag))
+        return Refusal{Field::EcuIdAirBag, QStringLiteral("Invalid Air Bag Id"), title};
+    if (f.comPort == f.wbComPort)
+        return Refusal{Field::ComPort, langText(texts::CommsSamePort), titleI};
+    return std::nullopt;
+}
+
+bool save(const Fields &f)
+{
+    auto comms = [](const char *key, const QString &value) { settings::write(kComms, QString::fromLatin1(key), value); };
+    comms("ComPort", f.comPort);
+    comms("Speed", f.speed);
+    comms("RomComm", f.romComm.toUpper());
+    comms("OBDIImodel", boxText(f.obdIIModel));
+    comms("AutoConnect", boxText(f.autoConnect));
+    comms("ECUid", f.ecuId.toUpper());
+    comms("ECUidHICAS", f.ecuIdHicas.toUpper());
+    comms("ECUidAirBag", f.ecuIdAirBag.toUpper());
+    comms("Debug", boxText(f.debug));
+    comms("ComPortAuto", f.comPortAuto ? QStringLiteral("1") : QStringLiteral("0"));
+    if (f.techEdge) {
+        settings::write(kWbo2, QStringLiteral("Manufacture"), QStringLiteral("TechEdge"));
+        settings::write(kWbo2, QStringLiteral("ComPort"), f.wbComPort);
+    } else {
+        settings::write(kWbo2, QStringLiteral("Manufacture"), QStringLiteral("Innovate"));
+        if (!f.wbPortName.isEmpty())
+            settings::write(kWbo2, QStringLiteral("PortName"), f.wbPortName);
+    }
+    return settings::sync();
+}
+
+} // namespace comms

@@ -1,0 +1,82 @@
+#include "link/UnitIdScan.h"
+
+#include "link/EcuLink.h"
+#include "platform/Tick.h"
+
+namespace {
+UnitIdScan::Range g_defaultRange;
+}
+
+UnitIdScan::UnitIdScan(EcuLink &link) : link_(link), range_(g_defaultRange) {}
+
+void UnitIdScan::setDefaultRange(Range range) { g_defaultRange = range; }
+
+UnitIdScan::Range UnitIdScan::defaultRange() { return g_defaultRange; }
+
+void UnitIdScan::cancel() { id_ = 0; }
+
+void UnitIdScan::stop()
+{
+    id_ = 0;
+    stopped_ = true;
+}
+
+UnitIdScan::Burst UnitIdScan::sendBurst(std::uint8_t id)
+{
+    for (const std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
+        if (!link_.port().output(QByteArray(1, char(byte))))
+            return Burst::Failed;
+        tick::WAITmS(kByteWait);
+        if (stopped_)
+            return Burst::Stopped;
+    }
+    return Burst::Sent;
+}
+
+void UnitIdScan::run()
+{
+    if (running_)
+        return;
+    const auto keep = shared_from_this();
+    running_ = true;
+    stopped_ = false;
+    link_.openPort(); // shows its own message; the first burst then fails
+    if (stopped_) { // closed during the wait of closing the port
+        running_ = false;
+        return;
+    }
+    link_.ReadMode = kReadMode;
+    id_ = range_.first;
+    // Above the few bytes of an answer: they stay buffered for the test after the burst.
+    link_.port().setRThreshold(kThreshold);
+    bool first = true;
+    for (;;) {
+        const std::uint8_t sent = id_;
+        emit trying(sent);
+        if (!first)
+            link_.port().flushInput(); // a late answer of the previous id must not count here
+        const Burst burst = sendBurst(sent);
+        if (burst == Burst::Stopped)
+            break;
+        if (burst == Burst::Failed) {
+            // A port that never opened leaves the window as it was; one that went
+            // away mid-scan ends the scan.
+            running_ = false;
+            if (!first)
+                emit completed();
+            return;
+        }
+        link_.setProgBar();
+        // Cancelled during this step: its burst still carried `sent`, so an answer names it.
+        if (link_.port().input().contains(char(0xFF - sent)))
+            emit found(sent);
+        if (id_ <= range_.last) {
+            running_ = false;
+            emit completed();
+            return;
+        }
+        --id_;
+        first = false;
+    }
+    running_ = false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+class EcuLink;
+
+// Which unit ids answer on the ECU port: the wake-up burst FF FF <id> for every
+// id from FE down to 00, each byte followed by a 300 ms wait; a unit answers
+// with 255 - id. Runs inside the caller (every wait handles events), so the
+// owner can cancel or stop it from a click during a wait.
+//
+// Held by shared_ptr: a run keeps its object alive, so the window that started
+// it may close (and go away) inside one of the waits.
+class UnitIdScan : public QObject, public std::enable_shared_from_this<UnitIdScan> {
+    Q_OBJECT
+public:
+    struct Range {
+        std::uint8_t first = 0xFE;
+        std::uint8_t last = 0x00;
+    };
+    static constexpr int kByteWait = 300;
+    static constexpr int kThreshold = 20;
+    static constexpr std::int16_t kReadMode = 16;
+
+    explicit UnitIdScan(EcuLink &link);
+
+    // The ids a new scan tries; tests narrow it, the program keeps FE to 00.
+    static void setDefaultRange(Range range);
+    static Range defaultRange();
+
+    // Opens the port and tries every id of the range; returns when the scan has
+    // ended, was stopped, or the port failed.
+    void run();
+    // The step in progress finishes, then the scan ends as completed.
+    void cancel();
+    // Ends the scan at once: after the wait in progress nothing more is sent,
+    // read or reported.
+    void stop();
+
+    bool running() const { return running_; }
+    std::uint8_t currentId() const { return id_; }
+
+signals:
+    void trying(std::uint8_t id);
+    void found(std::uint8_t id);
+    // The last id was tried, or the scan was cancelled, or the port failed mid-scan.
+    void completed();
+
+private:
+    enum class Burst { Sent, Failed, Stopped };
+    Burst sendBurst(std::uint8_t id);
+
+    EcuLink &link_;
+    Range range_;
+    std::uint8_t id_ = 0;
+    bool running_ = false;
+    bool stopped_ = false;
+};

@@ -1,0 +1,485 @@
+#include "app/StartupSettings.h"
+#include "app/ui/Form2.h"
+#include "link/EcuLink.h"
+#include "link/UnitIdScan.h"
+#include "link/ui/Form3.h"
+#include "link/ui/frmECUfind.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Time runs `factor` times faster for the program's waits; a fast timer keeps
+// the waits waking up to see it.
+class FastClock {
+public:
+    explicit FastClock(double factor) : factor_(factor)
+    {
+        real_.start();
+        tick::setSource([this] { return std::uint32_t(double(real_.nsecsElapsed()) * factor_ / 1e6); });
+        keepAwake_.setTimerType(Qt::PreciseTimer);
+        keepAwake_.start(1);
+    }
+    ~FastClock() { tick::setSource({}); }
+
+private:
+    double factor_;
+    QElapsedTimer real_;
+    QTimer keepAwake_;
+};
+
+// Units on a pseudo-terminal inside the test: each id in `ids` answers its
+// wake-up FF FF <id> with 255 - id (after `noise`); every received byte is kept.
+class PtyUnits : public QObject {
+public:
+    explicit PtyUnits(QSet<int> ids, QByteArray noise = {}, int portNumber = 1)
+        : ids_(std::move(ids)), noise_(std::move(noise))
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        device_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Held open here so the line stays up while the program closes and reopens it.
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(slave_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave_, TCSANOW, &raw);
+        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { readLine(); });
+        settings::write("Ports", QString::number(portNumber), device_);
+    }
+    ~PtyUnits() override
+    {
+        delete notifier_;
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    bool ready() const { return slave_ >= 0; }
+    void silence() { ids_.clear(); }
+
+    // The ids of the wake-up bursts received from byte `from` on.
+    QList<int> bursts(qsizetype from = 0) const
+    {
+        QList<int> out;
+        int ff = 0;
+        for (qsizetype i = from; i < received.size(); ++i) {
+            const int b = std::uint8_t(received[i]);
+            if (b == 0xFF) {
+                ++ff;
+                continue;
+            }
+            if (ff >= 2)
+                out << b;
+            ff = 0;
+        }
+        return out;
+    }
+
+    QByteArray received;
+
+private:
+    void readLine()
+    {
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t i = 0; i < n; ++i) {
+                const int b = std::uint8_t(buffer[i]);
+                received.append(char(b));
+                if (b == 0xFF) {
+                    ++ff_;
+                    continue;
+                }
+                if (ff_ >= 2 && ids_.contains(b)) {
+                    const QByteArray answer = noise_ + char(0xFF - b);
+                    (void)!::write(master_, answer.constData(), size_t(answer.size()));
+                }
+                ff_ = 0;
+            }
+        }
+    }
+
+    QSet<int> ids_;
+    QByteArray noise_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString device_;
+    QSocketNotifier *notifier_ = nullptr;
+    int ff_ = 0;
+};
+
+QList<int> idsDown(int first, int last)
+{
+    QList<int> out;
+    for (int id = first; id >= last; --id)
+        out << id;
+    return out;
+}
+
+// The main window after start-up on a fixed port (no automatic search, no automatic connection).
+struct Rig {
+    Rig() { main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR)); }
+    void reload()
+    {
+        startup::StatusPanels panels;
+        startup::readPreferences(panels);
+    }
+    Form2 main;
+};
+
+void useFixedPort()
+{
+    startup::writeDefaults(QStringLiteral(TORVANE_BINARY_DIR));
+    settings::write("Comms", "ComPortAuto", "0");
+    settings::write("Comms", "ComPort", "1");
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// Runs `action` once, from the event loop, as soon as `when` holds.
+class Trigger : public QObject {
+public:
+    Trigger(std::function<bool()> when, std::function<void()> action)
+        : when_(std::move(when)), action_(std::move(action))
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (!done && when_()) {
+                done = true;
+                timer_.stop();
+                action_();
+            }
+        });
+        timer_.start(1);
+    }
+    bool done = false;
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> action_;
+    QTimer timer_;
+};
+
+} // namespace
+
+class EcuFindTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { UnitIdScan::setDefaultRange({}); }
+
+    // Find ECU: the scanner opens over the dialog, scans with the stored port and
+    // lists the engine at EF; the dialog keeps its unsaved edits.
+    void findsEngine()
+    {
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({0xEF});
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF2, 0xEC});
+        auto *dialog = new Form3(&rig.main);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        child<QLineEdit>(dialog, "txtComPort")->setText("5"); // not saved
+        child<QPushButton>(dialog, "btnECUfind")->click(); // returns when the scan has ended
+        frmECUfind *finder = dialog->finder();
+        QVERIFY(finder && finder->isVisible());
+        QCOMPARE(finder->parentWidget(), dialog);
+        QCOMPARE(finder->windowTitle(), QString("Active ECU test"));
+        QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
+        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
+        QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
+        QVERIFY(!child<QPushButton>(finder, "btnCancel")->isEnabled());
+        QCOMPARE(units.bursts(), idsDown(0xF2, 0xEC));
+        QCOMPARE(rig.main.link().ReadMode, std::int16_t(16));
+        QCOMPARE(rig.main.link().port().rThreshold(), 20);
+        QCOMPARE(rig.main.link().port().commPort(), 1);
+        QCOMPARE(child<QLineEdit>(dialog, "txtComPort")->text(), QString("5"));
+        QVERIFY(dialog->isVisible());
+        finder->grab().save("/tmp/torvane-ecufind.png");
+        dialog->close();
+    }
+
+    // Every unit that answers is listed once, highest id first, its id in hex without leading zeros.
+    void unitsInOrder_data()
+    {
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QByteArray>("noise");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("engine and HICAS") << QList<int>{0xE4, 0xEF} << 0xF0 << 0xE0 << QByteArray()
+                                          << "ECU id EF - active\nECU id E4 - active\n";
+        QTest::newRow("answer after other bytes") << QList<int>{0xEF, 0xE4} << 0xF0 << 0xE0 << QByteArray("\x12\x34\x00", 3)
+                                                  << "ECU id EF - active\nECU id E4 - active\n";
+        QTest::newRow("A and 0") << QList<int>{0x0A, 0x00} << 0x0C << 0x00 << QByteArray()
+                                 << "ECU id A - active\nECU id 0 - active\n";
+        QTest::newRow("nobody") << QList<int>{} << 0xF0 << 0xE0 << QByteArray() << "";
+    }
+    void unitsInOrder()
+    {
+        QFETCH(QList<int>, ids);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QByteArray, noise);
+        QFETCH(QString, list);
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units(QSet<int>(ids.begin(), ids.end()), noise);
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({std::uint8_t(first), std::uint8_t(last)});
+        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        finder->show();
+        finder->iniECUfind();
+        QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), list);
+        QCOMPARE(units.bursts(), idsDown(first, last));
+        QVERIFY(env.messages->messages.empty());
+        finder->close();
+    }
+
+    // The scan itself: the ids it tries in order, the activity bar once per id.
+    void scanSteps()
+    {
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({0xE4});
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        EcuLink link;
+        UnitIdScan::setDefaultRange({0xE6, 0xE2});
+        const auto scan = std::make_shared<UnitIdScan>(link);
+        QList<int> tried, found;
+        int completed = 0, progress = 0;
+        connect(scan.get(), &UnitIdScan::trying, this, [&](std::uint8_t id) { tried << id; });
+        connect(scan.get(), &UnitIdScan::found, this, [&](std::uint8_t id) { found << id; });
+        connect(scan.get(), &UnitIdScan::completed, this, [&] { ++completed; });
+        connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
+        scan->run();
+        QCOMPARE(tried, idsDown(0xE6, 0xE2));
+        QCOMPARE(found, QList<int>{0xE4});
+        QCOMPARE(completed, 1);
+        QCOMPARE(progress, 5);
+        QVERIFY(!scan->running());
+        QCOMPARE(units.received.size(), 15); // three bytes an id, nothing else
+    }
+
+    // The program's own range and waits: FE down to 00, three 300 ms waits an id.
+    void wholeRange()
+    {
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({});
+        QVERIFY(units.ready());
+        FastClock clock(50);
+        EcuLink link;
+        const auto scan = std::make_shared<UnitIdScan>(link);
+        int progress = 0;
+        connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
+        const std::uint32_t start = tick::now();
+        scan->run();
+        const double took = double(tick::now() - start);
+        QVERIFY(waitFor([&] { return units.received.size() >= 765; }));
+        QCOMPARE(units.bursts(), idsDown(0xFE, 0x00));
+        QCOMPARE(units.received.size(), 765);
+        QCOMPARE(progress, 255);
+        QVERIFY2(took >= 255 * 900.0 && took < 255 * 900.0 * 1.4, qPrintable(QString::number(took)));
+    }
+
+    // Cancel: the step in progress finishes, then the scan ends as completed.
+    void cancel_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("during the first burst") << 0xF0 << "";
+        QTest::newRow("after the engine") << 0xEA << "ECU id EF - active\n";
+        QTest::newRow("while the engine is tried") << 0xEF << "ECU id EF - active\n";
+    }
+    void cancel()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(QString, list);
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({0xEF});
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF0, 0xE0});
+        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        finder->show();
+        auto *info = child<QLabel>(finder, "lblInfo");
+        auto *cancelButton = child<QPushButton>(finder, "btnCancel");
+        auto *closeButton = child<QPushButton>(finder, "btnClose");
+        bool closeWasDisabled = false;
+        Trigger press([&] { return info->text() == "- " + QString::number(cancelAt, 16).toUpper(); },
+                      [&] {
+                          closeWasDisabled = !closeButton->isEnabled();
+                          cancelButton->click();
+                      });
+        finder->iniECUfind();
+        QVERIFY(press.done);
+        QVERIFY(closeWasDisabled);
+        QCOMPARE(units.bursts(), idsDown(0xF0, cancelAt)); // the step in progress, then nothing
+        QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), list);
+        QCOMPARE(info->text(), QString("- Completed !"));
+        QVERIFY(closeButton->isEnabled());
+        QVERIFY(!cancelButton->isEnabled());
+        QVERIFY(finder->isVisible());
+        finder->close();
+    }
+
+    // Closing ends the scan at once and reconnects the engine: after the close the
+    // line carries only the reconnect (stop, then FF FF EF), and the window is gone.
+    void closing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("midScan");
+        QTest::newRow("close box mid-scan") << 0 << true;
+        QTest::newRow("Esc mid-scan") << 1 << true;
+        QTest::newRow("dialog closed mid-scan") << 2 << true;
+        QTest::newRow("Close after the scan") << 3 << false;
+        QTest::newRow("dialog closed after the scan") << 2 << false;
+    }
+    void closing()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, midScan);
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({0xEF});
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF2, 0xE0});
+        QPointer<Form3> dialog = new Form3(&rig.main);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QPointer<frmECUfind> finder;
+        qsizetype atClose = -1;
+        auto closeIt = [&] {
+            finder = dialog->finder();
+            atClose = units.received.size();
+            units.silence(); // the reconnect's wake-up stays unanswered: the line shows all that follows
+            switch (how) {
+            case 0: finder->close(); break;
+            case 1: QTest::keyClick(child<QPlainTextEdit>(finder, "txtRegisters"), Qt::Key_Escape); break;
+            case 2: dialog->close(); break;
+            case 3: child<QPushButton>(finder, "btnClose")->click(); break;
+            }
+        };
+        std::unique_ptr<Trigger> trigger;
+        if (midScan)
+            trigger = std::make_unique<Trigger>(
+                // In the burst for EA, once its first byte is on the line.
+                [&] { return units.received.size() == 3 * (0xF2 - 0xEA) + 1; },
+                closeIt);
+        child<QPushButton>(dialog, "btnECUfind")->click();
+        if (midScan)
+            QVERIFY(trigger->done);
+        else
+            closeIt();
+        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, 2000)); // nothing survives the close
+        tick::WAITmS(3000); // a scan that went on would send its next bursts by now
+        // The stream stop of reopening the port, then the engine's wake-up: nothing of the scan.
+        QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("30 ff ff ef"));
+        QCOMPARE(rig.main.link().ReadMode, std::int16_t(101)); // back in the connect states
+        if (how == 2)
+            QVERIFY(dialog.isNull() || !dialog->isVisible());
+        else
+            QVERIFY(dialog && dialog->isVisible());
+        if (dialog)
+            dialog->close();
+    }
+
+    // No port: openPort says so, the window stays at the first id until closed; Cancel lets it end.
+    void portMissing()
+    {
+        TestEnv env;
+        useFixedPort();
+        settings::write("Ports", "1", "/dev/no-such-port");
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF0, 0xE0});
+        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        finder->show();
+        finder->iniECUfind();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("Invalid Port number"));
+        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- F0"));
+        QVERIFY(!child<QPushButton>(finder, "btnClose")->isEnabled());
+        QVERIFY(child<QPushButton>(finder, "btnCancel")->isEnabled());
+        QVERIFY(!finder->scanning());
+        child<QPushButton>(finder, "btnCancel")->click();
+        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
+        QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
+        finder->close(); // the reconnect tries the port again
+        QCOMPARE(int(env.messages->messages.size()), 2);
+        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, 1000));
+    }
+
+    // A short scan over a pseudo-terminal against the simulated units (engine EF, HICAS E4, air bag DC).
+    void simulatedUnits()
+    {
+        TestEnv env;
+        useFixedPort();
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        FastClock clock(10);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF1, 0xD9});
+        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        finder->show();
+        finder->iniECUfind();
+        QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(),
+                 QString("ECU id EF - active\nECU id E4 - active\nECU id DC - active\n"));
+        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
+        finder->grab().save("/tmp/torvane-ecufind-sim.png");
+        finder->close();
+    }
+
+private:
+    template <class F>
+    static bool waitFor(F done, int timeoutMs = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            tick::WAITmS(5);
+        }
+        return true;
+    }
+};
+
+QTEST_MAIN(EcuFindTest)
+#include "tst_ecu_find.moc"
