@@ -1,0 +1,197 @@
+#include "display/ui/DataDisplayWindow.h"
+
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "lang/Texts.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+// The display chain opens the window in this receive state; when the window is gone right
+// after opening, that step sends the stop itself.
+constexpr std::int16_t kOpeningState = 118;
+
+// Client area the windows open with: 14070 by 11010 twips.
+constexpr int kInitialWidthTwips = 14070;
+constexpr int kInitialHeightTwips = 11010;
+
+QPushButton *makeButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setFont(QFont(QStringLiteral("Arial")));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
+{
+    auto *label = new AutoSizeLabel(parent);
+    label->setFontName(QStringLiteral("Arial"));
+    label->setFontBold(true);
+    label->setOpaque(opaque);
+    return label;
+}
+
+} // namespace
+
+DataDisplayWindow::DataDisplayWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    btnDataLog_ = makeButton(this);
+    btnDataLog_->setText(QStringLiteral("Data Logging"));
+    btnActiveTest_ = makeButton(this);
+    btnActiveTest_->setText(QStringLiteral("Active Test"));
+    for (int k = 0; k < kLampRows; ++k) {
+        lblOnOff_[std::size_t(k)] = makeLampLabel(this, true);
+        lblRegister_[std::size_t(k)] = makeLampLabel(this, false);
+    }
+    connect(btnDataLog_, &QPushButton::clicked, this, &DataDisplayWindow::btnDataLog_Click);
+    connect(btnActiveTest_, &QPushButton::clicked, this, &DataDisplayWindow::btnActiveTest_Click);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
+}
+
+DataDisplayWindow::~DataDisplayWindow() = default;
+
+std::vector<std::uint8_t> DataDisplayWindow::buildLampMap()
+{
+    static constexpr std::uint8_t kRegisters[] = {0x13, 0x1E, 0x1F, 0x21};
+    const SharedData &data = shared();
+    std::vector<std::uint8_t> map;
+    for (std::size_t r = 0; r < std::size(kRegisters); ++r) {
+        if (data.GaugeSel[12 + r] != 1)
+            continue;
+        for (std::size_t j = 0; j < data.RegBits.size(); ++j) {
+            const RegInfo &bit = data.RegBits[j];
+            // A catalogue naming more bits than there are rows: the extra ones are not shown.
+            if (bit.iniStr == kRegisters[r] && !bit.Name.isEmpty() && map.size() < std::size_t(kLampRows))
+                map.push_back(std::uint8_t(j));
+        }
+    }
+    return map;
+}
+
+void DataDisplayWindow::ChangelblOnOff(AutoSizeLabel &label, const QString &Value)
+{
+    if (Value == label.text())
+        return;
+    std::int32_t colour;
+    if (Value == QLatin1String("Off") || Value == QLatin1String("Rich"))
+        colour = 0x00FF00;
+    else if (Value == QLatin1String("On") || Value == QLatin1String("High") || Value == QLatin1String("Lean"))
+        colour = 0x0000FF;
+    else if (Value == QLatin1String("Low"))
+        colour = 0x0080FF;
+    else
+        return;
+    label.setText(Value);
+    label.setBackColor(colour);
+}
+
+void DataDisplayWindow::loadLamps()
+{
+    LampMap = buildLampMap();
+    const SharedData &data = shared();
+    for (std::size_t n = 0; n < LampMap.size(); ++n)
+        lblRegister_[n]->setText(QStringLiteral(" - ") + data.RegBits[LampMap[n]].Name);
+}
+
+void DataDisplayWindow::setCaptions()
+{
+    btnDataLog_->setText(langText(texts::DataDisplayDataLogging));
+    btnActiveTest_->setText(langText(texts::DataDisplayActiveTest));
+    setWindowTitle(langText(texts::DataDisplayCaption));
+}
+
+void DataDisplayWindow::showLamps()
+{
+    const SharedData &data = shared();
+    for (std::size_t k = 0; k < LampMap.size(); ++k)
+        ChangelblOnOff(*lblOnOff_[k], data.LampText[LampMap[k]]);
+}
+
+DisplayLayout DataDisplayWindow::currentLayout() const
+{
+    // Outer size, title bar and border included; before the window is mapped that is its client size.
+    const QRect outer = frameGeometry();
+    return DisplayLayout::fromOuterSize(std::int32_t(outer.width()) * twips::kPerPixel,
+                                        std::int32_t(outer.height()) * twips::kPerPixel);
+}
+
+bool DataDisplayWindow::placeButtonsAndLamps(const DisplayLayout &layout)
+{
+    if (!layout.buttonsFit())
+        return false;
+    auto place = [](QPushButton *button, const QRect &twipsRect, int points) {
+        button->setGeometry(DisplayLayout::toPixels(twipsRect));
+        QFont font = button->font();
+        font.setPixelSize(twips::fontPixelSize(points));
+        button->setFont(font);
+    };
+    place(btnDataLog_, layout.dataLogButton(), layout.buttonFontPoints());
+    place(btnActiveTest_, layout.activeTestButton(), layout.buttonFontPoints());
+    if (!layout.lampsFit())
+        return false;
+    for (int k = 0; k < kLampRows; ++k) {
+        AutoSizeLabel *name = lblRegister_[std::size_t(k)];
+        AutoSizeLabel *state = lblOnOff_[std::size_t(k)];
+        name->setLeft(layout.registerLabel(k).x());
+        name->setTop(layout.registerLabel(k).y());
+        state->setLeft(layout.stateLabel(k).x());
+        state->setTop(layout.stateLabel(k).y());
+        name->setFontSize(layout.registerFontPoints());
+        state->setFontSize(layout.stateFontPoints());
+    }
+    return true;
+}
+
+void DataDisplayWindow::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    unloading();
+    // The stream stops and the main window goes back to its idle stream; once the main
+    // window is gone there is no link left to stop. One stop on the wire: the chain step
+    // that is opening this window sends its own when the window does not stay.
+    Form2 *main = Form2::instance();
+    if (main && !(isOpening_ && main->link().ReadMode == kOpeningState))
+        main->link().sendData(0x30, 158, 1);
+}
+
+void DataDisplayWindow::unloadUnopened()
+{
+    isOpening_ = true;
+    unload();
+}
+
+void DataDisplayWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    unload();
+}
+
+void DataDisplayWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DataDisplayWindow::btnActiveTest_Click() { feature::show(QStringLiteral("frmActiveTest"), this); }
+
+void DataDisplayWindow::btnDataLog_Click()
+{
+    // Logging starts only with a logging window to take the frames.
+    if (!feature::show(QStringLiteral("frmDataLog"), this))
+        return;
+    if (Form2 *main = Form2::instance())
+        main->link().ReadMode = 4;
+}

@@ -1,0 +1,146 @@
+#include "display/ui/frmDataDisplayModern.h"
+
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "params/CatalogueRows.h"
+#include "platform/MessageBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::uint32_t kFaceBlack = 0xFF000000;
+constexpr std::int32_t kButtonGrey = 0x404040;
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kBlack = 0x000000;
+
+void setColours(QWidget *widget, QPalette::ColorRole backRole, const QColor &back, QPalette::ColorRole textRole,
+                const QColor &text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(backRole, back);
+    palette.setColor(textRole, text);
+    widget->setPalette(palette);
+}
+
+// Decimals go to the gauge as a byte: a stored override outside that range falls back to
+// the parameter's built-in decimals.
+std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
+{
+    const std::int32_t stored = entry.decPointNum();
+    if (stored >= 0 && stored <= 255)
+        return std::uint8_t(stored);
+    const SharedData &data = shared();
+    const std::int32_t builtIn = catalogue::chooseRow(index, data.Diesel, data.fahr, data.mph).row.decPointNum;
+    return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
+}
+
+} // namespace
+
+frmDataDisplayModern::frmDataDisplayModern(QWidget *owner) : DataDisplayWindow(owner)
+{
+    setObjectName(QStringLiteral("frmDataDisplayModern"));
+    setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+    setAutoFillBackground(true);
+    for (int i = 0; i < kCells; ++i) {
+        auto *pic = new QWidget(this);
+        setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+        pic->setAutoFillBackground(true);
+        auto *value = new QLabel(QStringLiteral("0"), pic);
+        setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+        value->setAlignment(Qt::AlignCenter);
+        QFont font(QStringLiteral("Arial Narrow"));
+        font.setBold(true);
+        value->setFont(font);
+        picGauge_[std::size_t(i)] = pic;
+        lblValue_[std::size_t(i)] = value;
+    }
+    for (int k = 0; k < kLampRows; ++k) {
+        lblOnOff(k)->setBackColor(kBlack);
+        lblOnOff(k)->setForeColor(kWhite);
+        lblRegister(k)->setForeColor(kWhite);
+    }
+    // White text: the platform's dark button text would vanish on the dark grey.
+    for (QPushButton *button : {btnDataLog(), btnActiveTest()}) {
+        setColours(button, QPalette::Button, colourFromBgr(kButtonGrey), QPalette::ButtonText, Qt::white);
+    }
+    loaded_ = Form_Load();
+}
+
+frmDataDisplayModern::~frmDataDisplayModern() = default;
+
+QWidget *frmDataDisplayModern::create(QWidget *owner)
+{
+    auto *window = new frmDataDisplayModern(owner);
+    if (window->loaded_)
+        return window;
+    window->unloadUnopened();
+    delete window;
+    return nullptr;
+}
+
+bool frmDataDisplayModern::Form_Load()
+{
+    if (!session_.start()) {
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+                     msgbox::Buttons::Ok, msgbox::Icon::Critical);
+        return false;
+    }
+    const SharedData &data = shared();
+    for (int i = 0; i < kCells; ++i) {
+        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        if (index < 0)
+            continue;
+        const GaugeInfo &entry = data.ParamCatalogue[std::size_t(index)];
+        auto &gauge = gauges[std::size_t(i)];
+        if (!gauge)
+            gauge = std::make_unique<ModernGauge>();
+        gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
+                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
+    }
+    loadLamps();
+    setCaptions();
+    return true;
+}
+
+void frmDataDisplayModern::resizeEvent(QResizeEvent *event)
+{
+    DataDisplayWindow::resizeEvent(event);
+    if (loaded_)
+        Form_Resize();
+}
+
+void frmDataDisplayModern::Form_Resize()
+{
+    const DisplayLayout layout = currentLayout();
+    if (!layout.cellsFit())
+        return;
+    for (int i = 0; i < kCells; ++i) {
+        picGauge_[std::size_t(i)]->setGeometry(DisplayLayout::toPixels(layout.cell(i)));
+    }
+    if (!placeButtonsAndLamps(layout))
+        return;
+    // The gauges keep their drawn faces, so a paint request needs no redraw; a new size does.
+    for (auto &gauge : gauges)
+        if (gauge)
+            gauge->drawGauge(kFaceBlack);
+}
+
+void frmDataDisplayModern::setDataDisplay()
+{
+    const SharedData &data = shared();
+    for (int i = 0; i < kCells; ++i) {
+        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        if (index >= 0 && gauges[std::size_t(i)])
+            gauges[std::size_t(i)]->Value(data.ParamValues[std::size_t(index)]);
+    }
+    showLamps();
+}
+
+void frmDataDisplayModern::unloading()
+{
+    // No gauge draws after this.
+    session_.shutdown();
+}

@@ -1,0 +1,373 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "common/SharedData.h"
+#include "display/DrawingSession.h"
+#include "display/GaugeColours.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/DisplayLayout.h"
+#include "display/ui/Form1.h"
+#include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/frmDataDisplayModern.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+
+void registerDisplays()
+{
+    feature::registerWindow(QStringLiteral("Form1"), &Form1::create);
+    feature::registerWindow(QStringLiteral("frmDataDisplayModern"), &frmDataDisplayModern::create);
+}
+
+// The start-up settings and the catalogue built from them, as after a program start.
+void buildCatalogue()
+{
+    QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+}
+
+// Bytes the program sent to the simulated unit, from its trace.
+int sentCount(const QString &trace, const QString &hex)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.endsWith(" RX " + hex.toLatin1()))
+            ++n;
+    return n;
+}
+
+// The main window connected to the simulated engine; the display windows registered.
+struct Connected {
+    QString trace;
+    SimUnits sim;
+    Form2 window;
+
+    explicit Connected(const QString &tracePath, const QStringList &values)
+        : trace(tracePath), sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--trace", tracePath} + values)
+    {
+    }
+    bool connect()
+    {
+        if (!sim.ready())
+            return false;
+        settings::write("Comms", "ComPortAuto", "0");
+        registerDisplays();
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        return waitFor([&] { return window.ecuNo() == "3F010"; }, 8000);
+    }
+    bool idleAgain()
+    {
+        return waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000)
+               && window.buttonEnabled(Button::DataDisplay);
+    }
+};
+
+// RPM 0x0140 x 12.5 = 4000, speed 0x3C x 2 = 120 km/h; closed throttle and air con off.
+const QStringList kValues = {"--value", "00=01", "--value", "01=40", "--value", "0B=3C", "--value", "13=05"};
+
+} // namespace
+
+class DataDisplayWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("colW");
+        QTest::addColumn<int>("rowH");
+        QTest::newRow("opening size") << 14070 << 11010 << 3517 << 3058;
+        // 1500 pixels tall: rowH x 3 and the lamp rows pass 32767 twips.
+        QTest::newRow("tall") << 28800 << 22500 << 7200 << 6250;
+        QTest::newRow("large screen") << 57600 << 32400 << 14400 << 9000;
+        QTest::newRow("tiny") << 3 << 5 << 0 << 1;
+    }
+    void layout()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, colW);
+        QFETCH(int, rowH);
+        const DisplayLayout l = DisplayLayout::fromOuterSize(width, height);
+        QCOMPARE(l.colW, colW);
+        QCOMPARE(l.rowH, rowH);
+        QCOMPARE(l.cellsFit(), colW > 0);
+        QCOMPARE(l.cell(11), QRect(3 * colW, 2 * rowH, colW, rowH));
+        QCOMPARE(l.dataLogButton(), QRect(3 * colW + colW / 10, 3 * rowH, colW / 2, rowH / 5));
+        QCOMPARE(l.activeTestButton().top(), 3 * rowH + rowH / 5);
+        QCOMPARE(l.registerLabel(7), QPoint(colW + colW / 5, 3 * rowH + 3 * (rowH / 9)));
+        QCOMPARE(l.stateLabel(8), QPoint(2 * colW + colW / 10, 3 * rowH));
+        QVERIFY(l.stateLabel(11).y() >= l.cell(11).bottom()); // lamps under the gauges, never wrapped round
+        // Neighbouring cells meet in pixels too: no seam between them.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(DisplayLayout::toPixels(l.cell(i)).right() + 1, DisplayLayout::toPixels(l.cell(i + 1)).left());
+    }
+
+    void lampColours_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("back");
+        const int none = 0x123456;
+        QTest::newRow("off") << "" << "Off" << "Off" << 0x00FF00;
+        QTest::newRow("rich") << "" << "Rich" << "Rich" << 0x00FF00;
+        QTest::newRow("on") << "Off" << "On" << "On" << 0x0000FF;
+        QTest::newRow("high") << "" << "High" << "High" << 0x0000FF;
+        QTest::newRow("lean") << "" << "Lean" << "Lean" << 0x0000FF;
+        QTest::newRow("low") << "" << "Low" << "Low" << 0x0080FF;
+        QTest::newRow("same text untouched") << "On" << "On" << "On" << none;
+        QTest::newRow("empty ignored") << "On" << "" << "On" << none;
+        QTest::newRow("other ignored") << "Off" << "on" << "Off" << none;
+    }
+    void lampColours()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QFETCH(int, back);
+        AutoSizeLabel label(before, nullptr);
+        label.setBackColor(0x123456);
+        DataDisplayWindow::ChangelblOnOff(label, value);
+        QCOMPARE(label.text(), text);
+        QCOMPARE(label.backColor(), back);
+    }
+
+    void lampMap_data()
+    {
+        QTest::addColumn<QList<int>>("flags");
+        QTest::addColumn<QList<int>>("lamps");
+        QTest::newRow("none") << QList<int>{0, 0, 0, 0} << QList<int>{};
+        QTest::newRow("0x21 only") << QList<int>{0, 0, 0, 1} << QList<int>{12};
+        QTest::newRow("0x1E and 0x13, register order") << QList<int>{1, 1, 0, 0} << QList<int>{0, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("flag 2 is not on") << QList<int>{2, 0, 1, 0} << QList<int>{9, 10, 11};
+    }
+    void lampMap()
+    {
+        QFETCH(QList<int>, flags);
+        QFETCH(QList<int>, lamps);
+        TestEnv env;
+        const std::uint8_t regs[] = {0x13, 0x13, 0x13, 0x13, 0x13, 0x1E, 0x1E, 0x1E, 0x1E, 0x1F, 0x1F, 0x1F, 0x21};
+        for (int j = 0; j < 13; ++j) {
+            shared().RegBits[j].iniStr = regs[j];
+            shared().RegBits[j].Name = j == 1 || j == 8 ? QString() : QStringLiteral("bit %1").arg(j);
+        }
+        for (int r = 0; r < 4; ++r)
+            shared().GaugeSel[12 + r] = std::uint8_t(flags[r]);
+        const auto map = DataDisplayWindow::buildLampMap();
+        QCOMPARE(QList<int>(map.begin(), map.end()), lamps);
+    }
+
+    // A colour that does not convert falls back to its start-up default; the window still opens.
+    void badColoursFallBack()
+    {
+        TestEnv env;
+        buildCatalogue();
+        settings::write("Display", "GaugeBack", "abc");
+        settings::write("Display", "GaugeNeedle", "");
+        settings::write("Display", "GaugeName", "99999999999");
+        settings::write("Display", "GaugeMax", "255");
+        const GaugeColours c = GaugeColours::read();
+        QCOMPARE(c.GaugeBack, 0);
+        QCOMPARE(c.GaugeNeedle, 255);
+        QCOMPARE(c.GaugeName, 16776960);
+        QCOMPARE(c.GaugeMax, 255);
+        QCOMPARE(c.GaugeWindow, -2147483633);
+        QCOMPARE(display_settings::wholeNumber("Dashboard", "RPM", 6000), 6000);
+        settings::write("Dashboard", "RPM", "x");
+        QCOMPARE(display_settings::wholeNumber("Dashboard", "RPM", 6000), 6000);
+
+        Form1 window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.picGauge(0)->backColor(), 0);
+        QCOMPARE(window.Line1(0)->borderColor(), 255);
+        QCOMPARE(window.lblMax(0)->foreColor(), 255);
+    }
+
+    // Load: lamp texts 0 to 11 emptied, names, lamp rows, captions; then the readings and lamps.
+    void classicLoadAndShow()
+    {
+        TestEnv env;
+        buildCatalogue();
+        SharedData &data = shared();
+        data.LampText[3] = "On";
+        data.LampText[12] = "Lean";
+        Form1 window;
+        QCOMPARE(data.LampText[3], QString());
+        QCOMPARE(data.LampText[12], QString("Lean"));
+        QCOMPARE(window.windowTitle(), QString("Data Display"));
+        QCOMPARE(window.btnDataLog()->text(), QString("Data Logging"));
+        QCOMPARE(window.btnActiveTest()->text(), QString("Active Test"));
+        QCOMPARE(window.lblName(0)->text(), data.ParamCatalogue[data.GaugeSel[0]].Name());
+        QVERIFY(!window.lampMap().empty());
+        const int last = int(window.lampMap().size()) - 1;
+        QCOMPARE(window.lblRegister(last)->text(), " - " + data.RegBits[window.lampMap().back()].Name);
+        if (last + 1 < DataDisplayWindow::kLampRows)
+            QCOMPARE(window.lblRegister(last + 1)->text(), QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int W = window.frameGeometry().width() * 15, H = window.frameGeometry().height() * 15;
+        QCOMPARE(window.picGauge(5)->geometry().topLeft(),
+                 QPoint(twips::toPixels(W / 4), twips::toPixels((H - H / 6) / 3)));
+
+        data.ParamValues[data.GaugeSel[0]] = 3000;
+        data.LampText[window.lampMap()[0]] = "Off";
+        window.setDataDisplay();
+        QCOMPARE(window.gauge(0)->Value(), 3000.0f);
+        QCOMPARE(window.lblValue(0)->text(), QString("3000"));
+        QCOMPARE(window.lblMax(0)->text(), QString("3000"));
+        QCOMPARE(window.lblOnOff(0)->text(), QString("Off"));
+        QCOMPARE(window.lblOnOff(0)->backColor(), 0x00FF00);
+        QTest::mouseClick(window.lblMax(0), Qt::LeftButton);
+        QCOMPARE(window.lblMax(0)->text(), QString("0"));
+        data.ParamValues[data.GaugeSel[0]] = 1000;
+        window.setDataDisplay();
+        QCOMPARE(window.lblMax(0)->text(), QString("1000"));
+    }
+
+    // Decimals beyond a byte go to the arc gauge as the parameter's built-in decimals.
+    void modernDecimalsFallBack()
+    {
+        TestEnv env;
+        buildCatalogue();
+        SharedData &data = shared();
+        GaugeInfo &cell0 = data.ParamCatalogue[data.GaugeSel[0]];
+        const std::int32_t builtIn = data.ParamCatalogue[data.GaugeSel[1]].decPointNum();
+        data.ParamCatalogue[data.GaugeSel[1]].setDecPointNum(300);
+        cell0.setDecPointNum(1);
+        std::unique_ptr<QWidget> window(frmDataDisplayModern::create(nullptr));
+        QVERIFY(window);
+        auto *modern = static_cast<frmDataDisplayModern *>(window.get());
+        QCOMPARE(int(modern->gauge(0)->valueDecimals()), 1);
+        QCOMPARE(int(modern->gauge(1)->valueDecimals()), builtIn);
+        QCOMPARE(modern->gauge(0)->gaugeTitle(), cell0.Name());
+    }
+
+    // Without a main window there is no link to stop: a failed start shows its message only.
+    void modernStartFailsAlone()
+    {
+        TestEnv env;
+        buildCatalogue();
+        DrawingSession::setStartFails(true);
+        QWidget *window = frmDataDisplayModern::create(nullptr);
+        DrawingSession::setStartFails(false);
+        QVERIFY(!window);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
+        QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Critical);
+    }
+
+    // The whole road with the simulated engine, for both looks: button, window, readings,
+    // logging button, Esc, one stop on the wire, idle stream again.
+    void endToEnd_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::newRow("classic") << false;
+        QTest::newRow("modern") << true;
+    }
+    void endToEnd()
+    {
+        QFETCH(bool, modern);
+        TestEnv env;
+        settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
+        const QString name = modern ? "frmDataDisplayModern" : "Form1";
+        Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving"});
+        QVERIFY(rig.connect());
+        QCOMPARE(shared().Modern, modern);
+
+        rig.window.controls().button(Button::DataDisplay)->click();
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        auto *display = qobject_cast<DataDisplayWindow *>(feature::find(name));
+        QVERIFY(display);
+        QVERIFY(display->isVisible());
+        QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
+        SharedData &data = shared();
+        auto reading = [&](int cell) {
+            return modern ? static_cast<frmDataDisplayModern *>(display)->gauge(cell)->Value()
+                          : static_cast<Form1 *>(display)->gauge(cell)->Value();
+        };
+        QVERIFY(waitFor([&] { return data.ParamValues[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
+        QCOMPARE(reading(1), 120.0f);
+        QVERIFY(waitFor([&] { return reading(2) == data.ParamValues[data.GaugeSel[2]]; }, 2000));
+        QCOMPARE(display->lblOnOff(0)->text(), data.LampText[display->lampMap()[0]]);
+        QTest::qWait(600); // some moving readings
+        display->grab().save(kPng + (modern ? "data-display-modern.png" : "data-display-classic.png"));
+
+        // Logging needs its window: without one nothing changes; with one the stream is also logged.
+        feature::registerWindow("frmDataLog", [](QWidget *) { return nullptr; });
+        display->btnDataLog()->click();
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2));
+        feature::registerWindow("frmDataLog", [](QWidget *owner) { return new QWidget(owner); });
+        display->btnDataLog()->click();
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        QVERIFY(feature::find("frmDataLog"));
+        feature::find("frmDataLog")->close();
+        rig.window.link().ReadMode = 2;
+        display->btnActiveTest()->click(); // not built yet: nothing opens
+        QVERIFY(display->isVisible());
+
+        const int stopsBefore = sentCount(rig.trace, "30");
+        QTest::keyClick(display, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !feature::find(name); }, 2000));
+        QVERIFY(rig.idleAgain());
+        QTest::qWait(300);
+        QCOMPARE(sentCount(rig.trace, "30"), stopsBefore + 1);
+    }
+
+    // The drawing session does not start: one message, no window, one stop, idle again.
+    void modernStartFailsOnTheLink()
+    {
+        TestEnv env;
+        settings::write("Preferences", "GaugeDesign", "1");
+        Connected rig(env.folder() + "/trace.txt", kValues);
+        QVERIFY(rig.connect());
+        DrawingSession::setStartFails(true);
+        const int stopsBefore = sentCount(rig.trace, "30");
+        const int requestsBefore = sentCount(rig.trace, "5A");
+        rig.window.controls().button(Button::DataDisplay)->click();
+        QVERIFY(rig.idleAgain());
+        DrawingSession::setStartFails(false);
+        QTest::qWait(300);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
+        QVERIFY(!feature::find("frmDataDisplayModern"));
+        QCOMPARE(sentCount(rig.trace, "30"), stopsBefore + 2); // the button's and the one stop
+        QCOMPARE(sentCount(rig.trace, "5A"), requestsBefore); // no register was requested
+    }
+
+    // Closing after the main window is gone sends nothing (and does not crash).
+    void closeWithoutMainWindow()
+    {
+        TestEnv env;
+        buildCatalogue();
+        QVERIFY(!Form2::instance());
+        Form1 window;
+        window.show();
+        window.close();
+        QVERIFY(!window.isVisible());
+    }
+};
+
+QTEST_MAIN(DataDisplayWindowsTest)
+#include "tst_data_display_windows.moc"

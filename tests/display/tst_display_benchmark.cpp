@@ -1,0 +1,123 @@
+#include "app/StartupSettings.h"
+#include "common/SharedData.h"
+#include "display/DrawingSession.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/Form1.h"
+#include "display/ui/ModernGauge.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/SpeedometerGauge.h"
+#include "display/ui/frmDataDisplayModern.h"
+#include "params/Catalogue.h"
+#include "support/TestEnv.h"
+
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+void buildCatalogue()
+{
+    QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+}
+
+// New readings for every cell, swinging over each scale, and lamps that flip now and then.
+void nextBlock(int n)
+{
+    SharedData &data = shared();
+    for (int i = 0; i < 12; ++i) {
+        const GaugeInfo &entry = data.ParamCatalogue[data.GaugeSel[i]];
+        const double span = double(entry.maxVal()) - entry.minVal();
+        data.ParamValues[data.GaugeSel[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
+    }
+    for (auto &text : data.LampText)
+        text = (n / 10) % 2 ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+// The call alone, and with the repaint the event loop does after it.
+void paintedOrNot()
+{
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("call") << false;
+    QTest::newRow("call and repaint") << true;
+}
+
+} // namespace
+
+// Cost of one received block in the two data display windows, and of a full redraw of one gauge.
+class DisplayBenchmark : public QObject {
+    Q_OBJECT
+private slots:
+    void classicBlock_data() { paintedOrNot(); }
+    void classicBlock()
+    {
+        QFETCH(bool, painted);
+        TestEnv env;
+        buildCatalogue();
+        Form1 window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int n = 0;
+        QBENCHMARK {
+            nextBlock(++n);
+            window.setDataDisplay();
+            if (painted)
+                window.repaint();
+        }
+    }
+
+    void modernBlock_data() { paintedOrNot(); }
+    void modernBlock()
+    {
+        QFETCH(bool, painted);
+        TestEnv env;
+        buildCatalogue();
+        std::unique_ptr<QWidget> window(frmDataDisplayModern::create(nullptr));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *display = static_cast<frmDataDisplayModern *>(window.get());
+        int n = 0;
+        QBENCHMARK {
+            nextBlock(++n);
+            display->setDataDisplay();
+            if (painted)
+                display->repaint();
+        }
+    }
+
+    // A cell of the opening size: 235 by 204 pixels.
+    void classicRedraw()
+    {
+        PictureBox pic;
+        pic.resize(235, 204);
+        LineShape *needle = pic.addLine();
+        auto *peak = new AutoSizeLabel(QStringLiteral("0"), &pic);
+        auto *value = new AutoSizeLabel(QStringLiteral("0"), &pic);
+        auto *name = new AutoSizeLabel(QStringLiteral("Engine Speed"), &pic);
+        SpeedometerGauge gauge;
+        QBENCHMARK {
+            gauge.Setup(&pic, needle, peak, value, name, 0, 8000, 6500, 8, 5, 0, true);
+        }
+    }
+
+    void modernRedraw()
+    {
+        DrawingSession session;
+        QVERIFY(session.start());
+        QWidget pic;
+        pic.resize(235, 204);
+        auto *label = new QLabel(QStringLiteral("0"), &pic);
+        ModernGauge gauge;
+        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
+        QBENCHMARK {
+            gauge.drawGauge(0xFF000000);
+        }
+    }
+};
+
+QTEST_MAIN(DisplayBenchmark)
+#include "tst_display_benchmark.moc"
