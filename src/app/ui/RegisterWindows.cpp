@@ -1,7 +1,19 @@
 #include "app/ui/RegisterWindows.h"
 
 #include "app/ui/FeatureWindows.h"
+#include "display/ui/Form1.h"
+#include "display/ui/frmDashboard.h"
+#include "display/ui/frmDashboardModern.h"
+#include "display/ui/frmDataDisplayModern.h"
+#include "link/ui/Form3.h"
 
 void registerFeatureWindows()
 {
+    feature::registerWindow(QStringLiteral("Form3"), [](QWidget *owner) { return new Form3(owner); });
+    feature::registerWindow(QStringLiteral("Form1"), &Form1::create);
+    feature::registerWindow(QStringLiteral("frmDashboard"), [](QWidget *owner) { return new frmDashboard(owner); });
+    // The anti-aliased windows come back empty when their drawing session cannot start.
+    feature::registerWindow(QStringLiteral("frmDashboardModern"),
+                            [](QWidget *owner) { return frmDashboardModern::create(owner); });
+    feature::registerWindow(QStringLiteral("frmDataDisplayModern"), &frmDataDisplayModern::create);
 }
