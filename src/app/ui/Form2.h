@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ServiceChains.h"
 #include "app/ui/MainWindowLayout.h"
 #include "display/LiveDataStates.h"
 #include "driving/WideBandControl.h"
@@ -63,6 +64,7 @@ private:
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
     LiveDataStates liveData_{link_, *this, *this};
+    ServiceChains serviceChains_{link_, *this, *this};
     std::shared_ptr<WideBandControl> mts_;
     bool loaded_ = false;
     bool connectWhenShown_ = false;
