@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// The engine ECU's fault-code frame and the fixed English texts of its codes.
+namespace faults {
+
+using DiagBuffer = std::array<std::uint8_t, 51>;
+
+// Copies the fault-code frame of a streamed block into `diagData`: the frame
+// starts at the first 0xFF at positions 0 to 90; cell 0 = its count byte n,
+// cells 1.. = its data bytes. The copy stops at cell 50 or at the end of the
+// block; cells beyond keep what they held. No frame: nothing changes.
+void getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData);
+
+struct CodeText {
+    std::uint8_t code;
+    const char *text;
+};
+
+// The code texts, in the order the program holds them.
+std::span<const CodeText> PetrolCodeTexts();
+std::span<const CodeText> DieselCodeTexts();
+
+// The row text of a code byte in the table of a petrol or a diesel ECU.
+std::optional<QString> codeText(std::uint8_t code, bool diesel);
+
+// The fault list of a buffer as the window shows it: the text (lines end in CR LF)
+// and where the insertion point stands after it was written.
+struct Listing {
+    QString text;
+    int cursor = 0;
+};
+Listing listCodes(const DiagBuffer &diagCodes, bool diesel);
+
+} // namespace faults

@@ -1,0 +1,44 @@
+#include "tools/SelfDiagStates.h"
+
+#include "link/UnitIdentification.h"
+#include "tools/FaultCodes.h"
+
+SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
+    : link_(link), view_(view), host_(host)
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    d.setHandler(110, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        host_.showWindow(kWindow);
+        if (!host_.findWindow(kWindow)) {
+            // No window to list the codes in: back to the idle stream instead of streaming for nobody.
+            link_.sendData(0x30, 158, 1);
+            return;
+        }
+        ident::disableECMbtns(view_);
+        link_.sendData(0xD1, 111, 1);
+    });
+    d.setHandler(111, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0x2E))
+            link_.sendData(0xF0, 6, 100);
+    });
+    d.setHandler(6, [this](QByteArray &block) {
+        faults::getSelfDiagData(block, link_.diagData);
+        withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
+        link_.setProgBar();
+    });
+    d.setHandler(112, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xCF))
+            link_.sendData(0xC1, 113, 1);
+    });
+    d.setHandler(113, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0x3E))
+            link_.sendData(0xF0, 114, 200);
+    });
+    // The block after the clear is not read, whatever it holds.
+    d.setHandler(114, [this](QByteArray &) {
+        withWindow<SelfDiagView>(host_, kWindow, [](SelfDiagView &w) { w.EraseOldCodes(); });
+        link_.sendData(0x30, 110, 1);
+    });
+}

@@ -1,0 +1,115 @@
+#include "tools/ui/frmSelfDiag.h"
+
+#include "app/ui/Form2.h"
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+// The layout is kept in twips, 15 to the pixel.
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+} // namespace
+
+frmSelfDiag::frmSelfDiag(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link), ownLink_(link != nullptr)
+{
+    Frame1_ = new QGroupBox(this);
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_ = new QPlainTextEdit(Frame1_);
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    txtFaults_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report from the ECU, not something to edit; it can still be selected and copied.
+    txtFaults_->setReadOnly(true);
+    txtFaults_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    btnReset_ = new QPushButton(this);
+    btnReset_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    connect(btnReset_, &QPushButton::clicked, this, &frmSelfDiag::btnReset_Click);
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    setCaptions();
+}
+
+void frmSelfDiag::setCaptions()
+{
+    setWindowTitle(langText(texts::SelfDiagCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    btnReset_->setText(langText(texts::SelfDiagReset));
+}
+
+void frmSelfDiag::setText(const QString &text, int cursor)
+{
+    text_ = text;
+    cursor_ = cursor;
+    // The widget keeps lines apart by itself: no CR in it, so the insertion point counts without them.
+    const int shown = cursor - int(text.left(cursor).count(QLatin1Char('\r')));
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    txtFaults_->setPlainText(plain);
+    QTextCursor c = txtFaults_->textCursor();
+    c.setPosition(shown);
+    txtFaults_->setTextCursor(c);
+}
+
+void frmSelfDiag::displayCodes(const faults::DiagBuffer &diagCodes)
+{
+    // The ECU repeats its frame while the stream runs: the list is written once per change.
+    if (diagCodes == lastCodes)
+        return;
+    const faults::Listing listing = faults::listCodes(diagCodes, shared().Diesel);
+    setText(listing.text, listing.cursor);
+    // Also remembered when the count was above 50, so an oversized frame is not rewritten on every block.
+    lastCodes = diagCodes;
+}
+
+void frmSelfDiag::EraseOldCodes()
+{
+    lastCodes.fill(0);
+    btnReset_->setEnabled(true);
+}
+
+void frmSelfDiag::btnReset_Click()
+{
+    setText(langText(texts::SelfDiagResetting), 0);
+    btnReset_->setEnabled(false);
+    send(0x30, 112, 1);
+}
+
+void frmSelfDiag::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
+{
+    EcuLink *link = link_.data();
+    if (!ownLink_) {
+        // Once the main window is gone there is no link left to command.
+        Form2 *main = Form2::instance();
+        link = main ? &main->link() : nullptr;
+    }
+    if (link)
+        link->sendData(byte, state, threshold);
+}
+
+void frmSelfDiag::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // Stops the stream; the main window returns to its idle stream.
+    send(0x30, 158, 1);
+}
+
+void frmSelfDiag::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

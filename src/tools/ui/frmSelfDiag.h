@@ -1,0 +1,51 @@
+#pragma once
+#include "tools/FaultCodes.h"
+#include "tools/SelfDiagStates.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EcuLink;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+
+// The engine fault-code window: lists the codes the fault-code chain hands it,
+// clears them with Reset, and stops the stream when it closes.
+class frmSelfDiag : public QWidget, public SelfDiagView {
+    Q_OBJECT
+public:
+    // Commands go to `link`, or to the main window's link when none is given.
+    explicit frmSelfDiag(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    static QWidget *create(QWidget *owner) { return new frmSelfDiag(owner); }
+
+    void displayCodes(const faults::DiagBuffer &diagCodes) override;
+    void EraseOldCodes() override;
+
+    QPushButton *btnReset() const { return btnReset_; }
+    QGroupBox *frame1() const { return Frame1_; }
+    QPlainTextEdit *txtFaults() const { return txtFaults_; }
+    // The list as written, lines ending in CR LF, and the insertion point in it.
+    QString faultText() const { return text_; }
+    int insertionPoint() const { return cursor_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void btnReset_Click();
+    void setCaptions();
+    void setText(const QString &text, int cursor);
+    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
+
+    QPushButton *btnReset_ = nullptr;
+    QGroupBox *Frame1_ = nullptr;
+    QPlainTextEdit *txtFaults_ = nullptr;
+    faults::DiagBuffer lastCodes{};
+    QString text_;
+    int cursor_ = 0;
+    QPointer<EcuLink> link_;
+    bool ownLink_ = false;
+    bool unloaded_ = false;
+};

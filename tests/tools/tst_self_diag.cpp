@@ -1,0 +1,361 @@
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/SharedData.h"
+#include "driving/SpeedFrame.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/FaultCodes.h"
+#include "tools/SelfDiagStates.h"
+#include "tools/ui/frmSelfDiag.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using faults::DiagBuffer;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+DiagBuffer buffer(std::initializer_list<int> bytes)
+{
+    DiagBuffer b{};
+    std::size_t k = 0;
+    for (int v : bytes)
+        b[k++] = std::uint8_t(v);
+    return b;
+}
+
+QString suffix(int starts) { return QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts); }
+
+// The real windows, shown and found by name as the main window does.
+class WindowsByName : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override
+    {
+        opened << name;
+        return feature::show(name, nullptr);
+    }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+    QStringList opened;
+};
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    WindowsByName host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    SelfDiagStates diag{link, view, host};
+    Rig()
+    {
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new frmSelfDiag(owner, &link); });
+    }
+    frmSelfDiag *window() const { return qobject_cast<frmSelfDiag *>(feature::find(SelfDiagStates::kWindow)); }
+};
+
+void connectEngine(Rig &rig)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+    rig.connect.btnConnect_Click();
+    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+}
+
+} // namespace
+
+class SelfDiagTest : public QObject {
+    Q_OBJECT
+private slots:
+    void frameDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("count");   // cell 0 afterwards
+        QTest::addColumn<QByteArray>("cells"); // cells 1.. afterwards, up to 50
+        // The buffer starts with every cell 0xEE, so kept cells show.
+        const QByteArray old(50, char(0xEE));
+        auto after = [&](const QByteArray &fresh) { return fresh + old.mid(fresh.size()); };
+        QTest::newRow("frame at 1") << hex("30 FF 04 12 03 55 01 FF 04") << 4 << after(hex("12 03 55 01"));
+        QTest::newRow("count 0") << hex("FF 00 12 03") << 0 << old;
+        QTest::newRow("first FF at 90") << QByteArray(90, 0) + hex("FF 02 21 07") << 2 << after(hex("21 07"));
+        QTest::newRow("first FF at 91") << QByteArray(91, 0) + hex("FF 02 21 07") << 0xEE << old;
+        QTest::newRow("no FF") << hex("30 CF 2E") << 0xEE << old;
+        QTest::newRow("empty block") << QByteArray() << 0xEE << old;
+        QTest::newRow("FF as last byte") << hex("00 FF") << 0xEE << old;
+        QTest::newRow("count beyond block") << hex("FF 08 14 05 21") << 8 << after(hex("14 05 21"));
+        QByteArray big = hex("FF FF");
+        for (int k = 0; k < 200; ++k)
+            big.append(char(k));
+        QByteArray first50;
+        for (int k = 0; k < 50; ++k)
+            first50.append(char(k));
+        QTest::newRow("count 255, long block") << big << 255 << first50;
+        QTest::newRow("count 51") << hex("FF 33") + first50 + hex("AA") << 51 << first50;
+    }
+    void frameDecoder()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(int, count);
+        QFETCH(QByteArray, cells);
+        DiagBuffer data;
+        data.fill(0xEE);
+        faults::getSelfDiagData(block, data);
+        QCOMPARE(int(data[0]), count);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(data.data() + 1), 50), cells);
+    }
+
+    void speedDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("mph");
+        QTest::addColumn<float>("correct");
+        QTest::addColumn<float>("value");
+        QTest::newRow("km/h") << hex("00 FF 01 32 FF 01 32") << false << 1.0f << 100.0f;
+        QTest::newRow("mph") << hex("00 FF 01 32 FF 01 32") << true << 1.0f << 62.5f;
+        QTest::newRow("corrected") << hex("FF 01 32") << false << 1.05f << 105.0f;
+        QTest::newRow("corrected 255") << hex("FF 01 FF") << false << 1.05f << 535.5f;
+        QTest::newRow("header at 4") << hex("00 00 00 00 FF 01 32") << false << 1.0f << -1.0f;
+        QTest::newRow("no data byte") << hex("00 FF 01") << false << 1.0f << -1.0f;
+        QTest::newRow("empty") << QByteArray() << false << 1.0f << -1.0f;
+    }
+    void speedDecoder()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, mph);
+        QFETCH(float, correct);
+        QFETCH(float, value);
+        TestEnv env;
+        shared().mph = mph;
+        shared().SpeedCorrect = correct;
+        shared().ParamValues[6] = -1.0f;
+        driving::getSpeedData(block);
+        QCOMPARE(shared().ParamValues[6], value);
+    }
+
+    void codeTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("diesel");
+        QTest::addColumn<QString>("text"); // empty: no row
+        QTest::newRow("7C") << 0x7C << false << "Code 7C: Code 7C";
+        QTest::newRow("7B") << 0x7B << false << "Code 7B: Code 7B";
+        QTest::newRow("FF petrol") << 0xFF << false << "Code 16F: Injector Circ-Cyl1 (P0201)";
+        QTest::newRow("FF diesel") << 0xFF << true << "";
+        QTest::newRow("A1 petrol") << 0xA1 << false << "Code 101: HO2S1 HTR (B2) (P0155)";
+        QTest::newRow("A1 diesel") << 0xA1 << true << "Code 101: Catalyst";
+        QTest::newRow("E8 petrol") << 0xE8 << false << "Code 148: IMMU";
+        QTest::newRow("E8 diesel") << 0xE8 << true << "Code 148: IMMU";
+        QTest::newRow("15 diesel") << 0x15 << true << "Code 15: Cont Sleev Pos Sen";
+        QTest::newRow("15 petrol") << 0x15 << false << "";
+        QTest::newRow("19 petrol") << 0x19 << false << "Code 19: Press Reg/Cont S/V (P1230)";
+        QTest::newRow("19 diesel") << 0x19 << true << "";
+        QTest::newRow("11 petrol") << 0x11 << false << "Code 11: Camshaft Angle Sensor circuit (CAS)(P0340)";
+        QTest::newRow("11 diesel") << 0x11 << true << "Code 11: CAM Pos Sen(Pump)";
+        QTest::newRow("2C petrol") << 0x2C << false << "Code 2C: Knock Sensor-B2 (0330)";
+    }
+    void codeTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, diesel);
+        QFETCH(QString, text);
+        QCOMPARE(faults::codeText(std::uint8_t(code), diesel).value_or(QString()), text);
+    }
+
+    // Every row: key unique in its table, and the number in the text is the key as the ECU lists it.
+    void tablesAreConsistent()
+    {
+        QCOMPARE(faults::PetrolCodeTexts().size(), std::size_t(135));
+        QCOMPARE(faults::DieselCodeTexts().size(), std::size_t(77));
+        for (auto table : {faults::PetrolCodeTexts(), faults::DieselCodeTexts()}) {
+            QSet<int> seen;
+            for (const auto &row : table) {
+                QVERIFY(!seen.contains(row.code));
+                seen.insert(row.code);
+                // A to E read as 10 to 14; the F row stands as 16, as the ECU's list has it.
+                const int high = (row.code >> 4) == 0xF ? 16 : row.code >> 4;
+                const QString number = high >= 0xA ? QString::number(high) + QString::number(row.code & 0xF, 16).toUpper()
+                                                   : QString::number(row.code, 16).toUpper();
+                QVERIFY2(QString(row.text).startsWith("Code " + number + ": "), row.text);
+            }
+        }
+    }
+
+    void listing_data()
+    {
+        QTest::addColumn<DiagBuffer>("codes");
+        QTest::addColumn<bool>("diesel");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        const QString noFaults = "Code 55: No Faults";
+        const QString l12 = "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3);
+        QTest::newRow("count 0") << buffer({0, 0x12, 3}) << false << "" << 0;
+        QTest::newRow("no faults") << buffer({2, 0x55, 0}) << false << noFaults << 0;
+        QTest::newRow("12 then 55") << buffer({4, 0x12, 3, 0x55, 0}) << false << noFaults << 0;
+        QTest::newRow("55 then 12") << buffer({4, 0x55, 0, 0x12, 3}) << false << l12 + noFaults << int(l12.size());
+        QTest::newRow("stall") << buffer({2, 0x00, 1}) << false << "Code 0: Engine stall" + suffix(1) << -1;
+        QTest::newRow("unknown 07") << buffer({2, 0x07, 0}) << false << "Code 7" + suffix(0) << -1;
+        QTest::newRow("unknown 15") << buffer({2, 0x15, 255}) << false << "Code 15" + suffix(255) << -1;
+        QTest::newRow("diesel unknown skipped")
+            << buffer({4, 0x1A, 2, 0xA1, 4}) << true << "Code 101: Catalyst" + suffix(4) << -1;
+        QTest::newRow("letters petrol")
+            << buffer({12, 0x12, 3, 0x1A, 1, 0x7C, 2, 0xA1, 0, 0xE8, 9, 0xFF, 7}) << false
+            << l12 + "Code 1A: Tandem T/P Sen (P1125)" + suffix(1) + "Code 7C: Code 7C" + suffix(2)
+                   + "Code 101: HO2S1 HTR (B2) (P0155)" + suffix(0) + "Code 148: IMMU" + suffix(9)
+                   + "Code 16F: Injector Circ-Cyl1 (P0201)" + suffix(7)
+            << -1;
+        QTest::newRow("odd count takes the next byte") << buffer({3, 0x12, 3, 0x14, 6}) << false
+                                                       << l12 + "Code 14: Speed Sensor circuit (P0500)" + suffix(6) << -1;
+        // A count above what the buffer holds: its 25 pairs, never beyond.
+        DiagBuffer full{};
+        full[0] = 255;
+        QString all;
+        for (int k = 1; k <= 50; k += 2) {
+            full[std::size_t(k)] = 0x12;
+            full[std::size_t(k + 1)] = std::uint8_t(k);
+            all += "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(k);
+        }
+        QTest::newRow("count 255") << full << false << all << -1;
+        full[0] = 49;
+        all.chop(int(("Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(49)).size()));
+        all += "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(49);
+        QTest::newRow("count 49") << full << false << all << -1;
+    }
+    void listing()
+    {
+        QFETCH(DiagBuffer, codes);
+        QFETCH(bool, diesel);
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        const faults::Listing got = faults::listCodes(codes, diesel);
+        QCOMPARE(got.text, text);
+        QCOMPARE(got.cursor, cursor < 0 ? int(text.size()) : cursor);
+    }
+
+    void windowLists()
+    {
+        TestEnv env;
+        EcuLink link;
+        frmSelfDiag w(nullptr, &link);
+        QCOMPARE(w.windowTitle(), QString("Self Diagnostics"));
+        QCOMPARE(w.frame1()->title(), QString("Diagnostic Codes"));
+        QCOMPARE(w.btnReset()->text(), QString("Reset ECU"));
+        QVERIFY(w.btnReset()->isEnabled());
+
+        // All zero right after opening equals the forgotten buffer: not listed.
+        w.txtFaults()->setPlainText("untouched");
+        w.displayCodes(DiagBuffer{});
+        QCOMPARE(w.txtFaults()->toPlainText(), QString("untouched"));
+
+        const DiagBuffer codes = buffer({4, 0x55, 0, 0x12, 3});
+        w.displayCodes(codes);
+        QCOMPARE(w.faultText(), "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3) + "Code 55: No Faults");
+        QCOMPARE(w.txtFaults()->toPlainText(),
+                 "Code 12: Air-Flow Meter circuit (AFM)(P0100) >Car started 3 times with this fault\nCode 55: No Faults");
+        QCOMPARE(w.txtFaults()->textCursor().position(), 82);
+
+        // The same buffer again: nothing moves, not even the user's selection.
+        QTextCursor sel = w.txtFaults()->textCursor();
+        sel.setPosition(2);
+        sel.setPosition(6, QTextCursor::KeepAnchor);
+        w.txtFaults()->setTextCursor(sel);
+        w.displayCodes(codes);
+        QCOMPARE(w.txtFaults()->textCursor().selectedText(), QString("de 1"));
+
+        // Reset: resetting text at once, button off, clear chain entered.
+        w.btnReset()->click();
+        QCOMPARE(w.faultText(), QString("****  RESETTING ECU  ****"));
+        QVERIFY(!w.btnReset()->isEnabled());
+        QCOMPARE(link.ReadMode, std::int16_t(112));
+
+        // After EraseOldCodes a zero buffer is not listed, the same codes are listed again.
+        w.EraseOldCodes();
+        QVERIFY(w.btnReset()->isEnabled());
+        w.displayCodes(DiagBuffer{});
+        QCOMPARE(w.faultText(), QString("****  RESETTING ECU  ****"));
+        w.displayCodes(codes);
+        QVERIFY(w.faultText().endsWith("Code 55: No Faults"));
+
+        // Closing sends the stop once.
+        w.close();
+        QCOMPARE(link.ReadMode, std::int16_t(158));
+        link.ReadMode = 0;
+        w.close();
+        QCOMPARE(link.ReadMode, std::int16_t(0));
+    }
+
+    // Against the simulated ECU: read, list, clear, read again, close back to idle.
+    void chainEndToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--codes-ecu", "14 05 21 02"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 6; }, 5000));
+        QCOMPARE(rig.link.port().rThreshold(), 100);
+        QCOMPARE(rig.host.opened, QStringList{"frmSelfDiag"});
+        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiag));
+        frmSelfDiag *w = rig.window();
+        QVERIFY(w);
+        const QString listed = "Code 14: Speed Sensor circuit (P0500)" + suffix(5)
+                               + "Code 21: Ignition signal circuit (P1320)" + suffix(2);
+        QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-codes.png")));
+
+        // Reset: clear chain, then the codes are read anew and are gone.
+        const int progress = rig.link.progCount();
+        QTest::mouseClick(w->btnReset(), Qt::LeftButton);
+        QCOMPARE(w->faultText(), QString("****  RESETTING ECU  ****"));
+        QVERIFY(!w->btnReset()->isEnabled());
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 114; }, 5000));
+        QCOMPARE(rig.link.port().rThreshold(), 200);
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 6 && w->btnReset()->isEnabled(); }, 5000));
+        QVERIFY(waitFor([&] { return w->faultText().isEmpty() && rig.link.diagData[0] == 0; }, 5000));
+        QVERIFY(rig.link.progCount() != progress);
+        QCOMPARE(rig.window(), w); // the same window, listing again
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-cleared.png")));
+
+        // Esc: stop, then the idle stream with the part number and the buttons back.
+        rig.view.ecu = kNoPartNumber;
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::SelfDiag));
+    }
+
+    // A code set the ECU reports as "no faults", and codes that change while the stream runs.
+    void codesChangeWhileListing()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--codes-ecu", "55 00"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
+        frmSelfDiag *w = nullptr;
+        QVERIFY(waitFor([&] { return (w = rig.window()) && w->faultText() == "Code 55: No Faults"; }, 5000));
+        QVERIFY(sim.command("codes ecu 12 03 FF 01"));
+        const QString listed = "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3)
+                               + "Code 16F: Injector Circ-Cyl1 (P0201)" + suffix(1);
+        // Blocks that begin inside a frame may show part of it; the whole list follows.
+        QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
+    }
+};
+
+QTEST_MAIN(SelfDiagTest)
+#include "tst_self_diag.moc"
