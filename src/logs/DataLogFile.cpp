@@ -1,0 +1,147 @@
+#include "logs/DataLogFile.h"
+
+#include "common/Convert.h"
+
+#include <QFile>
+#include <QIODevice>
+
+namespace datalog {
+namespace {
+
+DataLogFile::DeviceFactory &deviceFactory()
+{
+    static DataLogFile::DeviceFactory factory;
+    return factory;
+}
+
+std::unique_ptr<QIODevice> openDevice(const QString &path)
+{
+    if (const auto &factory = deviceFactory())
+        return factory(path);
+    return std::make_unique<QFile>(path);
+}
+
+bool fitsLatin1(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString timeStamp(std::uint64_t ms)
+{
+    return QStringLiteral("%1.%2")
+        .arg(QString::number(ms / 1000), 3, QLatin1Char('0'))
+        .arg(QString::number(ms % 1000), 3, QLatin1Char('0'));
+}
+
+QString valueText(float value)
+{
+    // Negative zero would come out as "-0".
+    return value == 0.0f ? QStringLiteral("0") : convert::generalText(value);
+}
+
+QString headerLine(const QStringList &captions)
+{
+    return (QStringList{QStringLiteral("Time")} + captions).join(QLatin1String(kSeparator));
+}
+
+QString recordLine(std::uint64_t ms, const QStringList &fields)
+{
+    return (QStringList{timeStamp(ms)} + fields).join(QLatin1String(kSeparator));
+}
+
+QString suggestedName(const QDateTime &when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day())
+           + QString::number(t.hour()) + QString::number(t.minute());
+}
+
+void ElapsedClock::start(std::uint32_t tick)
+{
+    last_ = tick;
+    total_ = 0;
+}
+
+std::uint64_t ElapsedClock::elapsed(std::uint32_t tick)
+{
+    total_ += std::uint32_t(tick - last_); // modulo 2^32: one wrap since the last reading
+    last_ = tick;
+    return total_;
+}
+
+DataLogFile::DataLogFile() = default;
+
+DataLogFile::~DataLogFile() { close(); }
+
+void DataLogFile::setDeviceFactory(DeviceFactory factory) { deviceFactory() = std::move(factory); }
+
+bool DataLogFile::create(const QString &path, const QString &header)
+{
+    close();
+    path_ = path;
+    error_.clear();
+    records_ = 0;
+    auto device = openDevice(path);
+    if (!device->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        error_ = device->errorString();
+        return false;
+    }
+    device_ = std::move(device);
+    // One byte a character, as the readers expect, unless a caption or the locale's
+    // number symbols need more: then the whole file is UTF-8.
+    latin1_ = fitsLatin1(header) && fitsLatin1(valueText(-1234567.8f) + valueText(0.5f));
+    if (!writeLine(header)) {
+        device_->close();
+        device_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool DataLogFile::writeRecord(const QString &line)
+{
+    if (!device_) {
+        error_ = QStringLiteral("No log file open");
+        return false;
+    }
+    if (!writeLine(line))
+        return false;
+    ++records_;
+    return true;
+}
+
+bool DataLogFile::writeLine(const QString &line)
+{
+    const QString text = line + QStringLiteral("\r\n");
+    const QByteArray bytes = latin1_ ? text.toLatin1() : text.toUtf8();
+    const qint64 written = device_->write(bytes);
+    if (written == bytes.size())
+        return true;
+    error_ = device_->errorString();
+    if (error_.isEmpty() || error_ == QLatin1String("Unknown error"))
+        error_ = QStringLiteral("Only %1 of %2 bytes written").arg(qMax<qint64>(written, 0)).arg(bytes.size());
+    return false;
+}
+
+bool DataLogFile::close()
+{
+    if (!device_)
+        return true;
+    bool ok = true;
+    if (auto *file = qobject_cast<QFileDevice *>(device_.get())) {
+        ok = file->flush();
+        if (!ok)
+            error_ = file->errorString();
+    }
+    device_->close();
+    device_.reset();
+    return ok;
+}
+
+} // namespace datalog

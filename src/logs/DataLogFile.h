@@ -1,0 +1,78 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+// The data log file: a header line "Time, <caption>, ..." and one record line per
+// stream frame, fields separated by ", ", every line ended by CR LF.
+namespace datalog {
+
+inline constexpr const char *kSeparator = ", ";
+
+// Elapsed time as seconds (at least three digits) '.' milliseconds (three digits);
+// the full stop never follows the locale: 83 -> "000.083", 1234567 -> "1234.567".
+QString timeStamp(std::uint64_t ms);
+// A parameter value: at most seven significant digits, the user's decimal
+// separator, no grouping; zero (also negative zero) is "0".
+QString valueText(float value);
+QString headerLine(const QStringList &captions);
+QString recordLine(std::uint64_t ms, const QStringList &fields);
+// Year, month, day, hour and minute without leading zeros: 2024-03-05 09:07 -> "20243597".
+QString suggestedName(const QDateTime &when);
+
+// Milliseconds since start from the 32-bit tick counter. Each reading adds the step
+// since the previous one, so wraps of the counter are absorbed as long as readings
+// come less than 49 days apart.
+class ElapsedClock {
+public:
+    void start(std::uint32_t tick);
+    std::uint64_t elapsed(std::uint32_t tick);
+
+private:
+    std::uint32_t last_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// The open log: the header at creation, then one record per call, each line in one
+// unbuffered write, so a record on disk is never held back in the program.
+class DataLogFile {
+public:
+    // Opens the device for a path (the real file by default; tests give failing devices).
+    using DeviceFactory = std::function<std::unique_ptr<QIODevice>(const QString &path)>;
+
+    DataLogFile();
+    ~DataLogFile();
+    DataLogFile(const DataLogFile &) = delete;
+    DataLogFile &operator=(const DataLogFile &) = delete;
+
+    static void setDeviceFactory(DeviceFactory factory);
+
+    // Replaces the file and writes the header; false (nothing open) when either failed.
+    bool create(const QString &path, const QString &header);
+    // One record line; false when it was not written in full (the file stays open).
+    bool writeRecord(const QString &line);
+    // False when closing lost data.
+    bool close();
+
+    bool isOpen() const { return device_ != nullptr; }
+    QString path() const { return path_; }
+    QString errorString() const { return error_; }
+    // Record lines written since create.
+    std::int64_t records() const { return records_; }
+
+private:
+    bool writeLine(const QString &line);
+
+    std::unique_ptr<QIODevice> device_;
+    QString path_;
+    QString error_;
+    std::int64_t records_ = 0;
+    bool latin1_ = true;
+};
+
+} // namespace datalog

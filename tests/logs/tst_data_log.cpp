@@ -1,0 +1,583 @@
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "common/SharedData.h"
+#include "display/ui/Form1.h"
+#include "logs/DataLogFile.h"
+#include "logs/SaveFileAsker.h"
+#include "logs/ui/frmDataLog.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Answers the save question with a fixed path ("" = cancel) and remembers what was asked.
+class AnswerAsker : public logs::SaveFileAsker {
+public:
+    explicit AnswerAsker(QString answer) : answer_(std::move(answer)) {}
+    QString ask(const logs::SaveFileQuestion &question) override
+    {
+        asked.push_back(question);
+        return answer_;
+    }
+    std::vector<logs::SaveFileQuestion> asked;
+
+private:
+    QString answer_;
+};
+
+// A file that takes `room` bytes and then refuses, as a full disk does.
+class FullDisk : public QBuffer {
+public:
+    explicit FullDisk(qint64 room) : room_(room) {}
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (size() + len > room_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return QBuffer::writeData(data, len);
+    }
+
+private:
+    qint64 room_;
+};
+
+void registerLogWindow()
+{
+    feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner); });
+    feature::registerWindow(QStringLiteral("Form1"), &Form1::create);
+}
+
+// A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
+// them) and the named switch bits of the registers 0x13 and 0x1E.
+void fakeCatalogue(int params = 8)
+{
+    SharedData &d = shared();
+    const char *names[] = {"RPM", "Air Flow", "Air Flow RH", "Water Temp F", "Water Temp C"};
+    for (int p = 0; p < params && p < kCatalogueSize; ++p) {
+        d.ParamCatalogue[std::size_t(p)].setIsValid(true);
+        d.ParamCatalogue[std::size_t(p)].setName(p < 5 ? names[p] : QStringLiteral("P%1").arg(p));
+    }
+    const std::pair<std::uint8_t, const char *> bits[] = {{0x13, "Air Con sw"}, {0x13, ""},        {0x13, "Neutral sw"},
+                                                          {0x13, "Start sig"},  {0x13, "Throttle cl"}, {0x1E, "Fuel pump"}};
+    for (std::size_t r = 0; r < std::size(bits); ++r)
+        d.RegBits[r] = RegInfo{true, bits[r].first, QString::fromUtf8(bits[r].second), 0};
+    // Display cells: RPM, Water Temp C, Air Flow and P7; switch register 0x13 only.
+    d.GaugeSel = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+}
+
+QStringList captions(const frmDataLog &w, bool onlyChecked)
+{
+    QStringList list;
+    for (int k = 0; k < w.boxCount(); ++k)
+        if (!onlyChecked || w.chcLog(k)->isChecked())
+            list << w.chcLog(k)->text();
+    return list;
+}
+
+// The main window connected to the simulated engine, with the logging window registered.
+struct Connected {
+    SimUnits sim;
+    Form2 window;
+    explicit Connected(const QStringList &values)
+        : sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A"} + values)
+    {
+    }
+    bool connect()
+    {
+        if (!sim.ready())
+            return false;
+        settings::write("Comms", "ComPortAuto", "0");
+        registerLogWindow();
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        return waitFor([&] { return window.ecuNo() == "3F010"; }, 8000);
+    }
+    bool idleAgain()
+    {
+        return waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000);
+    }
+};
+
+// RPM 0x0140 x 12.5 = 4000; closed throttle on, air con off.
+const QStringList kValues = {"--value", "00=01", "--value", "01=40", "--value", "13=05", "--moving"};
+
+} // namespace
+
+class DataLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void cleanup()
+    {
+        logs::installSaveFileAsker(nullptr);
+        datalog::DataLogFile::setDeviceFactory({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void timeStamp_data()
+    {
+        QTest::addColumn<qulonglong>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0ULL << "000.000";
+        QTest::newRow("83") << 83ULL << "000.083";
+        QTest::newRow("999") << 999ULL << "000.999";
+        QTest::newRow("1000") << 1000ULL << "001.000";
+        QTest::newRow("5046") << 5046ULL << "005.046";
+        QTest::newRow("999999") << 999999ULL << "999.999";
+        QTest::newRow("1000000") << 1000000ULL << "1000.000";
+        QTest::newRow("1234567") << 1234567ULL << "1234.567";
+        QTest::newRow("past 2^31") << 2147483648ULL << "2147483.648";
+    }
+    void timeStamp()
+    {
+        QFETCH(qulonglong, ms);
+        QFETCH(QString, text);
+        QCOMPARE(datalog::timeStamp(ms), text);
+        QLocale::setDefault(QLocale(QLocale::German)); // the full stop stays
+        QCOMPARE(datalog::timeStamp(ms), text);
+    }
+
+    void elapsedClock_data()
+    {
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<QList<uint>>("readings");
+        QTest::addColumn<qulonglong>("elapsed");
+        QTest::newRow("plain") << 1000u << QList<uint>{1083} << 83ULL;
+        QTest::newRow("wrap") << 4294967000u << QList<uint>{200} << 496ULL;
+        QTest::newRow("two wraps") << 10u << QList<uint>{2000000000, 4000000000u, 5, 2000000000, 4000000000u, 20}
+                                   << 8589934602ULL;
+    }
+    void elapsedClock()
+    {
+        QFETCH(uint, start);
+        QFETCH(QList<uint>, readings);
+        QFETCH(qulonglong, elapsed);
+        datalog::ElapsedClock clock;
+        clock.start(start);
+        std::uint64_t t = 0;
+        for (uint r : readings)
+            t = clock.elapsed(r);
+        QCOMPARE(qulonglong(t), elapsed);
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("negative") << "C" << -12.5f << "-12.5";
+        QTest::newRow("below one") << "C" << 0.25f << "0.25";
+        QTest::newRow("whole") << "C" << 2450.0f << "2450";
+        QTest::newRow("zero") << "C" << 0.0f << "0";
+        QTest::newRow("negative zero") << "C" << -0.0f << "0";
+        QTest::newRow("third") << "C" << 1.0f / 3.0f << "0.3333333";
+        QTest::newRow("seven digits") << "C" << 12345.67f << "12345.67";
+        QTest::newRow("no grouping") << "en_US" << 1234567.0f << "1234567";
+        QTest::newRow("decimal comma") << "de_DE" << 87.5f << "87,5";
+        QTest::newRow("comma, no grouping") << "de_DE" << -1234.5f << "-1234,5";
+    }
+    void valueText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(datalog::valueText(value), text);
+    }
+
+    void lines()
+    {
+        QCOMPARE(datalog::headerLine({}), QString("Time"));
+        QCOMPARE(datalog::headerLine({"RPM", "Water Temp C", "Air Con sw"}), QString("Time, RPM, Water Temp C, Air Con sw"));
+        QCOMPARE(datalog::recordLine(12345, {"2450", "87.5", "Off"}), QString("012.345, 2450, 87.5, Off"));
+        QCOMPARE(datalog::recordLine(7, {}), QString("000.007"));
+    }
+
+    void suggestedName_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short") << QDateTime(QDate(2024, 3, 5), QTime(9, 7)) << "20243597";
+        QTest::newRow("long") << QDateTime(QDate(2024, 12, 11), QTime(14, 30)) << "202412111430";
+        QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0)) << "20251100";
+    }
+    void suggestedName()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, name);
+        QCOMPARE(datalog::suggestedName(when), name);
+    }
+
+    // Exact bytes: CR LF after every line, one byte a character while the captions allow it.
+    void fileBytes_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << "RPM" << QByteArray("Time, RPM\r\n000.000, 1\r\n001.500, 2\r\n");
+        QTest::newRow("latin-1") << QString::fromUtf8("Temp \u00b0C")
+                                 << QByteArray("Time, Temp \xb0" "C\r\n000.000, 1\r\n001.500, 2\r\n");
+        QTest::newRow("beyond latin-1") << QString::fromUtf8("\u0422\u0435\u043c\u043f")
+                                        << QByteArray("Time, \xd0\xa2\xd0\xb5\xd0\xbc\xd0\xbf\r\n000.000, 1\r\n001.500, 2\r\n");
+    }
+    void fileBytes()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QByteArray, bytes);
+        TestEnv env;
+        const QString path = env.folder() + "/a.log";
+        QFile::remove(path);
+        {
+            QFile old(path); // a longer earlier file is replaced, not overwritten in part
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(500, 'x'));
+        }
+        datalog::DataLogFile file;
+        QVERIFY(file.create(path, datalog::headerLine({caption})));
+        QVERIFY(file.writeRecord(datalog::recordLine(0, {"1"})));
+        QVERIFY(file.writeRecord(datalog::recordLine(1500, {"2"})));
+        QCOMPARE(readAll(path), bytes); // on disk before closing
+        QVERIFY(file.close());
+        QCOMPARE(file.records(), 2);
+        QCOMPARE(readAll(path), bytes);
+    }
+
+    void fileFailures()
+    {
+        TestEnv env;
+        datalog::DataLogFile file;
+        QVERIFY(!file.create(env.folder() + "/no/such/folder/a.log", "Time"));
+        QVERIFY(!file.isOpen());
+        QVERIFY(!file.errorString().isEmpty());
+        QVERIFY(!file.writeRecord("000.000"));
+
+        datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(25); });
+        QVERIFY(file.create("x", "Time, RPM"));
+        QVERIFY(file.writeRecord("000.001, 1"));
+        QVERIFY(!file.writeRecord("000.002, 2"));
+        QCOMPARE(file.errorString(), QString("No space left on device"));
+        QCOMPARE(file.records(), 1);
+        QVERIFY(!file.create("x", QString(30, 'T'))); // not even the header fits
+        QVERIFY(!file.isOpen());
+    }
+
+    // Loading: boxes in catalogue order, eight a column; only streamed ones enabled; ticks
+    // from the settings for enabled boxes only; captions; default folder and name.
+    void windowLoads()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        settings::write("DataLog", "Param4", "0");
+        settings::write("DataLog", "Param1", "1 ");
+        frmDataLog w;
+        QCOMPARE(captions(w, false), (QStringList{"RPM", "Air Flow", "Air Flow RH", "Water Temp F", "Water Temp C", "P5",
+                                                  "P6", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl",
+                                                  "Fuel pump"}));
+        QCOMPARE(w.boxParam(), (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(w.boxReg(), (std::vector<std::uint8_t>{0, 2, 3, 4, 5}));
+        QStringList enabled;
+        for (int k = 0; k < w.boxCount(); ++k)
+            if (w.chcLog(k)->isEnabled())
+                enabled << w.chcLog(k)->text();
+        QCOMPARE(enabled, (QStringList{"RPM", "Air Flow", "Water Temp C", "P7", "Air Con sw", "Neutral sw", "Start sig",
+                                       "Throttle cl"}));
+        QCOMPARE(captions(w, true), (QStringList{"RPM", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl"}));
+        QCOMPARE(settings::read("DataLog", "Param41"), QString("1"));
+        QCOMPARE(settings::read("DataLog", "Reg12"), QString("1"));
+        QCOMPARE(settings::read("DataLog", "Param4"), QString("0"));
+        // Box 9: second column, second row (twips 2140, 840).
+        QCOMPARE(w.chcLog(9)->geometry(), QRect(143, 56, 124, 17));
+        QCOMPARE(w.chcLog(0)->geometry().topLeft(), QPoint(16, 32));
+        QCOMPARE(w.size(), QSize(688, 376));
+        QCOMPARE(w.folder(), QDir::currentPath() + "/");
+        QCOMPARE(settings::read("DataLog", "Path"), w.folder());
+        QVERIFY(w.txtPath()->text().endsWith(".log"));
+        QCOMPARE(w.windowTitle(), QString("Data Logging"));
+        QCOMPARE(w.frame1()->title(), QString("Select parameters to log"));
+        QCOMPARE(w.frame2()->title(), QString("Logfile location"));
+        QCOMPARE(w.btnStart()->text(), QString("START"));
+        QVERIFY(w.btnStart()->isEnabled() && !w.btnStop()->isEnabled() && w.btnBrowse()->isEnabled());
+    }
+
+    // Every valid parameter and bit offered: the window grows so that no box is cut off.
+    void manyBoxesStayVisible()
+    {
+        TestEnv env;
+        fakeCatalogue(kCatalogueSize);
+        frmDataLog w;
+        QCOMPARE(w.boxCount(), kCatalogueSize + 5);
+        for (int k = 0; k < w.boxCount(); ++k)
+            QVERIFY2(w.frame1()->contentsRect().contains(w.chcLog(k)->geometry()), qPrintable(w.chcLog(k)->text()));
+        QVERIFY(w.rect().contains(w.frame1()->geometry()));
+    }
+
+    // START, records, STOP: header with the ticks of START, one record per call, settings stored.
+    void startRecordStop()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        std::uint32_t now = 4294967000u; // the tick counter wraps during the log
+        tick::setSource([&] { return now; });
+        settings::write("DataLog", "Path", env.folder() + "/");
+        settings::write("DataLog", "Reg2", "0");
+        settings::write("DataLog", "Reg3", "0");
+        settings::write("DataLog", "Reg4", "0");
+        settings::write("DataLog", "Param7", "0");
+        frmDataLog w;
+        w.chcLog(4)->setChecked(true);  // Water Temp C
+        w.chcLog(1)->setChecked(false); // Air Flow
+        w.txtPath()->setText("drive.log");
+        w.saveLogData(); // not logging: nothing
+        w.btnStart()->click();
+        QVERIFY(w.isLogging());
+        QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled() && !w.frame1()->isEnabled());
+        QCOMPARE(settings::read("DataLog", "Param4"), QString("1"));
+        QCOMPARE(settings::read("DataLog", "Param1"), QString("0")); // enabled, not ticked
+        QCOMPARE(settings::read("DataLog", "Param2"), QString("0")); // disabled
+        QCOMPARE(settings::read("DataLog", "Reg0"), QString("1"));
+
+        SharedData &d = shared();
+        d.ParamValues[0] = 2450.0f;
+        d.ParamValues[4] = 87.5f;
+        d.LampText[0] = "Off";
+        now = 12345 - 296;
+        w.saveLogData();
+        w.chcLog(0)->setChecked(false); // locked while logging in the window; the columns stay anyway
+        d.ParamValues[0] = 1.0f / 3.0f;
+        d.LampText[0] = "On";
+        now += 1;
+        w.saveLogData();
+        w.btnStop()->click();
+        QVERIFY(!w.isLogging() && w.btnStart()->isEnabled() && w.btnBrowse()->isEnabled());
+        w.saveLogData();
+        QCOMPARE(readAll(env.folder() + "/drive.log"),
+                 QByteArray("Time, RPM, Water Temp C, Air Con sw\r\n"
+                            "012.345, 2450, 87.5, Off\r\n"
+                            "012.346, 0.3333333, 87.5, On\r\n"));
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    void noBoxTicked()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        settings::write("DataLog", "Path", env.folder());
+        frmDataLog w;
+        for (int k = 0; k < w.boxCount(); ++k)
+            w.chcLog(k)->setChecked(false);
+        w.txtPath()->setText("none.log");
+        w.btnStart()->click();
+        w.saveLogData();
+        w.close();
+        QVERIFY(readAll(env.folder() + "/none.log").startsWith("Time\r\n000.0"));
+        QCOMPARE(readAll(env.folder() + "/none.log").size(), 6 + 9);
+    }
+
+    // An earlier log is not replaced behind the user's back; a file that cannot be made is said so.
+    void startQuestionsAndFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new file") << "new.log" << false << int(msgbox::Answer::Yes) << true << "";
+        QTest::newRow("replace: yes") << "old.log" << true << int(msgbox::Answer::Yes) << true
+                                      << "This log file already exists. Replace it?";
+        QTest::newRow("replace: no") << "old.log" << true << int(msgbox::Answer::No) << false
+                                     << "This log file already exists. Replace it?";
+        QTest::newRow("no folder") << "gone/x.log" << false << int(msgbox::Answer::Ok) << false
+                                   << "The log file cannot be created:";
+        QTest::newRow("empty name") << "  " << false << int(msgbox::Answer::Ok) << false << "Enter a file name for the log.";
+    }
+    void startQuestionsAndFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, logging);
+        QFETCH(QString, message);
+        TestEnv env;
+        env.messages->answer = msgbox::Answer(answer);
+        fakeCatalogue();
+        settings::write("DataLog", "Path", env.folder() + "/");
+        const QString path = env.folder() + "/" + name;
+        if (exists) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier log\r\n");
+        }
+        frmDataLog w;
+        w.txtPath()->setText(name);
+        w.btnStart()->click();
+        QCOMPARE(w.isLogging(), logging);
+        QCOMPARE(int(env.messages->messages.size()), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY(env.messages->messages[0].text.startsWith(message));
+        w.close();
+        if (exists)
+            QCOMPARE(readAll(path).startsWith("earlier"), !logging);
+    }
+
+    // A full disk mid-log: logging stops, the user is told how many records are in the file.
+    void writeFailureIsReported()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(120); });
+        frmDataLog w;
+        w.txtPath()->setText("full.log");
+        w.btnStart()->click();
+        QVERIFY(w.isLogging());
+        int calls = 0;
+        while (w.isLogging() && calls < 50) {
+            w.saveLogData();
+            ++calls;
+        }
+        QVERIFY(!w.isLogging());
+        QVERIFY(w.btnStart()->isEnabled());
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 1000));
+        const QString text = env.messages->messages[0].text;
+        QVERIFY(text.startsWith("Logging has stopped: the log file could not be written."));
+        QVERIFY(text.contains("No space left on device"));
+        QVERIFY(text.endsWith("Records saved in the file: " + QString::number(w.recordsWritten())));
+        QCOMPARE(w.recordsWritten(), calls - 1);
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Critical);
+    }
+
+    // Browse without a main window: the answer sets folder and name; cancel changes nothing.
+    void browse()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        settings::write("DataLog", "Path", "/nowhere/");
+        frmDataLog w;
+        const QString before = w.txtPath()->text();
+        auto cancel = std::make_shared<AnswerAsker>(QString());
+        logs::installSaveFileAsker(cancel);
+        w.btnBrowse()->click();
+        QCOMPARE(int(cancel->asked.size()), 1);
+        QCOMPARE(cancel->asked[0].defaultSuffix, QString("log"));
+        QVERIFY(cancel->asked[0].filter.startsWith("Log Files (*.log);;Text Files (*.txt)"));
+        QVERIFY(QRegularExpression("^\\d{9,12}$").match(cancel->asked[0].suggestedName).hasMatch());
+        QCOMPARE(w.folder(), QString("/nowhere/"));
+        QCOMPARE(w.txtPath()->text(), before);
+
+        logs::installSaveFileAsker(std::make_shared<AnswerAsker>(env.folder() + "/trip.txt"));
+        w.btnBrowse()->click();
+        QCOMPARE(w.folder(), env.folder() + "/");
+        QCOMPARE(w.txtPath()->text(), QString("trip.txt"));
+        QCOMPARE(settings::read("DataLog", "Path"), env.folder() + "/");
+        QCOMPARE(w.lblDirectory()->toolTip(), env.folder() + "/");
+    }
+
+    // The whole road: Data Logging button, chain to state 3, Browse (the chain runs again),
+    // START, a record for every streamed block, Esc: the file holds all of them, idle again.
+    void loggingOnlyEndToEnd()
+    {
+        TestEnv env;
+        Connected rig(kValues);
+        QVERIFY(rig.connect());
+        const QString path = env.folder() + "/road.log";
+        logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
+        rig.window.controls().button(Button::DataLogging)->click();
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 3; }, 5000));
+        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        QVERIFY(log);
+        QVERIFY(log->isVisible());
+        QVERIFY(log->parentWidget() == &rig.window);
+
+        log->btnBrowse()->click();
+        QCOMPARE(log->txtPath()->text(), QString("road.log"));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 3; }, 5000));
+        QCOMPARE(feature::find("frmDataLog"), log); // the chain found the open window
+
+        int blocks = 0;
+        QObject::connect(&rig.window.link(), &EcuLink::progressChanged, log, [&] { ++blocks; });
+        log->grab().save(kPng + "data-log-ready.png");
+        log->btnStart()->click();
+        QVERIFY(log->isLogging());
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= 40; }, 8000));
+        log->grab().save(kPng + "data-log.png");
+        QTest::keyClick(log, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !feature::find("frmDataLog"); }, 2000));
+        QVERIFY(rig.idleAgain());
+
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QVERIFY(lines.last().isEmpty()); // the last line ends too
+        const QList<QByteArray> records = lines.mid(1, lines.size() - 2);
+        QCOMPARE(records.size(), blocks); // one record for every block received while logging
+        QVERIFY(records.size() >= 40);
+        const QByteArray header = lines[0];
+        QVERIFY(header.startsWith("Time, RPM, "));
+        QVERIFY(header.endsWith("\r"));
+        const int columns = int(header.count(", "));
+        double last = -1;
+        for (const QByteArray &r : records) {
+            QVERIFY2(r.endsWith("\r") && int(r.count(", ")) == columns, r.constData());
+            const QList<QByteArray> fields = r.chopped(1).split(',');
+            QCOMPARE(fields[1], QByteArray(" 4000"));
+            QVERIFY(QRegularExpression("^\\d{3,}\\.\\d{3}$").match(QString::fromLatin1(fields[0])).hasMatch());
+            QVERIFY(fields[0].toDouble() >= last);
+            last = fields[0].toDouble();
+        }
+        QVERIFY(header.contains(", Throttle cl") || header.contains(", Air Con sw"));
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    // Logging beside a running display (state 4): closing the log window leaves the display
+    // streaming without logging (state 2).
+    void displayAndLogging()
+    {
+        TestEnv env;
+        Connected rig(kValues);
+        QVERIFY(rig.connect());
+        settings::write("DataLog", "Path", env.folder() + "/");
+        rig.window.controls().button(Button::DataDisplay)->click();
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+        QVERIFY(display);
+        display->btnDataLog()->click();
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        QVERIFY(log && log->parentWidget() == display);
+        log->txtPath()->setText("beside.log");
+        log->btnStart()->click();
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
+        log->close();
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2));
+        const QList<QByteArray> lines = readAll(env.folder() + "/beside.log").split('\n');
+        QVERIFY(lines.size() >= 12);
+        QVERIFY(lines[0].startsWith("Time, RPM"));
+        QTest::qWait(300);
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2)); // the display goes on
+        display->close();
+        QVERIFY(rig.idleAgain());
+    }
+};
+
+QTEST_MAIN(DataLogTest)
+#include "tst_data_log.moc"
