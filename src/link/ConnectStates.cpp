@@ -55,7 +55,8 @@ void ConnectStates::registerEngineStates()
         link_.setProgBar();
     });
     d.setHandler(94, [this](QByteArray &block) {
-        ident::getEcuType(block);
+        // A failure inside the identification ends it alone; the chain goes on.
+        guarded([&] { ident::getEcuType(block); });
         link_.sendData(0x30, 95, 1);
         link_.setProgBar();
     });
@@ -65,7 +66,7 @@ void ConnectStates::registerEngineStates()
         link_.setProgBar();
     });
     d.setHandler(1, [this](QByteArray &block) {
-        ident::showEcuNo(block, view_);
+        guarded([&] { ident::showEcuNo(block, view_); });
         link_.setProgBar();
     });
     d.setHandler(158, [this](QByteArray &block) {
@@ -178,7 +179,7 @@ void ConnectStates::registerHicasAndAirBagStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
     d.setHandler(21, [this](QByteArray &block) {
-        ident::getConnectHICAS(block, view_);
+        guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.setProgBar();
     });
     d.setHandler(58, [this](QByteArray &block) {
@@ -192,7 +193,7 @@ void ConnectStates::registerHicasAndAirBagStates()
         link_.setProgBar();
     });
     d.setHandler(51, [this](QByteArray &block) {
-        ident::getConnectAirBag(block, view_);
+        guarded([&] { ident::getConnectAirBag(block, view_); });
         link_.setProgBar();
     });
 }

@@ -50,14 +50,19 @@ bool EcuLink::openPort()
     return true;
 }
 
-void EcuLink::openDebugLogIfWanted()
+void EcuLink::openDebugLogIfWanted(bool report)
 {
     if (debugLog_.state() != DebugLog::State::None)
         return;
     const auto wanted = convert::toInt32(settings::read(QStringLiteral("Comms"), QStringLiteral("Debug")));
-    if (!wanted || *wanted == 0)
+    if (!wanted) {
+        if (report)
+            showOpenFailure(kTypeMismatch);
         return;
-    if (!debugLog_.open(debugFolder_, QDateTime::currentDateTime()))
+    }
+    if (*wanted == 0)
+        return;
+    if (!debugLog_.open(debugFolder_, QDateTime::currentDateTime()) && report)
         showOpenFailure(kPathAccessError);
 }
 

@@ -43,8 +43,9 @@ public:
     int progCount() const { return progCount_; }
 
     // Opens the debug log when the setting asks for it and none was opened this
-    // run; shows the failure message. Called after a port has opened.
-    void openDebugLogIfWanted();
+    // run; shows the failure message when `report` (the port scan reports nothing).
+    // Called after a port has opened.
+    void openDebugLogIfWanted(bool report = true);
     // The request-list record, when the debug log is open.
     void recordRequestList(const std::vector<std::uint8_t> &list);
     // Where the debug log goes (tests point it elsewhere).

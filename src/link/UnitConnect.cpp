@@ -56,7 +56,7 @@ void UnitConnect::connectUnit(Unit unit)
         link_.port().setCommPort(number);
         if (link_.port().setPortOpen(true) != 0)
             continue;
-        link_.openDebugLogIfWanted();
+        link_.openDebugLogIfWanted(false);
         wakeUp(unit);
         tick::WAITmS(scanWait);
         if (d.connected)

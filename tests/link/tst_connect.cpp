@@ -182,6 +182,21 @@ private slots:
         QVERIFY(shared().connected);
     }
 
+    // A first information block too short for its frame ends the identification alone:
+    // the probe still follows.
+    void shortFirstBlockStillProbes()
+    {
+        TestEnv env;
+        startUp();
+        EcuLink link;
+        FakeView view;
+        ConnectStates states(link, view);
+        link.ReadMode = 94;
+        QByteArray block(10, char(0x11)); // no header, and shorter than the search window
+        link.dispatcher().dispatch(94, block);
+        QCOMPARE(link.ReadMode, std::int16_t(95));
+    }
+
     // The adapter is pulled while the idle stream runs: the port closes cleanly, nothing hangs.
     void pulledCable()
     {
