@@ -54,6 +54,7 @@ struct Dash {
     virtual QWidget *pic(int i) = 0;
     virtual QWidget *caption(int i) = 0;
     virtual QWidget *area(int i) = 0;
+    virtual QWidget *reading(int i) = 0;
     void frame(float rpm, float speed)
     {
         shared().ParamValues[0] = rpm;
@@ -70,6 +71,7 @@ struct Classic : Dash {
     QWidget *pic(int i) override { return w.picGauge(i); }
     QWidget *caption(int i) override { return w.lblAlert(i); }
     QWidget *area(int i) override { return w.sqAlert(i); }
+    QWidget *reading(int i) override { return w.lblValue(i); }
 };
 
 struct Modern : Dash {
@@ -80,6 +82,7 @@ struct Modern : Dash {
     QWidget *pic(int i) override { return w.picGauge(i); }
     QWidget *caption(int i) override { return w.lblAlert(i); }
     QWidget *area(int i) override { return w.sqAlert(i); }
+    QWidget *reading(int i) override { return w.lblValue(i); }
 };
 
 std::unique_ptr<Dash> makeDash(bool modern)
@@ -315,7 +318,7 @@ private slots:
         QTest::addColumn<bool>("modern");
         QTest::addColumn<QString>("how");
         for (bool modern : {false, true})
-            for (const char *how : {"esc", "window", "gauge", "area", "caption"})
+            for (const char *how : {"esc", "window", "gauge", "area", "caption", "reading"})
                 QTest::newRow(QByteArray(modern ? "modern " : "classic ") + how) << modern << QString(how);
     }
     void closing()
@@ -336,9 +339,12 @@ private slots:
             QTest::mouseDClick(d->pic(1), Qt::LeftButton);
         else if (how == "area")
             QTest::mouseDClick(d->area(0), Qt::LeftButton, {}, QPoint(3, 3));
-        else
+        else if (how == "caption")
             QTest::mouseDClick(d->caption(1), Qt::LeftButton);
-        QVERIFY(!w->isVisible());
+        else
+            QTest::mouseDClick(d->reading(0), Qt::LeftButton);
+        // The gauge's reading keeps its double click; everything else closes the dashboard.
+        QCOMPARE(w->isVisible(), how == "reading");
     }
 
     void endToEnd_data()

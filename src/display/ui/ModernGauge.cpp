@@ -263,15 +263,7 @@ void ModernGauge::placeLabel()
         probe.setText(minText);
         return forMax.expandedTo(probe.sizeHint());
     };
-    QSize size = extent();
-    // Long readings ("8000.00") would run over the ends of the value arc: a smaller font
-    // keeps the widest between them.
-    const double free = double(float(W / 1.25)) - 2 * (W / 15) - 2 * (W / 11);
-    if (size.width() > free && free > 0) {
-        font.setPixelSize(std::max(1, int(font.pixelSize() * free / size.width())));
-        probe.setFont(font);
-        size = extent();
-    }
+    const QSize size = extent();
     if (label->font() != font)
         label->setFont(font);
     const int width = size.width();

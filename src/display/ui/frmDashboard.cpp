@@ -33,8 +33,11 @@ frmDashboard::frmDashboard(QWidget *owner) : QWidget(owner, Qt::Window | Qt::Fra
         names_[i] = new AutoSizeLabel(pics_[i]);
         peaks_[i] = new AutoSizeLabel(QStringLiteral("0"), pics_[i]);
         values_[i] = new AutoSizeLabel(QStringLiteral("0"), pics_[i]);
-        for (AutoSizeLabel *label : {names_[i], peaks_[i], values_[i]})
+        for (AutoSizeLabel *label : {names_[i], peaks_[i], values_[i]}) {
             label->setFontName(QStringLiteral("Arial"));
+            // The gauge's own labels keep their double clicks: only the gauge face closes the window.
+            label->setAttribute(Qt::WA_NoMousePropagation);
+        }
     }
     // The areas first, so the captions lie above them.
     for (int i = 0; i < 2; ++i)

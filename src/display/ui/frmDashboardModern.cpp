@@ -51,6 +51,8 @@ frmDashboardModern::frmDashboardModern(QWidget *owner) : QWidget(owner, Qt::Wind
         font.setBold(true);
         value->setFont(font);
         value->setAlignment(Qt::AlignCenter);
+        // The reading keeps its double clicks: only the gauge face closes the window.
+        value->setAttribute(Qt::WA_NoMousePropagation);
         value->setAutoFillBackground(true);
         paint(value, QPalette::Window, Qt::black);
         paint(value, QPalette::WindowText, Qt::white);
