@@ -1,7 +1,11 @@
 #include "app/ServiceChains.h"
 
+#include "tools/SelfDiagStates.h"
+
 struct ServiceChains::Installed {
-    Installed(EcuLink &, MainView &, WindowHost &) {}
+    Installed(EcuLink &link, MainView &view, WindowHost &host) : selfDiag(link, view, host) {}
+
+    SelfDiagStates selfDiag;
 };
 
 ServiceChains::ServiceChains(EcuLink &link, MainView &view, WindowHost &host)

@@ -1,4 +1,6 @@
+#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -107,6 +109,29 @@ private slots:
         window.controls().button(Button::SelfDiag)->click();
         QCOMPARE(window.link().ReadMode, std::int16_t(110));
         QCOMPARE(window.ecuNo(), QString("#####"));
+    }
+
+    // The program's own windows: Self Diagnostics opens the fault codes, closing goes back to idle.
+    void selfDiagnosticsWindow()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        registerFeatureWindows();
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+        window.controls().button(Button::SelfDiag)->click();
+        QVERIFY(waitFor([&] { return window.link().ReadMode == 6; }, 5000));
+        QWidget *codes = feature::find("frmSelfDiag");
+        QVERIFY(codes && codes->isVisible());
+        QVERIFY(!window.buttonEnabled(Button::DataDisplay));
+        codes->close();
+        QVERIFY(waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(window.buttonEnabled(Button::DataDisplay));
     }
 };
 

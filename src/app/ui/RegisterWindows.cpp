@@ -6,6 +6,8 @@
 #include "display/ui/frmDashboardModern.h"
 #include "display/ui/frmDataDisplayModern.h"
 #include "link/ui/Form3.h"
+#include "logs/ui/frmDataLog.h"
+#include "tools/ui/frmSelfDiag.h"
 
 void registerFeatureWindows()
 {
@@ -16,4 +18,6 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmDashboardModern"),
                             [](QWidget *owner) { return frmDashboardModern::create(owner); });
     feature::registerWindow(QStringLiteral("frmDataDisplayModern"), &frmDataDisplayModern::create);
+    feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner); });
+    feature::registerWindow(QStringLiteral("frmSelfDiag"), &frmSelfDiag::create);
 }
