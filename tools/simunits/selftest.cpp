@@ -167,7 +167,7 @@ public:
     }
 
     // Reads until the line has been quiet for quietMs, or maxMs in all.
-    Bytes collect(int quietMs = 40, int maxMs = 1000)
+    Bytes collect(int quietMs = 200, int maxMs = 2000)
     {
         Bytes got;
         auto t0 = Clock::now();
@@ -205,7 +205,9 @@ public:
         return got;
     }
 
-    Bytes exchange(const Bytes& b, int quietMs = 40)
+    // A busy machine can take a while to schedule the simulator: wait long enough
+    // for a quiet line to mean "no more answer".
+    Bytes exchange(const Bytes& b, int quietMs = 200)
     {
         send(b);
         return collect(quietMs);
@@ -350,7 +352,7 @@ void testEngineAndHicas()
 
     // Control on stdin.
     CHECK(sim.control("silent on"), "silent on");
-    r = sim.exchange({0xFF, 0xFF, 0xEF}, 80);
+    r = sim.exchange({0xFF, 0xFF, 0xEF});
     CHECK(r.empty(), "silent unit answered: %s", hex(r).c_str());
     CHECK(sim.control("silent off"), "silent off");
     r = sim.exchange({0xFF, 0xFF, 0xEF});
@@ -400,7 +402,7 @@ void testFaults()
             CHECK(false, "simulator did not start");
             return;
         }
-        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF}, 100);
+        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF});
         CHECK(r.empty(), "--silent answered: %s", hex(r).c_str());
     }
     {
@@ -409,12 +411,12 @@ void testFaults()
             CHECK(false, "simulator did not start");
             return;
         }
-        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF}, 80);
+        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF});
         CHECK(r.empty(), "dropped answer arrived: %s", hex(r).c_str());
         r = sim.exchange({0xFF, 0xFF, 0xEF});
         CHECK(r.size() == 4 && r[3] == 0x10 && r[0] != 0x10 && r[1] != 0x10 && r[2] != 0x10,
               "garbage then answer: %s", hex(r).c_str());
-        r = sim.exchange({0xFF, 0xFF, 0xDC}, 80);
+        r = sim.exchange({0xFF, 0xFF, 0xDC});
         CHECK(r.empty(), "disabled air-bag unit answered: %s", hex(r).c_str());
     }
 }
