@@ -1,0 +1,180 @@
+#include "tools/MemoryReadStates.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "link/UnitIdentification.h"
+#include "platform/SettingsStore.h"
+
+namespace memread {
+
+std::optional<std::uint8_t> commandFromSettings()
+{
+    const QString text = settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")).trimmed();
+    if (text.isEmpty() || text.size() > 2)
+        return std::nullopt;
+    const auto value = convert::fromHex(text, 2);
+    if (!value)
+        return std::nullopt;
+    return std::uint8_t(*value);
+}
+
+std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresses)
+{
+    std::vector<std::uint8_t> list;
+    list.reserve(addresses.size() * 2);
+    for (std::uint16_t a : addresses) {
+        list.push_back(std::uint8_t(a / 256));
+        list.push_back(std::uint8_t(a % 256));
+    }
+    return list;
+}
+
+bool inAddressChain(std::int16_t readMode)
+{
+    return (readMode >= 134 && readMode <= 136) || (readMode >= 138 && readMode <= 140) ||
+           (readMode >= 142 && readMode <= 144);
+}
+
+std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
+{
+    // Header and data must both be inside the block: i + 1 + count <= last index.
+    const qsizetype lastStart = block.size() - 2 - qsizetype(count);
+    for (qsizetype i = 0; i <= lastStart; ++i) {
+        if (std::uint8_t(block.at(i)) == 0xFF && std::uint8_t(block.at(i + 1)) == count)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace memread
+
+namespace {
+
+bool onlyStopEchoes(const QByteArray &block)
+{
+    for (char c : block) {
+        if (std::uint8_t(c) != 0xCF)
+            return false;
+    }
+    return !block.isEmpty();
+}
+
+} // namespace
+
+MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host)
+    : link_(link), view_(view), host_(host)
+{
+    using memread::kAdrWatchWindow;
+    using memread::kRomDataWindow;
+    registerOpening(133, kAdrWatchWindow);
+    registerOpening(137, kRomDataWindow);
+
+    registerChain({134, 135, 136, 7, 10, false, false});
+    registerChain({138, 139, 140, 11, 20, false, true});
+    registerChain({142, 143, 144, 12, 6, true, true});
+
+    ReceiveDispatcher &d = link_.dispatcher();
+    // A streaming state hands the block to its window; without one the stream is stopped.
+    auto stream = [this](auto call) {
+        return [this, call](QByteArray &block) {
+            if (!call(block))
+                backToIdle();
+            link_.setProgBar();
+        };
+    };
+    d.setHandler(7, stream([this](QByteArray &block) {
+        auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAdrWatchWindow));
+        if (w)
+            w->getAdrWatch(block);
+        return w != nullptr;
+    }));
+    d.setHandler(11, stream([this](QByteArray &block) {
+        auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+        if (w)
+            w->getRomdataFast(block);
+        return w != nullptr;
+    }));
+    d.setHandler(12, stream([this](QByteArray &block) {
+        auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+        if (w)
+            w->getRomdataSlow(block);
+        return w != nullptr;
+    }));
+    auto next = [this](bool fast) {
+        return [this, fast](QByteArray &block) {
+            if (!EcuLink::echoFound(block, 0xCF))
+                return;
+            auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+            if (!w)
+                return backToIdle();
+            fast ? w->sendCommFast() : w->sendCommSlow();
+        };
+    };
+    d.setHandler(memread::kRomFastNext, next(true));
+    d.setHandler(memread::kRomSlowNext, next(false));
+}
+
+void MemoryReadStates::backToIdle() { link_.sendData(0x30, 158, 1); }
+
+void MemoryReadStates::registerOpening(int state, const QString &window)
+{
+    link_.dispatcher().setHandler(state, [this, window](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        host_.showWindow(window);
+        if (!host_.findWindow(window)) {
+            // No window to drive the tool: back to the idle stream.
+            link_.sendData(0x30, 158, 1);
+            return;
+        }
+        ident::disableECMbtns(view_);
+    });
+}
+
+void MemoryReadStates::missing(const Chain &chain, const QByteArray &block)
+{
+    if (!chain.reportsMissing)
+        return;
+    // A stream byte equal to 0xCF can be taken for the stop's echo, so the command goes
+    // out before the real echo arrives; that late echo alone is no broken chain.
+    if (onlyStopEchoes(block))
+        return;
+    withWindow<RomDataReceiver>(host_, memread::kRomDataWindow, [](RomDataReceiver &w) { w.CommError(); });
+}
+
+void MemoryReadStates::registerChain(const Chain &chain)
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    // The entry at Counter, when the list has one (a short list is a missing answer).
+    auto entry = [this]() -> std::optional<std::uint8_t> {
+        const auto &list = shared().ReqRegs;
+        if (std::size_t(link_.Counter) < list.size())
+            return list[link_.Counter];
+        return std::nullopt;
+    };
+    d.setHandler(chain.command, [this, chain, entry](QByteArray &block) {
+        const auto hi = entry();
+        if (!hi || !EcuLink::echoFound(block, std::uint8_t(255 - link_.AdrReaCom)))
+            return missing(chain, block);
+        link_.sendData(*hi, std::uint8_t(chain.high), 1);
+    });
+    d.setHandler(chain.high, [this, chain, entry](QByteArray &block) {
+        const auto hi = entry();
+        if (!hi || !EcuLink::echoFound(block, *hi) || std::size_t(link_.Counter) + 1 >= shared().ReqRegs.size())
+            return missing(chain, block);
+        ++link_.Counter;
+        link_.sendData(shared().ReqRegs[link_.Counter], std::uint8_t(chain.low), 1);
+    });
+    d.setHandler(chain.low, [this, chain, entry](QByteArray &block) {
+        const auto lo = entry();
+        if (!lo || !EcuLink::echoFound(block, *lo))
+            return missing(chain, block);
+        const bool last = chain.oneAddress || std::size_t(link_.Counter) + 1 >= shared().ReqRegs.size();
+        if (last) {
+            link_.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
+        } else {
+            link_.sendData(link_.AdrReaCom, std::uint8_t(chain.command), 1);
+            ++link_.Counter;
+        }
+    });
+}

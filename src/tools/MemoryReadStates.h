@@ -1,0 +1,77 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "link/MainView.h"
+#include "link/WindowHost.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the address watch window offers the chain that feeds it.
+class AdrWatchReceiver {
+public:
+    virtual ~AdrWatchReceiver() = default;
+    virtual void getAdrWatch(const QByteArray &Rdata) = 0;
+};
+
+// What the ROM read-out window offers the chains it drives.
+class RomDataReceiver {
+public:
+    virtual ~RomDataReceiver() = default;
+    virtual void sendCommFast() = 0;
+    virtual void sendCommSlow() = 0;
+    virtual void getRomdataFast(const QByteArray &Rdata) = 0;
+    virtual void getRomdataSlow(const QByteArray &Rdata) = 0;
+    virtual void CommError() = 0;
+};
+
+namespace memread {
+
+inline const QString kAdrWatchWindow = QStringLiteral("frmAdrWatch");
+inline const QString kRomDataWindow = QStringLiteral("frmRomData");
+
+// Entry states the windows send their first byte with.
+constexpr std::uint8_t kAdrWatchStart = 134;
+constexpr std::uint8_t kRomFastStart = 138;
+constexpr std::uint8_t kRomFastNext = 141;
+constexpr std::uint8_t kRomSlowStart = 142;
+constexpr std::uint8_t kRomSlowNext = 145;
+
+// The memory-read command byte from Comms\RomComm: one or two hexadecimal digits.
+std::optional<std::uint8_t> commandFromSettings();
+// High and low byte of each address, in request order.
+std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresses);
+// True while the link is between a memory-read command and its last address byte: a 0x30
+// sent then would be taken for an address byte, so the chain is left to finish first.
+bool inAddressChain(std::int16_t readMode);
+// Index of the first 0xFF followed by `count`, where the whole frame of `count` bytes
+// still lies inside the block; none when the block holds no such frame.
+std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
+
+} // namespace memread
+
+// The receive states of the address watch (133 to 136, 7) and the ROM read-out
+// (137 to 145, 11, 12): the memory-read chain of each address, then the stream
+// handed to the window.
+class MemoryReadStates {
+public:
+    MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host);
+
+private:
+    struct Chain {
+        int command, high, low, stream;
+        std::uint8_t threshold;
+        bool oneAddress;
+        bool reportsMissing;
+    };
+    void registerOpening(int state, const QString &window);
+    void registerChain(const Chain &chain);
+    void missing(const Chain &chain, const QByteArray &block);
+    // The window closed while its chain ran on: stop the stream, back to the idle stream.
+    void backToIdle();
+
+    EcuLink &link_;
+    MainView &view_;
+    WindowHost &host_;
+};

@@ -1,0 +1,375 @@
+#include "tools/ui/frmRomData.h"
+
+#include "app/ui/Form2.h"
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "tools/HexAddress.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kSection = QStringLiteral("RomData");
+
+class DialogQuestion : public SaveFileQuestion {
+public:
+    QString askSavePath(QWidget *parent, const QString &current) override
+    {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("bin"));
+        dialog.setNameFilters({QStringLiteral("Bin Files (*.bin)"), QStringLiteral("All Files (*)")});
+        const QFileInfo info(current);
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(QStringLiteral("rom.bin"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    }
+};
+
+void invalid(const texts::Text &text)
+{
+    msgbox::show(langText(text), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+}
+
+QLineEdit *addressBox(QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setMaxLength(4);
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 12);
+    return box;
+}
+
+} // namespace
+
+frmRomData::frmRomData(QWidget *owner, EcuLink *link)
+    : QWidget(owner, Qt::Window), question_(std::make_shared<DialogQuestion>())
+{
+    if (link)
+        link_ = link;
+    else if (Form2 *main = Form2::instance())
+        link_ = &main->link();
+
+    fraAddress_ = new QGroupBox(this);
+    lblStart_ = new QLabel(fraAddress_);
+    lblStop_ = new QLabel(fraAddress_);
+    txtStart_ = addressBox(fraAddress_);
+    txtEnd_ = addressBox(fraAddress_);
+    auto *addressGrid = new QGridLayout(fraAddress_);
+    addressGrid->addWidget(lblStart_, 0, 0);
+    addressGrid->addWidget(txtStart_, 0, 1);
+    addressGrid->addWidget(new QLabel(QStringLiteral("Hex"), fraAddress_), 0, 2);
+    addressGrid->addWidget(lblStop_, 1, 0);
+    addressGrid->addWidget(txtEnd_, 1, 1);
+    addressGrid->addWidget(new QLabel(QStringLiteral("Hex"), fraAddress_), 1, 2);
+    addressGrid->setColumnStretch(3, 1);
+
+    fraType_ = new QGroupBox(this);
+    optFast_ = new QRadioButton(fraType_);
+    optSlow_ = new QRadioButton(fraType_);
+    optFast_->setChecked(true);
+    auto *typeBox = new QVBoxLayout(fraType_);
+    typeBox->addWidget(optFast_);
+    typeBox->addWidget(optSlow_);
+
+    fraFile_ = new QGroupBox(this);
+    txtPath_ = new QLineEdit(fraFile_);
+    btnBrowse_ = new QPushButton(fraFile_);
+    auto *fileRow = new QHBoxLayout(fraFile_);
+    fileRow->addWidget(txtPath_, 1);
+    fileRow->addWidget(btnBrowse_);
+
+    fraReading_ = new QGroupBox(this);
+    lblAddress_ = new QLabel(fraReading_);
+    lblAddress_->setMinimumWidth(lblAddress_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")));
+    prgBar_ = new QProgressBar(fraReading_);
+    prgBar_->setMinimum(0);
+    prgBar_->setMaximum(0x7FFF);
+    prgBar_->setValue(0);
+    lblStatus_ = new QLabel(fraReading_);
+    auto *readingGrid = new QGridLayout(fraReading_);
+    readingGrid->addWidget(lblAddress_, 0, 0);
+    readingGrid->addWidget(prgBar_, 0, 1);
+    readingGrid->addWidget(lblStatus_, 1, 0, 1, 2);
+    readingGrid->setColumnStretch(1, 1);
+
+    btnRead_ = new QPushButton(this);
+    btnStop_ = new QPushButton(this);
+    btnStop_->setEnabled(false);
+    lblMsg_ = new QLabel(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(fraAddress_, 1);
+    top->addWidget(fraType_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnRead_);
+    buttons->addWidget(btnStop_);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(fraFile_);
+    main->addWidget(fraReading_);
+    main->addLayout(buttons);
+    main->addWidget(lblMsg_);
+
+    connect(btnRead_, &QPushButton::clicked, this, &frmRomData::btnRead_Click);
+    connect(btnStop_, &QPushButton::clicked, this, &frmRomData::btnStop_Click);
+    connect(btnBrowse_, &QPushButton::clicked, this, &frmRomData::btnBrowse_Click);
+
+    // Form_Load
+    txtPath_->setText(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/rom.bin")));
+    txtStart_->setText(settings::read(kSection, QStringLiteral("StartAddress")));
+    txtEnd_->setText(settings::read(kSection, QStringLiteral("StopAddress")));
+    setCaptions();
+    resize(460, sizeHint().height());
+}
+
+frmRomData::~frmRomData()
+{
+    // A window destroyed without closing (the program ending) still leaves a whole file.
+    romFile.close();
+}
+
+void frmRomData::setCaptions()
+{
+    setWindowTitle(langText(texts::RomDataCaption));
+    fraType_->setTitle(langText(texts::RomDataSelectType));
+    fraAddress_->setTitle(langText(texts::RomDataEnterAddress));
+    fraReading_->setTitle(langText(texts::RomDataReadingAddress));
+    fraFile_->setTitle(langText(texts::RomDataFileLocation));
+    lblMsg_->setText(langText(texts::RomDataNote));
+    optFast_->setText(langText(texts::RomDataFast));
+    optSlow_->setText(langText(texts::RomDataSlow));
+    lblStart_->setText(langText(texts::RomDataStartAdr));
+    lblStop_->setText(langText(texts::RomDataStopAdr));
+    btnBrowse_->setText(langText(texts::RomDataBrowse));
+    btnRead_->setText(langText(texts::RomDataStartDownload));
+    btnStop_->setText(langText(texts::RomDataStop));
+}
+
+void frmRomData::setReadingControls(bool reading)
+{
+    btnRead_->setEnabled(!reading);
+    btnBrowse_->setEnabled(!reading);
+    btnStop_->setEnabled(reading);
+    // What the running read uses cannot change under it.
+    fraAddress_->setEnabled(!reading);
+    fraType_->setEnabled(!reading);
+    txtPath_->setEnabled(!reading);
+}
+
+void frmRomData::btnRead_Click()
+{
+    if (reading_)
+        return;
+    const QString start = hexaddr::withLastDigit(txtStart_->text(), QLatin1Char('0'));
+    if (start != txtStart_->text())
+        txtStart_->setText(start);
+    const QString stop = hexaddr::withLastDigit(txtEnd_->text(), QLatin1Char('F'));
+    if (stop != txtEnd_->text())
+        txtEnd_->setText(stop);
+
+    const auto first = hexaddr::parse(start);
+    if (!first)
+        return invalid(texts::RomDataInvalidStart);
+    const auto last = hexaddr::parse(stop);
+    if (!last)
+        return invalid(texts::RomDataInvalidStop);
+    if (*first > *last)
+        return invalid(texts::RomDataInvalidStart);
+
+    const auto command = memread::commandFromSettings();
+    if (!command) {
+        msgbox::show(langText(texts::MemToolsBadRomComm), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        return;
+    }
+    if (!link_)
+        return;
+    if (!romFile.open(txtPath_->text()))
+        return fileMessage(romFile.errorString());
+
+    startAdr = *first;
+    stopAdr = *last;
+    curAdr = startAdr;
+    prgBar_->setMaximum(stopAdr - startAdr);
+    prgBar_->setValue(0);
+    lblStatus_->clear();
+    link_->AdrReaCom = *command;
+    reading_ = true;
+    stopRequested_ = false;
+    setReadingControls(true);
+    if (optFast_->isChecked()) {
+        shared().ReqRegs.assign(16, 0);
+        sendCommFast();
+    } else {
+        shared().ReqRegs.assign(2, 0);
+        sendCommSlow();
+    }
+}
+
+void frmRomData::sendCommFast()
+{
+    if (!reading_ || !link_)
+        return;
+    if (curAdr > stopAdr)
+        return finish();
+    std::vector<std::uint16_t> addresses;
+    for (int j = 0; j < 8; ++j)
+        addresses.push_back(std::uint16_t(curAdr++));
+    shared().ReqRegs = memread::requestList(addresses);
+    lblAddress_->setText(convert::toHex(std::uint32_t(curAdr - 1)));
+    prgBar_->setValue(curAdr - 1 - startAdr);
+    link_->Counter = 0;
+    link_->sendData(link_->AdrReaCom, memread::kRomFastStart, 1);
+}
+
+void frmRomData::sendCommSlow()
+{
+    if (!reading_ || !link_)
+        return;
+    if (curAdr > stopAdr)
+        return finish();
+    shared().ReqRegs = memread::requestList({std::uint16_t(curAdr)});
+    lblAddress_->setText(convert::toHex(std::uint32_t(curAdr)));
+    prgBar_->setValue(curAdr - startAdr);
+    ++curAdr;
+    link_->Counter = 0;
+    link_->sendData(link_->AdrReaCom, memread::kRomSlowStart, 1);
+}
+
+void frmRomData::getRomdataFast(const QByteArray &Rdata) { receive(Rdata, 8, memread::kRomFastNext); }
+
+void frmRomData::getRomdataSlow(const QByteArray &Rdata) { receive(Rdata, 1, memread::kRomSlowNext); }
+
+void frmRomData::receive(const QByteArray &Rdata, std::uint8_t count, std::uint8_t nextState)
+{
+    if (!link_)
+        return;
+    if (!reading_) {
+        // A chain that went on after its read ended: stop its stream, start nothing new.
+        link_->sendData(0x30, nextState, 1);
+        return;
+    }
+    const auto at = memread::findFrame(Rdata, count);
+    if (!at)
+        return;
+    const bool written = romFile.append(Rdata.constData() + *at + 2, count);
+    link_->sendData(0x30, nextState, 1);
+    if (!written)
+        abandon(QString());
+}
+
+void frmRomData::CommError()
+{
+    // Only a running read has a chain to break; a late block reports nothing twice.
+    if (!reading_)
+        return;
+    abandon(langText(texts::RomDataCommError));
+}
+
+void frmRomData::finish()
+{
+    if (!romFile.close())
+        return abandon(QString());
+    reading_ = false;
+    setReadingControls(false);
+    settings::write(kSection, QStringLiteral("StartAddress"), hexaddr::fourDigits(std::uint16_t(startAdr)));
+    settings::write(kSection, QStringLiteral("StopAddress"), hexaddr::fourDigits(std::uint16_t(stopAdr)));
+    showOutcome(stopRequested_ ? Outcome::Stopped : Outcome::Done);
+}
+
+void frmRomData::abandon(const QString &message)
+{
+    const bool fileFailed = message.isEmpty();
+    const QString reason = romFile.errorString();
+    romFile.close();
+    reading_ = false;
+    setReadingControls(false);
+    showOutcome(Outcome::Failed);
+    // The message comes last: the window may be closed while it is shown.
+    if (fileFailed)
+        fileMessage(reason);
+    else
+        msgbox::show(message, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+}
+
+void frmRomData::showOutcome(Outcome outcome)
+{
+    const texts::Text &head = outcome == Outcome::Done      ? texts::MemToolsReadDone
+                              : outcome == Outcome::Stopped ? texts::MemToolsReadStopped
+                                                            : texts::MemToolsReadFailed;
+    lblStatus_->setText(langText(head) + QLatin1Char(' ') + QString::number(romFile.written()) + QLatin1Char(' ') +
+                        langText(texts::MemToolsBytesWritten));
+}
+
+void frmRomData::fileMessage(const QString &reason)
+{
+    msgbox::show(langText(texts::MemToolsFileNotWritten) + QLatin1Char('\n') + txtPath_->text() +
+                     QLatin1Char('\n') + reason,
+                 kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+}
+
+void frmRomData::btnStop_Click()
+{
+    // The request under way completes; the next one finishes the read.
+    curAdr = stopAdr + 1;
+    stopRequested_ = true;
+}
+
+void frmRomData::btnBrowse_Click()
+{
+    if (!question_)
+        return;
+    const QString path = question_->askSavePath(this, txtPath_->text());
+    if (!path.isEmpty())
+        txtPath_->setText(path);
+}
+
+void frmRomData::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // A read cut short by closing keeps the bytes read so far, in a closed file.
+    if (reading_) {
+        romFile.close();
+        reading_ = false;
+    }
+    // Inside an address chain the stop would pass for an address byte; the chain's
+    // states stop the stream and go back to idle once they find the window gone.
+    if (link_ && !memread::inAddressChain(link_->ReadMode))
+        link_->sendData(0x30, 158, 1);
+}
+
+void frmRomData::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    unload();
+}
+
+void frmRomData::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,592 @@
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/Form2.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/SharedData.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/HexAddress.h"
+#include "tools/MemoryReadStates.h"
+#include "tools/ui/frmAdrWatch.h"
+#include "tools/ui/frmRomData.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+EcuLink *g_link = nullptr;
+
+// The windows as the program shows them: program-wide instances by name.
+class FeatureHost : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+};
+
+class AnswerPath : public SaveFileQuestion {
+public:
+    explicit AnswerPath(QString path) : path_(std::move(path)) {}
+    QString askSavePath(QWidget *, const QString &) override { return path_; }
+    QString path_;
+};
+
+struct Rig {
+    Rig() { g_link = &link; }
+    ~Rig()
+    {
+        // Windows left open belong to this rig's link.
+        for (const QString &name : {memread::kRomDataWindow, memread::kAdrWatchWindow})
+            delete feature::find(name);
+        g_link = nullptr;
+    }
+    EcuLink link;
+    FakeView view;
+    FeatureHost host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    MemoryReadStates memory{link, view, host};
+};
+
+void connectEngine(Rig &rig)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+    rig.connect.btnConnect_Click();
+    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+}
+
+frmRomData *romWindow() { return qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow)); }
+frmAdrWatch *watchWindow() { return qobject_cast<frmAdrWatch *>(feature::find(memread::kAdrWatchWindow)); }
+
+std::uint8_t simByte(int a) { return std::uint8_t((a ^ (a >> 8)) & 0xFF); }
+
+void savePicture(QWidget *w, const QString &name)
+{
+    w->show();
+    QCoreApplication::processEvents();
+    QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/") + name));
+}
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+} // namespace
+
+class MemoryToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new frmRomData(o, g_link); });
+        feature::registerWindow(memread::kAdrWatchWindow, [](QWidget *o) { return new frmAdrWatch(o, g_link); });
+    }
+
+    void addressText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value"); // -1: no address
+        QTest::newRow("zero") << "0000" << 0;
+        QTest::newRow("top") << "FFFF" << 0xFFFF;
+        QTest::newRow("mixed") << "7A0C" << 0x7A0C;
+        QTest::newRow("lower case") << "7fff" << -1;
+        QTest::newRow("space inside") << "12 4" << -1;
+        QTest::newRow("three digits") << "123" << -1;
+        QTest::newRow("five digits") << "12345" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("not hex") << "12G4" << -1;
+        QTest::newRow("sign") << "+123" << -1;
+    }
+    void addressText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        const auto a = hexaddr::parse(text);
+        QCOMPARE(a ? int(*a) : -1, value);
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("at");
+        QTest::newRow("at start") << bytes({0xFF, 3, 1, 2, 3}) << 3 << 0;
+        QTest::newRow("after a cut frame") << bytes({2, 3, 0xFF, 3, 7, 8, 9}) << 3 << 2;
+        QTest::newRow("data 0xFF before header") << bytes({0xFF, 0xFF, 1, 5}) << 1 << 1;
+        QTest::newRow("frame cut at end") << bytes({0, 0xFF, 3, 1, 2}) << 3 << -1;
+        QTest::newRow("wrong length") << bytes({0xFF, 8, 1, 2, 3, 4}) << 3 << -1;
+        QTest::newRow("fast") << bytes({9, 0xFF, 8, 1, 2, 3, 4, 5, 6, 7, 8}) << 8 << 1;
+        QTest::newRow("empty") << QByteArray() << 1 << -1;
+    }
+    void frames()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(int, count);
+        QFETCH(int, at);
+        const auto i = memread::findFrame(block, std::uint8_t(count));
+        QCOMPARE(i ? int(*i) : -1, at);
+    }
+
+    // Start gets ...0, stop gets ...F, then both are checked and ordered.
+    void romAddressFields_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("startAfter");
+        QTest::addColumn<QString>("stopAfter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("defaults") << "0000" << "7FFF" << "0000" << "7FFF" << "";
+        QTest::newRow("forced digits") << "1234" << "2000" << "1230" << "200F" << "";
+        QTest::newRow("short start") << "123" << "7FF" << "1230" << "7FFF" << "";
+        QTest::newRow("lower-case stop") << "0000" << "7fff" << "0000" << "7ffF" << "Invalid Stop Address";
+        QTest::newRow("start above stop") << "8000" << "7FFF" << "8000" << "7FFF" << "Invalid Start Address";
+        QTest::newRow("space in start") << "1 20" << "7FFF" << "1 20" << "7FFF" << "Invalid Start Address";
+        QTest::newRow("empty stop") << "0000" << "" << "0000" << "F" << "Invalid Stop Address";
+        QTest::newRow("bad both") << "xy" << "zz" << "xy0" << "zzF" << "Invalid Start Address";
+    }
+    void romAddressFields()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        QFETCH(QString, startAfter);
+        QFETCH(QString, stopAfter);
+        QFETCH(QString, message);
+        TestEnv env;
+        settings::write("Comms", "RomComm", "C9");
+        frmRomData w(nullptr, nullptr); // no link: a valid range goes no further
+        w.txtStart()->setText(start);
+        w.txtEnd()->setText(stop);
+        w.btnRead_Click();
+        QCOMPARE(w.txtStart()->text(), startAfter);
+        QCOMPARE(w.txtEnd()->text(), stopAfter);
+        QCOMPARE(int(env.messages->messages.size()), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(env.messages->messages[0].text, message);
+            QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
+            QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+        }
+        QVERIFY(!w.reading());
+    }
+
+    void watchAddressFields_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all good") << QStringList{"0000", "F70C", "FFFF"} << "";
+        QTest::newRow("lower case 2") << QStringList{"0000", "f70c", "0001"} << "Invalid Address 2";
+        QTest::newRow("first bad wins") << QStringList{"12", "x", "0001"} << "Invalid Address 1";
+        QTest::newRow("space 3") << QStringList{"0000", "0001", "00 2"} << "Invalid Address 3";
+        QTest::newRow("empty 3") << QStringList{"0000", "0001", ""} << "Invalid Address 3";
+    }
+    void watchAddressFields()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, message);
+        TestEnv env;
+        settings::write("Comms", "RomComm", "C9");
+        EcuLink link; // not open: the bytes go nowhere
+        frmAdrWatch w(nullptr, &link);
+        for (int n = 0; n < 3; ++n)
+            w.txtAddress(n)->setText(texts[n]);
+        w.btnStart_Click();
+        QCOMPARE(int(env.messages->messages.size()), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(env.messages->messages[0].text, message);
+            QVERIFY(!w.watching());
+            QVERIFY(w.btnStart()->isEnabled());
+        } else {
+            QVERIFY(w.watching());
+            QCOMPARE(link.ReadMode, std::int16_t(134));
+            QCOMPARE(int(shared().ReqRegs.size()), 6);
+        }
+    }
+
+    // A command setting that is no hex byte: neither tool starts, both stay usable.
+    void badCommandSetting()
+    {
+        TestEnv env;
+        settings::write("Comms", "RomComm", "Z9");
+        EcuLink link;
+        frmAdrWatch watch(nullptr, &link);
+        watch.btnStart_Click();
+        QVERIFY(!watch.watching());
+        QVERIFY(watch.btnStart()->isEnabled() && watch.txtAddress(0)->isEnabled());
+        frmRomData rom(nullptr, &link);
+        rom.txtStart()->setText("0000");
+        rom.txtEnd()->setText("00FF");
+        rom.txtPath()->setText(env.folder() + "/x.bin");
+        rom.btnRead_Click();
+        QVERIFY(!rom.reading());
+        QVERIFY(!QFile::exists(env.folder() + "/x.bin"));
+        QCOMPARE(int(env.messages->messages.size()), 2);
+        QCOMPARE(link.ReadMode, std::int16_t(0));
+    }
+
+    // The address chain as the states walk it: three bytes per address, then the stream.
+    void watchChainStates()
+    {
+        TestEnv env;
+        EcuLink link;
+        FakeView view;
+        FeatureHost host;
+        MemoryReadStates states(link, view, host);
+        shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
+        link.AdrReaCom = 0xC9;
+        link.Counter = 0;
+        link.ReadMode = 134;
+        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
+        const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
+        for (int e : echoes) {
+            if (e < 0) {
+                QCOMPARE(link.ReadMode, std::int16_t(134));
+                feed(bytes({0x12})); // not the awaited 0x36: nothing moves
+                QCOMPARE(link.ReadMode, std::int16_t(134));
+                feed(bytes({0x36}));
+                continue;
+            }
+            if (link.Counter == 0 && e == 0x12)
+                feed(bytes({0x36}));
+            feed(bytes({e}));
+        }
+        QCOMPARE(link.ReadMode, std::int16_t(7));
+        QCOMPARE(link.port().rThreshold(), 10);
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    // A missing echo while reading: one message, file closed with what it had, controls back.
+    void commErrorOnce()
+    {
+        TestEnv env;
+        settings::write("Comms", "RomComm", "C9");
+        EcuLink link;
+        FakeView view;
+        FeatureHost host;
+        g_link = &link;
+        MemoryReadStates states(link, view, host);
+        link.ReadMode = 137;
+        QByteArray cf = bytes({0xCF});
+        link.dispatcher().dispatch(137, cf);
+        frmRomData *w = romWindow();
+        QVERIFY(w);
+        QVERIFY(!view.buttonEnabled(Button::RomData));
+        const QString path = env.folder() + "/part.bin";
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("0000");
+        w->txtEnd()->setText("000F");
+        w->btnRead_Click();
+        QVERIFY(w->reading());
+        QCOMPARE(link.ReadMode, std::int16_t(138));
+        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
+        feed(bytes({0xCF})); // only a late stop echo: no error
+        QVERIFY(w->reading());
+        feed(bytes({0x00, 0x36}));
+        feed(bytes({0x00}));
+        feed(bytes({0x55})); // not the low byte 0x00
+        QVERIFY(!w->reading());
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("Communication Error! Invalid ECU response."));
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::None);
+        QVERIFY(w->btnRead()->isEnabled() && w->btnBrowse()->isEnabled() && !w->btnStop()->isEnabled());
+        feed(bytes({0x55}));
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(settings::read("RomData", "StopAddress"), QString());
+        delete w;
+        g_link = nullptr;
+    }
+
+    void unwritablePath()
+    {
+        TestEnv env;
+        settings::write("Comms", "RomComm", "C9");
+        EcuLink link;
+        frmRomData w(nullptr, &link);
+        w.txtStart()->setText("0000");
+        w.txtEnd()->setText("00FF");
+        w.txtPath()->setText(env.folder() + "/no/such/folder/rom.bin");
+        w.btnRead_Click();
+        QVERIFY(!w.reading());
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(env.messages->messages[0].text.startsWith("The ROM image could not be written:"));
+        QVERIFY(env.messages->messages[0].text.contains("/no/such/folder/rom.bin"));
+        QCOMPARE(link.ReadMode, std::int16_t(0)); // nothing sent
+    }
+
+    void browse()
+    {
+        TestEnv env;
+        frmRomData w(nullptr, nullptr);
+        const QString before = w.txtPath()->text();
+        QVERIFY(before.endsWith("rom.bin"));
+        w.setFileQuestion(std::make_shared<AnswerPath>(QString()));
+        w.btnBrowse_Click();
+        QCOMPARE(w.txtPath()->text(), before); // cancelled
+        w.setFileQuestion(std::make_shared<AnswerPath>("/tmp/ecu.bin"));
+        w.btnBrowse_Click();
+        QCOMPARE(w.txtPath()->text(), QString("/tmp/ecu.bin"));
+    }
+
+    // End to end: both speeds write exactly the simulator's memory; closing returns to idle.
+    void romReadOut_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("fast, built-in memory") << true << false << "0000" << "00FF" << false;
+        QTest::newRow("slow, built-in memory") << false << false << "0000" << "00FF" << false;
+        QTest::newRow("fast, image") << true << true << "7F00" << "7FFF" << false;
+        QTest::newRow("slow, image, forced digits") << false << true << "FFF3" << "FFF0" << false;
+        // The frame under way is finished before the stop echo, 0xCF data bytes among it.
+        QTest::newRow("fast, stale frame tails") << true << false << "0000" << "00FF" << true;
+        QTest::newRow("slow, stale frame tails") << false << false << "00C0" << "00DF" << true;
+    }
+    void romReadOut()
+    {
+        QFETCH(bool, fast);
+        QFETCH(bool, image);
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        QFETCH(bool, stale);
+        TestEnv env;
+        QByteArray memory(0x10000, 0);
+        for (int a = 0; a < memory.size(); ++a)
+            memory[a] = char(simByte(a));
+        QStringList args{"--ecu-part", "3F010", "--registers", "00-3A"};
+        if (image) {
+            for (char &c : memory)
+                c = char(QRandomGenerator::global()->bounded(256));
+            QFile f(env.folder() + "/memory.img");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(memory);
+            f.close();
+            args << "--memory" << f.fileName();
+        }
+        if (stale)
+            args << "--stale";
+        SimUnits sim(args);
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        // An older, longer file at the path: nothing of it may survive.
+        const QString path = env.folder() + "/rom.bin";
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(100000, 'x'));
+        }
+        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
+        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(137));
+        frmRomData *w = romWindow();
+        QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
+        QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
+        QVERIFY(!rig.view.buttonEnabled(Button::RomData));
+        w->txtStart()->setText(start);
+        w->txtEnd()->setText(stop);
+        w->txtPath()->setText(path);
+        (fast ? w->optFast() : w->optSlow())->setChecked(true);
+        w->btnRead_Click();
+        QVERIFY(w->reading());
+        QVERIFY(!w->btnRead()->isEnabled() && w->btnStop()->isEnabled());
+        QVERIFY(waitFor([&] { return w->prgBar()->value() > 0; }, 5000));
+        savePicture(w, QString("romdata_reading_%1.png").arg(fast ? "fast" : "slow"));
+        QVERIFY(waitFor([&] { return !w->reading(); }, 60000));
+        QVERIFY(env.messages->messages.empty());
+        savePicture(w, QString("romdata_done_%1.png").arg(fast ? "fast" : "slow"));
+
+        const int first = int(*hexaddr::parse(w->txtStart()->text()));
+        const int last = int(*hexaddr::parse(w->txtEnd()->text()));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray written = out.readAll();
+        QCOMPARE(written.size(), last - first + 1);
+        QCOMPARE(written, memory.mid(first, last - first + 1));
+        QCOMPARE(w->lblAddress()->text(), QString::number(last, 16).toUpper());
+        QCOMPARE(w->prgBar()->value(), w->prgBar()->maximum());
+        QCOMPARE(settings::read("RomData", "StartAddress"), w->txtStart()->text());
+        QCOMPARE(settings::read("RomData", "StopAddress"), w->txtEnd()->text());
+        QVERIFY(w->lblStatus()->text().contains(QString::number(last - first + 1)));
+
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::RomData));
+    }
+
+    // Stop during a fast read: whole requests only, addresses saved, controls back.
+    void romStop()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
+        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
+        frmRomData *w = romWindow();
+        const QString path = env.folder() + "/rom.bin";
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("1000");
+        w->txtEnd()->setText("7FFF");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
+        w->btnStop_Click();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 5000));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray written = out.readAll();
+        QVERIFY(written.size() >= 64 && written.size() % 8 == 0);
+        for (int k = 0; k < written.size(); ++k)
+            QCOMPARE(std::uint8_t(written[k]), simByte(0x1000 + k));
+        QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
+        QVERIFY(w->btnRead()->isEnabled() && !w->btnStop()->isEnabled());
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
+    }
+
+    // End to end: the three bytes stream in; a changed address is followed after STOP/START.
+    void addressWatch()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        settings::write("AdrWatch", "Address1", "0012");
+        settings::write("AdrWatch", "Address2", "1234");
+        settings::write("AdrWatch", "Address3", "00FF");
+        QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
+        QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
+        frmAdrWatch *w = watchWindow();
+        QCOMPARE(rig.link.ReadMode, std::int16_t(133));
+        QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
+        QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
+        QCOMPARE(w->lblMax(0)->text(), QString("0"));
+        QCOMPARE(w->lblMin(0)->text(), QString("FF"));
+        QCOMPARE(w->lblCur(0)->text(), QString());
+        w->btnStart_Click();
+        QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(7));
+        QCOMPARE(rig.link.port().rThreshold(), 10);
+        const QStringList expected{"12", "26", "FF"};
+        for (int n = 0; n < 3; ++n) {
+            QCOMPARE(w->lblCur(n)->text(), expected[n]);
+            QCOMPARE(w->lblMax(n)->text(), expected[n]);
+            QCOMPARE(w->lblMin(n)->text(), expected[n]);
+        }
+        QVERIFY(!w->txtAddress(0)->isEnabled());
+        savePicture(w, "adrwatch_watching.png");
+
+        w->btnStop_Click();
+        QCOMPARE(rig.link.ReadMode, std::int16_t(8));
+        QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234"));
+        QCOMPARE(w->lblCur(1)->text(), QString("26")); // kept after STOP
+        w->txtAddress(1)->setText("0100");
+        QCOMPARE(w->lblCur(1)->text(), QString()); // the edited row resets
+        QCOMPARE(w->lblCur(0)->text(), QString("12"));
+        w->btnStart_Click();
+        QVERIFY(waitFor([&] { return w->lblCur(1)->text() == "1"; }, 5000));
+        QCOMPARE(w->lblCur(0)->text(), QString("12"));
+        savePicture(w, "adrwatch_changed.png");
+
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(rig.view.buttonEnabled(Button::AdrWatch));
+        QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
+    }
+
+    // Closing during a read: back to idle, and the bytes read so far are in a closed file.
+    void closeDuringRead()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
+        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
+        frmRomData *w = romWindow();
+        const QString path = env.folder() + "/rom.bin";
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("0000");
+        w->txtEnd()->setText("7FFF");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return w->prgBar()->value() >= 32; }, 10000));
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(!romWindow());
+        const QByteArray written = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(written.size() >= 32);
+        for (int k = 0; k < written.size(); ++k)
+            QCOMPARE(std::uint8_t(written[k]), simByte(k));
+    }
+
+    // Without a link of its own a window uses the main window's, and never one that is gone.
+    void mainWindowLink()
+    {
+        TestEnv env;
+        frmAdrWatch *orphan = nullptr;
+        {
+            Form2 main;
+            frmRomData rom(nullptr);
+            rom.close();
+            QCOMPARE(main.link().ReadMode, std::int16_t(158));
+            main.link().ReadMode = 0;
+            rom.close(); // once only
+            QCOMPARE(main.link().ReadMode, std::int16_t(0));
+            orphan = new frmAdrWatch(nullptr);
+        }
+        orphan->close(); // the main window is gone: nothing to send, no crash
+        orphan->btnStart_Click();
+        QVERIFY(!orphan->watching());
+        delete orphan;
+    }
+
+    // Watch values: strict comparisons for the maximum and minimum.
+    void watchValues()
+    {
+        TestEnv env;
+        frmAdrWatch w(nullptr, nullptr);
+        w.getAdrWatch(bytes({0x7F, 0xFF, 0x03, 0x00, 0x7F, 0xFF, 0xFF}));
+        const QStringList cur{"0", "7F", "FF"};
+        for (int n = 0; n < 3; ++n) {
+            QCOMPARE(w.lblCur(n)->text(), cur[n]);
+            QCOMPARE(w.lblMax(n)->text(), n == 0 ? QString("0") : cur[n]);
+            QCOMPARE(w.lblMin(n)->text(), n == 2 ? QString("FF") : cur[n]);
+        }
+        w.getAdrWatch(bytes({0xFF, 0x03, 0x10, 0x10, 0x10}));
+        QCOMPARE(w.lblMax(0)->text(), QString("10"));
+        QCOMPARE(w.lblMin(2)->text(), QString("10"));
+        QCOMPARE(w.lblMin(0)->text(), QString("0"));
+        w.getAdrWatch(bytes({0xFF, 0x03, 0x10, 0x10})); // cut frame: nothing
+        QCOMPARE(w.lblCur(0)->text(), QString("10"));
+    }
+};
+
+QTEST_MAIN(MemoryToolsTest)
+#include "tst_memory_tools.moc"
