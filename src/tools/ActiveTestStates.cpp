@@ -1,0 +1,99 @@
+#include "tools/ActiveTestStates.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "display/RequestList.h"
+
+#include <QVariant>
+
+namespace {
+
+bool visible(const QObject *window)
+{
+    if (!window)
+        return false;
+    // A widget tells by its property; anything else that is open counts as shown.
+    const QVariant v = window->property("visible");
+    return !v.isValid() || v.toBool();
+}
+
+// The entry at Counter, or nothing when the list is shorter (never index past it).
+std::optional<std::uint8_t> entry(const EcuLink &link)
+{
+    const auto &list = shared().ReqRegs;
+    if (std::size_t(link.Counter) < list.size())
+        return list[link.Counter];
+    return std::nullopt;
+}
+
+bool last(const EcuLink &link) { return std::size_t(link.Counter) + 1 >= shared().ReqRegs.size(); }
+
+} // namespace
+
+bool ActiveTestStates::displayShown(const WindowHost &host)
+{
+    return visible(host.findWindow(QStringLiteral("Form1")))
+           || visible(host.findWindow(QStringLiteral("frmDataDisplayModern")));
+}
+
+ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host)
+    : link_(link), view_(view), host_(host)
+{
+    ReceiveDispatcher &d = link_.dispatcher();
+    d.setHandler(127, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xCF))
+            return;
+        link_.Counter = 0;
+        link_.sendData(0x0A, 128, 1);
+    });
+    d.setHandler(128, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xF5))
+            return;
+        if (const auto code = entry(link_))
+            link_.sendData(*code, 129, 1);
+    });
+    // The answers to the code and value are not examined: each block releases the next byte.
+    d.setHandler(129, [this](QByteArray &) {
+        if (!last(link_)) {
+            ++link_.Counter;
+            if (const auto value = entry(link_))
+                link_.sendData(*value, 129, 1);
+            return;
+        }
+        requestDisplayList();
+    });
+    d.setHandler(130, [this](QByteArray &block) {
+        if (!EcuLink::echoFound(block, 0xA5))
+            return;
+        if (const auto reg = entry(link_))
+            link_.sendData(*reg, 131, 1);
+    });
+    d.setHandler(131, [this](QByteArray &block) {
+        const auto reg = entry(link_);
+        if (!reg || !EcuLink::echoFound(block, *reg))
+            return;
+        if (!last(link_)) {
+            ++link_.Counter;
+            link_.sendData(0x5A, 130, 1);
+            return;
+        }
+        const auto threshold = convert::roundToByte(double((shared().FrameLen + 2) * 2)).value_or(255);
+        link_.sendData(0xF0, displayShown(host_) ? 2 : 8, threshold);
+    });
+    d.setHandler(132, [this](QByteArray &block) {
+        if (EcuLink::echoFound(block, 0xCF))
+            requestDisplayList();
+    });
+}
+
+void ActiveTestStates::requestDisplayList()
+{
+    if (!requests::iniFullData(link_) || shared().ReqRegs.empty()) {
+        // No valid display list: nothing to stream. The link waits in state 8;
+        // STOP or closing the window still ends the test with 0x30.
+        link_.ReadMode = 8;
+        return;
+    }
+    link_.Counter = 0;
+    link_.sendData(0x5A, 130, 1);
+}
