@@ -1,0 +1,53 @@
+#include "settings/ClassicColours.h"
+
+#include "common/Convert.h"
+#include "platform/SettingsStore.h"
+
+namespace classic_colours {
+
+const std::array<Entry, kCount> &entries()
+{
+    static const std::array<Entry, kCount> table{{
+        {"GaugeBack", 0},
+        {"GaugeDigits", 16777215},
+        {"GaugeMax", 65280},
+        {"GaugeValue", 65280},
+        {"GaugeName", 16776960},
+        {"GaugeNeedle", 255},
+        {"GaugeCircle", 16711680},
+        {"GaugeTicker", 65280},
+        {"GaugeSubTicker", 65280},
+        {"GaugeWindow", -2147483633},   // system colour: button face
+        {"GaugeRegister", -2147483630}, // system colour: button text
+        {"GaugeWarnTicker", 33023},
+    }};
+    return table;
+}
+
+Colours load()
+{
+    Colours out{};
+    for (int i = 0; i < kCount; ++i) {
+        const Entry &e = entries()[std::size_t(i)];
+        const auto v = convert::toInt32(settings::read(QStringLiteral("Display"), QString::fromLatin1(e.key)));
+        out[std::size_t(i)] = v.value_or(e.startUp);
+    }
+    return out;
+}
+
+bool save(const Colours &colours)
+{
+    bool ok = true;
+    for (int i = 0; i < kCount; ++i)
+        ok = settings::write(QStringLiteral("Display"), QString::fromLatin1(entries()[std::size_t(i)].key),
+                             QString::number(colours[std::size_t(i)])) &&
+             ok;
+    return settings::sync() && ok;
+}
+
+std::int32_t fromRgb(int red, int green, int blue)
+{
+    return std::int32_t((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
+}
+
+} // namespace classic_colours

@@ -1,0 +1,117 @@
+#include "settings/PreferencesForm.h"
+
+#include "common/Convert.h"
+#include "platform/SettingsStore.h"
+#include "settings/TyreSize.h"
+
+#include <optional>
+
+namespace preferences {
+namespace {
+
+QString read(const char *section, const char *key)
+{
+    return settings::read(QString::fromLatin1(section), QString::fromLatin1(key));
+}
+
+// A stored whole number within [low, high], or nothing.
+std::optional<int> number(const char *section, const char *key, int low, int high)
+{
+    const auto v = convert::toInt16(read(section, key));
+    if (!v || *v < low || *v > high)
+        return std::nullopt;
+    return int(*v);
+}
+
+void showNumber(int &field, const std::optional<int> &value)
+{
+    if (value)
+        field = *value;
+}
+
+// Collects the writes so that one refused value does not stop the rest.
+struct Writer {
+    bool ok = true;
+    void operator()(const char *section, const char *key, const QString &value)
+    {
+        ok = settings::write(QString::fromLatin1(section), QString::fromLatin1(key), value) && ok;
+    }
+};
+
+qsizetype lastSeparator(const QString &path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+} // namespace
+
+Fields load(const Fields &design)
+{
+    Fields f = design;
+    showNumber(f.cylinders, number("Trip", "Cylinder", 0, 2));
+    f.injector = read("Trip", "InjSize");
+    if (const auto g = number("Trip", "USgallon", 0, 1))
+        f.usGallon = *g == 1;
+    showNumber(f.speed, number("Preferences", "Speed", 0, 1));
+    showNumber(f.temperature, number("Preferences", "Temperature", 0, 1));
+    showNumber(f.gaugeDesign, number("Preferences", "GaugeDesign", 0, 1));
+    f.oemWidth = read("TyreSize", "Swidth");
+    f.oemAspect = read("TyreSize", "Shight");
+    f.oemRim = read("TyreSize", "Ssize");
+    f.currentWidth = read("TyreSize", "Uwidth");
+    f.currentAspect = read("TyreSize", "Uhight");
+    f.currentRim = read("TyreSize", "Usize");
+    showNumber(f.timeCorr, number("Preferences", "TimeCorr", kTimeCorrMin, kTimeCorrMax));
+    f.langFile = read("Lang", "File");
+    return f;
+}
+
+Outcome save(const Fields &f)
+{
+    const auto oem = tyre::parse(f.oemWidth, f.oemAspect, f.oemRim);
+    const auto current = tyre::parse(f.currentWidth, f.currentAspect, f.currentRim);
+    if (!oem || !current)
+        return Outcome::BadTyre;
+    const auto factor = tyre::correction(*oem, *current);
+    if (!factor)
+        return Outcome::BadTyre;
+
+    Writer write;
+    // Stored before the injector check, as it always has been.
+    write("TyreSize", "Correction", tyre::correctionText(*factor));
+    // 000 would leave the trip computer with no fuel to divide the distance by.
+    if (!tyre::hasDigits(f.injector, 3) || f.injector.toInt() == 0) {
+        settings::sync();
+        return Outcome::BadInjector;
+    }
+    write("Trip", "InjSize", f.injector);
+    write("TyreSize", "Swidth", f.oemWidth);
+    write("TyreSize", "Shight", f.oemAspect);
+    write("TyreSize", "Ssize", f.oemRim);
+    write("TyreSize", "Uwidth", f.currentWidth);
+    write("TyreSize", "Uhight", f.currentAspect);
+    write("TyreSize", "Usize", f.currentRim);
+    write("Preferences", "Speed", QString::number(f.speed));
+    write("Preferences", "Temperature", QString::number(f.temperature));
+    write("Preferences", "TimeCorr", QString::number(f.timeCorr));
+    write("Preferences", "GaugeDesign", QString::number(f.gaugeDesign));
+    write("Trip", "Cylinder", QString::number(f.cylinders));
+    write("Trip", "USgallon", f.usGallon ? QStringLiteral("1") : QStringLiteral("0"));
+    write("Lang", "File", f.langFile);
+    const bool synced = settings::sync();
+    return write.ok && synced ? Outcome::Saved : Outcome::NotWritten;
+}
+
+QString fileNamePart(const QString &path)
+{
+    const qsizetype at = lastSeparator(path);
+    return at < 0 ? path : path.mid(at + 1);
+}
+
+QString folderPart(const QString &path)
+{
+    const qsizetype at = lastSeparator(path);
+    return at < 0 ? QString() : path.left(at);
+}
+
+} // namespace preferences

@@ -1,0 +1,41 @@
+#include "settings/TyreSize.h"
+
+#include "common/Convert.h"
+
+namespace tyre {
+
+bool hasDigits(const QString &text, int digits)
+{
+    if (text.size() != digits)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+std::optional<Size> parse(const QString &width, const QString &aspect, const QString &rim)
+{
+    if (!hasDigits(width, 3) || !hasDigits(aspect, 2) || !hasDigits(rim, 2))
+        return std::nullopt;
+    return Size{width.toInt(), aspect.toInt(), rim.toInt()};
+}
+
+double circumference(const Size &size)
+{
+    return (size.rim * 2.54 + 2 * (size.width * 0.1) * (size.aspect * 0.01)) * 3.1415;
+}
+
+std::optional<float> correction(const Size &oem, const Size &current)
+{
+    const double c0 = circumference(oem);
+    const double c1 = circumference(current);
+    if (c0 <= 0 || c1 <= 0)
+        return std::nullopt;
+    const float ratio = float(c1 / c0);
+    return float(convert::roundTo(double(ratio), 2));
+}
+
+QString correctionText(float factor) { return convert::generalText(factor); }
+
+} // namespace tyre

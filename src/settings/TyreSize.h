@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// The speed correction worked out from the factory (OEM) and the fitted tyre sizes.
+namespace tyre {
+
+struct Size {
+    int width = 0;  // mm
+    int aspect = 0; // percent
+    int rim = 0;    // inches
+};
+
+// Exactly `digits` ASCII digits: "095" passes for three digits, "95" does not.
+bool hasDigits(const QString &text, int digits);
+
+// A tyre from its three texts (width three digits, aspect and rim two), or nothing.
+std::optional<Size> parse(const QString &width, const QString &aspect, const QString &rim);
+
+// Rolling circumference in cm, with 3.1415 for pi as the stored factors have always used.
+double circumference(const Size &size);
+
+// Current over OEM circumference, held in single precision and rounded to two decimals
+// (halves to even). Nothing when either tyre has no circumference: a zero OEM tyre has no
+// ratio, and a zero current tyre would make every speed read 0.
+std::optional<float> correction(const Size &oem, const Size &current);
+
+// The factor as it is stored: general number format in the user's locale ("1.02", "1").
+QString correctionText(float factor);
+
+} // namespace tyre
