@@ -1,11 +1,16 @@
 #include "app/ServiceChains.h"
 
+#include "tools/ActiveTestStates.h"
 #include "tools/SelfDiagStates.h"
 
 struct ServiceChains::Installed {
-    Installed(EcuLink &link, MainView &view, WindowHost &host) : selfDiag(link, view, host) {}
+    Installed(EcuLink &link, MainView &view, WindowHost &host)
+        : selfDiag(link, view, host), activeTest(link, view, host)
+    {
+    }
 
     SelfDiagStates selfDiag;
+    ActiveTestStates activeTest;
 };
 
 ServiceChains::ServiceChains(EcuLink &link, MainView &view, WindowHost &host)

@@ -7,6 +7,7 @@
 #include "display/ui/frmDataDisplayModern.h"
 #include "link/ui/Form3.h"
 #include "logs/ui/frmDataLog.h"
+#include "tools/ui/frmActiveTest.h"
 #include "tools/ui/frmSelfDiag.h"
 
 void registerFeatureWindows()
@@ -20,4 +21,5 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmDataDisplayModern"), &frmDataDisplayModern::create);
     feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner); });
     feature::registerWindow(QStringLiteral("frmSelfDiag"), &frmSelfDiag::create);
+    feature::registerWindow(QStringLiteral("frmActiveTest"), &frmActiveTest::create);
 }
