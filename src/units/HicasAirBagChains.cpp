@@ -1,0 +1,185 @@
+#include "units/HicasAirBagChains.h"
+
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+
+#include <algorithm>
+
+HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(link), host_(host)
+{
+    using C = HicasAirBagChains;
+    ReceiveDispatcher &d = link_.dispatcher();
+
+    onEach(22, 0xCF, &C::SelfDiagHICAS1);
+    onEach(23, 0x2E, &C::iniSelfDiagHICASstart);
+    onCodeFrames(24, &units::getSelfDiagDataHICAS, kSelfDiagHICAS);
+
+    onEach(25, 0xCF, &C::ClearDiagHICAS1);
+    onClearReply(26, &C::ClearDiagHICASstart, kSelfDiagHICAS);
+    // After the clear the unit's frames are not read.
+    d.setHandler(27, [this](QByteArray &) { link_.setProgBar(); });
+
+    onEach(29, 0xCF, &C::DataDispHICAS1);
+    onEach(30, 0x60, &C::iniDataDispHICASstart);
+    d.setHandler(31, [this](QByteArray &block) {
+        if (units::getDataDataDispHICAS(block)) {
+            showHicasFrame();
+            if (shared().DataLogHICAS)
+                withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
+        }
+        if (shared().ActTestHICAS)
+            withWindow<SimulatedDriveView>(host_, kActiveTestHICAS,
+                                           [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
+        link_.setProgBar();
+    });
+
+    onEach(32, 0xCF, &C::DataLogHICAS1);
+    onEach(33, 0x60, &C::iniDataLogHICASstart);
+    d.setHandler(34, [this](QByteArray &block) {
+        if (units::getDataDataDispHICAS(block))
+            withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
+        link_.setProgBar();
+    });
+
+    // The link rests here until another step is sent.
+    d.setHandler(35, [this](QByteArray &) { link_.setProgBar(); });
+
+    onEach(37, 0xCF, &C::ActTestHICAS1);
+    onEach(38, 0xF5, &C::ActTestHICAS2);
+    onEach(39, 0x01, &C::ActTestHICAS3);
+    d.setHandler(40, [this](QByteArray &block) {
+        for (char c : QByteArray(block)) {
+            if (std::uint8_t(c) != 0x01)
+                continue;
+            // Started from a running display: back to its stream instead of the test stream.
+            if (shared().ActTestHICAS)
+                DataDispHICAS1();
+            else
+                ActTestHICASstart();
+        }
+        link_.setProgBar();
+    });
+    d.setHandler(41, [this](QByteArray &block) {
+        const QByteArray head = block.left(4);
+        if (head.contains(char(0xFF)))
+            withWindow<SimulatedDriveView>(host_, kActiveTestHICAS,
+                                           [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
+        link_.setProgBar();
+    });
+
+    onEach(52, 0xCF, &C::SelfDiagAirBag1);
+    onEach(53, 0x2E, &C::iniSelfDiagAirBagstart);
+    onCodeFrames(54, &units::getSelfDiagDataAirBag, kSelfDiagAirBag);
+
+    onEach(55, 0xCF, &C::ClearDiagAirBag1);
+    onClearReply(56, &C::ClearDiagAirBagstart, kSelfDiagAirBag);
+    d.setHandler(57, [this](QByteArray &) { link_.setProgBar(); });
+
+    onEach(62, 0xCF, &C::SelfDiagAirBagPast1);
+    onEach(63, 0xA5, &C::SelfDiagAirBagPast2);
+    onEach(64, 0xAB, &C::iniSelfDiagAirBagPaststart);
+    onCodeFrames(65, &units::getSelfDiagDataAirBagPast, kSelfDiagAirBagPast);
+
+    onEach(66, 0xCF, &C::DiscNoAirBag1);
+    onEach(67, 0xA5, &C::DiscNoAirBag2);
+    onEach(68, 0xAC, &C::iniDiscNoAirBagstart);
+    d.setHandler(69, [this](QByteArray &block) {
+        if (const auto discNo = units::getDiscNoAirBag(block))
+            withWindow<DiscNoView>(host_, kDiscNoAirBag, [&](DiscNoView &w) { w.displayDiscNo(*discNo); });
+        link_.setProgBar();
+    });
+}
+
+void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byte)
+{
+    link_.ReadMode = state;
+    if (threshold > 0)
+        link_.port().setRThreshold(threshold);
+    link_.sendByte(byte);
+}
+
+void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
+{
+    link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &block) {
+        // A copy: the step may run the port's events while it writes.
+        const QByteArray bytes = block;
+        for (char c : bytes)
+            if (std::uint8_t(c) == awaited)
+                (this->*next)();
+        link_.setProgBar();
+    });
+}
+
+void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window)
+{
+    link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
+        const QByteArray bytes = block;
+        for (char c : bytes) {
+            if (std::uint8_t(c) == 0x3E)
+                (this->*next)();
+            else
+                withWindow<UnitCodesView>(host_, window,
+                                          [](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
+        }
+        link_.setProgBar();
+    });
+}
+
+void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
+                                     const QString &window)
+{
+    link_.dispatcher().setHandler(state, [this, decode, window](QByteArray &block) {
+        // A block without a whole frame leaves the list as the last frame wrote it.
+        if (decode(block, link_.diagData))
+            withWindow<UnitCodesView>(host_, window, [this](UnitCodesView &w) { w.displayCodes(link_.diagData); });
+        link_.setProgBar();
+    });
+}
+
+void HicasAirBagChains::showHicasFrame()
+{
+    const QString &window = shared().Modern ? kDataDisplayHICASmodern : kDataDisplayHICAS;
+    withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
+}
+
+void HicasAirBagChains::stopDataSelfDiagHICAS() { step(22, 1, 0x30); }
+void HicasAirBagChains::SelfDiagHICAS1() { step(23, -1, 0xD1); }
+void HicasAirBagChains::iniSelfDiagHICASstart() { step(24, 30, 0xF0); }
+
+void HicasAirBagChains::StopDataClearDiagHICAS() { step(25, 1, 0x30); }
+void HicasAirBagChains::ClearDiagHICAS1() { step(26, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagHICASstart() { step(27, 50, 0xF0); }
+
+void HicasAirBagChains::stopDataDataDispHICAS() { step(29, 1, 0x30); }
+void HicasAirBagChains::DataDispHICAS1() { step(30, -1, 0x9F); }
+void HicasAirBagChains::iniDataDispHICASstart() { step(31, 22, 0xF0); }
+
+void HicasAirBagChains::stopDataDataLogHICAS() { step(32, 1, 0x30); }
+void HicasAirBagChains::DataLogHICAS1() { step(33, 1, 0x9F); }
+void HicasAirBagChains::iniDataLogHICASstart() { step(34, 22, 0xF0); }
+
+void HicasAirBagChains::stopDataHICAS() { step(35, 1, 0x30); }
+
+void HicasAirBagChains::stopDataActTestHICAS() { step(37, 1, 0x30); }
+void HicasAirBagChains::ActTestHICAS1() { step(38, -1, 0x0A); }
+void HicasAirBagChains::ActTestHICAS2() { step(39, -1, 0x01); }
+void HicasAirBagChains::ActTestHICAS3() { step(40, -1, 0x01); }
+void HicasAirBagChains::ActTestHICASstart() { step(41, 6, 0xF0); }
+
+void HicasAirBagChains::stopDataSelfDiagAirBag() { step(52, 1, 0x30); }
+void HicasAirBagChains::SelfDiagAirBag1() { step(53, -1, 0xD1); }
+void HicasAirBagChains::iniSelfDiagAirBagstart() { step(54, 30, 0xF0); }
+
+void HicasAirBagChains::StopDataClearDiagAirBag() { step(55, 1, 0x30); }
+void HicasAirBagChains::ClearDiagAirBag1() { step(56, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagAirBagstart() { step(57, 50, 0xF0); }
+
+void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(62, 1, 0x30); }
+void HicasAirBagChains::SelfDiagAirBagPast1() { step(63, -1, 0x5A); }
+void HicasAirBagChains::SelfDiagAirBagPast2() { step(64, -1, 0xAB); }
+void HicasAirBagChains::iniSelfDiagAirBagPaststart() { step(65, 54, 0xF0); }
+
+void HicasAirBagChains::stopDataDiscNoAirBag() { step(66, 1, 0x30); }
+void HicasAirBagChains::DiscNoAirBag1() { step(67, -1, 0x5A); }
+void HicasAirBagChains::DiscNoAirBag2() { step(68, -1, 0xAC); }
+void HicasAirBagChains::iniDiscNoAirBagstart() { step(69, 9, 0xF0); }

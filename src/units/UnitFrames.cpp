@@ -1,0 +1,77 @@
+#include "units/UnitFrames.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+
+#include <algorithm>
+
+std::array<float, 4> hicasValues{};
+std::array<bool, 6> hicasFlags{};
+
+namespace units {
+namespace {
+
+// Index of the first 0xFF at positions 0 to `last`, when there is one.
+std::optional<qsizetype> header(const QByteArray &Rdata, qsizetype last)
+{
+    const qsizetype end = std::min(last + 1, Rdata.size());
+    for (qsizetype p = 0; p < end; ++p)
+        if (std::uint8_t(Rdata[p]) == 0xFF)
+            return p;
+    return std::nullopt;
+}
+
+std::uint8_t at(const QByteArray &Rdata, qsizetype i) { return std::uint8_t(Rdata[i]); }
+
+bool copyCodeFrame(const QByteArray &Rdata, DiagBuffer &diagData)
+{
+    const auto p = header(Rdata, 27);
+    if (!p || *p + 1 >= Rdata.size())
+        return false;
+    const int n = at(Rdata, *p + 1);
+    const int copied = std::min(n, int(diagData.size()) - 1);
+    // A frame cut off by the block's end is left for the next block (the unit
+    // repeats it): a part copy would list the older cells as this frame's codes.
+    if (*p + 1 + copied >= Rdata.size())
+        return false;
+    diagData[0] = std::uint8_t(n);
+    for (int k = 1; k <= copied; ++k)
+        diagData[std::size_t(k)] = at(Rdata, *p + 1 + k);
+    return true;
+}
+
+} // namespace
+
+bool getDataDataDispHICAS(const QByteArray &Rdata)
+{
+    const auto found = header(Rdata, 12);
+    // Only a whole frame: a cut one would mix two readings.
+    if (!found || *found + 7 >= Rdata.size())
+        return false;
+    const qsizetype p = *found;
+    const SharedData &d = shared();
+    const std::uint8_t s = at(Rdata, p + 2);
+    const double speed = d.mph ? s / 1.6 * double(d.SpeedCorrect) : double(float(s) * d.SpeedCorrect);
+    hicasValues[0] = float(convert::roundTo(speed, 1));
+    hicasValues[1] = float(convert::roundTo(at(Rdata, p + 3) * 128.0 + at(Rdata, p + 4) * 0.5, 1));
+    const std::uint8_t w = at(Rdata, p + 5);
+    for (int k = 5; k >= 0; --k)
+        hicasFlags[std::size_t(k)] = (w >> k) & 1;
+    hicasValues[2] = float(convert::roundTo(at(Rdata, p + 6) / 200.0, 2));
+    hicasValues[3] = float(convert::roundTo(at(Rdata, p + 7) / 200.0, 2));
+    return true;
+}
+
+bool getSelfDiagDataHICAS(const QByteArray &Rdata, DiagBuffer &diagData) { return copyCodeFrame(Rdata, diagData); }
+bool getSelfDiagDataAirBag(const QByteArray &Rdata, DiagBuffer &diagData) { return copyCodeFrame(Rdata, diagData); }
+bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData) { return copyCodeFrame(Rdata, diagData); }
+
+std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &Rdata)
+{
+    const auto p = header(Rdata, 6);
+    if (!p || *p + 2 >= Rdata.size())
+        return std::nullopt;
+    return at(Rdata, *p + 2);
+}
+
+} // namespace units

@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The latest HICAS data frame, program-wide: 0 vehicle speed (km/h, or mph by
+// the preference, tyre-size corrected), 1 steering angle, 2 HICAS solenoid,
+// 3 power-steering solenoid.
+extern std::array<float, 4> hicasValues;
+// Switch bits 0 to 5 of the same frame: steering direction, neutral signal,
+// stop lamp, parking brake / clutch switch, wide-open-throttle / neutral
+// switch, engine speed above 1500 rpm.
+extern std::array<bool, 6> hicasFlags;
+
+// The frames the HICAS and air-bag units stream once their chain has sent 0xF0.
+// Every frame is 0xFF, a length (or count) byte and its data; a block usually
+// starts with the tail of one frame, so each decoder takes the first 0xFF in a
+// short window at the start of the block.
+namespace units {
+
+using DiagBuffer = std::array<std::uint8_t, 51>;
+
+// HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
+// HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
+// nothing changed, without a header or when the block ends inside the frame.
+bool getDataDataDispHICAS(const QByteArray &Rdata);
+
+// Code frame (0xFF, count n, n code bytes) into `diagData`: cell 0 = n, cells 1
+// to n the codes; cells beyond n keep what they held. Header at index 0 to 27.
+// A count above 50 copies the first 50 codes. False, and nothing changed,
+// without a header or when the block ends before those codes.
+bool getSelfDiagDataHICAS(const QByteArray &Rdata, DiagBuffer &diagData);
+bool getSelfDiagDataAirBag(const QByteArray &Rdata, DiagBuffer &diagData);
+bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData);
+
+// Discriminated-number frame: the byte after the length byte. Header at index 0 to 6.
+std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &Rdata);
+
+} // namespace units

@@ -1,0 +1,30 @@
+#pragma once
+#include "units/UnitFrames.h"
+
+#include <QString>
+#include <optional>
+
+// The fixed English code texts of the HICAS and air-bag units and the lists
+// their fault-code windows show.
+namespace units {
+
+// A list as the window holds it: lines ending in CR LF, and the insertion
+// point after the last line written.
+struct CodeListing {
+    QString text;
+    int cursor = 0;
+};
+
+// HICAS: the code bytes at even positions 2, 4, ... up to the count (at most
+// 50); code 54 ("No Faults") replaces what was listed before it, and later
+// lines go above it.
+std::optional<QString> hicasCodeText(std::uint8_t code);
+QString hicasCodeLine(std::uint8_t code);
+CodeListing listHicasCodes(const DiagBuffer &diagCodes);
+
+// Air bag: every code byte up to the count (at most 50) that has a text gives
+// its text; a list without one says "No DTC is detected".
+std::optional<QString> airBagCodeText(std::uint8_t code);
+CodeListing listAirBagCodes(const DiagBuffer &diagCodes);
+
+} // namespace units

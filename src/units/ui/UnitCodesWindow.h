@@ -1,0 +1,63 @@
+#pragma once
+#include "units/HicasAirBagChains.h"
+#include "units/UnitFunctions.h"
+#include "units/ui/UnitCodeLists.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QGroupBox;
+class QPlainTextEdit;
+
+// What the HICAS and air-bag fault-code windows share: the frame with the list,
+// rebuilt from every code frame, lines inserted at the insertion point, Esc to
+// close, and the unit's reconnect when the window closes.
+class UnitCodesWindow : public QWidget, public UnitCodesView {
+    Q_OBJECT
+public:
+    void displayCodes(const units::DiagBuffer &diagCodes) override;
+    void insertLine(const QString &line) override;
+
+    QGroupBox *frame1() const { return Frame1_; }
+    QPlainTextEdit *txtFaults() const { return txtFaults_; }
+    // The list as written, lines ending in CR LF, and the insertion point in it.
+    QString faultText() const { return text_; }
+    int insertionPoint() const { return cursor_; }
+
+protected:
+    // `units` for tests; without it the main window's functions are used.
+    UnitCodesWindow(QWidget *owner, UnitFunctions *units);
+
+    virtual units::CodeListing list(const units::DiagBuffer &diagCodes) const = 0;
+    // Before each listing (the air-bag window switches Clear on).
+    virtual void beforeListing() {}
+    virtual void reconnect(UnitFunctions &units) = 0;
+
+    UnitFunctions *units() const;
+    bool unloaded() const { return unloaded_; }
+
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    QGroupBox *Frame1_ = nullptr;
+    QPlainTextEdit *txtFaults_ = nullptr;
+
+private:
+    void setText(const QString &text, int cursor);
+
+    QString text_;
+    int cursor_ = 0;
+    units::DiagBuffer lastCodes_{};
+    // The text is what lastCodes_ lists: the unit repeats its frame, and an
+    // unchanged list is not rewritten (the user can select and copy it).
+    bool listed_ = false;
+    QPointer<UnitFunctions> units_;
+    bool ownUnits_ = false;
+    bool unloaded_ = false;
+};
+
+// The layout is kept in twips, 15 to the pixel.
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}

@@ -1,0 +1,19 @@
+#include "units/ui/UnitWindows.h"
+
+#include "app/ui/FeatureWindows.h"
+#include "units/HicasAirBagChains.h"
+#include "units/ui/frmActiveTestHICAS.h"
+#include "units/ui/frmDiscNoAirBag.h"
+#include "units/ui/frmSelfDiagAirBag.h"
+#include "units/ui/frmSelfDiagAirBagPast.h"
+#include "units/ui/frmSelfDiagHICAS.h"
+
+void registerUnitWindows()
+{
+    using C = HicasAirBagChains;
+    feature::registerWindow(C::kSelfDiagHICAS, &frmSelfDiagHICAS::create);
+    feature::registerWindow(C::kSelfDiagAirBag, &frmSelfDiagAirBag::create);
+    feature::registerWindow(C::kSelfDiagAirBagPast, &frmSelfDiagAirBagPast::create);
+    feature::registerWindow(C::kDiscNoAirBag, &frmDiscNoAirBag::create);
+    feature::registerWindow(C::kActiveTestHICAS, &frmActiveTestHICAS::create);
+}

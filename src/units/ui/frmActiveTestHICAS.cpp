@@ -1,0 +1,79 @@
+#include "units/ui/frmActiveTestHICAS.h"
+
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "units/ui/UnitCodesWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+constexpr std::int16_t kHicasIdle = 21;
+constexpr std::int16_t kHicasDisplay = 31;
+constexpr std::int16_t kFirstTestState = 37;
+constexpr std::int16_t kTestStream = 41;
+} // namespace
+
+frmActiveTestHICAS::frmActiveTestHICAS(QWidget *owner, UnitFunctions *units)
+    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+{
+    btnSimulatedDrive_ = new QPushButton(this);
+    btnSimulatedDrive_->setGeometry(twipsRect(360, 360, 3600, 615));
+    connect(btnSimulatedDrive_, &QPushButton::clicked, this, &frmActiveTestHICAS::btnSimulatedDrive_Click);
+    setFixedSize(twipsRect(0, 0, 360 + 3600 + 360, 360 + 615 + 360).size());
+    applyLanguage();
+}
+
+UnitFunctions *frmActiveTestHICAS::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+
+void frmActiveTestHICAS::applyLanguage()
+{
+    setWindowTitle(langText(texts::ActiveTestHICASCaption));
+    btnSimulatedDrive_->setText(langText(texts::ActiveTestHICASSimulatedDrive));
+}
+
+void frmActiveTestHICAS::enableSimulatedDrive() { btnSimulatedDrive_->setEnabled(true); }
+
+void frmActiveTestHICAS::btnSimulatedDrive_Click()
+{
+    btnSimulatedDrive_->setEnabled(false);
+    UnitFunctions *u = units();
+    if (!u)
+        return;
+    const std::int16_t state = u->link().ReadMode;
+    if (state == kHicasIdle) {
+        u->chains().stopDataActTestHICAS();
+    } else if (state == kHicasDisplay) {
+        shared().ActTestHICAS = true;
+        u->chains().stopDataActTestHICAS();
+    }
+    // Any other state: the link switches the button on again when its stream runs.
+}
+
+void frmActiveTestHICAS::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    UnitFunctions *u = units();
+    const std::int16_t state = u ? u->link().ReadMode : 0;
+    // The test stream ends with a reconnect; so do the idle link (the main window
+    // disabled the HICAS buttons when it opened this window) and a test from
+    // idle that is still waiting for its echoes. A test from the display leaves
+    // the display streaming.
+    const bool fromIdle = state == kHicasIdle || (state >= kFirstTestState && state < kTestStream && !shared().ActTestHICAS);
+    if (u && (state == kTestStream || fromIdle))
+        u->reconnectHICAS();
+    shared().ActTestHICAS = false;
+}
+
+void frmActiveTestHICAS::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

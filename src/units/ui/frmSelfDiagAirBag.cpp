@@ -1,0 +1,45 @@
+#include "units/ui/frmSelfDiagAirBag.h"
+
+#include "lang/Texts.h"
+#include "platform/Tick.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+frmSelfDiagAirBag::frmSelfDiagAirBag(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
+{
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    btnReset_ = new QPushButton(this);
+    btnReset_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    // On with the first listing: there is nothing to clear before the unit has answered.
+    btnReset_->setEnabled(false);
+    connect(btnReset_, &QPushButton::clicked, this, &frmSelfDiagAirBag::btnReset_Click);
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    applyLanguage();
+}
+
+void frmSelfDiagAirBag::applyLanguage()
+{
+    setWindowTitle(langText(texts::SelfDiagAirBagCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    btnReset_->setText(langText(texts::SelfDiagAirBagClear));
+}
+
+void frmSelfDiagAirBag::beforeListing() { btnReset_->setEnabled(true); }
+
+void frmSelfDiagAirBag::btnReset_Click()
+{
+    insertLine(langText(texts::SelfDiagAirBagResetting));
+    if (UnitFunctions *u = units())
+        u->chains().StopDataClearDiagAirBag();
+    btnReset_->setEnabled(false);
+    // The clearing chain runs during the wait; the window may be closed meanwhile.
+    QPointer<frmSelfDiagAirBag> self(this);
+    tick::WAITmS(1000);
+    if (!self || unloaded())
+        return;
+    if (UnitFunctions *u = units())
+        u->chains().stopDataSelfDiagAirBag();
+}

@@ -1,0 +1,25 @@
+#include "units/ui/frmSelfDiagAirBagPast.h"
+
+#include "lang/Texts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+frmSelfDiagAirBagPast::frmSelfDiagAirBagPast(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
+{
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    Label1_ = new QLabel(this);
+    Label1_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    Label1_->setWordWrap(true);
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    applyLanguage();
+}
+
+void frmSelfDiagAirBagPast::applyLanguage()
+{
+    setWindowTitle(langText(texts::SelfDiagAirBagPastCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagAirBagPastFrame));
+    Label1_->setText(langText(texts::SelfDiagAirBagPastNote));
+}

@@ -1,0 +1,868 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/SharedData.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "units/HicasAirBagChains.h"
+#include "units/UnitFrames.h"
+#include "units/UnitFunctions.h"
+#include "units/ui/UnitCodeLists.h"
+#include "units/ui/frmActiveTestHICAS.h"
+#include "units/ui/frmDiscNoAirBag.h"
+#include "units/ui/frmSelfDiagAirBag.h"
+#include "units/ui/frmSelfDiagAirBagPast.h"
+#include "units/ui/frmSelfDiagHICAS.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using units::DiagBuffer;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+DiagBuffer buffer(std::initializer_list<int> bytes, int fill = 0)
+{
+    DiagBuffer b{};
+    b.fill(std::uint8_t(fill));
+    std::size_t k = 0;
+    for (int v : bytes)
+        b[k++] = std::uint8_t(v);
+    return b;
+}
+
+QString lines(const QStringList &list)
+{
+    QString out;
+    for (const QString &l : list)
+        out += l + "\r\n";
+    return out;
+}
+
+// The far end of a pseudo-terminal on port 1: what the program writes to the unit.
+class PtyLine {
+public:
+    PtyLine()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(slave_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave_, TCSANOW, &raw);
+        settings::write("Ports", "1", QString::fromLocal8Bit(::ptsname(master_)));
+    }
+    ~PtyLine()
+    {
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    bool open(EcuLink &link) const
+    {
+        link.port().setCommPort(1);
+        link.port().setSettings("9600,N,8,1");
+        return slave_ >= 0 && link.port().setPortOpen(true) == 0;
+    }
+    // Everything written so far, after the writes have had `ms` to arrive.
+    QByteArray sent(int ms = 60)
+    {
+        tick::WAITmS(ms);
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(master_, buf, sizeof buf)) > 0)
+            received_.append(buf, n);
+        return std::exchange(received_, {});
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QByteArray received_;
+};
+
+// Stand-ins for the windows fed by state 31, recording the order of the calls.
+class RecordingWindow : public QObject, public LiveDisplay, public DataLogWriter, public SimulatedDriveView,
+                        public UnitCodesView, public DiscNoView {
+public:
+    explicit RecordingWindow(QStringList &calls) : calls_(calls) {}
+    void setDataDisplay() override { calls_ << "display"; }
+    void saveLogData() override { calls_ << "log"; }
+    void enableSimulatedDrive() override { calls_ << "drive"; }
+    void displayCodes(const DiagBuffer &d) override { calls_ << QString("codes %1").arg(d[0]); }
+    void insertLine(const QString &line) override { calls_ << line; }
+    void displayDiscNo(std::uint8_t n) override { calls_ << QString("disc %1").arg(n, 2, 16, QChar('0')); }
+
+private:
+    QStringList &calls_;
+};
+
+class RecordingHost : public WindowHost {
+public:
+    explicit RecordingHost(QStringList &calls) : window(calls) {}
+    QObject *showWindow(const QString &name) override { return findWindow(name); }
+    QObject *findWindow(const QString &name) const override
+    {
+        return open.contains(name) ? const_cast<RecordingWindow *>(&window) : nullptr;
+    }
+    RecordingWindow window;
+    QStringList open;
+};
+
+// One given window under one name.
+class OneWindow : public WindowHost {
+public:
+    QObject *showWindow(const QString &n) override { return findWindow(n); }
+    QObject *findWindow(const QString &n) const override { return n == name ? window : nullptr; }
+    QString name;
+    QObject *window = nullptr;
+};
+
+// The real windows, shown and found by name as the main window does.
+class WindowsByName : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+};
+
+void startUp()
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+}
+
+// The program's link with the real windows, reconnecting through the unit connect.
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    WindowsByName host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); },
+                        [this] { connect.btnConnectAirbag_Click(); }};
+    Rig()
+    {
+        using C = HicasAirBagChains;
+        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new frmSelfDiagHICAS(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new frmSelfDiagAirBag(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBagPast,
+                                [this](QWidget *o) { return new frmSelfDiagAirBagPast(o, &units); });
+        feature::registerWindow(C::kDiscNoAirBag, [this](QWidget *o) { return new frmDiscNoAirBag(o, &units); });
+        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
+    }
+    ~Rig()
+    {
+        for (const QString &name : {HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kSelfDiagAirBag,
+                                    HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
+                                    HicasAirBagChains::kActiveTestHICAS})
+            delete feature::find(name);
+    }
+    template <class W>
+    W *window(const QString &name) const
+    {
+        return qobject_cast<W *>(feature::find(name));
+    }
+};
+
+void grab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TORVANE_SHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + "/" + name + ".png");
+}
+
+} // namespace
+
+class HicasAirBagTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hicasFrame_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("mph");
+        QTest::addColumn<float>("correct");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<QList<float>>("values");
+        QTest::addColumn<int>("flags");
+        const QByteArray frame = hex("0000FF0650012C21640A");
+        QTest::newRow("kph") << frame << false << 1.0f << true << QList<float>{80, 150, 0.5f, 0.05f} << 0x21;
+        QTest::newRow("mph") << frame << true << 1.0f << true << QList<float>{50, 150, 0.5f, 0.05f} << 0x21;
+        QTest::newRow("tyre correction") << frame << false << 1.05f << true << QList<float>{84, 150, 0.5f, 0.05f}
+                                         << 0x21;
+        QTest::newRow("bits 6 and 7 ignored") << hex("FF0600000AC00000") << false << 1.0f << true
+                                              << QList<float>{0, 5, 0, 0} << 0;
+        QTest::newRow("header at 12") << hex("000000000000000000000000FF0601000000FFFF") << false << 1.0f << true
+                                      << QList<float>{1, 0, 1.28f, 1.28f} << 0;
+        QTest::newRow("header at 13: nothing") << hex("00000000000000000000000000FF06010000000000") << false << 1.0f
+                                               << false << QList<float>{9, 9, 9, 9} << 0x3F;
+        QTest::newRow("frame cut off: nothing") << hex("00FF0650012C2164") << false << 1.0f << false
+                                                << QList<float>{9, 9, 9, 9} << 0x3F;
+        QTest::newRow("empty block") << QByteArray() << false << 1.0f << false << QList<float>{9, 9, 9, 9} << 0x3F;
+    }
+    void hicasFrame()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, mph);
+        QFETCH(float, correct);
+        QFETCH(bool, decoded);
+        QFETCH(QList<float>, values);
+        QFETCH(int, flags);
+        TestEnv env;
+        shared().mph = mph;
+        shared().SpeedCorrect = correct;
+        hicasValues.fill(9);
+        hicasFlags.fill(true);
+        QCOMPARE(units::getDataDataDispHICAS(block), decoded);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(hicasValues[std::size_t(i)], values[i]);
+        for (int k = 0; k < 6; ++k)
+            QCOMPARE(hicasFlags[std::size_t(k)], bool(flags >> k & 1));
+    }
+
+    void codeFrame_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QList<int>>("cells");
+        QTest::newRow("two codes") << hex("00FF021122") << true << QList<int>{2, 0x11, 0x22, 0xEE, 0xEE};
+        QTest::newRow("count 0") << hex("FF00") << true << QList<int>{0, 0xEE, 0xEE};
+        QTest::newRow("no header") << hex("0102030405") << false << QList<int>{0xEE, 0xEE};
+        QTest::newRow("header at 28") << QByteArray(28, '\0') + hex("FF0111") << false << QList<int>{0xEE};
+        QTest::newRow("cut off by the block end") << QByteArray(27, '\0') + hex("FF0511") << false
+                                                  << QList<int>{0xEE, 0xEE};
+        QTest::newRow("count byte at the block end") << hex("0000FF") << false << QList<int>{0xEE};
+        QByteArray big = hex("FFC8");
+        for (int i = 0; i < 60; ++i)
+            big.append(char(i + 1));
+        QList<int> first{0xC8};
+        for (int i = 1; i <= 50; ++i)
+            first << i;
+        QTest::newRow("count above 50") << big << true << first;
+    }
+    void codeFrame()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, copied);
+        QFETCH(QList<int>, cells);
+        for (auto decode : {&units::getSelfDiagDataHICAS, &units::getSelfDiagDataAirBag,
+                            &units::getSelfDiagDataAirBagPast}) {
+            DiagBuffer d;
+            d.fill(0xEE);
+            QCOMPARE(decode(block, d), copied);
+            for (int k = 0; k < cells.size(); ++k)
+                QCOMPARE(int(d[std::size_t(k)]), cells[k]);
+        }
+    }
+
+    void discNoFrame_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("number");
+        QTest::newRow("at 0") << hex("FF013C00") << 0x3C;
+        QTest::newRow("at 6") << hex("000000000000FF010A") << 0x0A;
+        QTest::newRow("at 7: none") << hex("00000000000000FF010A") << -1;
+        QTest::newRow("cut off: none") << hex("0000FF01") << -1;
+    }
+    void discNoFrame()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(int, number);
+        const auto n = units::getDiscNoAirBag(block);
+        QCOMPARE(n ? int(*n) : -1, number);
+    }
+
+    void hicasList_data()
+    {
+        QTest::addColumn<DiagBuffer>("codes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no faults") << buffer({2, 0x00, 0x54}) << lines({"Code 54: No Faults"});
+        QTest::newRow("even positions") << buffer({4, 0x01, 0x21, 0x03, 0x12})
+                                        << lines({"Code 21: Vehicle speed signal", "Code 12: Motor power supply"});
+        QTest::newRow("no description") << buffer({2, 0x00, 0x1A}) << lines({"Code 1A: No description"});
+        QTest::newRow("10") << buffer({2, 0x00, 0x10}) << lines({"Code 10: No description"});
+        QTest::newRow("mixed") << buffer({4, 0x00, 0x1A, 0x00, 0x05})
+                               << lines({"Code 1A: No description", "Code 5: Vehicle speed signal"});
+        QTest::newRow("odd count") << buffer({3, 0x00, 0x02, 0x00}) << lines({"Code 2: LH solenoid output"});
+        QTest::newRow("after 54 goes above") << buffer({4, 0x00, 0x54, 0x00, 0x01})
+                                             << lines({"Code 1: RH solenoid output", "Code 54: No Faults"});
+        QTest::newRow("count 1") << buffer({1, 0x21}) << QString();
+        QTest::newRow("count 0") << buffer({0}) << QString();
+        QTest::newRow("count above 50") << buffer({0xFF}, 0x33) << lines(QStringList(25, "Code 33: Engine speed signal"));
+    }
+    void hicasList()
+    {
+        QFETCH(DiagBuffer, codes);
+        QFETCH(QString, text);
+        QCOMPARE(units::listHicasCodes(codes).text, text);
+    }
+
+    void airBagList_data()
+    {
+        QTest::addColumn<DiagBuffer>("codes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << buffer({0}) << lines({"No DTC is detected"});
+        QTest::newRow("two") << buffer({2, 0x41, 0x42})
+                             << lines({"Driver Pre-tensioner (open/vb-short)", "Driver Pre-tensioner (gnd-short)"});
+        QTest::newRow("unknown alone") << buffer({1, 0x10}) << lines({"No DTC is detected"});
+        QTest::newRow("unknown skipped") << buffer({2, 0x10, 0x4A}) << lines({"Assist Pre-tensioner (gnd-short)"});
+        QTest::newRow("shared text") << buffer({3, 0x1A, 0x8A, 0xB5})
+                                     << lines({"Control Unit", "Control Unit", "Pass A/B deact sw (indicator)"});
+        QTest::newRow("two bytes one text") << buffer({2, 0x81, 0x82})
+                                            << lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
+        QTest::newRow("last entry") << buffer({1, 0xEF}) << lines({"Indefinite Failures (Airbag)"});
+        QTest::newRow("count above 50") << buffer({0xFF}, 0x10) << lines({"No DTC is detected"});
+    }
+    void airBagList()
+    {
+        QFETCH(DiagBuffer, codes);
+        QFETCH(QString, text);
+        QCOMPARE(units::listAirBagCodes(codes).text, text);
+    }
+
+    void airBagTableSize()
+    {
+        int withText = 0;
+        QSet<QString> texts;
+        for (int b = 0; b < 256; ++b)
+            if (const auto t = units::airBagCodeText(std::uint8_t(b))) {
+                ++withText;
+                texts << *t;
+            }
+        QCOMPARE(withText, 107);
+        QCOMPARE(texts.size(), 51);
+    }
+
+    // One block in one state: the bytes sent, the state and threshold after it.
+    void replySteps_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("actTest");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("failures");
+        const int keep = 7; // the threshold the test starts with
+        QTest::newRow("22 echo") << 22 << hex("CF") << false << hex("D1") << 23 << keep << 0;
+        QTest::newRow("22 echo among others") << 22 << hex("12CF34") << false << hex("D1") << 23 << keep << 0;
+        QTest::newRow("22 echo twice") << 22 << hex("CFCF") << false << hex("D1D1") << 23 << keep << 0;
+        QTest::newRow("23 wrong byte") << 23 << hex("D1") << false << QByteArray() << 23 << keep << 0;
+        QTest::newRow("23 echo") << 23 << hex("2E") << false << hex("F0") << 24 << 30 << 0;
+        QTest::newRow("25 echo") << 25 << hex("CF") << false << hex("C1") << 26 << keep << 0;
+        QTest::newRow("26 echo") << 26 << hex("3E") << false << hex("F0") << 27 << 50 << 0;
+        QTest::newRow("29 echo") << 29 << hex("CF") << false << hex("9F") << 30 << keep << 0;
+        QTest::newRow("30 echo") << 30 << hex("60") << false << hex("F0") << 31 << 22 << 0;
+        QTest::newRow("32 echo") << 32 << hex("CF") << false << hex("9F") << 33 << 1 << 0;
+        QTest::newRow("33 echo") << 33 << hex("60") << false << hex("F0") << 34 << 22 << 0;
+        QTest::newRow("35 rests") << 35 << hex("CFCF60") << false << QByteArray() << 35 << keep << 0;
+        QTest::newRow("37 echo") << 37 << hex("CF") << false << hex("0A") << 38 << keep << 0;
+        QTest::newRow("38 echo") << 38 << hex("F5") << false << hex("01") << 39 << keep << 0;
+        QTest::newRow("39 echo twice") << 39 << hex("0101") << false << hex("0101") << 40 << keep << 0;
+        QTest::newRow("40 from idle") << 40 << hex("01") << false << hex("F0") << 41 << 6 << 0;
+        QTest::newRow("40 from the display") << 40 << hex("01") << true << hex("9F") << 30 << keep << 0;
+        QTest::newRow("52 echo") << 52 << hex("CF") << false << hex("D1") << 53 << keep << 0;
+        QTest::newRow("53 echo") << 53 << hex("2E") << false << hex("F0") << 54 << 30 << 0;
+        QTest::newRow("55 echo") << 55 << hex("CF") << false << hex("C1") << 56 << keep << 0;
+        QTest::newRow("56 echo") << 56 << hex("3E") << false << hex("F0") << 57 << 50 << 0;
+        QTest::newRow("56 failure then echo") << 56 << hex("003E") << false << hex("F0") << 57 << 50 << 1;
+        QTest::newRow("56 echo then failure") << 56 << hex("3E00") << false << hex("F0") << 57 << 50 << 1;
+        QTest::newRow("56 failure only") << 56 << hex("00") << false << QByteArray() << 56 << keep << 1;
+        QTest::newRow("57 ignores") << 57 << hex("3E00CF") << false << QByteArray() << 57 << keep << 0;
+        QTest::newRow("62 echo") << 62 << hex("CF") << false << hex("5A") << 63 << keep << 0;
+        QTest::newRow("63 echo") << 63 << hex("A5") << false << hex("AB") << 64 << keep << 0;
+        QTest::newRow("64 echo") << 64 << hex("AB") << false << hex("F0") << 65 << 54 << 0;
+        QTest::newRow("66 echo") << 66 << hex("CF") << false << hex("5A") << 67 << keep << 0;
+        QTest::newRow("67 echo") << 67 << hex("A5") << false << hex("AC") << 68 << keep << 0;
+        QTest::newRow("68 echo") << 68 << hex("AC") << false << hex("F0") << 69 << 9 << 0;
+    }
+    void replySteps()
+    {
+        QFETCH(int, state);
+        QFETCH(QByteArray, block);
+        QFETCH(bool, actTest);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, after);
+        QFETCH(int, threshold);
+        QFETCH(int, failures);
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        QStringList calls;
+        RecordingHost host(calls);
+        host.open << HicasAirBagChains::kSelfDiagHICAS << HicasAirBagChains::kSelfDiagAirBag;
+        HicasAirBagChains chains(link, host);
+        QVERIFY(line.open(link));
+        shared().ActTestHICAS = actTest;
+        link.port().setRThreshold(7);
+        link.ReadMode = std::int16_t(state);
+        const int progress = link.progCount();
+        link.dispatcher().dispatch(state, block);
+        QCOMPARE(line.sent(), sent);
+        QCOMPARE(int(link.ReadMode), after);
+        QCOMPARE(link.port().rThreshold(), threshold);
+        QCOMPARE(int(calls.count("Failed to reset Diagnostic Codes !!!")), failures);
+        QCOMPARE(link.progCount(), progress + 5);
+    }
+
+    // The first step of every chain: state, threshold 1, the stop byte.
+    void firstSteps()
+    {
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        QStringList calls;
+        RecordingHost host(calls);
+        HicasAirBagChains c(link, host);
+        QVERIFY(line.open(link));
+        const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
+            {&HicasAirBagChains::stopDataSelfDiagHICAS, 22},  {&HicasAirBagChains::StopDataClearDiagHICAS, 25},
+            {&HicasAirBagChains::stopDataDataDispHICAS, 29},  {&HicasAirBagChains::stopDataDataLogHICAS, 32},
+            {&HicasAirBagChains::stopDataHICAS, 35},          {&HicasAirBagChains::stopDataActTestHICAS, 37},
+            {&HicasAirBagChains::stopDataSelfDiagAirBag, 52}, {&HicasAirBagChains::StopDataClearDiagAirBag, 55},
+            {&HicasAirBagChains::stopDataSelfDiagAirBagPast, 62}, {&HicasAirBagChains::stopDataDiscNoAirBag, 66},
+        };
+        for (auto [step, state] : steps) {
+            link.port().setRThreshold(56);
+            (c.*step)();
+            QCOMPARE(line.sent(), hex("30"));
+            QCOMPARE(int(link.ReadMode), state);
+            QCOMPARE(link.port().rThreshold(), 1);
+        }
+    }
+
+    // The streaming states: what each block hands on, in order.
+    void streamStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<bool>("actTest");
+        QTest::addColumn<QStringList>("calls");
+        const QByteArray frame = hex("FF063C005A0550280000");
+        QTest::newRow("31 display only") << 31 << frame << false << false << QStringList{"display"};
+        QTest::newRow("31 display, log, drive") << 31 << frame << true << true << QStringList{"display", "log", "drive"};
+        QTest::newRow("31 no frame: drive only") << 31 << hex("0000") << true << true << QStringList{"drive"};
+        QTest::newRow("34 logs") << 34 << frame << false << false << QStringList{"log"};
+        QTest::newRow("41 FF at 1") << 41 << hex("00FF05010000") << false << false << QStringList{"drive"};
+        QTest::newRow("41 FF at 4") << 41 << hex("00000000FF05") << false << false << QStringList{};
+        QTest::newRow("41 short block") << 41 << hex("00") << false << false << QStringList{};
+        QTest::newRow("24 codes") << 24 << hex("FF0200210054") << false << false << QStringList{"codes 2"};
+        QTest::newRow("24 no frame") << 24 << hex("0000") << false << false << QStringList{};
+        QTest::newRow("54 codes") << 54 << hex("00FF0141") << false << false << QStringList{"codes 1"};
+        QTest::newRow("65 codes") << 65 << hex("FF03414243") << false << false << QStringList{"codes 3"};
+        QTest::newRow("69 number") << 69 << hex("FF013C") << false << false << QStringList{"disc 3c"};
+        QTest::newRow("69 no frame") << 69 << hex("000000000000003C") << false << false << QStringList{};
+    }
+    void streamStates()
+    {
+        QFETCH(int, state);
+        QFETCH(QByteArray, block);
+        QFETCH(bool, logging);
+        QFETCH(bool, actTest);
+        QFETCH(QStringList, calls);
+        TestEnv env;
+        EcuLink link;
+        QStringList seen;
+        RecordingHost host(seen);
+        using C = HicasAirBagChains;
+        host.open << C::kDataDisplayHICAS << C::kDataLogHICAS << C::kActiveTestHICAS << C::kSelfDiagHICAS
+                  << C::kSelfDiagAirBag << C::kSelfDiagAirBagPast << C::kDiscNoAirBag;
+        C chains(link, host);
+        shared().DataLogHICAS = logging;
+        shared().ActTestHICAS = actTest;
+        link.ReadMode = std::int16_t(state);
+        link.dispatcher().dispatch(state, block);
+        QCOMPARE(seen, calls);
+        QCOMPARE(int(link.ReadMode), state);
+    }
+
+    // The modern display gets the frames when the preference asks for it.
+    void modernDisplay()
+    {
+        TestEnv env;
+        EcuLink link;
+        QStringList seen;
+        RecordingHost host(seen);
+        host.open << HicasAirBagChains::kDataDisplayHICASmodern;
+        HicasAirBagChains chains(link, host);
+        shared().Modern = true;
+        QByteArray frame = hex("FF063C005A055028");
+        link.dispatcher().dispatch(31, frame);
+        QCOMPARE(seen, QStringList{"display"});
+    }
+
+    // The buttons: first step, window, buttons; a window that is not built changes nothing.
+    void buttons_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("state");
+        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kSelfDiagHICAS << hex("30") << 22;
+        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kDataDisplayHICAS << hex("30") << 29;
+        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kDataLogHICAS << hex("30") << 32;
+        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kActiveTestHICAS << QByteArray() << 21;
+        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kSelfDiagAirBag << hex("30") << 52;
+        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kSelfDiagAirBagPast << hex("30") << 62;
+        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNoAirBag << hex("30") << 66;
+    }
+    void buttons()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, window);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, state);
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        FakeView view;
+        QStringList seen;
+        RecordingHost host(seen);
+        UnitFunctions units(link, view, host, {}, {});
+        QVERIFY(line.open(link));
+        const bool hicas = which < 4;
+        const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
+        view.setButtonEnabled(group, true);
+        void (UnitFunctions::*click[])() = {
+            &UnitFunctions::btnSelfDiagHICAS_Click,     &UnitFunctions::btnDataDisplayHICAS_Click,
+            &UnitFunctions::btnDataLoggingHICAS_Click,  &UnitFunctions::btnActiveTestHICAS_Click,
+            &UnitFunctions::btnSelfDiagAirBag_Click,    &UnitFunctions::btnPastSelfDiagAirBag_Click,
+            &UnitFunctions::btnDiscNoAirBag_Click,
+        };
+        link.ReadMode = hicas ? 21 : 51;
+        (units.*click[which])(); // no window built
+        QCOMPARE(line.sent(), QByteArray());
+        QVERIFY(view.buttonEnabled(group));
+        host.open << window;
+        (units.*click[which])();
+        QCOMPARE(line.sent(), sent);
+        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? (hicas ? 21 : 51) : state);
+        QVERIFY(!view.buttonEnabled(group));
+        QVERIFY(view.buttonEnabled(Button::LogAnalyserHICAS));
+    }
+
+    void logAnalyser()
+    {
+        TestEnv env;
+        EcuLink link;
+        FakeView view;
+        QStringList seen;
+        RecordingHost host(seen);
+        host.open << UnitFunctions::kLogAnalyzer;
+        UnitFunctions units(link, view, host, {}, {});
+        view.setButtonEnabled(Button::SelfDiagHICAS, true);
+        link.ReadMode = 21;
+        units.btnLogAnalyserHICAS_Click();
+        QCOMPARE(int(link.ReadMode), 21);
+        QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
+    }
+
+    // SIMULATED DRIVE by state, and what closing the window does.
+    void simulatedDrive_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("actTest");
+        QTest::newRow("idle") << 21 << hex("30") << false;
+        QTest::newRow("display") << 31 << hex("30") << true;
+        QTest::newRow("logging only") << 34 << QByteArray() << false;
+        QTest::newRow("test stream") << 41 << QByteArray() << false;
+    }
+    void simulatedDrive()
+    {
+        QFETCH(int, state);
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, actTest);
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        FakeView view;
+        QStringList seen;
+        RecordingHost host(seen);
+        int reconnects = 0;
+        UnitFunctions units(link, view, host, [&] { ++reconnects; }, {});
+        QVERIFY(line.open(link));
+        frmActiveTestHICAS w(nullptr, &units);
+        QVERIFY(w.btnSimulatedDrive()->isEnabled());
+        link.ReadMode = std::int16_t(state);
+        w.btnSimulatedDrive_Click();
+        QVERIFY(!w.btnSimulatedDrive()->isEnabled());
+        QCOMPARE(line.sent(), sent);
+        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : 37);
+        QCOMPARE(shared().ActTestHICAS, actTest);
+        w.enableSimulatedDrive();
+        QVERIFY(w.btnSimulatedDrive()->isEnabled());
+    }
+
+    void activeTestClose_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("actTest");
+        QTest::addColumn<int>("reconnects");
+        QTest::newRow("test stream") << 41 << false << 1;
+        QTest::newRow("display") << 31 << true << 0;
+        QTest::newRow("test from the display, waiting") << 38 << true << 0;
+        QTest::newRow("test from idle, waiting") << 38 << false << 1;
+        QTest::newRow("idle, no test run") << 21 << false << 1;
+        QTest::newRow("logging only") << 34 << false << 0;
+    }
+    void activeTestClose()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, actTest);
+        QFETCH(int, reconnects);
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        FakeView view;
+        QStringList seen;
+        RecordingHost host(seen);
+        int count = 0;
+        UnitFunctions units(link, view, host, [&] { ++count; }, {});
+        QVERIFY(line.open(link));
+        frmActiveTestHICAS w(nullptr, &units);
+        w.show();
+        link.ReadMode = std::int16_t(state);
+        shared().ActTestHICAS = actTest;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(count, reconnects);
+        QVERIFY(!shared().ActTestHICAS);
+    }
+
+    void windowTexts()
+    {
+        TestEnv env;
+        frmSelfDiagHICAS h(nullptr, nullptr);
+        QCOMPARE(h.windowTitle(), QString("Self Diagnostics HICAS"));
+        QCOMPARE(h.frame1()->title(), QString("Diagnostic Codes"));
+        frmSelfDiagAirBag a(nullptr, nullptr);
+        QCOMPARE(a.windowTitle(), QString("Self Diagnostics AirBag"));
+        QCOMPARE(a.btnReset()->text(), QString("Clear"));
+        QVERIFY(!a.btnReset()->isEnabled());
+        frmSelfDiagAirBagPast p(nullptr, nullptr);
+        QCOMPARE(p.windowTitle(), QString("Past Self Diagnostics AirBag"));
+        QCOMPARE(p.frame1()->title(), QString("Past Diagnostic Codes"));
+        QCOMPARE(p.label1()->text(), QString("Note: Past Diagnostic Codes can not be cleared."));
+        frmDiscNoAirBag d(nullptr, nullptr);
+        QCOMPARE(d.windowTitle(), QString("ECU Discriminated Number"));
+        d.displayDiscNo(0x3C);
+        QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : 3C"));
+        d.displayDiscNo(0x0A);
+        QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : A"));
+        frmActiveTestHICAS t(nullptr, nullptr);
+        QCOMPARE(t.windowTitle(), QString("Active Test HICAS"));
+        QCOMPARE(t.btnSimulatedDrive()->text(), QString("SIMULATED DRIVE"));
+    }
+
+    // The list with its inserted lines: the next frame rewrites it, even an unchanged one.
+    void insertedLinesGoWithTheNextListing()
+    {
+        TestEnv env;
+        frmSelfDiagAirBag w(nullptr, nullptr);
+        const DiagBuffer codes = buffer({1, 0x41});
+        w.displayCodes(codes);
+        QVERIFY(w.btnReset()->isEnabled());
+        w.insertLine("****  Resetting Diagnostic Codes  ****");
+        w.insertLine("Failed to reset Diagnostic Codes !!!");
+        QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
+                                       "Failed to reset Diagnostic Codes !!!"}));
+        w.displayCodes(codes);
+        QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)"}));
+        QCOMPARE(w.txtFaults()->toPlainText(), QString("Driver Pre-tensioner (open/vb-short)\n"));
+
+        frmSelfDiagHICAS h(nullptr, nullptr);
+        h.displayCodes(buffer({4, 0x00, 0x54, 0x00, 0x01}));
+        // The insertion point stands before the "No Faults" line, so a failure line goes there too.
+        h.insertLine("X");
+        QCOMPARE(h.faultText(), lines({"Code 1: RH solenoid output", "X", "Code 54: No Faults"}));
+    }
+
+    // Against the simulated units: every chain to its window, and the reconnect on close.
+    void hicasCodesEndToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--hicas-part", "AB123", "--codes-hicas", "00 21 00 05 00 1A"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
+        rig.units.btnSelfDiagHICAS_Click();
+        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagHICAS));
+        auto *w = rig.window<frmSelfDiagHICAS>(HicasAirBagChains::kSelfDiagHICAS);
+        QVERIFY(w);
+        const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
+                                        "Code 1A: No description"});
+        QVERIFY2(waitFor([&] { return w->faultText() == expected; }, 5000), qPrintable(w->faultText()));
+        QCOMPARE(int(rig.link.ReadMode), 24);
+        grab(w, "frmSelfDiagHICAS");
+        w->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 21);
+    }
+
+    void hicasStreamsEndToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+
+        // Simulated drive from idle: the test stream switches the button on again.
+        rig.units.btnActiveTestHICAS_Click();
+        auto *t = rig.window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS);
+        QVERIFY(t);
+        QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
+        QCOMPARE(int(rig.link.ReadMode), 21);
+        t->btnSimulatedDrive_Click();
+        QVERIFY(!t->btnSimulatedDrive()->isEnabled());
+        QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 41);
+        grab(t, "frmActiveTestHICAS");
+        t->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 21);
+        QVERIFY(!shared().ActTestHICAS);
+
+        // The data stream decodes into the program-wide values.
+        hicasValues.fill(0);
+        rig.units.chains().stopDataDataDispHICAS();
+        QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(hicasValues[1], 150.0f);
+        QCOMPARE(hicasValues[2], 0.5f);
+        QCOMPARE(hicasValues[3], 0.05f);
+        QVERIFY(hicasFlags[0] && hicasFlags[5] && !hicasFlags[1]);
+
+        // A test from the running display goes back to the display stream.
+        frmActiveTestHICAS fromDisplay(nullptr, &rig.units);
+        fromDisplay.btnSimulatedDrive_Click();
+        QVERIFY(shared().ActTestHICAS);
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 31; }, 5000));
+        hicasValues.fill(0);
+        QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
+        fromDisplay.close();
+        QVERIFY(!shared().ActTestHICAS);
+        QCOMPARE(int(rig.link.ReadMode), 31);
+
+        // Logging only, then the stop.
+        rig.units.chains().stopDataDataLogHICAS();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 34; }, 5000));
+        rig.units.chains().stopDataHICAS();
+        tick::WAITmS(200);
+        QCOMPARE(int(rig.link.ReadMode), 35);
+    }
+
+    void airBagEndToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--codes-airbag", "41 10 B5", "--codes-airbag-past", "81 82", "--airbag-disc", "3C"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+
+        rig.units.btnSelfDiagAirBag_Click();
+        QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
+        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        QVERIFY(w);
+        const QString current = lines({"Driver Pre-tensioner (open/vb-short)", "Pass A/B deact sw (indicator)"});
+        QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
+        QVERIFY(w->btnReset()->isEnabled());
+        grab(w, "frmSelfDiagAirBag");
+        // Clear: the unit forgets its codes and the list is read again.
+        w->btnReset_Click();
+        QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
+                 qPrintable(w->faultText()));
+        QCOMPARE(int(rig.link.ReadMode), 54);
+        QVERIFY(w->btnReset()->isEnabled());
+        grab(w, "frmSelfDiagAirBag-cleared");
+        w->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 51);
+
+        rig.units.btnPastSelfDiagAirBag_Click();
+        auto *p = rig.window<frmSelfDiagAirBagPast>(HicasAirBagChains::kSelfDiagAirBagPast);
+        QVERIFY(p);
+        const QString past = lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
+        QVERIFY2(waitFor([&] { return p->faultText() == past; }, 5000), qPrintable(p->faultText()));
+        grab(p, "frmSelfDiagAirBagPast");
+        p->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
+
+        rig.units.btnDiscNoAirBag_Click();
+        auto *d = rig.window<frmDiscNoAirBag>(HicasAirBagChains::kDiscNoAirBag);
+        QVERIFY(d);
+        QVERIFY(waitFor([&] { return d->lblECUDiscNo()->text() == "ECU Discriminated No : 3C"; }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 69);
+        grab(d, "frmDiscNoAirBag");
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
+        QCOMPARE(int(rig.link.ReadMode), 51);
+    }
+
+    // A unit that refuses the clear: the failure line follows the resetting line, and the codes are read again.
+    void airBagClearFails()
+    {
+        TestEnv env;
+        PtyLine line;
+        EcuLink link;
+        FakeView view;
+        OneWindow host;
+        UnitFunctions units(link, view, host, {}, {});
+        frmSelfDiagAirBag w(nullptr, &units);
+        host.name = HicasAirBagChains::kSelfDiagAirBag;
+        host.window = &w;
+        QVERIFY(line.open(link));
+        w.displayCodes(buffer({1, 0x41}));
+        QTimer::singleShot(300, [&] {
+            QByteArray cf = hex("CF");
+            link.dispatcher().dispatch(link.ReadMode, cf);
+            QByteArray refused = hex("00");
+            link.dispatcher().dispatch(link.ReadMode, refused);
+        });
+        w.btnReset_Click();
+        QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
+                                       "Failed to reset Diagnostic Codes !!!"}));
+        QCOMPARE(line.sent(), hex("30C130"));
+        QCOMPARE(int(link.ReadMode), 52);
+        QVERIFY(!w.btnReset()->isEnabled());
+        // The next listing replaces the lines, although the codes did not change.
+        w.displayCodes(buffer({1, 0x41}));
+        QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)"}));
+        QVERIFY(w.btnReset()->isEnabled());
+    }
+};
+
+QTEST_MAIN(HicasAirBagTest)
+#include "tst_hicas_airbag.moc"
