@@ -1,0 +1,94 @@
+#include "settings/ParamRanges.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "params/ParamOverrides.h"
+#include "platform/SettingsStore.h"
+
+namespace ranges {
+namespace {
+
+using namespace texts;
+
+const QString kParamSet = QStringLiteral("ParamSet");
+const QString kLast = QStringLiteral("Last");
+
+bool validIndex(int index) { return index >= 0 && index < kCatalogueSize; }
+
+// Numeric, and its whole-number value fits the 32-bit field.
+bool numeric(const QString &text) { return convert::toInt32(text).has_value(); }
+
+} // namespace
+
+std::optional<Fields> load(int index)
+{
+    if (!validIndex(index))
+        return std::nullopt;
+    const GaugeInfo &entry = shared().ParamCatalogue[std::size_t(index)];
+    Fields f;
+    f.min = QString::number(entry.minVal());
+    f.warn = QString::number(entry.warnVal());
+    f.max = QString::number(entry.maxVal());
+    f.decPoint = QString::number(entry.decPointNum());
+    f.ticker = QString::number(entry.tickerNum());
+    f.subTicker = QString::number(entry.subTickerNum());
+    f.alert = entry.vAlert();
+    return f;
+}
+
+int lastSaved()
+{
+    // The store is a file the user can edit: a position beyond the list opens the first.
+    const auto last = convert::toInt32(settings::read(kParamSet, kLast));
+    return last && validIndex(*last) ? *last : 0;
+}
+
+std::optional<Refusal> check(const Fields &f)
+{
+    if (!numeric(f.min))
+        return Refusal{Box::Min, &ParamSetBadMin};
+    if (!numeric(f.max))
+        return Refusal{Box::Max, &ParamSetBadMax};
+    if (!numeric(f.warn))
+        return Refusal{Box::Warn, &ParamSetBadWarn};
+    if (!convert::toDouble(f.decPoint))
+        return Refusal{Box::DecPoint, &ParamSetBadDecPoint};
+    const auto places = convert::toInt32(f.decPoint);
+    if (!places || *places < 0 || *places > 2)
+        return Refusal{Box::DecPoint, &ParamSetDecPointRange};
+    if (!numeric(f.ticker))
+        return Refusal{Box::Ticker, &ParamSetBadTicker};
+    if (!numeric(f.subTicker))
+        return Refusal{Box::SubTicker, &ParamSetBadSubTicker};
+    return std::nullopt;
+}
+
+SaveResult save(int index, const Fields &f)
+{
+    if (!validIndex(index) || check(f))
+        return SaveResult::Refused;
+    const QString section = paramSection(index);
+    const std::pair<const char *, QString> keys[] = {
+        {"minVal", f.min},       {"warnVal", f.warn},         {"maxVal", f.max},
+        {"decPoint", f.decPoint}, {"ticker", f.ticker},        {"subTicker", f.subTicker},
+        {"vAlert", convert::boolText(f.alert)},
+    };
+    for (const auto &[key, value] : keys)
+        if (!settings::write(section, QLatin1String(key), value))
+            return SaveResult::StoreFailed;
+    if (!settings::write(kParamSet, kLast, QString::number(index)) || !settings::sync())
+        return SaveResult::StoreFailed;
+
+    // Every text passed the checks, so each converts.
+    GaugeInfo &entry = shared().ParamCatalogue[std::size_t(index)];
+    entry.setMinVal(*convert::toInt32(f.min));
+    entry.setWarnVal(*convert::toInt32(f.warn));
+    entry.setMaxVal(*convert::toInt32(f.max));
+    entry.setDecPointNum(*convert::toInt32(f.decPoint));
+    entry.setTickerNum(*convert::toInt32(f.ticker));
+    entry.setSubTickerNum(*convert::toInt32(f.subTicker));
+    entry.setVAlert(f.alert);
+    return SaveResult::Saved;
+}
+
+} // namespace ranges

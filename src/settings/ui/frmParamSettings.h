@@ -1,0 +1,52 @@
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The parameter settings dialog: the gauge range, decimal places, scale
+// divisions and visual alert of one catalogue entry at a time, stored for the
+// variant in force and put into the catalogue at once.
+class frmParamSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmParamSettings(QWidget *owner = nullptr);
+
+    void btnSave_Click();
+    void btnCancel_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build();
+    void Form_Load();
+    void setCaptions();
+    void cmbParams_Click();
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QComboBox *cmbParams = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *txtMin = nullptr;
+    QLineEdit *txtWarn = nullptr;
+    QLineEdit *txtMax = nullptr;
+    QLineEdit *txtDecPoint = nullptr;
+    QLineEdit *txtTicker = nullptr;
+    QLineEdit *txtSubTicker = nullptr;
+    QCheckBox *chbAlert = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+    bool placed_ = false;
+};

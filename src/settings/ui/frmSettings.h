@@ -1,0 +1,37 @@
+#pragma once
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+// The data display settings dialog: the parameter of each of the twelve gauges
+// and the switch registers streamed with them. Each opening reads the support
+// flags and the selection afresh; Save stores them and puts them in force.
+class frmSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSettings(QWidget *owner = nullptr);
+
+    void btnSave_Click();
+    void btnCancel_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build();
+    void Form_Load();
+    void setCaptions();
+
+    std::array<QGroupBox *, 12> Frame1{};
+    std::array<QComboBox *, 12> cmbGauge{};
+    QGroupBox *Frame2 = nullptr;
+    std::array<QCheckBox *, 4> chkReg{};
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+    bool placed_ = false;
+};

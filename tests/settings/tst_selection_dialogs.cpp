@@ -1,0 +1,736 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/SharedData.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "settings/ParamChoiceList.h"
+#include "settings/ui/frmDashSetup.h"
+#include "settings/ui/frmParamSettings.h"
+#include "settings/ui/frmSettings.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString kSelectEvery = "Please select parameter for every gauge";
+const QString kTitle = "Dazide Torvane I";
+
+// The store after start-up, the catalogue built, every parameter and switch bit supported.
+void startUp(bool diesel = false, bool fahr = false, bool mph = false)
+{
+    startup::writeDefaults("/opt");
+    SharedData &d = shared();
+    d.Diesel = diesel;
+    d.fahr = fahr;
+    d.mph = mph;
+    getSetup();
+    for (GaugeInfo &g : d.ParamCatalogue)
+        g.setIsValid(true);
+    for (RegInfo &r : d.RegBits)
+        r.isValid = true;
+}
+
+void supportNone()
+{
+    for (GaugeInfo &g : shared().ParamCatalogue)
+        g.setIsValid(false);
+}
+
+template <class W>
+struct Rig {
+    explicit Rig(const char *name)
+    {
+        const QString n = QString::fromLatin1(name);
+        feature::registerWindow(n, [](QWidget *owner) { return new W(owner); });
+        form = static_cast<W *>(feature::show(n, &owner));
+    }
+    template <class T>
+    T *get(const QString &name) const
+    {
+        T *w = form->template findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QComboBox *list(int i) const { return get<QComboBox>(QString("cmbGauge%1").arg(i)); }
+    QLineEdit *edit(const char *name) const { return get<QLineEdit>(QString::fromLatin1(name)); }
+    bool closed() const { return !form || !form->isVisible(); }
+
+    QWidget owner;
+    QPointer<W> form;
+};
+
+std::vector<int> itemData(const QComboBox *list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < list->count(); ++i)
+        out.push_back(list->itemData(i).toInt());
+    return out;
+}
+
+QList<bool> bits(const char *pattern)
+{
+    QList<bool> out;
+    for (const char *p = pattern; *p; ++p)
+        out << (*p == '1');
+    return out;
+}
+
+void pick(QComboBox *list, int index) { list->setCurrentIndex(list->findData(index)); }
+
+QStringList stored(const QString &section, const QStringList &keys)
+{
+    QStringList out;
+    for (const QString &k : keys)
+        out << settings::read(section, k);
+    return out;
+}
+
+const QStringList kSetupKeys{"Gauge0", "Gauge1", "Gauge2",  "Gauge3",     "Gauge4",     "Gauge5",
+                             "Gauge6", "Gauge7", "Gauge8",  "Gauge9",     "Gauge10",    "Gauge11",
+                             "Register13", "Register1E", "Register1F", "Register21"};
+const QStringList kDashKeys{"Gauge0", "Gauge1", "RPM", "Speed"};
+
+// Points the store at a place it cannot write.
+void breakStore(const QString &folder)
+{
+    QFile blocker(folder + "/blocker");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings::setLocation(folder + "/blocker");
+}
+
+} // namespace
+
+class SelectionDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The parameter choice list: order, long names and diesel alternatives.
+    void choiceList_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("petrol");
+        QTest::addColumn<QString>("diesel");
+        const struct {
+            int index;
+            const char *petrol;
+            const char *diesel;
+        } rows[] = {
+            {5, "O2 Sensor Right Hand", "Spill Valve"},        {10, "Intake Air Temperature", "A/C Evap Temp Sen"},
+            {11, "Exhaust Gas Temperature", "Intercooler Intake Air Sensor"},
+            {12, "Injector Time", "Sleev Position Sensor"},    {14, "AAC Valve", "Injector Timing"},
+            {15, "Air Fuel Base", "Injector Timing C/V"},      {19, "Injector Time Right Hand", "Pump RPM"},
+            {30, "Throttle Position Sensor 2", "Baro Sensor"}, {32, "EGR Temp Sensor", "I/C Cool T/Sensor"},
+            {33, "Exhaust Gas Temperature RH", "Transfer Temperature"},
+            {36, "Waste Gate Control", "Turbo Boost Sensor"},  {38, "Purg Vol C/V", "Ventilation Solenoid Valve"},
+            {0, "RPM", "RPM"},                                 {9, "Fuel Temperature", "Fuel Temperature"},
+            {20, "Duty Cycle (require RPM & Inj)", "Duty Cycle (require RPM & Inj)"},
+            {23, "O2 sensor Rear RH", "O2 sensor Rear RH"},    {41, "Airflow gms", "Airflow gms"},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%d", r.index) << r.index << QString(r.petrol) << QString(r.diesel);
+    }
+    void choiceList()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, petrol);
+        QFETCH(QString, diesel);
+        TestEnv env;
+        startUp();
+        for (const bool isDiesel : {false, true}) {
+            shared().Diesel = isDiesel;
+            const auto items = choice::choiceList(choice::Dialog::DataDisplay);
+            const auto it = std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.index == index; });
+            QVERIFY(it != items.end());
+            QCOMPARE(it->text, isDiesel ? diesel : petrol);
+        }
+    }
+
+    // Every index but the HICAS scales, ascending; only supported ones; 290's dashboard spelling.
+    void choiceListContents()
+    {
+        TestEnv env;
+        startUp();
+        std::vector<int> expected;
+        for (int i = 0; i < kCatalogueSize; ++i)
+            if (i < 25 || i > 27)
+                expected.push_back(i);
+        QCOMPARE(choice::offeredIndices(), expected);
+        auto all = choice::choiceList(choice::Dialog::DataDisplay);
+        QCOMPARE(int(all.size()), 39);
+        QCOMPARE(choice::choiceList(choice::Dialog::Dashboard)[23].text, QString("O2 Sensor Rear RH"));
+        shared().ParamCatalogue[7].setIsValid(false);
+        shared().ParamCatalogue[25].setIsValid(true);
+        all = choice::choiceList(choice::Dialog::DataDisplay);
+        QCOMPARE(int(all.size()), 38);
+        QVERIFY(std::none_of(all.begin(), all.end(), [](const auto &i) { return i.index == 7 || i.index == 25; }));
+        supportNone();
+        QVERIFY(choice::choiceList(choice::Dialog::Dashboard).empty());
+    }
+
+    // Opening the data display dialog: selections from GaugeSel, register boxes by support and store.
+    void displayLoad_data()
+    {
+        QTest::addColumn<bool>("reg13Supported");
+        QTest::addColumn<QString>("reg1E");
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::addColumn<QList<bool>>("ticked");
+        QTest::newRow("defaults") << true << "1" << bits("1111") << bits("1111");
+        QTest::newRow("1E off") << true << "0" << bits("1111") << bits("1011");
+        QTest::newRow("1E not a number") << true << "x" << bits("1111") << bits("1011");
+        QTest::newRow("1E two") << true << "2" << bits("1111") << bits("1011");
+        QTest::newRow("1E missing") << true << "" << bits("1111") << bits("1011");
+        QTest::newRow("0x13 unsupported") << false << "1" << bits("0000") << bits("0000");
+    }
+    void displayLoad()
+    {
+        QFETCH(bool, reg13Supported);
+        QFETCH(QString, reg1E);
+        QFETCH(QList<bool>, enabled);
+        QFETCH(QList<bool>, ticked);
+        TestEnv env;
+        startUp();
+        settings::write("Setup", "Register1E", reg1E);
+        for (int r = 0; r < 5; ++r)
+            shared().RegBits[std::size_t(r)].isValid = reg13Supported;
+        Rig<frmSettings> rig("frmSettings");
+        QCOMPARE(rig.form->windowTitle(), QString("Data Display Settings"));
+        const int expected[] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14};
+        for (int c = 0; c < 12; ++c) {
+            QCOMPARE(rig.list(c)->count(), 39);
+            QCOMPARE(rig.list(c)->currentData().toInt(), expected[c]);
+        }
+        for (int r = 0; r < 4; ++r) {
+            auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
+            QCOMPARE(box->isEnabled(), enabled[r]);
+            QCOMPARE(box->isChecked(), ticked[r]);
+        }
+    }
+
+    // Saving the data display choice: keys, GaugeSel, FrameLen and what a refusal keeps.
+    void displaySave_data()
+    {
+        QTest::addColumn<QList<int>>("choice"); // -1: no selection
+        QTest::addColumn<QList<bool>>("registers");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("frameLen");
+        QTest::addColumn<int>("keysWritten");
+        const QList<bool> all = bits("1111"), none = bits("0000");
+        QTest::newRow("defaults") << QList<int>{0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14} << all << QString() << 18
+                                  << 16;
+        QTest::newRow("twelve 2-byte, four registers") << QList<int>(12, 0) << all << QString() << 28 << 16;
+        QTest::newRow("twelve derived, no register") << QList<int>{20, 21, 24, 20, 21, 24, 20, 21, 24, 20, 21, 24}
+                                                     << none << QString() << 0 << 16;
+        QTest::newRow("same one-byte parameter, one register") << QList<int>(12, 6) << bits("0100")
+                                                                << QString() << 13 << 16;
+        QTest::newRow("gauge 5 without selection") << QList<int>{41, 41, 41, 41, -1, 41, 41, 41, 41, 41, 41, 41}
+                                                   << none << kSelectEvery << 18 << 4;
+        QTest::newRow("gauge 1 without selection") << QList<int>{-1, 41, 41, 41, 41, 41, 41, 41, 41, 41, 41, 41}
+                                                   << none << kSelectEvery << 18 << 0;
+    }
+    void displaySave()
+    {
+        QFETCH(QList<int>, choice);
+        QFETCH(QList<bool>, registers);
+        QFETCH(QString, message);
+        QFETCH(int, frameLen);
+        QFETCH(int, keysWritten);
+        TestEnv env;
+        startUp();
+        QCOMPARE(int(shared().FrameLen), 18);
+        const QStringList before = stored("Setup", kSetupKeys);
+        const auto selBefore = shared().GaugeSel;
+        Rig<frmSettings> rig("frmSettings");
+        for (int c = 0; c < 12; ++c) {
+            if (choice[c] < 0)
+                rig.list(c)->setCurrentIndex(-1);
+            else
+                pick(rig.list(c), choice[c]);
+        }
+        for (int r = 0; r < 4; ++r)
+            rig.get<QCheckBox>(QString("chkReg%1").arg(r))->setChecked(registers[r]);
+        rig.form->btnSave_Click();
+
+        QStringList expected = before;
+        for (int c = 0; c < std::min(keysWritten, 12); ++c)
+            expected[c] = QString::number(choice[c]);
+        for (int r = 0; keysWritten == 16 && r < 4; ++r)
+            expected[12 + r] = registers[r] ? "1" : "0";
+        QCOMPARE(stored("Setup", kSetupKeys), expected);
+        QCOMPARE(int(shared().FrameLen), frameLen);
+        if (message.isEmpty()) {
+            QVERIFY(env.messages->messages.empty());
+            QVERIFY(rig.closed());
+            for (int c = 0; c < 12; ++c)
+                QCOMPARE(int(shared().GaugeSel[std::size_t(c)]), choice[c]);
+            for (int r = 0; r < 4; ++r)
+                QCOMPARE(int(shared().GaugeSel[std::size_t(12 + r)]), int(registers[r]));
+            return;
+        }
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, message);
+        QCOMPARE(env.messages->messages[0].title, kTitle);
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::None);
+        QVERIFY(!rig.closed());
+        QCOMPARE(shared().GaugeSel, selBefore);
+    }
+
+    // Unsupported parameters: lists open without a selection and Save refuses.
+    void displayUnsupported()
+    {
+        TestEnv env;
+        startUp();
+        shared().ParamCatalogue[13].setIsValid(false); // gauge 5's default
+        {
+            Rig<frmSettings> rig("frmSettings");
+            QCOMPARE(rig.list(4)->currentIndex(), -1);
+            QCOMPARE(rig.list(3)->currentData().toInt(), 7);
+            QVERIFY(itemData(rig.list(0)) == itemData(rig.list(11)));
+            rig.form->btnSave_Click();
+            QCOMPARE(env.messages->messages.back().text, kSelectEvery);
+            QVERIFY(!rig.closed());
+            rig.form->close();
+        }
+        supportNone();
+        env.messages->messages.clear();
+        settings::write("Setup", "Gauge0", "9");
+        Rig<frmSettings> rig("frmSettings");
+        QCOMPARE(rig.list(0)->count(), 0);
+        rig.form->btnSave_Click();
+        QCOMPARE(env.messages->messages.back().text, kSelectEvery);
+        QCOMPARE(settings::read("Setup", "Gauge0"), QString("9"));
+    }
+
+    // Cancel and Esc store nothing and leave the selections in use.
+    void cancelAndEsc_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("esc");
+        for (const char *w : {"frmSettings", "frmDashSetup", "frmParamSettings"}) {
+            QTest::addRow("%s cancel", w) << QString(w) << false;
+            QTest::addRow("%s esc", w) << QString(w) << true;
+        }
+    }
+    void cancelAndEsc()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, esc);
+        TestEnv env;
+        startUp();
+        const QString ini = settings::location();
+        settings::sync();
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        const SharedData snapshot = shared();
+        QPointer<QWidget> form;
+        QWidget owner;
+        if (window == "frmSettings")
+            feature::registerWindow(window, [](QWidget *o) { return new frmSettings(o); });
+        else if (window == "frmDashSetup")
+            feature::registerWindow(window, [](QWidget *o) { return new frmDashSetup(o); });
+        else
+            feature::registerWindow(window, [](QWidget *o) { return new frmParamSettings(o); });
+        form = feature::show(window, &owner);
+        QVERIFY(form);
+        for (QComboBox *c : form->findChildren<QComboBox *>())
+            c->setCurrentIndex(c->count() - 1);
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            e->setText("12");
+        for (QCheckBox *b : form->findChildren<QCheckBox *>())
+            b->setChecked(!b->isChecked());
+        if (esc) {
+            QTest::keyClick(form->findChildren<QComboBox *>().first(), Qt::Key_Escape);
+        } else {
+            auto *cancel = form->findChild<QPushButton *>("btnCancel");
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form);
+        settings::sync();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel);
+        QCOMPARE(shared().FrameLen, snapshot.FrameLen);
+        QCOMPARE(shared().DashSel, snapshot.DashSel);
+        QCOMPARE(shared().DashFrameLen, snapshot.DashFrameLen);
+        QCOMPARE(shared().ParamCatalogue[0].maxVal(), snapshot.ParamCatalogue[0].maxVal());
+    }
+
+    // The dashboard limits: the first failing check alone, nothing stored, focus kept.
+    void dashLimits_data()
+    {
+        QTest::addColumn<QString>("rpm");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("message");
+        const QString badRpm = "Invalid RPM enetered", badSpeed = "Invalid Speed entered";
+        QTest::newRow("defaults") << "6000" << "110" << QString();
+        QTest::newRow("leading zero") << "0600" << "09" << QString();
+        QTest::newRow("two-digit speed") << "7000" << "99" << QString();
+        QTest::newRow("three-digit speed") << "7000" << "240" << QString();
+        QTest::newRow("three-digit rpm") << "600" << "110" << badRpm;
+        QTest::newRow("blank in rpm") << "60 0" << "110" << badRpm;
+        QTest::newRow("letter in rpm") << "6a00" << "110" << badRpm;
+        QTest::newRow("sign in rpm") << "+600" << "110" << badRpm;
+        QTest::newRow("empty rpm") << "" << "110" << badRpm;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("٦٠٠٠") << "110" << badRpm;
+        QTest::newRow("one-digit speed") << "6000" << "9" << badSpeed;
+        QTest::newRow("letter in speed") << "6000" << "1a0" << badSpeed;
+        QTest::newRow("empty speed") << "6000" << "" << badSpeed;
+        QTest::newRow("both bad") << "60" << "9" << badRpm;
+    }
+    void dashLimits()
+    {
+        QFETCH(QString, rpm);
+        QFETCH(QString, speed);
+        QFETCH(QString, message);
+        TestEnv env;
+        startUp();
+        const QStringList before = stored("Dashboard", kDashKeys);
+        Rig<frmDashSetup> rig("frmDashSetup");
+        QCOMPARE(rig.edit("txtRPM")->text(), QString("6000"));
+        QCOMPARE(rig.edit("txtSpeed")->text(), QString("110"));
+        rig.edit("txtRPM")->setText(rpm);
+        rig.edit("txtSpeed")->setText(speed);
+        rig.list(1)->setFocus();
+        rig.form->btnSave_Click();
+        if (message.isEmpty()) {
+            QVERIFY(env.messages->messages.empty());
+            QVERIFY(rig.closed());
+            QCOMPARE(stored("Dashboard", kDashKeys), (QStringList{"0", "6", rpm, speed}));
+            return;
+        }
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const RecordedMessage &m = env.messages->messages[0];
+        QCOMPARE(m.text, message);
+        QCOMPARE(m.title, kTitle);
+        QCOMPARE(m.icon, msgbox::Icon::Exclamation);
+        QVERIFY(!rig.closed());
+        QCOMPARE(stored("Dashboard", kDashKeys), before);
+        QCOMPARE(rig.form->focusWidget(), rig.list(1));
+    }
+
+    // At most four and three characters can be typed; a longer stored text is shown whole.
+    void dashTyping()
+    {
+        TestEnv env;
+        startUp();
+        settings::write("Dashboard", "Speed", "1100");
+        Rig<frmDashSetup> rig("frmDashSetup");
+        QCOMPARE(rig.edit("txtSpeed")->text(), QString("1100"));
+        QLineEdit *rpm = rig.edit("txtRPM");
+        rpm->clear();
+        QTest::keyClicks(rpm, "65000");
+        QCOMPARE(rpm->text(), QString("6500"));
+        QLineEdit *speed = rig.edit("txtSpeed");
+        speed->clear();
+        QTest::keyClicks(speed, "1234");
+        QCOMPARE(speed->text(), QString("123"));
+    }
+
+    // The two gauges: DashSel and DashFrameLen after Save, and what a refusal keeps.
+    void dashSave_data()
+    {
+        QTest::addColumn<int>("gauge1");
+        QTest::addColumn<int>("gauge2");
+        QTest::addColumn<int>("frameLen");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("two 2-byte") << 0 << 0 << 4 << QStringList{"0", "0", "7000", "120"};
+        QTest::newRow("two derived") << 20 << 24 << 0 << QStringList{"20", "24", "7000", "120"};
+        QTest::newRow("one-byte pair") << 6 << 7 << 2 << QStringList{"6", "7", "7000", "120"};
+        QTest::newRow("gauge 2 unset") << 41 << -1 << 3 << QStringList{"41", "6", "6000", "110"};
+        QTest::newRow("gauge 1 unset") << -1 << 41 << 3 << QStringList{"0", "6", "6000", "110"};
+    }
+    void dashSave()
+    {
+        QFETCH(int, gauge1);
+        QFETCH(int, gauge2);
+        QFETCH(int, frameLen);
+        QFETCH(QStringList, keys);
+        TestEnv env;
+        startUp();
+        QCOMPARE(int(shared().DashFrameLen), 3);
+        Rig<frmDashSetup> rig("frmDashSetup");
+        QCOMPARE(rig.list(0)->currentData().toInt(), 0);
+        QCOMPARE(rig.list(1)->currentData().toInt(), 6);
+        const int g[] = {gauge1, gauge2};
+        for (int c = 0; c < 2; ++c) {
+            if (g[c] < 0)
+                rig.list(c)->setCurrentIndex(-1);
+            else
+                pick(rig.list(c), g[c]);
+        }
+        rig.edit("txtRPM")->setText("7000");
+        rig.edit("txtSpeed")->setText("120");
+        rig.form->btnSave_Click();
+        QCOMPARE(stored("Dashboard", kDashKeys), keys);
+        QCOMPARE(int(shared().DashFrameLen), frameLen);
+        if (gauge1 >= 0 && gauge2 >= 0) {
+            QVERIFY(rig.closed());
+            QCOMPARE(int(shared().DashSel[0]), gauge1);
+            QCOMPARE(int(shared().DashSel[1]), gauge2);
+        } else {
+            QVERIFY(!rig.closed());
+            QCOMPARE(env.messages->messages.back().text, kSelectEvery);
+            QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::None);
+            QCOMPARE(int(shared().DashSel[0]), 0);
+        }
+    }
+
+    // Diesel names in the dashboard lists, unsupported stored gauge opens unselected.
+    void dashLists()
+    {
+        TestEnv env;
+        startUp(true);
+        shared().ParamCatalogue[6].setIsValid(false);
+        Rig<frmDashSetup> rig("frmDashSetup");
+        QCOMPARE(rig.form->windowTitle(), QString("Dashboard Settings"));
+        const int at = rig.list(0)->findData(5);
+        QCOMPARE(rig.list(0)->itemText(at), QString("Spill Valve"));
+        QCOMPARE(rig.list(1)->currentIndex(), -1);
+        QCOMPARE(rig.list(0)->currentData().toInt(), 0);
+    }
+
+    // A store that cannot be written: a message, the dialog stays, nothing is put in force.
+    void storeFailure_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("display") << "frmSettings";
+        QTest::newRow("dashboard") << "frmDashSetup";
+        QTest::newRow("parameter") << "frmParamSettings";
+    }
+    void storeFailure()
+    {
+        QFETCH(QString, window);
+        TestEnv env;
+        startUp();
+        const SharedData snapshot = shared();
+        QWidget owner;
+        QPointer<QWidget> form;
+        if (window == "frmSettings")
+            feature::registerWindow(window, [](QWidget *o) { return new frmSettings(o); });
+        else if (window == "frmDashSetup")
+            feature::registerWindow(window, [](QWidget *o) { return new frmDashSetup(o); });
+        else
+            feature::registerWindow(window, [](QWidget *o) { return new frmParamSettings(o); });
+        breakStore(env.folder());
+        form = feature::show(window, &owner);
+        QVERIFY(form);
+        if (auto *max = form->findChild<QLineEdit *>("txtMax"))
+            max->setText("9999");
+        if (auto *w = qobject_cast<frmSettings *>(form))
+            w->btnSave_Click();
+        else if (auto *w = qobject_cast<frmDashSetup *>(form)) {
+            form->findChild<QLineEdit *>("txtRPM")->setText("6000");
+            form->findChild<QLineEdit *>("txtSpeed")->setText("110");
+            w->btnSave_Click();
+        } else
+            qobject_cast<frmParamSettings *>(form)->btnSave_Click();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel);
+        QCOMPARE(shared().DashFrameLen, snapshot.DashFrameLen);
+        QCOMPARE(shared().ParamCatalogue[0].maxVal(), snapshot.ParamCatalogue[0].maxVal());
+        form->close();
+    }
+
+    // Parameter checks in their order, with the focus on the failing box and its text selected.
+    void paramChecks_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // Min, Warn, Max, DecPoint, Ticker, SubTicker
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("good") << QStringList{"0", "6500", "8000", "0", "8", "5"} << QString() << QString();
+        QTest::newRow("dec 2.5 rounds to 2") << QStringList{"0", "1", "2", "2.5", "8", "5"} << QString() << QString();
+        QTest::newRow("dec -0.4 rounds to 0") << QStringList{"0", "1", "2", "-0.4", "8", "5"} << QString()
+                                              << QString();
+        QTest::newRow("min above max") << QStringList{"10", "5", "1", "0", "8", "5"} << QString() << QString();
+        QTest::newRow("blanks and exponent") << QStringList{" 1e3 ", "-5", "+7", "1", "8", "5"} << QString()
+                                             << QString();
+        QTest::newRow("min empty, max bad") << QStringList{"", "1", "x", "0", "8", "5"} << "Invalid Min value"
+                                            << "txtMin";
+        QTest::newRow("max before warn") << QStringList{"0", "x", "y", "0", "8", "5"} << "Invalid Max value"
+                                         << "txtMax";
+        QTest::newRow("warn") << QStringList{"0", "w", "1", "0", "8", "5"} << "Invalid Warn value" << "txtWarn";
+        QTest::newRow("dec letters") << QStringList{"0", "1", "2", "ab", "8", "5"} << "Invalid Decimal Point value"
+                                     << "txtDecPoint";
+        QTest::newRow("dec 2.6") << QStringList{"0", "1", "2", "2.6", "8", "5"}
+                                 << "Decimal Point value has to be between 0 and 2" << "txtDecPoint";
+        QTest::newRow("dec -1") << QStringList{"0", "1", "2", "-1", "8", "5"}
+                                << "Decimal Point value has to be between 0 and 2" << "txtDecPoint";
+        QTest::newRow("ticker") << QStringList{"0", "1", "2", "0", "", "5"} << "Invalid Ticker value" << "txtTicker";
+        QTest::newRow("sub ticker") << QStringList{"0", "1", "2", "0", "8", "5.5.5"} << "Invalid Sub Ticker value"
+                                    << "txtSubTicker";
+        QTest::newRow("min beyond 32 bits") << QStringList{"3000000000", "1", "2", "0", "8", "5"}
+                                            << "Invalid Min value" << "txtMin";
+        QTest::newRow("grouped max") << QStringList{"0", "1", "1,000", "0", "8", "5"} << "Invalid Max value"
+                                     << "txtMax";
+    }
+    void paramChecks()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TestEnv env;
+        startUp();
+        Rig<frmParamSettings> rig("frmParamSettings");
+        const char *names[] = {"txtMin", "txtWarn", "txtMax", "txtDecPoint", "txtTicker", "txtSubTicker"};
+        for (int i = 0; i < 6; ++i)
+            rig.edit(names[i])->setText(fields[i]);
+        rig.get<QComboBox>("cmbParams")->setFocus();
+        rig.form->btnSave_Click();
+        if (message.isEmpty()) {
+            QVERIFY(env.messages->messages.empty());
+            QVERIFY(rig.closed());
+            const char *keys[] = {"minVal", "warnVal", "maxVal", "decPoint", "ticker", "subTicker"};
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(settings::read("Param0", keys[i]), fields[i]);
+            return;
+        }
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const RecordedMessage &m = env.messages->messages[0];
+        QCOMPARE(m.text, message);
+        QCOMPARE(m.title, QString("Error!"));
+        QCOMPARE(m.icon, msgbox::Icon::None);
+        QVERIFY(!rig.closed());
+        QLineEdit *box = rig.edit(qPrintable(focus));
+        QCOMPARE(rig.form->focusWidget(), box);
+        QCOMPARE(box->selectedText(), box->text());
+        if (!box->text().isEmpty())
+            QCOMPARE(box->selectionStart(), 0);
+        QCOMPARE(settings::read("Param0", "maxVal"), QString("8000")); // as start-up wrote it
+    }
+
+    // The section written for the variant in force, ParamSet\Last and the catalogue entry.
+    void paramSave_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("diesel");
+        QTest::addColumn<bool>("fahr");
+        QTest::addColumn<bool>("mph");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("0") << 0 << true << true << true << "Param0";
+        QTest::newRow("31 F") << 31 << false << true << false << "Param31f";
+        QTest::newRow("31 C") << 31 << false << false << false << "Param31";
+        QTest::newRow("3 F") << 3 << false << true << false << "Param3f";
+        QTest::newRow("6 mph") << 6 << false << false << true << "Param6m";
+        QTest::newRow("13 diesel") << 13 << true << false << false << "Param13d";
+        QTest::newRow("10 diesel F") << 10 << true << true << false << "Param10d";
+        QTest::newRow("10 petrol F") << 10 << false << true << false << "Param10f";
+        QTest::newRow("10 petrol C") << 10 << false << false << false << "Param10";
+        QTest::newRow("33 diesel F") << 33 << true << true << false << "Param33df";
+        QTest::newRow("33 diesel C") << 33 << true << false << false << "Param33d";
+        QTest::newRow("33 petrol F") << 33 << false << true << false << "Param33";
+        QTest::newRow("unsupported 27") << 27 << false << false << false << "Param27";
+    }
+    void paramSave()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, diesel);
+        QFETCH(bool, fahr);
+        QFETCH(bool, mph);
+        QFETCH(QString, section);
+        TestEnv env;
+        startUp(diesel, fahr, mph);
+        shared().ParamCatalogue[std::size_t(index)].setIsValid(false);
+        Rig<frmParamSettings> rig("frmParamSettings");
+        auto *list = rig.get<QComboBox>("cmbParams");
+        QCOMPARE(list->count(), 42);
+        list->setCurrentIndex(index);
+        const QStringList fields{"10", "5", "1", "1.5", "4", "3"};
+        const char *names[] = {"txtMin", "txtWarn", "txtMax", "txtDecPoint", "txtTicker", "txtSubTicker"};
+        for (int i = 0; i < 6; ++i)
+            rig.edit(names[i])->setText(fields[i]);
+        rig.get<QCheckBox>("chbAlert")->setChecked(true);
+        rig.form->btnSave_Click();
+        QVERIFY(rig.closed());
+        QCOMPARE(stored(section, {"minVal", "warnVal", "maxVal", "decPoint", "ticker", "subTicker", "vAlert"}),
+                 fields + QStringList{"True"});
+        QCOMPARE(settings::read("ParamSet", "Last"), QString::number(index));
+        const GaugeInfo &g = shared().ParamCatalogue[std::size_t(index)];
+        QCOMPARE(g.minVal(), 10);
+        QCOMPARE(g.warnVal(), 5);
+        QCOMPARE(g.maxVal(), 1);
+        QCOMPARE(g.decPointNum(), 2);
+        QCOMPARE(g.tickerNum(), 4);
+        QCOMPARE(g.subTickerNum(), 3);
+        QVERIFY(g.vAlert());
+        // The builder reads the stored texts back to the same values.
+        getSetup();
+        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].decPointNum(), 2);
+        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].maxVal(), 1);
+    }
+
+    // Opening on ParamSet\Last, showing the entry's values; a bad position opens the first.
+    void paramOpen_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("position");
+        QTest::newRow("6") << "6" << 6;
+        QTest::newRow("41") << "41" << 41;
+        QTest::newRow("beyond") << "42" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("not a number") << "x" << 0;
+    }
+    void paramOpen()
+    {
+        QFETCH(QString, last);
+        QFETCH(int, position);
+        TestEnv env;
+        startUp(false, false, true);
+        settings::write("ParamSet", "Last", last);
+        shared().ParamCatalogue[std::size_t(position)].setVAlert(true);
+        Rig<frmParamSettings> rig("frmParamSettings");
+        QCOMPARE(rig.form->windowTitle(), QString("Parameter Settings"));
+        auto *list = rig.get<QComboBox>("cmbParams");
+        QCOMPARE(list->currentIndex(), position);
+        const GaugeInfo &g = shared().ParamCatalogue[std::size_t(position)];
+        QCOMPARE(list->currentText(), g.Name());
+        QCOMPARE(rig.edit("txtMin")->text(), QString::number(g.minVal()));
+        QCOMPARE(rig.edit("txtWarn")->text(), QString::number(g.warnVal()));
+        QCOMPARE(rig.edit("txtMax")->text(), QString::number(g.maxVal()));
+        QCOMPARE(rig.edit("txtDecPoint")->text(), QString::number(g.decPointNum()));
+        QCOMPARE(rig.edit("txtTicker")->text(), QString::number(g.tickerNum()));
+        QCOMPARE(rig.edit("txtSubTicker")->text(), QString::number(g.subTickerNum()));
+        QVERIFY(rig.get<QCheckBox>("chbAlert")->isChecked());
+        list->setCurrentIndex(6);
+        QCOMPARE(rig.edit("txtMax")->text(), QString("150")); // speed in mph
+        QCOMPARE(list->currentText(), QString("Speed mph"));
+    }
+
+    // Pictures of the three dialogs for a look (TORVANE_SNAPSHOTS=folder).
+    void snapshots()
+    {
+        const QString folder = qEnvironmentVariable("TORVANE_SNAPSHOTS");
+        if (folder.isEmpty())
+            QSKIP("TORVANE_SNAPSHOTS not set");
+        TestEnv env;
+        startUp();
+        shared().ParamCatalogue[13].setIsValid(false);
+        {
+            Rig<frmSettings> rig("frmSettings");
+            QVERIFY(rig.form->grab().save(folder + "/frmSettings.png"));
+        }
+        {
+            Rig<frmDashSetup> rig("frmDashSetup");
+            QVERIFY(rig.form->grab().save(folder + "/frmDashSetup.png"));
+        }
+        {
+            Rig<frmParamSettings> rig("frmParamSettings");
+            QVERIFY(rig.form->grab().save(folder + "/frmParamSettings.png"));
+        }
+    }
+};
+
+QTEST_MAIN(SelectionDialogsTest)
+#include "tst_selection_dialogs.moc"
