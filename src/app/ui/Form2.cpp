@@ -69,6 +69,14 @@ void Form2::connectControls()
     onClick(Button::Connect, [this] { btnConnect_Click(); });
     onClick(Button::ConnectHICAS, [this] { btnConnectHICAS_Click(); });
     onClick(Button::ConnectAirbag, [this] { btnConnectAirbag_Click(); });
+    onClick(Button::DataDisplayHICAS, [this] { units_.btnDataDisplayHICAS_Click(); });
+    onClick(Button::DataLoggingHICAS, [this] { units_.btnDataLoggingHICAS_Click(); });
+    onClick(Button::SelfDiagHICAS, [this] { units_.btnSelfDiagHICAS_Click(); });
+    onClick(Button::ActiveTestHICAS, [this] { units_.btnActiveTestHICAS_Click(); });
+    onClick(Button::LogAnalyserHICAS, [this] { units_.btnLogAnalyserHICAS_Click(); });
+    onClick(Button::SelfDiagAirBag, [this] { units_.btnSelfDiagAirBag_Click(); });
+    onClick(Button::PastSelfDiagAirBag, [this] { units_.btnPastSelfDiagAirBag_Click(); });
+    onClick(Button::DiscNoAirBag, [this] { units_.btnDiscNoAirBag_Click(); });
 
     const MainWindowLayout::Menus &m = layout_.menus();
     auto onMenu = [this](QAction *action, const QString &window) {

@@ -8,6 +8,7 @@
 #include "link/MainView.h"
 #include "link/UnitConnect.h"
 #include "link/WindowHost.h"
+#include "units/UnitFunctions.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -63,6 +64,7 @@ private:
     EcuLink link_;
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
+    UnitFunctions units_{link_, *this, *this, [this] { btnConnectHICAS_Click(); }, [this] { btnConnectAirbag_Click(); }};
     LiveDataStates liveData_{link_, *this, *this};
     ServiceChains serviceChains_{link_, *this, *this};
     std::shared_ptr<WideBandControl> mts_;

@@ -7,8 +7,16 @@
 #include "display/ui/frmDataDisplayModern.h"
 #include "link/ui/Form3.h"
 #include "logs/ui/frmDataLog.h"
+#include "settings/ui/frmColor.h"
+#include "settings/ui/frmDashSetup.h"
+#include "settings/ui/frmParamSettings.h"
+#include "settings/ui/frmPreferences.h"
+#include "settings/ui/frmSettings.h"
+#include "tools/ui/frmAdrWatch.h"
+#include "tools/ui/frmRomData.h"
 #include "tools/ui/frmActiveTest.h"
 #include "tools/ui/frmSelfDiag.h"
+#include "units/ui/UnitWindows.h"
 
 void registerFeatureWindows()
 {
@@ -22,4 +30,13 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner); });
     feature::registerWindow(QStringLiteral("frmSelfDiag"), &frmSelfDiag::create);
     feature::registerWindow(QStringLiteral("frmActiveTest"), &frmActiveTest::create);
+    feature::registerWindow(QStringLiteral("frmRomData"), [](QWidget *owner) { return new frmRomData(owner); });
+    feature::registerWindow(QStringLiteral("frmAdrWatch"), [](QWidget *owner) { return new frmAdrWatch(owner); });
+    feature::registerWindow(QStringLiteral("frmSettings"), [](QWidget *owner) { return new frmSettings(owner); });
+    feature::registerWindow(QStringLiteral("frmDashSetup"), [](QWidget *owner) { return new frmDashSetup(owner); });
+    feature::registerWindow(QStringLiteral("frmParamSettings"),
+                            [](QWidget *owner) { return new frmParamSettings(owner); });
+    feature::registerWindow(QStringLiteral("frmPreferences"), [](QWidget *owner) { return new frmPreferences(owner); });
+    feature::registerWindow(QStringLiteral("frmColor"), [](QWidget *owner) { return new frmColor(owner); }, true);
+    registerUnitWindows();
 }
