@@ -1,0 +1,42 @@
+#include "tools/MapGrid.h"
+
+#include "common/Convert.h"
+
+namespace mapgrid {
+
+std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
+{
+    const qsizetype lastStart = block.size() - 2 - qsizetype(count);
+    for (qsizetype i = 0; i <= lastStart; ++i) {
+        if (std::uint8_t(block.at(i)) == 0xFF && std::uint8_t(block.at(i + 1)) == count)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> engineSpeed(std::uint8_t high, std::uint8_t low)
+{
+    if (high >= 0x80)
+        return std::nullopt;
+    return convert::roundToInt32((high * 256 + low) * 12.5);
+}
+
+int rowFor(const std::array<int, 16> &rpmScale, int speed)
+{
+    for (int k = 0; k < 16; ++k) {
+        if (rpmScale[std::size_t(k)] >= speed)
+            return k + 1;
+    }
+    return 16;
+}
+
+int columnCellFor(const std::array<int, 16> &tpScale, int throttle)
+{
+    for (int k = 0; k < 16; ++k) {
+        if (tpScale[std::size_t(k)] >= throttle)
+            return kFirstTp + k;
+    }
+    return kFirstTp + 15;
+}
+
+} // namespace mapgrid

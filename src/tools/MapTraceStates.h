@@ -1,0 +1,64 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "link/MainView.h"
+#include "link/WindowHost.h"
+
+#include <QByteArray>
+#include <cstdint>
+
+// What the map trace window offers the chains it drives.
+class MapTraceView {
+public:
+    virtual ~MapTraceView() = default;
+    // Shows the address dialog owned by the window.
+    virtual void openPresets() = 0;
+    virtual void sendComm() = 0;
+    virtual void getMap(const QByteArray &Rdata) = 0;
+    virtual void getTraceData(const QByteArray &Rdata) = 0;
+    virtual void CommError() = 0;
+    // False once the window has closed, though it may not be deleted yet.
+    virtual bool open() const = 0;
+};
+
+namespace maptrace {
+
+inline const QString kWindow = QStringLiteral("frmMapTrace");
+
+constexpr std::uint8_t kOpen = 150;
+constexpr std::uint8_t kReadStart = 151;
+constexpr std::uint8_t kReadStream = 13;
+constexpr std::uint8_t kReadNext = 154;
+constexpr std::uint8_t kTraceStart = 155;
+constexpr std::uint8_t kTraceStream = 14;
+constexpr std::uint8_t kReadThreshold = 6;
+constexpr std::uint8_t kTraceThreshold = 10;
+
+// True while the link is between a memory-read command and its last address byte:
+// a 0x30 sent then would be taken for an address byte.
+bool inAddressChain(std::int16_t readMode);
+
+} // namespace maptrace
+
+// The receive states of map tracing: open the window (150), read one scale or map
+// byte per chain (151 to 153, 13, 154), then stream engine speed and throttle
+// (155 to 157, 14).
+class MapTraceStates {
+public:
+    MapTraceStates(EcuLink &link, MainView &view, WindowHost &host);
+
+private:
+    struct Chain {
+        int command, high, low, stream;
+        std::uint8_t threshold;
+        bool oneAddress;
+    };
+    void registerChain(const Chain &chain);
+    MapTraceView *window() const;
+    void missing(const QByteArray &block, bool awaitingCommand);
+    // The window closed while its chain ran on: stop the stream, back to the idle stream.
+    void backToIdle();
+
+    EcuLink &link_;
+    MainView &view_;
+    WindowHost &host_;
+};
