@@ -1,0 +1,133 @@
+#include "driving/TripComputer.h"
+
+#include "common/Convert.h"
+#include "platform/SettingsStore.h"
+
+#include <QLocale>
+
+namespace driving {
+
+namespace {
+
+const QString kTrip = QStringLiteral("Trip");
+
+QLocale plainLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// The mean of two samples as the smaller plus half the difference.
+double mean(double previous, double current)
+{
+    if (double(float(previous)) < current)
+        return previous + (current - previous) / 2;
+    return current + (previous - current) / 2;
+}
+
+// A total as stored: 6 decimals at most, no trailing zeros.
+QString totalText(double value)
+{
+    QString text = plainLocale().toString(convert::roundTo(value, 6), 'f', 6);
+    const QChar point = plainLocale().decimalPoint().at(0);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+} // namespace
+
+QString fixedText(double value, int decimals)
+{
+    return plainLocale().toString(convert::roundTo(value, decimals), 'f', decimals);
+}
+
+void TripComputer::load()
+{
+    injectorSize = convert::toInt16(settings::read(kTrip, QStringLiteral("InjSize"))).value_or(0);
+    usGallonUnits = convert::toBool(settings::read(kTrip, QStringLiteral("USgallon"))).value_or(false);
+    totalDistance = convert::toDouble(settings::read(kTrip, QStringLiteral("Distance"))).value_or(0);
+    totalFuel = convert::toDouble(settings::read(kTrip, QStringLiteral("Fuel"))).value_or(0);
+    const QString cylinders = settings::read(kTrip, QStringLiteral("Cylinder"));
+    cylinderCount = cylinders == QLatin1String("0") ? 4 : cylinders == QLatin1String("1") ? 6 : cylinders == QLatin1String("2") ? 8 : 0;
+}
+
+bool TripComputer::saveTotals() const
+{
+    const bool written = settings::write(kTrip, QStringLiteral("Distance"), totalText(totalDistance))
+                         && settings::write(kTrip, QStringLiteral("Fuel"), totalText(totalFuel));
+    return settings::sync() && written;
+}
+
+void TripComputer::start(std::uint32_t tickNow)
+{
+    lastTick_ = tickNow;
+    prevSpeed_ = prevRPM_ = prevInjTime_ = 0;
+    firstSample_ = true;
+}
+
+void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_t tickNow)
+{
+    // Unsigned difference: right across any number of wraps of the 32-bit counter.
+    const double dt = double(std::uint32_t(tickNow - lastTick_));
+    lastTick_ = tickNow;
+    lastDt = dt;
+    if (firstSample_) {
+        avgSpeed = prevSpeed_ = speed;
+        avgRPM = prevRPM_ = rpm;
+        avgInjTime = prevInjTime_ = injTime;
+        firstSample_ = false;
+    } else {
+        avgSpeed = mean(prevSpeed_, speed);
+        prevSpeed_ = speed;
+        avgRPM = mean(prevRPM_, rpm);
+        prevRPM_ = rpm;
+        avgInjTime = mean(prevInjTime_, injTime);
+        prevInjTime_ = injTime;
+    }
+    distanceStep = dt * avgSpeed / 3600000;
+    totalDistance += distanceStep;
+    fuelStep = double(injectorSize) * avgInjTime * cylinderCount * avgRPM * dt / 120000 / 60000000;
+    totalFuel += fuelStep;
+    // Two blocks within the same millisecond make no interval: the current economy stays.
+    if (dt > 0)
+        currentEconomy = distanceStep > 0 ? fuelStep / distanceStep * 100 : 0;
+    tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
+}
+
+TripComputer::Figures TripComputer::figures(bool mph) const
+{
+    Figures f;
+    if (!mph) {
+        f.distance = fixedText(totalDistance, 1);
+        f.fuel = fixedText(totalFuel, 2);
+        f.currentEconomy = fixedText(currentEconomy, 1);
+        f.tripEconomy = fixedText(tripEconomy, 1);
+        f.bar = float(convert::roundTo(currentEconomy, 2));
+        return f;
+    }
+    const double gallon = usGallonUnits ? 3.785 : 4.546;
+    const double constant = usGallonUnits ? 235.2 : 282.5;
+    f.distance = fixedText(totalDistance / 1.609, 1);
+    f.fuel = fixedText(totalFuel / gallon, 2);
+    if (currentEconomy > 0) {
+        f.currentEconomy = fixedText(constant / currentEconomy, 1);
+        f.bar = float(convert::roundTo(constant / currentEconomy, 2));
+    }
+    if (tripEconomy > 0)
+        f.tripEconomy = fixedText(constant / tripEconomy, 1);
+    return f;
+}
+
+void TripComputer::reset()
+{
+    totalDistance = 0;
+    totalFuel = 0;
+}
+
+} // namespace driving

@@ -1,0 +1,166 @@
+#include "driving/ui/EconBar.h"
+
+#include "common/Convert.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Whole-number division after rounding the dividend, the remainder dropped.
+int wholeDiv(double value, int divisor)
+{
+    return convert::roundToInt32(value).value_or(0) / divisor;
+}
+
+} // namespace
+
+BarBox::BarBox(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void BarBox::setRectTwips(double left, double top, double width, double height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    setGeometry(twips::toPixels(left), twips::toPixels(top), std::max(0, twips::toPixels(width)),
+                std::max(0, twips::toPixels(height)));
+}
+
+void BarBox::setBackColor(std::int32_t bgr)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colourFromBgr(bgr));
+    setPalette(p);
+}
+
+BarLine::BarLine(QWidget *parent) : QWidget(parent)
+{
+    // A line takes no clicks: they belong to what lies beneath it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BarLine::setEnds(double x1, double y1, double x2, double y2)
+{
+    x1_ = x1;
+    y1_ = y1;
+    x2_ = x2;
+    y2_ = y2;
+    place();
+}
+
+void BarLine::setBorderWidth(int pixels)
+{
+    width_ = std::max(1, pixels);
+    place();
+}
+
+void BarLine::setBorderColor(std::int32_t bgr)
+{
+    colour_ = bgr;
+    update();
+}
+
+void BarLine::place()
+{
+    const int half = (width_ + 1) / 2;
+    const int left = std::min(twips::toPixels(x1_), twips::toPixels(x2_)) - half;
+    const int top = std::min(twips::toPixels(y1_), twips::toPixels(y2_)) - half;
+    const int right = std::max(twips::toPixels(x1_), twips::toPixels(x2_)) + half;
+    const int bottom = std::max(twips::toPixels(y1_), twips::toPixels(y2_)) + half;
+    setGeometry(left, top, right - left + 1, bottom - top + 1);
+    update();
+}
+
+void BarLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QPen pen(colourFromBgr(colour_, palette()));
+    pen.setWidth(width_);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    const QPointF origin = geometry().topLeft();
+    painter.drawLine(QPointF(twips::toPixelsF(x1_), twips::toPixelsF(y1_)) - origin,
+                     QPointF(twips::toPixelsF(x2_), twips::toPixelsF(y2_)) - origin);
+}
+
+void EconBar::Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
+                    AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
+                    BarLine &EdgeLine, std::int32_t Min, std::int32_t Max)
+{
+    pic1_ = &Pic1;
+    pic2_ = &Pic2;
+    lines_[0] = &Line0;
+    lines_[1] = &Line1;
+    lines_[2] = &Line2;
+    lines_[3] = &Line3;
+    labels_[0] = &Label0;
+    labels_[1] = &Label1;
+    labels_[2] = &Label2;
+    labels_[3] = &Label3;
+    edge_ = &EdgeLine;
+    min_ = Min;
+    max_ = Max;
+    // An empty scale has no height per unit: nothing can be laid out.
+    if (std::int64_t(Max) - Min == 0) {
+        laidOut_ = false;
+        return;
+    }
+    laidOut_ = true;
+    const double left = Pic1.leftTwips(), top = Pic1.topTwips();
+    const double width = Pic1.widthTwips(), height = Pic1.heightTwips();
+    scaleFactor_ = float(height / double(std::int64_t(Max) - Min));
+    const std::int64_t step = (std::int64_t(Max) - Min) / 3;
+
+    Pic2.setRectTwips(0, Pic2.topTwips(), width, height);
+    EdgeLine.setX2(Pic2.widthTwips());
+
+    Line3.setY(top);
+    Line0.setY(top + height);
+    Line2.setY(top + height - double(scaleFactor_) * double(2 * step) + 12 * Line2.borderWidth());
+    Line1.setY(top + height - double(scaleFactor_) * double(step) + 12 * Line1.borderWidth());
+    const double x1 = left - wholeDiv(width, 4);
+    const double x2 = x1 + width + wholeDiv(width, 2);
+    for (BarLine *line : lines_)
+        line->setEnds(x1, line->y1(), x2, line->y2());
+
+    const int points = 2 * width > height ? wholeDiv(height, 200) : wholeDiv(width, 100);
+    for (AutoSizeLabel *label : labels_)
+        label->setFontSize(points);
+    Label0.setText(QString::number(Min));
+    Label1.setText(QString::number(step));
+    Label2.setText(QString::number(2 * step));
+    Label3.setText(QString::number(Max));
+
+    const double labelLeft = left + width + 2;
+    for (int k = 0; k < 3; ++k) {
+        labels_[k]->setLeft(labelLeft);
+        labels_[k]->setTop(lines_[k]->y2() - labels_[k]->heightTwips() - 12 * lines_[k]->borderWidth());
+    }
+    Label3.setLeft(labelLeft);
+    Label3.setTop(Line3.y2() + 12 * Line3.borderWidth());
+}
+
+void EconBar::myRefresh()
+{
+    if (!laidOut_)
+        return;
+    pic2_->setTopTwips(pic2_->heightTwips() - double(barValue_ - float(min_)) * double(scaleFactor_));
+}
+
+void EconBar::setValue(float setValue)
+{
+    if (setValue > float(max_))
+        barValue_ = float(max_);
+    else if (setValue < float(min_))
+        barValue_ = float(min_);
+    else
+        barValue_ = setValue;
+    myRefresh();
+}

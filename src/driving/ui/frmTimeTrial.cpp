@@ -1,0 +1,233 @@
+#include "driving/ui/frmTimeTrial.h"
+
+#include "app/ui/Form2.h"
+#include "common/Convert.h"
+#include "common/Failure.h"
+#include "display/ui/Beeper.h"
+#include "display/ui/PictureBox.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kTrial = QStringLiteral("Trial");
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
+}
+
+QFont fontOf(int points, bool bold = false)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(twips::fontPixelSize(points));
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColour(QLabel *label, std::int32_t bgr)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colourFromBgr(bgr));
+    label->setPalette(p);
+}
+
+QLineEdit *speedBox(QWidget *parent, double left, double top)
+{
+    auto *box = new QLineEdit(parent);
+    box->setMaxLength(3);
+    box->setAlignment(Qt::AlignCenter);
+    box->setGeometry(twipsRect(left, top, 540, 330));
+    return box;
+}
+
+} // namespace
+
+frmTimeTrial::frmTimeTrial(QWidget *owner, EcuLink *link)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      link_(link), ownLink_(link != nullptr)
+{
+    setFont(fontOf(8));
+    frames_[0] = new QGroupBox(this);
+    frames_[0]->setGeometry(twipsRect(120, 120, 2940, 2880));
+    frames_[1] = new QGroupBox(this);
+    frames_[1]->setGeometry(twipsRect(3180, 120, 1260, 2880));
+    frames_[2] = new QGroupBox(this);
+    frames_[2]->setGeometry(twipsRect(4560, 120, 1275, 1320));
+
+    const char *optionCaptions[] = {"0 - 60", "0 - 100", "50 - 100", "0 -", ""};
+    for (int k = 0; k < 5; ++k) {
+        const double y = 360 + 480 * k;
+        chcTime_[std::size_t(k)] = new QCheckBox(QString::fromLatin1(optionCaptions[k]), frames_[0]);
+        chcTime_[std::size_t(k)]->setGeometry(twipsRect(180, y, k < 3 ? 2580 : k == 3 ? 720 : 330, 360));
+        auto *result = new QLabel(QStringLiteral("0"), frames_[1]);
+        result->setGeometry(twipsRect(60, y - 30, 1140, 420));
+        result->setAlignment(Qt::AlignCenter);
+        result->setFont(fontOf(12, true));
+        lblTime_[std::size_t(k)] = result;
+    }
+    txtCustomSpeed_ = speedBox(frames_[0], 900, 360 + 480 * 3 + 15);
+    txtCustomStart_ = speedBox(frames_[0], 540, 360 + 480 * 4 + 15);
+    Label1_ = new QLabel(QStringLiteral("-"), frames_[0]);
+    Label1_->setGeometry(twipsRect(1080, 360 + 480 * 4, 300, 360));
+    Label1_->setAlignment(Qt::AlignCenter);
+    txtCustomStop_ = speedBox(frames_[0], 1380, 360 + 480 * 4 + 15);
+
+    lblSpeed_ = new QLabel(QStringLiteral("0"), frames_[2]);
+    lblSpeed_->setGeometry(twipsRect(60, 300, 1155, 900));
+    lblSpeed_->setAlignment(Qt::AlignCenter);
+    lblSpeed_->setFont(fontOf(18, true));
+    setTextColour(lblSpeed_, 0x0000FF);
+
+    btnStart_ = new QPushButton(this);
+    btnStart_->setGeometry(twipsRect(4560, 1920, 1275, 480));
+    btnCancel_ = new QPushButton(this);
+    btnCancel_->setGeometry(twipsRect(4560, 2520, 1275, 480));
+    btnCancel_->setEnabled(false);
+    lblMsg_ = new QLabel(this);
+    lblMsg_->setGeometry(twipsRect(120, 3120, 5715, 360));
+    lblMsg_->hide();
+    connect(btnStart_, &QPushButton::clicked, this, &frmTimeTrial::btnStart_Click);
+    connect(btnCancel_, &QPushButton::clicked, this, &frmTimeTrial::btnCancel_Click);
+    setFixedSize(twipsRect(0, 0, 5955, 3660).size());
+
+    guarded([this] {
+        txtCustomSpeed_->setText(settings::read(kTrial, QStringLiteral("customSpd")));
+        txtCustomStart_->setText(settings::read(kTrial, QStringLiteral("customStart")));
+        txtCustomStop_->setText(settings::read(kTrial, QStringLiteral("customStop")));
+        setCaptions();
+    });
+}
+
+void frmTimeTrial::setCaptions()
+{
+    setWindowTitle(langText(texts::TrialCaption));
+    frames_[0]->setTitle(langText(texts::TrialSelectFrame));
+    frames_[1]->setTitle(langText(texts::TrialResultFrame));
+    frames_[2]->setTitle(langText(texts::TrialSpeedFrame));
+    lblMsg_->setText(langText(texts::TrialStartHint));
+    btnCancel_->setText(langText(texts::TrialCancel));
+    btnStart_->setText(langText(texts::TrialActivate));
+}
+
+bool frmTimeTrial::armed() const { return !btnStart_->isEnabled(); }
+
+void frmTimeTrial::btnStart_Click()
+{
+    guarded([this] {
+        auto readSpeed = [](QLineEdit *box, float &into) {
+            if (!driving::SpeedTrial::validSpeedText(box->text())) {
+                msgbox::show(langText(texts::TrialInvalidSpeed), QStringLiteral("Dazide Torvane I"),
+                             msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+                return false;
+            }
+            into = box->text().toFloat();
+            return true;
+        };
+        if (chcTime_[3]->isChecked() && !readSpeed(txtCustomSpeed_, trial_.customSpeed))
+            return;
+        if (chcTime_[4]->isChecked()
+            && !(readSpeed(txtCustomStart_, trial_.customStartSpeed) && readSpeed(txtCustomStop_, trial_.customStopSpeed)))
+            return;
+        btnStart_->setEnabled(false);
+        btnCancel_->setEnabled(true);
+        lblMsg_->show();
+        lockInputs(true);
+        clearResults();
+    });
+}
+
+void frmTimeTrial::btnCancel_Click()
+{
+    btnCancel_->setEnabled(false);
+    btnStart_->setEnabled(true);
+    lblMsg_->hide();
+    lockInputs(false);
+    trial_.clear();
+    for (QCheckBox *option : chcTime_)
+        option->setChecked(false);
+    beeper::current().beep();
+}
+
+void frmTimeTrial::lockInputs(bool locked)
+{
+    for (QCheckBox *option : chcTime_)
+        option->setEnabled(!locked);
+    for (QLineEdit *box : {txtCustomSpeed_, txtCustomStart_, txtCustomStop_})
+        box->setEnabled(!locked);
+}
+
+void frmTimeTrial::clearResults()
+{
+    for (QLabel *result : lblTime_) {
+        result->setText(QStringLiteral("0"));
+        setTextColour(result, 0x000000);
+    }
+}
+
+void frmTimeTrial::checkSpeed(const float &speed)
+{
+    guarded([this, speed] {
+        if (!armed())
+            return;
+        lblSpeed_->setText(convert::generalText(speed));
+        std::array<bool, driving::SpeedTrial::OptionCount> ticked{};
+        bool pending = false;
+        for (std::size_t k = 0; k < ticked.size(); ++k)
+            pending |= ticked[k] = chcTime_[k]->isChecked();
+        for (const auto &done : trial_.check(speed, ticked, tick::now())) {
+            QLabel *result = lblTime_[std::size_t(done.option)];
+            setTextColour(result, 0xFF0000);
+            result->setText(driving::SpeedTrial::resultText(done.seconds));
+            chcTime_[std::size_t(done.option)]->setChecked(false);
+        }
+        if (!pending)
+            btnCancel_Click();
+    });
+}
+
+void frmTimeTrial::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
+{
+    EcuLink *link = link_.data();
+    if (!ownLink_) {
+        Form2 *main = Form2::instance();
+        link = main ? &main->link() : nullptr;
+    }
+    if (link)
+        link->sendData(byte, state, threshold);
+}
+
+void frmTimeTrial::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    guarded([this] {
+        settings::write(kTrial, QStringLiteral("customSpd"), txtCustomSpeed_->text());
+        settings::write(kTrial, QStringLiteral("customStart"), txtCustomStart_->text());
+        settings::write(kTrial, QStringLiteral("customStop"), txtCustomStop_->text());
+        settings::sync();
+    });
+    send(0x30, 158, 1);
+}
+
+void frmTimeTrial::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "driving/DrivingStates.h"
+#include "driving/SpeedTrial.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class EcuLink;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The speed trial: times the chosen acceleration runs from the speed stream.
+// Armed exactly while Activate is disabled.
+class frmTimeTrial : public QWidget, public SpeedTrialView {
+    Q_OBJECT
+public:
+    // Commands go to `link`, or to the main window's link when none is given.
+    explicit frmTimeTrial(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    static QWidget *create(QWidget *owner) { return new frmTimeTrial(owner); }
+
+    void checkSpeed(const float &speed) override;
+
+    bool armed() const;
+    const driving::SpeedTrial &trial() const { return trial_; }
+    QCheckBox *chcTime(int k) const { return chcTime_[std::size_t(k)]; }
+    QLabel *lblTime(int k) const { return lblTime_[std::size_t(k)]; }
+    QLabel *lblSpeed() const { return lblSpeed_; }
+    QLabel *lblMsg() const { return lblMsg_; }
+    QLineEdit *txtCustomSpeed() const { return txtCustomSpeed_; }
+    QLineEdit *txtCustomStart() const { return txtCustomStart_; }
+    QLineEdit *txtCustomStop() const { return txtCustomStop_; }
+    QPushButton *btnStart() const { return btnStart_; }
+    QPushButton *btnCancel() const { return btnCancel_; }
+    QGroupBox *frame(int k) const { return frames_[std::size_t(k)]; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void btnStart_Click();
+    void btnCancel_Click();
+    void lockInputs(bool locked);
+    void clearResults();
+    void setCaptions();
+    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
+
+    driving::SpeedTrial trial_;
+    std::array<QGroupBox *, 3> frames_{};
+    std::array<QCheckBox *, 5> chcTime_{};
+    std::array<QLabel *, 5> lblTime_{};
+    QLineEdit *txtCustomSpeed_ = nullptr;
+    QLineEdit *txtCustomStart_ = nullptr;
+    QLineEdit *txtCustomStop_ = nullptr;
+    QLabel *Label1_ = nullptr;
+    QLabel *lblSpeed_ = nullptr;
+    QLabel *lblMsg_ = nullptr;
+    QPushButton *btnStart_ = nullptr;
+    QPushButton *btnCancel_ = nullptr;
+    QPointer<EcuLink> link_;
+    bool ownLink_ = false;
+    bool unloaded_ = false;
+};

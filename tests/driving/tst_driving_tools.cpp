@@ -1,0 +1,682 @@
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/Beeper.h"
+#include "driving/DrivingStates.h"
+#include "driving/SpeedTrial.h"
+#include "driving/TripComputer.h"
+#include "driving/ui/EconBar.h"
+#include "driving/ui/frmTimeTrial.h"
+#include "driving/ui/frmTrip.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using driving::SpeedTrial;
+using driving::TripComputer;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+// A tick counter the test moves by hand.
+struct ManualTick {
+    std::uint32_t now = 0;
+    ManualTick() { tick::setSource([this] { return now; }); }
+    ~ManualTick() { tick::setSource({}); }
+};
+
+class WindowsByName : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override
+    {
+        opened << name;
+        return feature::show(name, nullptr);
+    }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+    QStringList opened;
+};
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    WindowsByName host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    DrivingStates driving{link, view, host};
+    Rig()
+    {
+        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new frmTrip(owner, &link); });
+        feature::registerWindow(DrivingStates::kTrialWindow,
+                                [this](QWidget *owner) { return new frmTimeTrial(owner, &link); });
+    }
+    frmTrip *trip() const { return qobject_cast<frmTrip *>(feature::find(DrivingStates::kTripWindow)); }
+    frmTimeTrial *trial() const { return qobject_cast<frmTimeTrial *>(feature::find(DrivingStates::kTrialWindow)); }
+    void feed(int state, const QByteArray &bytes)
+    {
+        QByteArray block = bytes;
+        link.dispatcher().dispatch(state, block);
+    }
+};
+
+void writeTripSettings(const QString &cylinder = "1", const QString &usGallon = "1")
+{
+    settings::write("Trip", "InjSize", "250");
+    settings::write("Trip", "Cylinder", cylinder);
+    settings::write("Trip", "USgallon", usGallon);
+    settings::write("Trip", "Distance", "0");
+    settings::write("Trip", "Fuel", "0");
+}
+
+void connectEngine(Rig &rig)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", "0");
+    startup::StatusPanels panels;
+    QVERIFY(startup::readPreferences(panels));
+    getSetup();
+    rig.connect.btnConnect_Click();
+    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+}
+
+} // namespace
+
+class DrivingToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // One sample after the first: the interval's means, steps and figures.
+    void tripSample_data()
+    {
+        QTest::addColumn<QString>("cylinder");
+        QTest::addColumn<bool>("usGallon");
+        QTest::addColumn<bool>("mph");
+        QTest::addColumn<double>("speed");  // km/h, both samples
+        QTest::addColumn<double>("injTime"); // ms, both samples
+        QTest::addColumn<QStringList>("shown"); // distance, fuel, trip, current ("-" = kept)
+        QTest::addColumn<double>("bar");
+        // 250 cc/min, 6 cylinders, 3000 rpm, 2.5 ms, 100 km/h over 1 s then 1 s:
+        // 0.0015625 L and 0.02778 km a second: 5.625 L/100 km.
+        QTest::newRow("metric") << "1" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "5.6", "5.6"} << 5.62;
+        QTest::newRow("4 cylinders") << "0" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "3.8", "3.8"}
+                                     << 3.75;
+        QTest::newRow("8 cylinders") << "2" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "7.5", "7.5"}
+                                     << 7.5;
+        QTest::newRow("miles US") << "1" << true << true << 100.0 << 2.5 << QStringList{"0.0", "0.00", "41.8", "41.8"}
+                                  << 41.81;
+        QTest::newRow("miles imperial") << "1" << false << true << 100.0 << 2.5
+                                        << QStringList{"0.0", "0.00", "50.2", "50.2"} << 50.22;
+        QTest::newRow("standing still") << "1" << true << false << 0.0 << 2.5 << QStringList{"0.0", "0.00", "0.0", "0.0"}
+                                        << 0.0;
+        QTest::newRow("standing still, miles") << "1" << true << true << 0.0 << 2.5 << QStringList{"0.0", "0.00", "-", "-"}
+                                               << -1.0;
+        QTest::newRow("fuel cut") << "1" << true << false << 100.0 << 0.0 << QStringList{"0.1", "0.00", "0.0", "0.0"} << 0.0;
+        QTest::newRow("cylinder 3") << "3" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "0.0", "0.0"}
+                                    << 0.0;
+    }
+    void tripSample()
+    {
+        QFETCH(QString, cylinder);
+        QFETCH(bool, usGallon);
+        QFETCH(bool, mph);
+        QFETCH(double, speed);
+        QFETCH(double, injTime);
+        QFETCH(QStringList, shown);
+        QFETCH(double, bar);
+        TestEnv env;
+        writeTripSettings(cylinder, usGallon ? "1" : "0");
+        TripComputer t;
+        t.load();
+        t.start(1000);
+        t.sample(3000, speed, injTime, 2000);
+        t.sample(3000, speed, injTime, 3000);
+        const auto f = t.figures(mph);
+        QCOMPARE(f.distance, shown[0]);
+        QCOMPARE(f.fuel, shown[1]);
+        QCOMPARE(f.tripEconomy.value_or("-"), shown[2] == "-" ? QString("-") : shown[2]);
+        QCOMPARE(f.currentEconomy.value_or("-"), shown[3]);
+        QCOMPARE(double(f.bar.value_or(-1.0f)), double(float(bar)));
+    }
+
+    void tripAveragesAndTime()
+    {
+        TestEnv env;
+        writeTripSettings();
+        TripComputer t;
+        t.load();
+        QCOMPARE(t.injectorSize, 250);
+        QCOMPARE(t.cylinderCount, 6);
+        QVERIFY(t.usGallonUnits);
+        // The first interval runs from the start; its means are the values themselves.
+        t.start(0xFFFFFF00u);
+        t.sample(3000, 100, 2.5, 0x00000100u); // across the wrap: 512 ms
+        QCOMPARE(t.lastDt, 512.0);
+        QCOMPARE(t.avgSpeed, 100.0);
+        QCOMPARE(t.distanceStep, 512 * 100.0 / 3600000);
+        t.sample(1000, 50, 1.5, 0x00000100u + 1000);
+        QCOMPARE(t.avgSpeed, 75.0);
+        QCOMPARE(t.avgRPM, 2000.0);
+        QCOMPARE(t.avgInjTime, 2.0);
+        QCOMPARE(t.lastDt, 1000.0);
+        // Two blocks in the same millisecond: nothing added, the current economy stays.
+        const double economy = t.currentEconomy, distance = t.totalDistance;
+        QVERIFY(economy > 0);
+        t.sample(1000, 0, 1.5, 0x00000100u + 1000);
+        QCOMPARE(t.currentEconomy, economy);
+        QCOMPARE(t.totalDistance, distance);
+        t.reset();
+        QCOMPARE(t.totalDistance, 0.0);
+        QCOMPARE(t.totalFuel, 0.0);
+    }
+
+    // A bad engine setting loses neither the totals nor the other settings.
+    void tripLoadKeepsTotals()
+    {
+        TestEnv env;
+        writeTripSettings();
+        settings::write("Trip", "InjSize", "lots");
+        settings::write("Trip", "Distance", "1234.5");
+        settings::write("Trip", "Fuel", "98.765432");
+        TripComputer t;
+        t.load();
+        QCOMPARE(t.injectorSize, 0);
+        QCOMPARE(t.cylinderCount, 6);
+        QCOMPARE(t.totalDistance, 1234.5);
+        QCOMPARE(t.totalFuel, 98.765432);
+        t.totalDistance = 1.23456789;
+        t.totalFuel = 0.0000004;
+        QVERIFY(t.saveTotals());
+        QCOMPARE(settings::read("Trip", "Distance"), QString("1.234568"));
+        QCOMPARE(settings::read("Trip", "Fuel"), QString("0"));
+    }
+
+    void econBar_data()
+    {
+        QTest::addColumn<QRectF>("container"); // twips
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QList<double>>("lineY"); // Line0..Line3
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<int>("points");
+        QTest::newRow("0 to 30, tall") << QRectF(1000, 500, 600, 3000) << 0 << 30
+                                       << QList<double>{3500, 2524, 1524, 500} << QStringList{"0", "10", "20", "30"} << 6;
+        QTest::newRow("0 to 31") << QRectF(1000, 500, 600, 3100) << 0 << 31 << QList<double>{3600, 2624, 1624, 500}
+                                 << QStringList{"0", "10", "20", "31"} << 6;
+        QTest::newRow("wide and low") << QRectF(0, 0, 3000, 1000) << 0 << 30
+                                      << QList<double>{1000, 24 + 1000 - 1000.0 / 3, 24 + 1000 - 2000.0 / 3, 0}
+                                      << QStringList{"0", "10", "20", "30"} << 5;
+    }
+    void econBar()
+    {
+        QFETCH(QRectF, container);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(QList<double>, lineY);
+        QFETCH(QStringList, captions);
+        QFETCH(int, points);
+        QWidget window;
+        BarBox pic1(&window);
+        pic1.setRectTwips(container.left(), container.top(), container.width(), container.height());
+        BarBox pic2(&pic1);
+        BarLine lines[4] = {BarLine(&window), BarLine(&window), BarLine(&window), BarLine(&window)};
+        AutoSizeLabel labels[4] = {AutoSizeLabel(&window), AutoSizeLabel(&window), AutoSizeLabel(&window),
+                                   AutoSizeLabel(&window)};
+        for (auto &l : lines)
+            l.setBorderWidth(2);
+        BarLine edge(&pic2);
+        EconBar bar;
+        bar.Setup(pic1, pic2, lines[0], lines[1], lines[2], lines[3], labels[0], labels[1], labels[2], labels[3], edge,
+                  min, max);
+        for (int k = 0; k < 4; ++k) {
+            QVERIFY2(std::abs(lines[k].y1() - lineY[k]) < 0.01, qPrintable(QString::number(lines[k].y1())));
+            QCOMPARE(lines[k].x1(), container.left() - int(container.width()) / 4);
+            QCOMPARE(lines[k].x2(), lines[k].x1() + container.width() + int(container.width()) / 2);
+            QCOMPARE(labels[k].text(), captions[k]);
+            QCOMPARE(labels[k].fontSize(), double(points));
+            QCOMPARE(labels[k].left(), container.left() + container.width() + 2);
+        }
+        QCOMPARE(labels[0].top(), lines[0].y2() - labels[0].heightTwips() - 24);
+        QCOMPARE(labels[3].top(), lines[3].y2() + 24);
+        QCOMPARE(pic2.widthTwips(), container.width());
+        QCOMPARE(edge.x2(), container.width());
+        // Values clamp; the bar's visible part is the value's share of the container.
+        bar.setValue(float(max) + 10);
+        QCOMPARE(bar.Value(), float(max));
+        QVERIFY(std::abs(pic2.topTwips()) < 0.01);
+        bar.setValue(float(min) - 5);
+        QCOMPARE(bar.Value(), float(min));
+        QVERIFY(std::abs(pic2.topTwips() - container.height()) < 0.01);
+        bar.setValue(10);
+        QVERIFY(std::abs(pic2.topTwips() - (container.height() - 10 * double(bar.scaleFactor()))) < 1e-6);
+    }
+
+    void econBarEmptyScale()
+    {
+        QWidget window;
+        BarBox pic1(&window), pic2(&pic1);
+        pic1.setRectTwips(0, 0, 600, 3000);
+        BarLine l0(&window), l1(&window), l2(&window), l3(&window), edge(&pic2);
+        AutoSizeLabel a(&window), b(&window), c(&window), d(&window);
+        EconBar bar;
+        bar.Setup(pic1, pic2, l0, l1, l2, l3, a, b, c, d, edge, 7, 7);
+        QCOMPARE(a.text(), QString());
+        QCOMPARE(pic2.widthTwips(), 0.0);
+        bar.setValue(12);
+        QCOMPARE(bar.Value(), 7.0f);
+    }
+
+    // Speed sequences against the tick: each row a run of (speed, tick) pairs.
+    void trialRuns_data()
+    {
+        QTest::addColumn<QList<int>>("options");
+        QTest::addColumn<QList<QPointF>>("speeds"); // speed, tick
+        QTest::addColumn<QStringList>("results");   // per option 0..4, "" = not finished
+        const QList<QPointF> run{{0, 1000}, {10, 2000}, {50, 5000}, {61.5, 7200}, {99.9, 9000}, {100, 12000}};
+        QTest::newRow("all fixed") << QList<int>{0, 1, 2} << run << QStringList{"5.2", "10", "7", "", ""};
+        QTest::newRow("custom") << QList<int>{3, 4} << run << QStringList{"", "", "", "5.2", "7"};
+        QTest::newRow("already at 60") << QList<int>{0} << QList<QPointF>{{60, 500}} << QStringList{"0", "", "", "", ""};
+        QTest::newRow("stop below start") << QList<int>{4} << QList<QPointF>{{5, 100}, {45, 900}, {120, 1400}}
+                                          << QStringList{"", "", "", "", "0"};
+        QTest::newRow("custom 0") << QList<int>{3} << QList<QPointF>{{0, 100}, {0, 200}, {3, 300}}
+                                  << QStringList{"", "", "", "0", ""};
+        QTest::newRow("across the wrap") << QList<int>{0}
+                                         << QList<QPointF>{{2, double(0xFFFFF000u)}, {60, double(0x00000E10u)}}
+                                         << QStringList{"7.7", "", "", "", ""};
+        QTest::newRow("rounded half to even")
+            << QList<int>{0, 1} << QList<QPointF>{{1, 0}, {60, 1125}, {100, 1135}} << QStringList{"1.12", "1.14", "", "", ""};
+    }
+    void trialRuns()
+    {
+        QFETCH(QList<int>, options);
+        QFETCH(QList<QPointF>, speeds);
+        QFETCH(QStringList, results);
+        SpeedTrial t;
+        // "custom" row: 0-62 and 40-120 would not finish; use 61 and 50-100.
+        t.customSpeed = 61;
+        t.customStartSpeed = 50;
+        t.customStopSpeed = 100;
+        if (QTest::currentDataTag() == QLatin1String("custom 0"))
+            t.customSpeed = 0;
+        if (QTest::currentDataTag() == QLatin1String("stop below start")) {
+            t.customStartSpeed = 120;
+            t.customStopSpeed = 40;
+        }
+        std::array<bool, SpeedTrial::OptionCount> ticked{};
+        for (int o : options)
+            ticked[std::size_t(o)] = true;
+        QStringList got(5);
+        for (const QPointF &p : speeds)
+            for (const auto &done : t.check(float(p.x()), ticked, std::uint32_t(p.y()))) {
+                QVERIFY(got[done.option].isEmpty()); // each run once
+                got[done.option] = SpeedTrial::resultText(done.seconds);
+                ticked[std::size_t(done.option)] = false;
+            }
+        QCOMPARE(got, results);
+    }
+
+    void speedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        for (const char *ok : {"0", "62", "999"})
+            QTest::newRow(ok) << QString(ok) << true;
+        for (const char *bad : {"1000", "6a", " 62", "", "-1", "6.2"})
+            QTest::newRow(bad[0] ? bad : "empty") << QString(bad) << false;
+    }
+    void speedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(SpeedTrial::validSpeedText(text), valid);
+    }
+
+    void trialWindow()
+    {
+        TestEnv env;
+        ManualTick clock;
+        auto beeps = std::make_shared<CountingBeeper>();
+        beeper::install(beeps);
+        startup::writeDefaults("/opt");
+        EcuLink link;
+        auto *w = new frmTimeTrial(nullptr, &link);
+        QCOMPARE(w->windowTitle(), QString("Speed Trial"));
+        QCOMPARE(w->txtCustomSpeed()->text(), QString("62"));
+        QCOMPARE(w->txtCustomStart()->text(), QString("40"));
+        QCOMPARE(w->txtCustomStop()->text(), QString("120"));
+        QVERIFY(!w->btnCancel()->isEnabled());
+        QVERIFY(w->lblMsg()->isHidden());
+
+        // Not armed: speeds are ignored.
+        w->checkSpeed(33.0f);
+        QCOMPARE(w->lblSpeed()->text(), QString("0"));
+
+        // A bad custom speed of a ticked option: message, not armed.
+        w->chcTime(3)->setChecked(true);
+        w->txtCustomSpeed()->setText("6x");
+        w->btnStart()->click();
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        QCOMPARE(env.messages->messages[0].text, QString("Invalid speed entered"));
+        QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
+        QVERIFY(!w->armed());
+        // Unticked, its box is not looked at.
+        w->chcTime(3)->setChecked(false);
+        w->chcTime(0)->setChecked(true);
+        w->chcTime(2)->setChecked(true);
+        w->btnStart()->click();
+        QVERIFY(w->armed());
+        QVERIFY(!w->chcTime(0)->isEnabled());
+        QVERIFY(!w->txtCustomStop()->isEnabled());
+        QVERIFY(!w->lblMsg()->isHidden());
+
+        const QList<QPointF> run{{0, 1000}, {12.5, 2000}, {50, 4000}, {60, 7200}, {100, 9000}};
+        for (const QPointF &p : run) {
+            clock.now = std::uint32_t(p.y());
+            w->checkSpeed(float(p.x()));
+        }
+        QCOMPARE(w->lblSpeed()->text(), QString("100"));
+        QCOMPARE(w->lblTime(0)->text(), QString("5.2"));
+        QCOMPARE(w->lblTime(2)->text(), QString("5"));
+        QCOMPARE(w->lblTime(0)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QVERIFY(!w->chcTime(0)->isChecked());
+        QVERIFY(w->armed()); // disarms at the next value
+        QCOMPARE(beeps->count, 0);
+        w->checkSpeed(101.0f);
+        QVERIFY(!w->armed());
+        QCOMPARE(beeps->count, 1);
+        QVERIFY(w->chcTime(0)->isEnabled());
+        QCOMPARE(w->lblTime(0)->text(), QString("5.2")); // results stay until the next Activate
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTimeTrial-unit.png")));
+
+        // Activate with nothing ticked arms; the next value disarms with a beep.
+        w->btnStart()->click();
+        QCOMPARE(w->lblTime(0)->text(), QString("0"));
+        QCOMPARE(w->lblTime(0)->palette().color(QPalette::WindowText), QColor(Qt::black));
+        w->checkSpeed(20.0f);
+        QVERIFY(!w->armed());
+        QCOMPARE(beeps->count, 2);
+
+        // Close stores the boxes as they stand and stops the stream once.
+        w->txtCustomStart()->setText("3x");
+        w->close();
+        QCOMPARE(settings::read("Trial", "customStart"), QString("3x"));
+        QCOMPARE(link.ReadMode, std::int16_t(158));
+        link.ReadMode = 0;
+        w->close();
+        QCOMPARE(link.ReadMode, std::int16_t(0));
+        delete w;
+        beeper::install(nullptr);
+    }
+
+    void tripWindow()
+    {
+        TestEnv env;
+        ManualTick clock;
+        writeTripSettings();
+        settings::write("Trip", "Distance", "12.34");
+        settings::write("Trip", "Fuel", "1.5");
+        EcuLink link;
+        clock.now = 5000;
+        auto *w = new frmTrip(nullptr, &link);
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w->frmCurEcon()->title(), QString("Current Economy L/100Km"));
+        QCOMPARE(w->btnReset()->text(), QString("Reset"));
+        // Stored totals show at once.
+        QCOMPARE(w->lblDistance()->text(), QString("12.3"));
+        QCOMPARE(w->lblFuel()->text(), QString("1.50"));
+        // Layout from the designed 10170 x 5340 twips: c 3390, r 1335.
+        QCOMPARE(w->picBox()->leftTwips(), 1.2 * 3390);
+        QCOMPARE(w->picBox()->heightTwips(), 0.9 * w->height() * 15);
+        QCOMPARE(w->frmFuel()->geometry(), QRect(qRound(339 / 15.0), qRound(1.6 * 1335 / 15), qRound(0.8 * 3390 / 15),
+                                                 qRound(0.8 * 1335 / 15)));
+        QCOMPARE(w->Label1(3)->text(), QString("30"));
+
+        auto &v = shared().ParamValues;
+        v[0] = 3000;
+        v[6] = 100;
+        v[12] = 2.5f;
+        clock.now = 6000;
+        w->setTripDisplay();
+        clock.now = 7000;
+        w->setTripDisplay();
+        QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
+        QCOMPARE(w->econBar().Value(), 5.62f);
+        QCOMPARE(w->trip().totalDistance, 12.34 + 2 * 100.0 / 3600);
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTrip-unit.png")));
+
+        // Ten seconds on, the totals are stored while the window stays open.
+        clock.now = 16000;
+        w->setTripDisplay();
+        QCOMPARE(settings::read("Trip", "Distance").toDouble(), convert::roundTo(w->trip().totalDistance, 6));
+
+        // Reset: totals 0 at once, labels at the next sample; a close stores "0".
+        w->btnReset()->click();
+        QCOMPARE(w->lblDistance()->text(), QString("12.6"));
+        QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
+        shared().mph = true;
+        v[6] = 0; // slowing to a stop: in miles the economies then keep their figures
+        clock.now = 17000;
+        w->setTripDisplay();
+        const QString current = w->lblCurEcon()->text();
+        QVERIFY(current != "5.6");
+        clock.now = 18000;
+        w->setTripDisplay();
+        QCOMPARE(w->trip().currentEconomy, 0.0);
+        QCOMPARE(w->lblCurEcon()->text(), current);
+        QCOMPARE(w->frmDistance()->title(), QString("Distance Travelled Km")); // captions from the load
+        clock.now = 19000;
+        v[6] = 100;
+        w->setTripDisplay();
+        QCOMPARE(w->lblDistance()->text(), QString("0.0"));
+        w->close();
+        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QVERIFY(settings::read("Trip", "Distance").toDouble() > 0);
+        QCOMPARE(env.messages->messages.size(), std::size_t(0));
+        delete w;
+
+        // Miles captions at load; destroyed without a close, the totals are still kept.
+        settings::write("Trip", "USgallon", "0");
+        settings::write("Trip", "Distance", "3");
+        link.ReadMode = 0;
+        auto *m = new frmTrip(nullptr, &link);
+        QCOMPARE(m->frmFuel()->title(), QString("Fuel Used Gal"));
+        QCOMPARE(m->frmCurEcon()->title(), QString("Current Economy MPG"));
+        QCOMPARE(m->lblDistance()->text(), QString("1.9"));
+        clock.now = 20000;
+        m->setTripDisplay();
+        delete m;
+        QVERIFY(settings::read("Trip", "Distance").toDouble() > 3);
+        QCOMPARE(link.ReadMode, std::int16_t(0));
+    }
+
+    void tripWindowClosesOnPress()
+    {
+        TestEnv env;
+        EcuLink link;
+        auto *w = new frmTrip(nullptr, &link);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<frmTrip> guard(w);
+        w->show();
+        QTest::mouseClick(w->btnReset(), Qt::LeftButton);
+        QVERIFY(guard);
+        QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(waitFor([&] { return guard.isNull(); }, 1000));
+        QCOMPARE(link.ReadMode, std::int16_t(158));
+    }
+
+    // The totals could not be stored: said so, not passed over.
+    void tripSaveFailureIsReported()
+    {
+        TestEnv env;
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        EcuLink link;
+        auto *w = new frmTrip(nullptr, &link);
+        settings::setLocation(file.fileName() + "/cannot");
+        w->close();
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        QCOMPARE(env.messages->messages[0].text, QString("The trip totals could not be saved."));
+        QCOMPARE(link.ReadMode, std::int16_t(158));
+        delete w;
+    }
+
+    // The chains' states by hand: thresholds, the request walk, a frameless block.
+    void chainStates()
+    {
+        TestEnv env;
+        ManualTick clock;
+        writeTripSettings();
+        Rig rig;
+        rig.feed(124, hex("00 CF"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(125));
+        QVERIFY(rig.trial());
+        QVERIFY(!rig.view.buttonEnabled(Button::SpeedTrial));
+        rig.feed(125, hex("A5"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(126));
+        rig.feed(126, hex("5A")); // not the echo: waits
+        QCOMPARE(rig.link.ReadMode, std::int16_t(126));
+        rig.feed(126, hex("0B"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(5));
+        QCOMPARE(rig.link.port().rThreshold(), 6);
+        const int progress = rig.link.progCount();
+        rig.feed(5, hex("00 FF 01 32 FF 01"));
+        QCOMPARE(shared().ParamValues[6], 100.0f);
+        QVERIFY(rig.link.progCount() != progress);
+        rig.trial()->close();
+        QCOMPARE(rig.link.ReadMode, std::int16_t(158));
+        QTRY_VERIFY(!rig.trial()); // the manual clock stands: waits by the test's own timer
+
+        shared().ReqRegs = {0x00, 0x01, 0x14, 0x15, 0x0B};
+        rig.feed(160, hex("CF"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(161));
+        for (int k = 0; k < 5; ++k) {
+            QCOMPARE(int(rig.link.Counter), k);
+            rig.feed(161, hex("A5"));
+            QCOMPARE(rig.link.ReadMode, std::int16_t(162));
+            rig.feed(162, QByteArray(1, char(shared().ReqRegs[std::size_t(k)])));
+        }
+        QCOMPARE(rig.link.ReadMode, std::int16_t(163));
+        QCOMPARE(rig.link.port().rThreshold(), 14);
+        frmTrip *w = rig.trip();
+        QVERIFY(w);
+        clock.now = 1000;
+        rig.feed(163, hex("FF 05 00 F0 00 FA 32 FF 05"));
+        QCOMPARE(shared().ParamValues[0], 3000.0f);
+        const double before = w->trip().totalDistance;
+        clock.now = 2000;
+        rig.feed(163, hex("00 00 00")); // no frame: a sample all the same
+        QCOMPARE(w->trip().lastDt, 1000.0);
+        QVERIFY(w->trip().totalDistance > before);
+        w->close();
+        QTRY_VERIFY(!rig.trip());
+        QCOMPARE(rig.host.opened, (QStringList{"frmTimeTrial", "frmTrip"}));
+
+        // A window that is not built: back to the idle stream, not streaming for nobody.
+        feature::registerWindow(DrivingStates::kTripWindow, [](QWidget *) { return nullptr; });
+        rig.feed(160, hex("CF"));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(158));
+    }
+
+    // Against the simulated ECU, with the tick counter wrapping during the runs.
+    void endToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--value", "0B=00", "--value", "00=00", "--value",
+                      "01=F0", "--value", "14=00", "--value", "15=FA"});
+        QVERIFY(sim.ready());
+        QElapsedTimer real;
+        real.start();
+        std::uint32_t base = 0;
+        tick::setSource([&] { return base + std::uint32_t(real.elapsed()); });
+        // The counter wraps `ms` from now.
+        auto wrapIn = [&](std::uint32_t ms) { base = 0u - ms - std::uint32_t(real.elapsed()); };
+        auto beeps = std::make_shared<CountingBeeper>();
+        beeper::install(beeps);
+        Rig rig;
+        connectEngine(rig);
+
+        // Speed trial: 0-60 and 0-100 from a standstill.
+        QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 5; }, 5000));
+        frmTimeTrial *t = rig.trial();
+        QVERIFY(t);
+        t->chcTime(0)->setChecked(true);
+        t->chcTime(1)->setChecked(true);
+        QTest::mouseClick(t->btnStart(), Qt::LeftButton);
+        QVERIFY(t->armed());
+        QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
+        wrapIn(700);
+        QVERIFY(sim.command("value 0B 05")); // 10 km/h: the clock starts
+        QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "10"; }, 3000));
+        const qint64 started = real.elapsed();
+        tick::WAITmS(1500);
+        QVERIFY(sim.command("value 0B 1E")); // 60
+        QVERIFY(waitFor([&] { return t->lblTime(0)->text() != "0"; }, 3000));
+        const double to60 = real.elapsed() - started;
+        tick::WAITmS(1000);
+        QVERIFY(sim.command("value 0B 32")); // 100
+        QVERIFY(waitFor([&] { return !t->armed(); }, 3000));
+        QCOMPARE(beeps->count, 1);
+        const double r60 = t->lblTime(0)->text().toDouble(), r100 = t->lblTime(1)->text().toDouble();
+        QVERIFY2(std::abs(r60 * 1000 - to60) < 400, qPrintable(t->lblTime(0)->text()));
+        QVERIFY2(r100 > r60 + 0.7 && r100 < r60 + 1.6, qPrintable(t->lblTime(1)->text()));
+        QVERIFY(t->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTimeTrial.png")));
+        rig.view.ecu = kNoPartNumber;
+        QTest::keyClick(t, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !rig.trial(); }, 2000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+
+        // Trip: 3000 rpm, 2.5 ms, 100 km/h: 5.6 L/100 km whatever the intervals.
+        settings::write("Trip", "Distance", "10");
+        settings::write("Trip", "Fuel", "0.5");
+        QVERIFY(sim.command("value 0B 32"));
+        wrapIn(1500);
+        QVERIFY(engine::start(engine::Function::Trip, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 163; }, 5000));
+        QCOMPARE(rig.link.port().rThreshold(), 14);
+        frmTrip *w = rig.trip();
+        QVERIFY(w);
+        QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "5.6"; }, 3000));
+        const qint64 from = real.elapsed();
+        const double distance0 = w->trip().totalDistance;
+        tick::WAITmS(2000);
+        QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
+        QVERIFY(std::abs(w->econBar().Value() - 5.62f) < 0.015f);
+        const double km = w->trip().totalDistance - distance0;
+        const double expected = double(real.elapsed() - from) * 100 / 3600000;
+        QVERIFY2(std::abs(km - expected) < 0.01, qPrintable(QString::number(km)));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTrip.png")));
+        QVERIFY(tick::now() < 0x80000000u); // the counter has wrapped meanwhile
+        tick::WAITmS(1000);
+        QVERIFY(std::abs(w->trip().totalDistance - distance0 - double(real.elapsed() - from) * 100 / 3600000) < 0.01);
+        QVERIFY(sim.command("value 0B 00")); // standing: 0.0 and an empty bar
+        QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "0.0"; }, 3000));
+        QCOMPARE(w->econBar().Value(), 0.0f);
+        const double total = w->trip().totalDistance;
+        rig.view.ecu = kNoPartNumber;
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !rig.trip(); }, 2000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(std::abs(settings::read("Trip", "Distance").toDouble() - total) < 1e-6);
+        QVERIFY(rig.view.buttonEnabled(Button::Trip));
+        beeper::install(nullptr);
+    }
+};
+
+QTEST_MAIN(DrivingToolsTest)
+#include "tst_driving_tools.moc"
