@@ -2,6 +2,8 @@
 
 #include "app/ui/FeatureWindows.h"
 #include "display/ui/Form1.h"
+#include "driving/ui/frmTimeTrial.h"
+#include "driving/ui/frmTrip.h"
 #include "display/ui/frmDashboard.h"
 #include "display/ui/frmDashboardModern.h"
 #include "display/ui/frmDataDisplayModern.h"
@@ -13,6 +15,7 @@
 #include "settings/ui/frmPreferences.h"
 #include "settings/ui/frmSettings.h"
 #include "tools/ui/frmAdrWatch.h"
+#include "tools/ui/frmMapTrace.h"
 #include "tools/ui/frmRomData.h"
 #include "tools/ui/frmActiveTest.h"
 #include "tools/ui/frmSelfDiag.h"
@@ -32,11 +35,14 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmActiveTest"), &frmActiveTest::create);
     feature::registerWindow(QStringLiteral("frmRomData"), [](QWidget *owner) { return new frmRomData(owner); });
     feature::registerWindow(QStringLiteral("frmAdrWatch"), [](QWidget *owner) { return new frmAdrWatch(owner); });
+    feature::registerWindow(QStringLiteral("frmMapTrace"), &frmMapTrace::create);
     feature::registerWindow(QStringLiteral("frmSettings"), [](QWidget *owner) { return new frmSettings(owner); });
     feature::registerWindow(QStringLiteral("frmDashSetup"), [](QWidget *owner) { return new frmDashSetup(owner); });
     feature::registerWindow(QStringLiteral("frmParamSettings"),
                             [](QWidget *owner) { return new frmParamSettings(owner); });
     feature::registerWindow(QStringLiteral("frmPreferences"), [](QWidget *owner) { return new frmPreferences(owner); });
     feature::registerWindow(QStringLiteral("frmColor"), [](QWidget *owner) { return new frmColor(owner); }, true);
+    feature::registerWindow(QStringLiteral("frmTimeTrial"), &frmTimeTrial::create);
+    feature::registerWindow(QStringLiteral("frmTrip"), &frmTrip::create);
     registerUnitWindows();
 }

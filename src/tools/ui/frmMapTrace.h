@@ -2,6 +2,7 @@
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
+#include "tools/ui/frmMapTData.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@ class MainView;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class frmMapTData;
 
 // Reads a 16 x 16 map with its RPM and TP scales from the ECU, one byte per chain,
 // shows it colour-graded, then follows live the cell the engine is in.
