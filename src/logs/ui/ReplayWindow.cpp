@@ -1,0 +1,448 @@
+#include "logs/ui/ReplayWindow.h"
+
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "lang/Texts.h"
+#include "logs/OpenFileAsker.h"
+#include "platform/MessageBox.h"
+#include "platform/Tick.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Dazide Torvane I");
+
+// Client area the windows open with, twips.
+constexpr int kInitialWidthTwips = 14070;
+constexpr int kInitialHeightTwips = 11010;
+
+// How often a long load lets the window repaint and take clicks.
+constexpr qint64 kPumpEveryMs = 25;
+
+QFont arial(bool bold = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(bold);
+    return font;
+}
+
+void setFontPoints(QWidget *widget, int points)
+{
+    QFont font = widget->font();
+    font.setPixelSize(twips::fontPixelSize(points));
+    widget->setFont(font);
+}
+
+QElapsedTimer &pumpClock()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+} // namespace
+
+ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Window), modern_(modern)
+{
+    fraPosition_ = new QGroupBox(this);
+    fraPosition_->setFont(arial());
+    scrollBar1_ = new QScrollBar(Qt::Horizontal, fraPosition_);
+    scrollBar1_->setRange(1, 32765);
+    scrollBar1_->setSingleStep(1);
+    scrollBar1_->setPageStep(10);
+    scrollBar1_->setValue(1);
+    fraSpeed_ = new QGroupBox(this);
+    fraSpeed_->setFont(arial());
+    scrollBar2_ = new QScrollBar(Qt::Horizontal, fraSpeed_);
+    scrollBar2_->setRange(1, 250);
+    scrollBar2_->setSingleStep(1);
+    scrollBar2_->setPageStep(20);
+    scrollBar2_->setValue(kDefaultSpeed);
+    fraPosition_->setEnabled(false);
+    fraSpeed_->setEnabled(false);
+
+    auto makeButton = [this](const QString &caption) {
+        auto *button = new QPushButton(caption, this);
+        button->setFont(arial());
+        button->setFocusPolicy(Qt::TabFocus);
+        return button;
+    };
+    btnPlay_ = makeButton(QStringLiteral("Play"));
+    btnStop_ = makeButton(QStringLiteral("Stop"));
+    btnBrowse_ = makeButton(QStringLiteral("Open"));
+    btnPlay_->setEnabled(false);
+    btnStop_->setEnabled(false);
+
+    for (int i = 0; i < kLampPairs; ++i) {
+        auto *name = new AutoSizeLabel(this);
+        name->setFontName(QStringLiteral("Arial"));
+        name->setFontBold(true);
+        name->setEnabled(false);
+        // Made after the name, so a wide state text ("High") lies over the name's dash, not under it.
+        auto *state = new AutoSizeLabel(this);
+        state->setFontName(QStringLiteral("Arial"));
+        state->setFontBold(true);
+        state->setOpaque(true);
+        state->setEnabled(false);
+        lblOnOff_[std::size_t(i)] = state;
+        lblRegister_[std::size_t(i)] = name;
+    }
+
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(true);
+    progress_->hide();
+
+    connect(btnBrowse_, &QPushButton::clicked, this, &ReplayWindow::btnBrowse_Click);
+    connect(btnPlay_, &QPushButton::clicked, this, &ReplayWindow::btnPlay_Click);
+    connect(btnStop_, &QPushButton::clicked, this, &ReplayWindow::btnStop_Click);
+    // Dragging the thumb shows the records live, as a release or a click does.
+    connect(scrollBar1_, &QScrollBar::valueChanged, this, &ReplayWindow::scrollBar1_Change);
+    connect(scrollBar2_, &QScrollBar::valueChanged, this, &ReplayWindow::scrollBar2_Change);
+
+    setFocusPolicy(Qt::StrongFocus);
+    resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
+}
+
+ReplayWindow::~ReplayWindow() = default;
+
+void ReplayWindow::finishLoad()
+{
+    for (int i = 0; i < kLampPairs; ++i) {
+        lblOnOff_[std::size_t(i)]->setText(QString());
+        lblRegister_[std::size_t(i)]->setText(QString());
+    }
+    stopReplay_ = true;
+    setCaptions();
+}
+
+void ReplayWindow::setCaptions()
+{
+    setWindowTitle(langText(texts::ReplayCaption));
+    fraPosition_->setTitle(langText(texts::ReplayPosition));
+    fraSpeed_->setTitle(langText(texts::ReplaySpeed));
+    btnPlay_->setText(langText(texts::ReplayPlay));
+    btnStop_->setText(langText(texts::ReplayStop));
+    btnBrowse_->setText(langText(texts::ReplayOpen));
+    progress_->setFormat(langText(texts::ReplayLoading) + QStringLiteral(" %p%"));
+}
+
+QString ReplayWindow::askOpenFileName()
+{
+    const logs::OpenFileQuestion question{langText(texts::ReplayCaption),
+                                          QStringLiteral("Log Files (*.log);;Text Files (*.txt);;All Files (*)"),
+                                          QStringLiteral("log")};
+    if (auto asker = logs::openFileAsker())
+        return asker->ask(question);
+    QFileDialog dialog(this, question.title, QString(), question.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(question.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void ReplayWindow::btnBrowse_Click()
+{
+    if (loading_ || isReplaying())
+        return;
+    const QString chosen = askOpenFileName();
+    // A cancel keeps the loaded log, its position and the caption.
+    if (chosen.isEmpty() || closePending_)
+        return;
+    logFileName_ = chosen;
+    setWindowTitle(langText(texts::ReplayCaption) + QStringLiteral(" - ") + logFileName_);
+    resetReplay();
+    loadLogFile();
+    if (closePending_)
+        close();
+}
+
+void ReplayWindow::resetReplay()
+{
+    loader_ = logs::LogFileLoader();
+    recordShown_ = false;
+    posStep_ = 1;
+    for (int i = 0; i < kLampPairs; ++i) {
+        AutoSizeLabel *name = lblRegister_[std::size_t(i)];
+        AutoSizeLabel *state = lblOnOff_[std::size_t(i)];
+        name->setText(QString());
+        name->setEnabled(false);
+        state->setText(QString());
+        state->setEnabled(false);
+        state->setBackColor(lampResetColour());
+    }
+    for (int i = 0; i < kCells; ++i)
+        resetGauge(i);
+    scrollBar1_->setValue(1);
+    setReady(false);
+    btnBrowse_->setEnabled(false);
+}
+
+void ReplayWindow::setReady(bool ready)
+{
+    btnPlay_->setEnabled(ready);
+    btnBrowse_->setEnabled(ready);
+    scrollBar1_->setEnabled(ready);
+    scrollBar2_->setEnabled(ready);
+    fraPosition_->setEnabled(ready);
+    fraSpeed_->setEnabled(ready);
+}
+
+bool ReplayWindow::loadStep(const logs::LoadProgress &where)
+{
+    if (pumpClock().elapsed() - lastPump_ >= kPumpEveryMs) {
+        const double part = where.total > 0 ? double(where.done) / double(where.total) : 1.0;
+        const double whole = where.pass == logs::LoadProgress::Pass::Counting ? part / 2 : 0.5 + part / 2;
+        progress_->setValue(int(whole * 1000));
+        QCoreApplication::processEvents();
+        lastPump_ = pumpClock().elapsed();
+    }
+    return !closePending_;
+}
+
+bool ReplayWindow::loadLogFile()
+{
+    loading_ = true;
+    progress_->setValue(0);
+    progress_->show();
+    progress_->raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lastPump_ = pumpClock().elapsed();
+    const bool read = loader_.load(logFileName_, [this](const logs::LoadProgress &where) { return loadStep(where); });
+    QApplication::restoreOverrideCursor();
+    progress_->hide();
+    loading_ = false;
+    if (!read) {
+        if (loader_.error().kind == logs::LoadError::Kind::Cancelled)
+            btnBrowse_->setEnabled(true);
+        else
+            loadFailed(loader_.error().text());
+        return false;
+    }
+
+    std::vector<LogData> &columns = loader_.columns();
+    int badColumn = -1;
+    if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().ParamCatalogue); }))
+        badColumn = 0;
+    if (badColumn >= 0) {
+        loadFailed(langText(texts::ReplayScaleTooLarge).arg(columns[std::size_t(badColumn)].Name()));
+        return false;
+    }
+
+    const replay::PositionScale scale = replay::positionScale(loader_.recCount());
+    posStep_ = scale.posStep;
+    // A log without records still gets a bar of one unit: the bar cannot span less.
+    scrollBar1_->setRange(1, std::max(1, scale.barMax));
+
+    int g = 0;
+    int l = 0;
+    for (const LogData &column : columns) {
+        if (column.isGauge() && g < kCells) {
+            if (!setupGauge(g, column)) {
+                loadFailed(langText(texts::ReplayScaleTooLarge).arg(column.Name()));
+                return false;
+            }
+            ++g;
+        } else if (!column.isGauge() && l < kLampSlots) {
+            lblRegister_[std::size_t(l)]->setEnabled(true);
+            lblRegister_[std::size_t(l)]->setText(QStringLiteral(" - ") + column.Name());
+            lblOnOff_[std::size_t(l)]->setEnabled(true);
+            ++l;
+        }
+    }
+    setReady(true);
+    replayPos_ = 1;
+    return true;
+}
+
+void ReplayWindow::loadFailed(const QString &reason)
+{
+    QString text = langText(texts::ReplayInvalidLog);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    btnBrowse_->setEnabled(true);
+}
+
+void ReplayWindow::btnPlay_Click()
+{
+    if (loading_ || !btnPlay_->isEnabled())
+        return;
+    btnPlay_->setEnabled(false);
+    btnStop_->setEnabled(true);
+    btnBrowse_->setEnabled(false);
+    stopReplay_ = false;
+    ++loops_;
+    // A log without records has nothing to play: the test below ends the loop at once.
+    while (replayPos_ < recCount() && !stopReplay_) {
+        ++replayPos_;
+        if (showsEveryRecord())
+            setDataDisplay();
+        // Moves the bar, whose change handler shows the record when the bar's value changes.
+        scrollBar1_->setValue(replayPos_ / posStep_);
+        tick::WAITmS(scrollBar2_->value());
+    }
+    --loops_;
+    stopReplay_ = true;
+    btnStop_->setEnabled(false);
+    btnPlay_->setEnabled(true);
+    btnBrowse_->setEnabled(true);
+    if (loops_ == 0 && closePending_)
+        close();
+}
+
+void ReplayWindow::btnStop_Click()
+{
+    stopReplay_ = true;
+    btnStop_->setEnabled(false);
+    btnPlay_->setEnabled(true);
+    btnBrowse_->setEnabled(true);
+}
+
+void ReplayWindow::scrollBar1_Change(int value)
+{
+    const std::int64_t p = std::int64_t(value) * posStep_;
+    scrollBar1_->setToolTip(QString::number(p));
+    replayPos_ = std::int32_t(p);
+    setDataDisplay();
+}
+
+void ReplayWindow::scrollBar2_Change(int value) { scrollBar2_->setToolTip(replay::speedTip(value)); }
+
+void ReplayWindow::setDataDisplay()
+{
+    const logs::LogTable &table = loader_.table();
+    if (replayPos_ < 1 || replayPos_ > table.recordCount())
+        return;
+    recordShown_ = true;
+    int g = 0;
+    int l = 0;
+    const std::vector<LogData> &columns = loader_.columns();
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const QStringView text = table.view(replayPos_, c);
+        if (columns[std::size_t(c)].isGauge()) {
+            if (g >= kCells)
+                continue;
+            // A field that is no number ends the update: later columns keep the last record.
+            const auto value = logs::LogFileLoader::fieldNumber(text);
+            if (!value)
+                return;
+            showValue(g, *value);
+            ++g;
+        } else if (l < kLampSlots) {
+            ChangelblOnOff(*lblOnOff_[std::size_t(l)], text.toString());
+            ++l;
+        }
+    }
+}
+
+void ReplayWindow::ChangelblOnOff(AutoSizeLabel &lblOnOff, const QString &Value)
+{
+    if (lblOnOff.text() == Value)
+        return;
+    lblOnOff.setText(Value);
+    if (const auto colour = replay::lampColour(Value))
+        lblOnOff.setBackColor(*colour);
+}
+
+replay::ReplayLayout ReplayWindow::currentLayout() const
+{
+    // Outer size, title bar and borders included; before the window is mapped, its client size.
+    const QRect outer = frameGeometry();
+    return replay::ReplayLayout::fromOuterSize(double(outer.width()) * twips::kPerPixel,
+                                               double(outer.height()) * twips::kPerPixel);
+}
+
+void ReplayWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void ReplayWindow::Form_Resize()
+{
+    using replay::ReplayLayout;
+    paintWindow();
+    const ReplayLayout layout = currentLayout();
+    if (!layout.cellsFit())
+        return;
+    for (int i = 0; i < kCells; ++i)
+        placeCell(i, ReplayLayout::toPixels(layout.cell(i)));
+    if (layout.barsFit()) {
+        const int framePoints = layout.frameFontPoints(modern_);
+        const QRect bar = ReplayLayout::toPixels(layout.barInFrame());
+        for (QGroupBox *frame : {fraPosition_, fraSpeed_}) {
+            frame->setGeometry(
+                ReplayLayout::toPixels(frame == fraPosition_ ? layout.positionFrame() : layout.speedFrame()));
+            setFontPoints(frame, framePoints);
+        }
+        scrollBar1_->setGeometry(bar);
+        scrollBar2_->setGeometry(bar);
+        // The speed frame lies a little over the position frame; its bar must stay reachable.
+        fraPosition_->raise();
+    }
+    if (layout.buttonsFit()) {
+        int k = 0;
+        for (QPushButton *button : {btnPlay_, btnStop_, btnBrowse_}) {
+            button->setGeometry(ReplayLayout::toPixels(layout.button(k++)));
+            setFontPoints(button, layout.buttonFontPoints());
+        }
+        const QRect first = ReplayLayout::toPixels(layout.button(0));
+        const QRect last = ReplayLayout::toPixels(layout.button(2));
+        progress_->setGeometry(QRect(first.topLeft(), last.bottomRight()));
+    }
+    if (layout.lampsFit()) {
+        for (int i = 0; i < kLampPairs; ++i) {
+            AutoSizeLabel *name = lblRegister_[std::size_t(i)];
+            AutoSizeLabel *state = lblOnOff_[std::size_t(i)];
+            name->setLeft(layout.lampName(i).x());
+            name->setTop(layout.lampName(i).y());
+            name->setFontSize(layout.lampNameFontPoints());
+            state->setLeft(layout.lampState(i).x());
+            state->setTop(layout.lampState(i).y());
+            state->setFontSize(layout.lampStateFontPoints());
+        }
+        paintLamps();
+    }
+    redrawGauges();
+}
+
+void ReplayWindow::closeEvent(QCloseEvent *event)
+{
+    if (isReplaying()) {
+        event->ignore();
+        msgbox::show(langText(texts::ReplayStopBeforeClosing), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+        return;
+    }
+    // A load or a stopped loop still on the stack: the window goes once they have returned.
+    if (loading_ || loops_ > 0) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    unloading();
+}
+
+void ReplayWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
