@@ -93,13 +93,17 @@ private:
 const QLocale &numberLocale()
 {
     // Re-made when the default locale changes (tests switch it).
-    static QLocale locale;
-    static QString name;
+    static QLocale base;
+    static QLocale locale = [] {
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return l;
+    }();
     const QLocale current;
-    if (current.name() != name || current.decimalPoint() != locale.decimalPoint()) {
+    if (!(current == base)) {
+        base = current;
         locale = current;
         locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-        name = current.name();
     }
     return locale;
 }
