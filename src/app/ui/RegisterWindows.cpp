@@ -9,6 +9,8 @@
 #include "display/ui/frmDataDisplayModern.h"
 #include "link/ui/Form3.h"
 #include "logs/ui/frmDataLog.h"
+#include "logs/ui/frmDataReplay.h"
+#include "logs/ui/frmDataReplayModern.h"
 #include "settings/ui/frmColor.h"
 #include "settings/ui/frmDashSetup.h"
 #include "settings/ui/frmParamSettings.h"
@@ -44,5 +46,7 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmColor"), [](QWidget *owner) { return new frmColor(owner); }, true);
     feature::registerWindow(QStringLiteral("frmTimeTrial"), &frmTimeTrial::create);
     feature::registerWindow(QStringLiteral("frmTrip"), &frmTrip::create);
+    feature::registerWindow(QStringLiteral("frmDataReplay"), &frmDataReplay::create);
+    feature::registerWindow(QStringLiteral("frmDataReplayModern"), &frmDataReplayModern::create);
     registerUnitWindows();
 }
