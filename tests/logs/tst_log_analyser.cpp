@@ -1,0 +1,361 @@
+#include "logs/DataLogFile.h"
+#include "logs/LogAnalysis.h"
+#include "logs/ui/AnalyserGraph.h"
+#include "logs/ui/frmLogAnalyzer.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+// A log as the logger writes it; `records` are the data fields after the time.
+QString writeLog(const QString &folder, const QString &name, const QStringList &captions,
+                 const QList<QStringList> &records)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    datalog::DataLogFile file;
+    if (!file.create(path, datalog::headerLine(captions)))
+        return QString();
+    std::uint64_t ms = 0;
+    for (const QStringList &r : records)
+        file.writeRecord(datalog::recordLine(ms += 100, r));
+    file.close();
+    return path;
+}
+
+QString writeRaw(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class TestLogAnalyser : public QObject {
+    Q_OBJECT
+private slots:
+    void scrollRange_data();
+    void scrollRange();
+    void zoomWidths();
+    void cursorFromMouse_data();
+    void cursorFromMouse();
+    void coloursAndValues();
+    void layoutUnits();
+
+    void loadsAndReadsOut();
+    void ticksDrawTraces();
+    void cursorButtons();
+    void zoomAndScroll();
+    void brokenLogs_data();
+    void brokenLogs();
+    void oneRecordDrawsFlat();
+    void badFieldStopsTrace();
+    void rendersLoadedLog();
+};
+
+void TestLogAnalyser::scrollRange_data()
+{
+    QTest::addColumn<double>("graph");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("large");
+    // Containers 9000 twips wide.
+    QTest::newRow("fits") << 9000.0 << 0 << 1 << 10;
+    QTest::newRow("20000 records") << 20000.0 << 11000 << 1 << 220;
+    QTest::newRow("100000 records") << 100000.0 << 30333 << 3 << 606;
+    QTest::newRow("overhang 32765") << 41765.0 << 32765 << 1 << 655;
+    QTest::newRow("overhang 32766") << 41766.0 << 16383 << 2 << 327;
+    QTest::newRow("overhang 40000") << 49000.0 << 20000 << 2 << 400;
+    QTest::newRow("max 549") << 9549.0 << 549 << 1 << 10;
+    QTest::newRow("max 550") << 9550.0 << 550 << 1 << 11;
+}
+
+void TestLogAnalyser::scrollRange()
+{
+    QFETCH(double, graph);
+    QFETCH(int, max);
+    QFETCH(int, step);
+    QFETCH(int, large);
+    const analyser::ScrollRange r = analyser::scrollRange(graph, 9000);
+    QCOMPARE(r.max, max);
+    QCOMPARE(r.step, step);
+    QCOMPARE(r.largeChange, large);
+}
+
+void TestLogAnalyser::zoomWidths()
+{
+    QCOMPARE(analyser::zoomInWidth(10000), 12500.0);
+    QCOMPARE(analyser::zoomInWidth(12500), 15625.0);
+    QCOMPARE(analyser::zoomOutWidth(15625), 11719.0);
+    QCOMPARE(analyser::zoomOutWidth(1250), 938.0);
+    QCOMPARE(analyser::floorWidth(9000, 5000), 9000.0);
+    QCOMPARE(analyser::floorWidth(9000, 20000), 20000.0);
+}
+
+void TestLogAnalyser::cursorFromMouse_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("record");
+    QTest::newRow("left edge") << 0.0 << 1;
+    QTest::newRow("2.5 to even") << 15.0 << 2;
+    QTest::newRow("3.5 to even") << 25.0 << 4;
+    QTest::newRow("right of the last") << 5000.0 << 50;
+    QTest::newRow("left of the first") << -100.0 << 1;
+}
+
+void TestLogAnalyser::cursorFromMouse()
+{
+    QFETCH(double, x);
+    QFETCH(int, record);
+    QCOMPARE(analyser::cursorFromX(x, 10.0f, 1, 50), record);
+}
+
+void TestLogAnalyser::coloursAndValues()
+{
+    QCOMPARE(analyser::traceColour(0), 0x000000);
+    QCOMPARE(analyser::traceColour(15), 0x000000);
+    QCOMPARE(analyser::traceColour(23), 0x808080);
+    QCOMPARE(analyser::traceColour(14), 0x00FFFF);
+    LogData text;
+    text.setMax(1);
+    for (const char *on : {"on", "On", "Rich", "High"})
+        QCOMPARE(*analyser::traceValue(text, QString::fromLatin1(on)), 1.0);
+    for (const char *off : {"Off", "ON", "Low", "Lean", ""})
+        QCOMPARE(*analyser::traceValue(text, QString::fromLatin1(off)), 0.0);
+    LogData num;
+    num.setIsGauge(true);
+    num.setMin(10);
+    num.setMax(10);
+    QVERIFY(!analyser::traceValue(num, u"abc"));
+    // A flat column lies 3 % above the bottom; a 0..0 text column draws 1 at 0.495.
+    const float ys = analyser::yScaleFor(1000, num);
+    QCOMPARE(analyser::traceY(1000, num, ys, 10), 970.0f);
+    LogData empty;
+    QCOMPARE(analyser::traceY(1000, empty, analyser::yScaleFor(1000, empty), 1), 495.0f);
+    QCOMPARE(analyser::xScaleFor(9000, 1, 1), 9000.0f); // one record: no division by zero
+}
+
+void TestLogAnalyser::layoutUnits()
+{
+    auto u = analyser::layoutUnits(15360, 13000);
+    QVERIFY(u);
+    QCOMPARE(u->colUnit, 2560);
+    QCOMPARE(u->rowUnit, 1000);
+    QCOMPARE(u->fontBase, 2560);
+    u = analyser::layoutUnits(30000, 5200);
+    QCOMPARE(u->fontBase, 1440);
+    QVERIFY(!analyser::layoutUnits(3000, 12));
+}
+
+void TestLogAnalyser::loadsAndReadsOut()
+{
+    TestEnv env;
+    const QString path = writeLog(env.folder(), QStringLiteral("a.log"),
+                                  {QStringLiteral("RPM"), QStringLiteral("Air Con sw")},
+                                  {{QStringLiteral("800"), QStringLiteral("Off")},
+                                   {QStringLiteral("2450"), QStringLiteral("On")},
+                                   {QStringLiteral("1200"), QStringLiteral("Off")}});
+    frmLogAnalyzer w;
+    w.openLog(path);
+    QVERIFY(env.messages->messages.empty());
+    QCOMPARE(w.recCount(), 3);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Data Log - ") + path);
+    QCOMPARE(w.frame1(0)->title(), QStringLiteral("RPM"));
+    QCOMPARE(w.frame1(1)->title(), QStringLiteral("Air Con sw"));
+    QVERIFY(w.frame1(1)->isEnabled() && w.check1(1)->isEnabled() && w.check2(0)->isEnabled());
+    QVERIFY(!w.frame1(2)->isEnabled() && !w.check1(2)->isEnabled());
+    QCOMPARE(w.lblParam(0)->text(), QStringLiteral("800"));
+    QCOMPARE(w.lblParam(1)->text(), QStringLiteral("Off"));
+    QCOMPARE(w.label1()->text(), QStringLiteral("1"));
+    QVERIFY(w.fraPosition()->isEnabled() && w.btnBrowse()->isEnabled());
+    QVERIFY(!w.btnZoomOut()->isEnabled());
+    QCOMPARE(w.log().columns()[0].Min(), 800.0f);
+    QCOMPARE(w.log().columns()[0].Max(), 2450.0f);
+    QVERIFY(!w.log().columns()[1].isGauge());
+}
+
+void TestLogAnalyser::ticksDrawTraces()
+{
+    TestEnv env;
+    const QString path = writeLog(env.folder(), QStringLiteral("a.log"), {QStringLiteral("RPM"), QStringLiteral("AC")},
+                                  {{QStringLiteral("800"), QStringLiteral("Off")},
+                                   {QStringLiteral("2450"), QStringLiteral("On")},
+                                   {QStringLiteral("1200"), QStringLiteral("Off")}});
+    frmLogAnalyzer w;
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
+    w.check1(1)->setChecked(true);
+    const auto &traces = w.picGraph(0)->traces();
+    QCOMPARE(int(traces.size()), 2);
+    const double width = w.picGraph(0)->widthTwips();
+    const double h = w.picGraph(0)->heightTwips();
+    QCOMPARE(double(w.xScale()), double(float(width / 2)));
+    // RPM: Min at 0.97 of the height, Max at 0.02; the AC text: On near the top.
+    QCOMPARE(traces[0].y[0], float(h * 0.97));
+    QVERIFY(qAbs(traces[0].y[1] - h * 0.02) < 1);
+    QVERIFY(qAbs(traces[1].y[1] - h * 0.02) < 1);
+    QCOMPARE(w.lblParam(1)->palette().color(QPalette::Window), QColor(Qt::white));
+    // Unticked and not on graph 2: back to green on black.
+    w.check1(1)->setChecked(false);
+    QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
+    QCOMPARE(w.lblParam(1)->palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(w.lblParam(1)->palette().color(QPalette::WindowText), QColor(Qt::green));
+    // The mouse: a left press at the right edge selects the last record.
+    w.picGraph_Mouse(Qt::LeftButton, width);
+    QCOMPARE(w.cursorRec(), 3);
+    QCOMPARE(w.lblParam(0)->text(), QStringLiteral("1200"));
+    w.picGraph_Mouse(Qt::RightButton, 0);
+    w.picGraph_Mouse(Qt::LeftButton | Qt::RightButton, 0);
+    QCOMPARE(w.cursorRec(), 3);
+}
+
+void TestLogAnalyser::cursorButtons()
+{
+    TestEnv env;
+    const QString path = writeLog(env.folder(), QStringLiteral("a.log"), {QStringLiteral("RPM")},
+                                  {{QStringLiteral("1")}, {QStringLiteral("2")}});
+    frmLogAnalyzer w;
+    w.openLog(path);
+    w.btnMinus1_Click();
+    QVERIFY(!w.btnMinus1()->isEnabled());
+    QCOMPARE(w.cursorRec(), 1);
+    w.btnPlus1_Click();
+    QCOMPARE(w.cursorRec(), 2);
+    QCOMPARE(w.label1()->text(), QStringLiteral("2"));
+    QVERIFY(w.btnMinus1()->isEnabled());
+    w.btnPlus1_Click();
+    QVERIFY(!w.btnPlus1()->isEnabled());
+    QCOMPARE(w.cursorRec(), 2);
+}
+
+void TestLogAnalyser::zoomAndScroll()
+{
+    TestEnv env;
+    QList<QStringList> recs;
+    for (int i = 0; i < 200; ++i)
+        recs << QStringList{QString::number(i % 17)};
+    const QString path = writeLog(env.folder(), QStringLiteral("z.log"), {QStringLiteral("RPM")}, recs);
+    frmLogAnalyzer w;
+    w.openLog(path);
+    const double floor = w.picGraph(0)->widthTwips();
+    QCOMPARE(floor, w.containerWidth(0));
+    w.check1(0)->setChecked(true);
+    w.btnZoomIn_Click();
+    QCOMPARE(w.picGraph(0)->widthTwips(), analyser::zoomInWidth(floor));
+    QCOMPARE(w.picGraph(1)->widthTwips(), w.picGraph(0)->widthTwips());
+    QVERIFY(w.btnZoomOut()->isEnabled() && w.scrollBar1()->isEnabled());
+    QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
+    w.scrollBar1()->setValue(w.scrollBar1()->maximum());
+    QCOMPARE(w.picGraph(0)->leftTwips(), -double(w.scrollBar1()->maximum() * w.scrollStep()));
+    w.btnZoomOut_Click();
+    QCOMPARE(w.picGraph(0)->widthTwips(), floor);
+    QVERIFY(!w.btnZoomOut()->isEnabled());
+    QVERIFY(!w.scrollBar1()->isEnabled());
+    QCOMPARE(w.picGraph(0)->leftTwips(), 0.0);
+}
+
+void TestLogAnalyser::brokenLogs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("header only") << QByteArray("Time, RPM\r\n");
+    QTest::newRow("empty line") << QByteArray("Time, RPM\r\n000.100, 5\r\n\r\n000.200, 6\r\n");
+    QTest::newRow("too many fields") << QByteArray("Time, RPM\r\n000.100, 5, 6\r\n");
+    QByteArray wide("Time");
+    for (int i = 0; i < 25; ++i)
+        wide += ", C" + QByteArray::number(i);
+    wide += "\r\n000.100";
+    for (int i = 0; i < 25; ++i)
+        wide += ", 1";
+    QTest::newRow("25 columns") << wide + "\r\n";
+}
+
+void TestLogAnalyser::brokenLogs()
+{
+    QFETCH(QByteArray, bytes);
+    TestEnv env;
+    frmLogAnalyzer w;
+    w.openLog(writeRaw(env.folder(), QStringLiteral("b.log"), bytes));
+    QCOMPARE(int(env.messages->messages.size()), 1);
+    QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log file data structure")));
+    QCOMPARE(env.messages->messages[0].title, QStringLiteral("Dazide Torvane I"));
+    QVERIFY(w.btnBrowse()->isEnabled());
+    QVERIFY(!w.fraPosition()->isEnabled());
+    QVERIFY(!w.check1(0)->isEnabled());
+    // A missing file too.
+    w.openLog(env.folder() + QStringLiteral("/none.log"));
+    QCOMPARE(int(env.messages->messages.size()), 2);
+}
+
+void TestLogAnalyser::oneRecordDrawsFlat()
+{
+    TestEnv env;
+    const QString path = writeLog(env.folder(), QStringLiteral("one.log"), {QStringLiteral("RPM")},
+                                  {{QStringLiteral("800")}});
+    frmLogAnalyzer w;
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
+    QVERIFY(env.messages->messages.empty());
+    QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
+    QVERIFY(w.picGraph(0)->traces()[0].flat);
+    w.picGraph_Mouse(Qt::LeftButton, 500);
+    QCOMPARE(w.cursorRec(), 1);
+}
+
+void TestLogAnalyser::badFieldStopsTrace()
+{
+    TestEnv env;
+    const QString path = writeLog(env.folder(), QStringLiteral("bad.log"), {QStringLiteral("A"), QStringLiteral("B")},
+                                  {{QStringLiteral("1"), QStringLiteral("2")},
+                                   {QStringLiteral("x"), QStringLiteral("3")},
+                                   {QStringLiteral("3"), QStringLiteral("4")}});
+    frmLogAnalyzer w;
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
+    QCOMPARE(int(env.messages->messages.size()), 1);
+    QCOMPARE(env.messages->messages[0].text, QStringLiteral("Invalid log data"));
+    QCOMPARE(int(w.picGraph(0)->traces()[0].y.size()), 1);
+    w.check1(1)->setChecked(true); // redraws A (message again) and then B in full
+    QCOMPARE(int(env.messages->messages.size()), 2);
+    QCOMPARE(int(w.picGraph(0)->traces()[1].y.size()), 3);
+}
+
+void TestLogAnalyser::rendersLoadedLog()
+{
+    TestEnv env;
+    QList<QStringList> recs;
+    for (int i = 0; i < 400; ++i)
+        recs << QStringList{QString::number(800 + (i * 37) % 3000), QString::number(80 + (i % 50) / 10.0),
+                            i % 40 < 20 ? QStringLiteral("On") : QStringLiteral("Off")};
+    const QString path = writeLog(env.folder(), QStringLiteral("r.log"),
+                                  {QStringLiteral("RPM"), QStringLiteral("Water Temp C"), QStringLiteral("Air Con sw")},
+                                  recs);
+    frmLogAnalyzer w;
+    w.show();
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
+    w.check2(1)->setChecked(true);
+    w.check2(2)->setChecked(true);
+    w.btnPlus1_Click();
+    const QImage shot = w.grab().toImage();
+    shot.save(QStringLiteral(TORVANE_BINARY_DIR "/log_analyser.png"));
+    // The RPM trace of graph 1 is drawn in black somewhere in its picture.
+    const QImage g = w.picGraph(0)->grab().toImage();
+    bool dark = false;
+    for (int x = 0; x < g.width() && !dark; ++x)
+        for (int y = 0; y < g.height() && !dark; ++y)
+            dark = (g.pixel(x, y) & 0xFFFFFF) == 0 && x > 2;
+    QVERIFY(dark);
+}
+
+QTEST_MAIN(TestLogAnalyser)
+#include "tst_log_analyser.moc"
