@@ -11,6 +11,7 @@
 #include "logs/ui/frmDataLog.h"
 #include "logs/ui/frmDataReplay.h"
 #include "logs/ui/frmDataReplayModern.h"
+#include "logs/ui/frmLogAnalyzer.h"
 #include "settings/ui/frmColor.h"
 #include "settings/ui/frmDashSetup.h"
 #include "settings/ui/frmParamSettings.h"
@@ -48,5 +49,6 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmTrip"), &frmTrip::create);
     feature::registerWindow(QStringLiteral("frmDataReplay"), &frmDataReplay::create);
     feature::registerWindow(QStringLiteral("frmDataReplayModern"), &frmDataReplayModern::create);
+    feature::registerWindow(QStringLiteral("frmLogAnalyzer"), [](QWidget *owner) { return new frmLogAnalyzer(owner); });
     registerUnitWindows();
 }
