@@ -1,0 +1,109 @@
+#include "driving/InnovateLink.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+
+#include <limits>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Dazide Torvane I");
+constexpr int kLambdaInput = 1;
+constexpr int kMaxInputsSearched = 8;
+constexpr float kNotLambdaStatus = 15;
+
+void tell(const QString &text) { msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None); }
+
+} // namespace
+
+InnovateLink::InnovateLink(WideBandControl &mts, WideBandView &view, std::function<void()> stepProgress)
+    : mts_(mts), view_(view), stepProgress_(std::move(stepProgress))
+{
+    WideBandControl::Events events;
+    events.connectResult = [this](std::int32_t result) { MTS1_ConnectResult(result); };
+    events.timeout = [this] { MTS1_Timeout(); };
+    events.sampleReady = [this] { MTS1_SampleReady(); };
+    mts_.setEvents(std::move(events));
+}
+
+void InnovateLink::connectController()
+{
+    const int count = mts_.portCount();
+    if (count <= 0) {
+        tell(langText(texts::NoMtsPorts));
+        return;
+    }
+    const QString wanted = settings::read(QStringLiteral("WBO2"), QStringLiteral("PortName"));
+    for (int i = 0; i < count; ++i) {
+        mts_.setCurrentPort(i);
+        if (mts_.portName() == wanted) {
+            mts_.connectPort();
+            return;
+        }
+    }
+    tell(langText(texts::MtsPortNotAvailable));
+}
+
+void InnovateLink::MTS1_ConnectResult(std::int32_t result)
+{
+    if (result == 0) {
+        findMTSLambda();
+        mts_.startData();
+    } else if (result == -1) {
+        tell(langText(texts::NoMtsData));
+    } else {
+        tell(langText(texts::MtsConnectError) + QString::number(result));
+    }
+}
+
+void InnovateLink::MTS1_Timeout() { tell(langText(texts::MtsConnectionTimeout)); }
+
+void InnovateLink::findMTSLambda()
+{
+    int n = mts_.inputCount();
+    if (n <= 0)
+        return;
+    if (n > kMaxInputsSearched)
+        n = kMaxInputsSearched;
+    for (int i = 0; i < n; ++i) {
+        mts_.setCurrentInput(i);
+        if (mts_.inputType() == kLambdaInput) {
+            mtsChannel = i;
+            return;
+        }
+    }
+}
+
+void InnovateLink::MTS1_SampleReady()
+{
+    mts_.setCurrentInput(mtsChannel);
+    const std::int32_t sample = mts_.inputSample();
+    auto &values = shared().WBo2Values;
+    if (sample < std::numeric_limits<std::int16_t>::min() || sample > std::numeric_limits<std::int16_t>::max()) {
+        // Not a sample the controller can send: skip it rather than show nonsense.
+        stepProgress_();
+        return;
+    }
+    const auto s = std::int16_t(sample);
+    if (mts_.inputType() == kLambdaInput) {
+        const int function = mts_.inputFunction();
+        if (function == 0 || function == 1) {
+            const double x = function == 1 ? s * 0.1 : (s / 1000.0 + 0.5) * double(mts_.inputAfrMultiplier());
+            values[0] = float(convert::roundTo(x, 2));
+            view_.setAfrForeColor(wideband::afrColour(values[0]));
+            view_.setAfrText(convert::generalText(values[0]));
+            values[9] = 0;
+            if (!view_.afrButtonEnabled())
+                view_.setAfrButtonEnabled(true);
+        } else {
+            values[9] = float(std::int64_t(function) + 5);
+        }
+    } else {
+        values[9] = kNotLambdaStatus;
+    }
+    view_.refreshWindows();
+    stepProgress_();
+}

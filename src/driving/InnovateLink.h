@@ -1,0 +1,29 @@
+#pragma once
+#include "driving/WideBandControl.h"
+#include "driving/WideBandLink.h"
+
+#include <cstdint>
+#include <functional>
+
+// The Innovate controller through the maker's control: finds the configured
+// port by name, connects, picks the lambda input and turns every new sample
+// into WBo2Values and the main window's ratio label.
+class InnovateLink {
+public:
+    // `stepProgress` steps the wide-band activity bar, shared with the TechEdge link.
+    InnovateLink(WideBandControl &mts, WideBandView &view, std::function<void()> stepProgress);
+
+    void connectController();
+    void MTS1_ConnectResult(std::int32_t result);
+    void MTS1_Timeout();
+    void MTS1_SampleReady();
+    void findMTSLambda();
+
+    // The input that carries lambda; kept from one connection to the next.
+    int mtsChannel = 0;
+
+private:
+    WideBandControl &mts_;
+    WideBandView &view_;
+    std::function<void()> stepProgress_;
+};

@@ -1,0 +1,229 @@
+#include "driving/TechEdgeLink.h"
+
+#include "common/Convert.h"
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "link/MainView.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Dazide Torvane I");
+constexpr int kTypeMismatch = 13;
+constexpr char kSync1 = char(0x5A);
+constexpr char kSync2 = char(0xA5);
+constexpr int kLastSyncOffset = 28;
+constexpr int kStatusOffset = 25;
+constexpr int kHeaterOffset = 26;
+
+// Offset of the "> " prompt within the first four bytes, or -1.
+int promptAt(const QByteArray &Rdata)
+{
+    for (int p = 0; p <= 3 && p + 1 < Rdata.size(); ++p)
+        if (Rdata[p] == '>' && Rdata[p + 1] == ' ')
+            return p;
+    return -1;
+}
+
+} // namespace
+
+namespace wideband {
+
+QString fixedCaption(float afr)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double value = convert::roundTo(double(afr), 2);
+    QString text = locale.toString(std::abs(value), 'f', 2);
+    const int point = text.indexOf(locale.decimalPoint());
+    if (point == 1)
+        text.prepend(locale.zeroDigit());
+    if (value < 0)
+        text.prepend(locale.negativeSign());
+    return text;
+}
+
+float afrFromLambdaWord(std::int16_t word)
+{
+    const float v = float(word) / 8192.0f * 5.0f;
+    const double x = v;
+    const double lambda = x <= 2.5 ? ((0.033283 * x - 0.097899) * x + 0.277658) * x + 0.397526
+                                   : ((0.707071 * x - 4.88355) * x + 11.891674) * x - 9.255221;
+    return float(convert::roundTo(double(float(lambda * 14.7)), 2));
+}
+
+std::optional<Reading> decodeFrame(const QByteArray &Rdata)
+{
+    int p = -1;
+    for (int i = 0; i <= kLastSyncOffset && i + 1 < Rdata.size(); ++i)
+        if (Rdata[i] == kSync1 && Rdata[i + 1] == kSync2) {
+            p = i;
+            break;
+        }
+    // A short block (never at the frame threshold, but a port may deliver one) has no frame.
+    if (p < 0 || p + kHeaterOffset >= Rdata.size())
+        return std::nullopt;
+    const auto high = std::uint8_t(Rdata[p + 7]);
+    const auto low = std::uint8_t(Rdata[p + 8]);
+    if (high >= 0x80)
+        return std::nullopt; // outside the signed word: not a reading
+    Reading r;
+    r.afr = afrFromLambdaWord(std::int16_t(high * 256 + low));
+    r.status = std::uint8_t(Rdata[p + kStatusOffset]);
+    r.heater = std::uint8_t(Rdata[p + kHeaterOffset]);
+    return r;
+}
+
+} // namespace wideband
+
+TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent), view_(view)
+{
+    connect(&port_, &CommPort::onComm, this, &TechEdgeLink::MSComm2_OnComm);
+}
+
+void TechEdgeLink::showOpenFailure(int number)
+{
+    QString text;
+    if (number == CommPort::kInvalidPortNumber)
+        text = langText(texts::InvalidPortNumber);
+    else if (number == CommPort::kPortAlreadyOpen)
+        text = langText(texts::PortAlreadyOpen);
+    else
+        text = langText(texts::UnexpectedError) + QString::number(number);
+    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+}
+
+bool TechEdgeLink::openPort2()
+{
+    closePort2();
+    const auto number = convert::toInt16(settings::read(QStringLiteral("WBO2"), QStringLiteral("ComPort")));
+    if (!number) {
+        showOpenFailure(kTypeMismatch);
+        return false;
+    }
+    port_.setCommPort(*number);
+    port_.setSettings(QStringLiteral("19200,N,8,1"));
+    if (const int failure = port_.setPortOpen(true)) {
+        showOpenFailure(failure);
+        return false;
+    }
+    return true;
+}
+
+void TechEdgeLink::closePort2()
+{
+    if (port_.portOpen())
+        port_.setPortOpen(false);
+}
+
+void TechEdgeLink::connectController()
+{
+    // A port that did not open sends nothing; the state stays as it was.
+    if (!openPort2())
+        return;
+    port_.setInputLen(0);
+    send(AwaitReset, false, "tf");
+}
+
+void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
+{
+    ReadMode2 = next;
+    // Drops what has arrived by taking it: a device-level flush can leave the port's
+    // pending read with nothing, which the serial layer takes for a line failure.
+    if (flush)
+        port_.input();
+    port_.setRThreshold(10);
+    port_.output(QByteArray(command) + '\r');
+}
+
+void TechEdgeLink::MSComm2_OnComm()
+{
+    if (port_.commEvent() != CommPort::kEventReceive)
+        return;
+    // No re-entrancy guard: a block arriving during the version wait is handled in
+    // its state again, and the flush of the next send drops what piled up meanwhile.
+    const QByteArray Rdata = port_.input();
+    handleBlock(Rdata);
+}
+
+void TechEdgeLink::handleBlock(const QByteArray &Rdata)
+{
+    const std::int16_t state = ReadMode2;
+    switch (state) {
+    case AwaitReset:
+        send(AwaitVersion, true, "v");
+        break;
+    case AwaitVersion: {
+        const int p = promptAt(Rdata);
+        if (p < 0 || p + 5 >= Rdata.size())
+            break;
+        if (view_.romVersion() == kNoPartNumber)
+            view_.setRomVersion(QString());
+        view_.setRomVersion(view_.romVersion() + QString::fromLatin1(Rdata.mid(p + 2, 4)));
+        tick::WAITmS(100);
+        send(AwaitSetup, true, "s03e1");
+        break;
+    }
+    case AwaitSetup: {
+        const int p = promptAt(Rdata);
+        if (p < 0 || p + 5 >= Rdata.size())
+            break;
+        if (Rdata[p + 4] == 'E' && Rdata[p + 5] == '1') {
+            send(AwaitSetup2, false, "s0406");
+        } else {
+            msgbox::show(langText(texts::WbVersionNotCompatible) + QString::fromLatin1(Rdata.mid(p + 2, 4)),
+                         QStringLiteral("Dazide Torvane"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        }
+        break;
+    }
+    case AwaitSetup2:
+        send(AwaitW, false, "w");
+        break;
+    case AwaitW:
+        send(AwaitStream, false, "t1");
+        break;
+    case AwaitStream: {
+        // A damaged colour setting leaves the label as Connect set it.
+        if (const auto back = convert::toInt32(settings::read(QStringLiteral("Display"), QStringLiteral("GaugeBack"))))
+            view_.setAfrBackColor(*back);
+        port_.setRThreshold(kFrameThreshold);
+        ReadMode2 = Streaming;
+        return; // the stream's start does not step the indicator
+    }
+    case Streaming:
+        getWBO2Frame(Rdata);
+        break;
+    default:
+        return;
+    }
+    setProgBar2();
+}
+
+void TechEdgeLink::getWBO2Frame(const QByteArray &Rdata)
+{
+    const auto reading = wideband::decodeFrame(Rdata);
+    if (!reading)
+        return;
+    auto &values = shared().WBo2Values;
+    values[0] = reading->afr;
+    view_.setAfrForeColor(wideband::afrColour(values[0]));
+    view_.setAfrText(wideband::fixedCaption(values[0]));
+    values[9] = reading->status;
+    values[10] = reading->heater;
+    if (!view_.afrButtonEnabled())
+        view_.setAfrButtonEnabled(true);
+    view_.refreshWindows();
+}
+
+void TechEdgeLink::setProgBar2()
+{
+    progCount2_ += 5;
+    if (progCount2_ > 100)
+        progCount2_ = 0;
+    view_.setProgress2(progCount2_);
+}

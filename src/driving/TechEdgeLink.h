@@ -1,0 +1,53 @@
+#pragma once
+#include "driving/WideBandLink.h"
+#include "platform/CommPort.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+
+// The TechEdge controller on the second serial port: a short ASCII dialogue
+// (reset, version, two set-up commands, start of the binary stream), then one
+// air/fuel ratio per sample frame into WBo2Values and the main window's label.
+// No time-outs: a dialogue that stalls waits for the next Connect.
+class TechEdgeLink : public QObject {
+    Q_OBJECT
+public:
+    // Receive states of the dialogue, in the order they are entered.
+    enum State : std::int16_t {
+        Idle = 0,
+        AwaitReset = 4,
+        AwaitVersion = 1,
+        AwaitSetup = 2,
+        AwaitSetup2 = 5,
+        AwaitW = 6,
+        AwaitStream = 7,
+        Streaming = 3,
+    };
+    static constexpr int kFrameThreshold = 56;
+
+    explicit TechEdgeLink(WideBandView &view, QObject *parent = nullptr);
+
+    CommPort &port() { return port_; }
+
+    // Opens the port and sends the first command; the receive events do the rest.
+    void connectController();
+    // Closes and reopens the port from the settings; shows the failure itself.
+    bool openPort2();
+    void closePort2();
+    void MSComm2_OnComm();
+    void setProgBar2();
+    int progCount2() const { return progCount2_; }
+
+    std::int16_t ReadMode2 = Idle;
+
+private:
+    void handleBlock(const QByteArray &Rdata);
+    void send(std::int16_t next, bool flush, const char *command);
+    void getWBO2Frame(const QByteArray &Rdata);
+    void showOpenFailure(int number);
+
+    WideBandView &view_;
+    CommPort port_;
+    int progCount2_ = 0;
+};

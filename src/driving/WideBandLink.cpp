@@ -1,0 +1,29 @@
+#include "driving/WideBandLink.h"
+
+#include "driving/InnovateLink.h"
+#include "driving/TechEdgeLink.h"
+#include "link/MainView.h"
+#include "platform/SettingsStore.h"
+
+WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts)
+    : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view)),
+      innovate_(std::make_unique<InnovateLink>(mts, view, [this] { techEdge_->setProgBar2(); }))
+{
+}
+
+WideBandLink::~WideBandLink() = default;
+
+void WideBandLink::btnConnect2_Click()
+{
+    view_.setRomVersion(kNoPartNumber);
+    view_.setAfrText(QStringLiteral("--.--"));
+    view_.setAfrBackColor(wideband::kButtonFace);
+    view_.setAfrForeColor(wideband::kButtonText);
+    // Exactly "TechEdge"; any other maker name goes through the maker's control.
+    if (settings::read(QStringLiteral("WBO2"), QStringLiteral("Manufacture")) == QLatin1String("TechEdge"))
+        techEdge_->connectController();
+    else
+        innovate_->connectController();
+}
+
+void WideBandLink::closePort2() { techEdge_->closePort2(); }

@@ -1,0 +1,77 @@
+#include "driving/ui/WideBandFunctions.h"
+
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/MainWindowLayout.h"
+#include "common/SharedData.h"
+#include "display/ui/PictureBox.h"
+#include "driving/ui/frmWBO2.h"
+#include "driving/ui/frmWBO2modern.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kClassic = QStringLiteral("frmWBO2");
+const QString kModern = QStringLiteral("frmWBO2modern");
+
+void setLabelColour(QLabel *label, std::initializer_list<QPalette::ColorRole> roles, std::int32_t bgr)
+{
+    QPalette pal = label->palette();
+    const QColor colour = colourFromBgr(bgr, QPalette());
+    for (QPalette::ColorRole role : roles)
+        pal.setColor(role, colour);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+void registerWideBandWindows()
+{
+    feature::registerWindow(kClassic, [](QWidget *owner) { return new frmWBO2(owner); });
+    feature::registerWindow(kModern, &frmWBO2modern::create);
+}
+
+WideBandFunctions::WideBandFunctions(MainWindowLayout &layout, WideBandControl &mts, QWidget *owner)
+    : QObject(owner), layout_(layout), owner_(owner), link_(*this, mts)
+{
+    connect(layout_.button(Button::Connect2), &QPushButton::clicked, this, [this] { btnConnect2_Click(); });
+    connect(layout_.button(Button::AFR), &QPushButton::clicked, this, [this] { btnAFR_Click(); });
+}
+
+WideBandFunctions::~WideBandFunctions() = default;
+
+void WideBandFunctions::btnAFR_Click() { feature::show(shared().Modern ? kModern : kClassic, owner_); }
+
+QString WideBandFunctions::romVersion() const { return layout_.lblROMver()->text(); }
+
+void WideBandFunctions::setRomVersion(const QString &text) { layout_.lblROMver()->setText(text); }
+
+QString WideBandFunctions::afrText() const { return layout_.lblAFR()->text(); }
+
+void WideBandFunctions::setAfrText(const QString &text) { layout_.lblAFR()->setText(text); }
+
+void WideBandFunctions::setAfrBackColor(std::int32_t bgr)
+{
+    setLabelColour(layout_.lblAFR(), {QPalette::Window, QPalette::Base}, bgr);
+}
+
+void WideBandFunctions::setAfrForeColor(std::int32_t bgr)
+{
+    setLabelColour(layout_.lblAFR(), {QPalette::WindowText, QPalette::Text}, bgr);
+}
+
+bool WideBandFunctions::afrButtonEnabled() const { return layout_.button(Button::AFR)->isEnabled(); }
+
+void WideBandFunctions::setAfrButtonEnabled(bool enabled) { layout_.button(Button::AFR)->setEnabled(enabled); }
+
+void WideBandFunctions::setProgress2(int value) { layout_.progressBar2()->setValue(value); }
+
+void WideBandFunctions::refreshWindows()
+{
+    if (auto *classic = qobject_cast<frmWBO2 *>(feature::find(kClassic)); classic && classic->isVisible())
+        classic->WBO2show();
+    if (auto *modern = qobject_cast<frmWBO2modern *>(feature::find(kModern)); modern && modern->isVisible())
+        modern->WBO2show();
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include "driving/WideBandLink.h"
+
+#include <QObject>
+
+class MainWindowLayout;
+class QWidget;
+class WideBandControl;
+
+// The main window's wide-band tab: its Connect and AFR buttons, the ratio and
+// version labels and the activity bar, over both wide-band links.
+class WideBandFunctions : public QObject, public WideBandView {
+    Q_OBJECT
+public:
+    // `owner` owns the wide-band windows that AFR opens.
+    WideBandFunctions(MainWindowLayout &layout, WideBandControl &mts, QWidget *owner);
+    ~WideBandFunctions() override;
+
+    void btnConnect2_Click() { link_.btnConnect2_Click(); }
+    void btnAFR_Click();
+    void closePort2() { link_.closePort2(); }
+    WideBandLink &link() { return link_; }
+
+    // WideBandView
+    QString romVersion() const override;
+    void setRomVersion(const QString &text) override;
+    QString afrText() const override;
+    void setAfrText(const QString &text) override;
+    void setAfrBackColor(std::int32_t bgr) override;
+    void setAfrForeColor(std::int32_t bgr) override;
+    bool afrButtonEnabled() const override;
+    void setAfrButtonEnabled(bool enabled) override;
+    void setProgress2(int value) override;
+    void refreshWindows() override;
+
+private:
+    MainWindowLayout &layout_;
+    QWidget *owner_;
+    WideBandLink link_;
+};
+
+// Makes frmWBO2 and frmWBO2modern known to the main window's window list.
+void registerWideBandWindows();

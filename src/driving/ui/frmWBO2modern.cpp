@@ -1,0 +1,180 @@
+#include "driving/ui/frmWBO2modern.h"
+
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "driving/ui/Graph.h"
+#include "driving/ui/frmWBO2.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+constexpr int kWbo2Entry = 24;
+constexpr int kDesignedWidth = 12525 / twips::kPerPixel;
+constexpr int kDesignedHeight = 9915 / twips::kPerPixel;
+constexpr std::uint32_t kFaceBack = 0xFF000000; // opaque black, 0xAARRGGBB
+constexpr double kStatusPoints = 12;
+
+void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+frmWBO2modern::frmWBO2modern(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmWBO2modern"));
+    // Black like the gauge face, so the gauge does not sit in a grey frame.
+    setAutoFillBackground(true);
+    paint(this, QPalette::Window, Qt::black);
+    picGauge_ = new QWidget(this);
+    picGauge_->setObjectName(QStringLiteral("picGauge"));
+    picGauge_->setAutoFillBackground(true);
+    paint(picGauge_, QPalette::Window, Qt::black);
+    lblValue_ = new QLabel(QStringLiteral("0"), picGauge_);
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    lblValue_->setFont(font);
+    lblValue_->setAlignment(Qt::AlignCenter);
+    lblValue_->setAutoFillBackground(true);
+    paint(lblValue_, QPalette::Window, Qt::black);
+    paint(lblValue_, QPalette::WindowText, Qt::white);
+
+    Graph1_ = new Graph(this);
+    Graph1_->setObjectName(QStringLiteral("Graph1"));
+
+    lblWlable_ = new AutoSizeLabel(this);
+    lblwPID_ = new AutoSizeLabel(QStringLiteral("wPID"), this);
+    lblHlable_ = new AutoSizeLabel(this);
+    lblhPID_ = new AutoSizeLabel(QStringLiteral("hPID"), this);
+    for (AutoSizeLabel *label : {lblWlable_, lblwPID_, lblHlable_, lblhPID_}) {
+        label->setFontName(QStringLiteral("Arial"));
+        label->setFontSize(kStatusPoints);
+        label->setForeColor(0xFFFFFF);
+    }
+    lblWlable_->setFontBold(true);
+    lblHlable_->setFontBold(true);
+
+    resize(kDesignedWidth, kDesignedHeight);
+    Form_Load();
+}
+
+frmWBO2modern::~frmWBO2modern() { Form_Unload(); }
+
+QWidget *frmWBO2modern::create(QWidget *owner)
+{
+    auto *window = new frmWBO2modern(owner);
+    if (window->loaded())
+        return window;
+    delete window;
+    return nullptr;
+}
+
+void frmWBO2modern::Form_Load()
+{
+    if (!session_.start()) {
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+                     msgbox::Buttons::Ok, msgbox::Icon::Critical);
+        return;
+    }
+    const GaugeInfo &p = shared().ParamCatalogue[kWbo2Entry];
+    gauge_.Setup(picGauge_, lblValue_, p.Name(), p.minVal(), p.maxVal(), p.warnVal(), std::uint8_t(p.decPointNum()),
+                 p.vAlert());
+    wbo2::setupGraph(Graph1_);
+    wbo2::setupDataset(Graph1_);
+    setCaptions();
+    loaded_ = true;
+}
+
+void frmWBO2modern::setCaptions()
+{
+    setWindowTitle(langText(texts::Wbo2Caption));
+    lblWlable_->setText(langText(texts::Wbo2WidebandHeading));
+    lblHlable_->setText(langText(texts::Wbo2HeaterHeading));
+}
+
+void frmWBO2modern::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const QSize outer = frameGeometry().size();
+    const auto m = wbo2::measures(outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel);
+    if (!m || m->q <= 0 || m->t <= 0)
+        return;
+    const double q = m->q;
+    const double t = m->t;
+    picGauge_->setGeometry(twips::toPixels(q), twips::toPixels(float(0.1 * t)), twips::toPixels(2 * q),
+                           twips::toPixels(t));
+    Graph1_->setGeometry(twips::toPixels(float(0.1 * q)), twips::toPixels(float(1.2 * t)),
+                         twips::toPixels(float(3.7 * q)), twips::toPixels(float(0.6 * t)));
+    statusRight_ = float(0.9 * q);
+    lblWlable_->setLeft(statusRight_ - lblWlable_->widthTwips());
+    lblWlable_->setTop(float(0.2 * t));
+    lblwPID_->setTop(lblWlable_->top() + lblWlable_->heightTwips());
+    alignControllerStatus();
+    lblHlable_->setLeft(float(3.1 * q));
+    lblHlable_->setTop(float(0.2 * t));
+    lblhPID_->setLeft(float(3.1 * q));
+    lblhPID_->setTop(lblHlable_->top() + lblHlable_->heightTwips());
+    if (loaded_)
+        gauge_.drawGauge(kFaceBack);
+}
+
+void frmWBO2modern::alignControllerStatus()
+{
+    if (statusRight_ >= 0)
+        lblwPID_->setLeft(statusRight_ - lblwPID_->widthTwips());
+}
+
+void frmWBO2modern::WBO2show()
+{
+    if (!loaded_)
+        return;
+    const auto &values = shared().WBo2Values;
+    gauge_.Value(values[0]);
+    wbo2::addReading(Graph1_, values[0]);
+    wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
+    wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
+    alignControllerStatus();
+}
+
+void frmWBO2modern::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmWBO2modern::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown without going through create(): close at once, as the failed load asks.
+    if (!loaded_)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void frmWBO2modern::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void frmWBO2modern::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmWBO2modern::Form_Unload() { session_.shutdown(); }

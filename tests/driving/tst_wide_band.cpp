@@ -1,0 +1,699 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/MainWindowLayout.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "driving/InnovateLink.h"
+#include "driving/TechEdgeLink.h"
+#include "driving/WideBandControl.h"
+#include "driving/WideBandLink.h"
+#include "driving/ui/Graph.h"
+#include "driving/ui/WideBandFunctions.h"
+#include "driving/ui/frmWBO2.h"
+#include "driving/ui/frmWBO2modern.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A plain main window for the links: records what they show.
+struct FakeView : WideBandView {
+    QString rom = QStringLiteral("#####");
+    QString afr = QStringLiteral("--.--");
+    std::int32_t back = 0;
+    std::int32_t fore = 0;
+    bool afrEnabled = false;
+    int progress = 0;
+    int refreshes = 0;
+    QString romVersion() const override { return rom; }
+    void setRomVersion(const QString &t) override { rom = t; }
+    QString afrText() const override { return afr; }
+    void setAfrText(const QString &t) override { afr = t; }
+    void setAfrBackColor(std::int32_t c) override { back = c; }
+    void setAfrForeColor(std::int32_t c) override { fore = c; }
+    bool afrButtonEnabled() const override { return afrEnabled; }
+    void setAfrButtonEnabled(bool e) override { afrEnabled = e; }
+    void setProgress2(int v) override { progress = v; }
+    void refreshWindows() override { ++refreshes; }
+};
+
+// A TechEdge sample frame of 28 bytes with the sync at its start.
+QByteArray frame(int lambdaWord, int status = 0, int heater = 0)
+{
+    QByteArray f(28, char(0x11));
+    f[0] = char(0x5A);
+    f[1] = char(0xA5);
+    f[7] = char((lambdaWord >> 8) & 0xFF);
+    f[8] = char(lambdaWord & 0xFF);
+    f[25] = char(status);
+    f[26] = char(heater);
+    return f;
+}
+
+// The maker's control as a test sets it up: named ports and typed inputs.
+class FakeControl : public NoWideBandControl {
+public:
+    struct Input {
+        int type = 1;
+        int function = 0;
+        std::int32_t sample = 0;
+        float multiplier = 14.7f;
+    };
+    QStringList ports;
+    std::vector<Input> inputs;
+    int current = -1;
+    int connectedPort = -1;
+    int connects = 0;
+    int starts = 0;
+    int input = 0;
+
+    int portCount() const override { return int(ports.size()); }
+    void setCurrentPort(int i) override { current = i; }
+    QString portName() const override { return ports.value(current); }
+    bool connectPort() override
+    {
+        ++connects;
+        connectedPort = current;
+        return true;
+    }
+    int inputCount() const override { return int(inputs.size()); }
+    void setCurrentInput(int i) override { input = i; }
+    int inputType() const override { return in().type; }
+    int inputFunction() const override { return in().function; }
+    std::int32_t inputSample() const override { return in().sample; }
+    float inputAfrMultiplier() const override { return in().multiplier; }
+    void startData() override { ++starts; }
+
+private:
+    Input in() const { return input >= 0 && input < int(inputs.size()) ? inputs[std::size_t(input)] : Input{0}; }
+};
+
+// The controller's side of the TechEdge protocol on a pseudo-terminal: answers
+// each CR-ended command, then streams frames after "t1".
+class PtyController : public QObject {
+public:
+    PtyController()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        device_ = QString::fromLocal8Bit(ptsname(master_));
+        // Held open so the master never reads end-of-file between the link's opens.
+        slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { readCommands(); });
+        connect(&stream_, &QTimer::timeout, this, [this] {
+            if (sweep)
+                lambdaWord = 3600 + (lambdaWord - 3600 + 37) % 1400;
+            write(frame(lambdaWord, status, heater));
+        });
+    }
+    ~PtyController() override
+    {
+        stream_.stop();
+        delete notifier_;
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    bool ready() const { return slave_ >= 0; }
+    QString device() const { return device_; }
+
+    // What the controller says; each reply is at least the link's threshold of 10 bytes.
+    QByteArray versionReply = QByteArray("v\r\n> 2.16\r\n");
+    QByteArray setupReply = QByteArray("\r\n> 03E1\r\n");
+    int lambdaWord = 4096;
+    int status = 0;
+    int heater = 0;
+    bool sweep = false; // a saw-tooth of readings, for the pictures
+    QStringList commands;
+
+    void write(const QByteArray &bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.constData(), bytes.size()); }
+
+private:
+    void readCommands()
+    {
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(master_, buf, sizeof buf)) > 0)
+            pending_.append(buf, int(n));
+        int cr;
+        while ((cr = pending_.indexOf('\r')) >= 0) {
+            const QString command = QString::fromLatin1(pending_.left(cr));
+            pending_.remove(0, cr + 1);
+            commands << command;
+            answer(command);
+        }
+    }
+    // A reply comes a little after its command, as from a real controller.
+    void answer(const QString &command)
+    {
+        if (command == QLatin1String("tf")) {
+            stream_.stop();
+            write("tf\r\nreset..\r\n");
+            return;
+        }
+        QTimer::singleShot(30, this, [this, command] { reply(command); });
+    }
+    void reply(const QString &command)
+    {
+        if (command == QLatin1String("v"))
+            write(versionReply);
+        else if (command == QLatin1String("s03e1"))
+            write(setupReply);
+        else if (command == QLatin1String("s0406") || command == QLatin1String("w"))
+            write("> " + command.toLatin1() + "ok....\r\n");
+        else if (command == QLatin1String("t1"))
+            stream_.start(15);
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    QString device_;
+    QSocketNotifier *notifier_ = nullptr;
+    QByteArray pending_;
+    QTimer stream_;
+};
+
+// The main window's wide-band tab with the real controls, and the windows registered.
+struct MainRig {
+    explicit MainRig(WideBandControl &mts) : functions((layout.build(&window), layout), mts, &window)
+    {
+        registerWideBandWindows();
+        layout.button(Button::AFR)->setEnabled(false);
+    }
+    ~MainRig()
+    {
+        for (const char *name : {"frmWBO2", "frmWBO2modern"})
+            if (QWidget *w = feature::find(QString::fromLatin1(name)))
+                delete w;
+    }
+    QMainWindow window;
+    MainWindowLayout layout;
+    WideBandFunctions functions;
+};
+
+void useController(const PtyController &pty)
+{
+    settings::write("Ports", "2", pty.device());
+    settings::write("WBO2", "ComPort", "2");
+    settings::write("WBO2", "Manufacture", "TechEdge");
+    settings::write("Display", "GaugeBack", "0");
+}
+
+QString savePng(QWidget *w, const QString &name)
+{
+    const QString path = QStringLiteral(TORVANE_BINARY_DIR) + "/" + name;
+    w->grab().save(path);
+    return path;
+}
+
+} // namespace
+
+class WideBandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void lambdaWords_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<float>("afr");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("colour");
+        QTest::newRow("0 V") << 0 << 5.84f << "05.84" << 0xFF00;
+        QTest::newRow("2.5 V, lower fit") << 4096 << 14.70f << "14.70" << 0xFF;
+        QTest::newRow("upper fit") << 5000 << 24.25f << "24.25" << 0xFF;
+        QTest::newRow("just below 2.5 V") << 4000 << 14.35f << "14.35" << 0xFF00;
+        QTest::newRow("largest word") << 32767 << wideband::afrFromLambdaWord(32767)
+                                       << wideband::fixedCaption(wideband::afrFromLambdaWord(32767)) << 0xFF;
+    }
+    void lambdaWords()
+    {
+        QFETCH(int, word);
+        QFETCH(float, afr);
+        QFETCH(QString, caption);
+        QFETCH(int, colour);
+        const float got = wideband::afrFromLambdaWord(std::int16_t(word));
+        QCOMPARE(got, afr);
+        QCOMPARE(wideband::fixedCaption(got), caption);
+        QCOMPARE(wideband::afrColour(got), colour);
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<float>("afr");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("heater");
+        QTest::newRow("sync at 0") << frame(4096, 33, 36) + frame(0) << true << 14.70f << 33 << 36;
+        QTest::newRow("sync at 28") << QByteArray(28, 'x') + frame(5000, 1, 2) << true << 24.25f << 1 << 2;
+        QTest::newRow("sync only at 29") << QByteArray(29, 'x') + frame(5000) << false << 0.f << 0 << 0;
+        QTest::newRow("lambda high byte 0x80") << frame(0x8000) + frame(0) << false << 0.f << 0 << 0;
+        QTest::newRow("two frames, first taken") << frame(0, 5, 0) + frame(5000, 6, 0) << true << 5.84f << 5 << 0;
+        QTest::newRow("no sync") << QByteArray(56, char(0x5A)) << false << 0.f << 0 << 0;
+        QTest::newRow("frame cut short") << frame(4096).left(20) << false << 0.f << 0 << 0;
+        QTest::newRow("empty") << QByteArray() << false << 0.f << 0 << 0;
+    }
+    void frames()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, decoded);
+        const auto r = wideband::decodeFrame(block);
+        QCOMPARE(r.has_value(), decoded);
+        if (!decoded)
+            return;
+        QTEST(r->afr, "afr");
+        QTEST(int(r->status), "status");
+        QTEST(int(r->heater), "heater");
+    }
+
+    // Random bytes never crash the decoder, and every decoded reading lies on the fitted curve.
+    void randomBlocks()
+    {
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray block(int(rng.bounded(0, 90)), Qt::Uninitialized);
+            for (char &c : block)
+                c = char(rng.bounded(256));
+            if (i % 3 == 0 && block.size() > 2) {
+                const int at = int(rng.bounded(block.size() - 1));
+                block[at] = char(0x5A);
+                block[at + 1] = char(0xA5);
+            }
+            if (const auto r = wideband::decodeFrame(block))
+                QVERIFY(r->afr >= 5.84f && r->afr <= wideband::afrFromLambdaWord(32767));
+        }
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<float>("code");
+        QTest::addColumn<bool>("heater");
+        QTest::addColumn<bool>("headingShown");
+        QTest::addColumn<bool>("textShown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("33") << 33.f << false << true << true << "Wideband Sense";
+        QTest::newRow("160") << 160.f << false << true << false << "Wideband null/off";
+        QTest::newRow("20: no row") << 20.f << false << false << true << "before";
+        QTest::newRow("5 hides") << 5.f << false << false << false << "before";
+        QTest::newRow("3 hides") << 3.f << false << false << false << "before";
+        QTest::newRow("4") << 4.f << false << false << true << "Wideband Config";
+        QTest::newRow("6") << 6.f << false << false << true << "O2";
+        QTest::newRow("15 (not lambda)") << 15.f << false << false << true << "INVALID";
+        QTest::newRow("8 (function 3)") << 8.f << false << false << true << "RQCALIB";
+        QTest::newRow("256 not reduced") << 256.f << false << true << true << "before";
+        QTest::newRow("heater 36") << 36.f << true << true << true << "Heater open circuit";
+        QTest::newRow("heater 0") << 0.f << true << false << false << "before";
+        QTest::newRow("heater 5") << 5.f << true << false << true << "FET failure";
+        QTest::newRow("heater 6: no row") << 6.f << true << false << true << "before";
+    }
+    void statusTexts()
+    {
+        QFETCH(float, code);
+        QFETCH(bool, heater);
+        AutoSizeLabel heading(QStringLiteral("head"), nullptr);
+        AutoSizeLabel text(QStringLiteral("before"), nullptr);
+        heading.setVisible(true);
+        text.setVisible(true);
+        wbo2::showStatus(code, &heading, &text, heater ? &wbo2::heaterStatus : &wbo2::widebandStatus);
+        QTEST(!heading.isHidden(), "headingShown");
+        QTEST(!text.isHidden(), "textShown");
+        QTEST(text.text(), "text");
+    }
+
+    // Status 5 hides without changing the text; a later 1 shows it again.
+    void statusHiddenThenShown()
+    {
+        AutoSizeLabel heading, text(QStringLiteral("O2"), nullptr);
+        wbo2::showStatus(5, &heading, &text, &wbo2::widebandStatus);
+        QVERIFY(text.isHidden());
+        QCOMPARE(text.text(), QString("O2"));
+        wbo2::showStatus(1, &heading, &text, &wbo2::widebandStatus);
+        QVERIFY(!text.isHidden());
+        QCOMPARE(text.text(), QString("Wideband Sense"));
+    }
+
+    void progressCycles()
+    {
+        FakeView view;
+        TechEdgeLink link(view);
+        QList<int> seen;
+        for (int i = 0; i < 22; ++i) {
+            link.setProgBar2();
+            seen << view.progress;
+        }
+        QCOMPARE(seen[0], 5);
+        QCOMPARE(seen[19], 100);
+        QCOMPARE(seen[20], 0);
+        QCOMPARE(seen[21], 5);
+    }
+
+    void innovatePorts_data()
+    {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("connectedPort");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port") << QStringList{} << "COM1" << -1 << "No MTS Ports available!";
+        QTest::newRow("letter case") << QStringList{"COM1"} << "com1" << -1 << "Specified MTS Port not available!";
+        QTest::newRow("found") << QStringList{"COM3", "COM1"} << "COM1" << 1 << "";
+        QTest::newRow("first of two") << QStringList{"A", "COM1", "COM1"} << "COM1" << 1 << "";
+    }
+    void innovatePorts()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(QString, wanted);
+        QFETCH(int, connectedPort);
+        QFETCH(QString, message);
+        TestEnv env;
+        settings::write("WBO2", "Manufacture", "Innovate");
+        settings::write("WBO2", "PortName", wanted);
+        FakeControl mts;
+        mts.ports = ports;
+        FakeView view;
+        view.rom = "2.16";
+        WideBandLink link(view, mts);
+        link.btnConnect2_Click();
+        QCOMPARE(view.rom, QString("#####"));
+        QCOMPARE(view.afr, QString("--.--"));
+        QCOMPARE(view.back, wideband::kButtonFace);
+        QCOMPARE(mts.connectedPort, connectedPort);
+        QCOMPARE(mts.connects, connectedPort < 0 ? 0 : 1);
+        if (message.isEmpty()) {
+            QVERIFY(env.messages->messages.empty());
+        } else {
+            QCOMPARE(env.messages->messages.back().text, message);
+            QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
+        }
+    }
+
+    // A maker name that differs from TechEdge only in case takes the control's path.
+    void makerNameIsExact()
+    {
+        TestEnv env;
+        settings::write("WBO2", "Manufacture", "techedge");
+        NoWideBandControl mts;
+        FakeView view;
+        WideBandLink link(view, mts);
+        link.btnConnect2_Click();
+        QCOMPARE(env.messages->messages.back().text, QString("No MTS Ports available!"));
+        QVERIFY(!link.techEdge().port().portOpen());
+    }
+
+    void innovateResults_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no data") << -1 << "No MTS Data detected";
+        QTest::newRow("error 5") << 5 << "Connect Error: 5";
+    }
+    void innovateResults()
+    {
+        QFETCH(int, result);
+        TestEnv env;
+        FakeControl mts;
+        FakeView view;
+        WideBandLink link(view, mts);
+        mts.raiseConnectResult(result);
+        QTEST(env.messages->messages.back().text, "message");
+        QCOMPARE(mts.starts, 0);
+        mts.raiseTimeout();
+        QCOMPARE(env.messages->messages.back().text, QString("Connection Timeout"));
+    }
+
+    void lambdaSearch()
+    {
+        TestEnv env;
+        FakeControl mts;
+        FakeView view;
+        WideBandLink link(view, mts);
+        InnovateLink &innovate = link.innovate();
+        mts.inputs.assign(10, FakeControl::Input{2});
+        mts.inputs[9].type = 1; // beyond the eight inputs searched
+        mts.raiseConnectResult(0);
+        QCOMPARE(innovate.mtsChannel, 0);
+        QCOMPARE(mts.starts, 1);
+        mts.inputs[3].type = 1;
+        mts.raiseConnectResult(0);
+        QCOMPARE(innovate.mtsChannel, 3);
+        mts.inputs.clear(); // no inputs: the channel stays
+        mts.raiseConnectResult(0);
+        QCOMPARE(innovate.mtsChannel, 3);
+    }
+
+    void innovateSamples_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<float>("cell0");
+        QTest::addColumn<int>("cell9");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("colour");
+        QTest::newRow("lambda 1.0") << 1 << 0 << 500 << 14.7f << 0 << "14.7" << 0xFF;
+        QTest::newRow("lambda 0.5") << 1 << 0 << 0 << 7.35f << 0 << "7.35" << 0xFF00;
+        QTest::newRow("whole ratio") << 1 << 1 << 140 << 14.0f << 0 << "14" << 0xFF00;
+        QTest::newRow("function 1") << 1 << 1 << 209 << 20.9f << 0 << "20.9" << 0xFF;
+        QTest::newRow("function 3 (status)") << 1 << 3 << 209 << 9.f << 8 << "--.--" << 0;
+        QTest::newRow("not lambda") << 2 << 0 << 500 << 9.f << 15 << "--.--" << 0;
+        QTest::newRow("sample out of range") << 1 << 0 << 40000 << 9.f << 99 << "--.--" << 0;
+    }
+    void innovateSamples()
+    {
+        QFETCH(int, type);
+        QFETCH(int, function);
+        QFETCH(int, sample);
+        TestEnv env;
+        FakeControl mts;
+        FakeView view;
+        WideBandLink link(view, mts);
+        shared().WBo2Values[0] = 9;
+        shared().WBo2Values[9] = 99;
+        shared().WBo2Values[10] = 36;
+        mts.inputs = {FakeControl::Input{type, function, sample, 14.7f}};
+        const int progressBefore = view.progress;
+        mts.raiseSampleReady();
+        QTEST(shared().WBo2Values[0], "cell0");
+        QTEST(int(shared().WBo2Values[9]), "cell9");
+        QCOMPARE(shared().WBo2Values[10], 36.f); // never written by this link
+        QTEST(view.afr, "caption");
+        QTEST(int(view.fore), "colour");
+        QCOMPARE(view.afrEnabled, view.afr != "--.--");
+        QCOMPARE(view.progress, progressBefore + 5);
+    }
+
+    void techEdgeOpenFailures()
+    {
+        TestEnv env;
+        settings::write("WBO2", "Manufacture", "TechEdge");
+        settings::write("WBO2", "ComPort", "0");
+        FakeView view;
+        NoWideBandControl mts;
+        WideBandLink link(view, mts);
+        link.btnConnect2_Click();
+        QCOMPARE(env.messages->messages.back().text, QString("Invalid Port number"));
+        QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
+        QCOMPARE(link.techEdge().ReadMode2, std::int16_t(0));
+        QVERIFY(!link.techEdge().port().portOpen());
+        settings::write("WBO2", "ComPort", "x");
+        link.btnConnect2_Click();
+        QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+    }
+
+    // The whole dialogue against a controller on a pseudo-terminal, into the main window's controls.
+    void techEdgeEndToEnd()
+    {
+        TestEnv env;
+        PtyController pty;
+        QVERIFY(pty.ready());
+        useController(pty);
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        TechEdgeLink &link = rig.functions.link().techEdge();
+        QVERIFY(!rig.layout.button(Button::AFR)->isEnabled());
+
+        rig.layout.button(Button::Connect2)->click();
+        QVERIFY(waitFor([&] { return link.ReadMode2 == TechEdgeLink::Streaming; }));
+        QCOMPARE(pty.commands, (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
+        QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
+        QCOMPARE(shared().WBo2Values[0], 14.70f);
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
+        QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY(env.messages->messages.empty());
+
+        pty.lambdaWord = 0;
+        pty.status = 33;
+        pty.heater = 36;
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "05.84"; }));
+        QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::green));
+        QVERIFY(waitFor([&] { return shared().WBo2Values[10] == 36.f; }));
+        QCOMPARE(shared().WBo2Values[9], 33.f);
+
+        // A wrong lambda word changes nothing but still steps the bar.
+        pty.lambdaWord = 0x8000;
+        const int before = rig.layout.progressBar2()->value();
+        QVERIFY(waitFor([&] { return rig.layout.progressBar2()->value() != before; }));
+        QTest::qWait(100);
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("05.84"));
+        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
+
+        // Connect again while streaming: from "tf" once more, version read again.
+        pty.lambdaWord = 5000;
+        pty.commands.clear();
+        rig.layout.button(Button::Connect2)->click();
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
+        QVERIFY2(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }),
+                 qPrintable(pty.commands.join(',') + " state " + QString::number(link.ReadMode2) + " "
+                            + rig.layout.lblAFR()->text()));
+        QCOMPARE(pty.commands.first(), QString("tf"));
+        QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
+
+        rig.functions.closePort2();
+        QVERIFY(!link.port().portOpen());
+    }
+
+    void techEdgeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("versionReply");
+        QTest::addColumn<QByteArray>("setupReply");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prompt at 3") << QByteArray("v\r\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 3 << "";
+        QTest::newRow("prompt at 4") << QByteArray("v\r\n\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 1 << "";
+        QTest::newRow("set-up refused") << QByteArray("> 1.00....\r\n") << QByteArray("> 03x9....\r\n") << 2
+                                        << "WBO2 version not compatable03x9";
+    }
+    void techEdgeReplies()
+    {
+        QFETCH(QByteArray, versionReply);
+        QFETCH(QByteArray, setupReply);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        TestEnv env;
+        PtyController pty;
+        QVERIFY(pty.ready());
+        useController(pty);
+        pty.versionReply = versionReply;
+        pty.setupReply = setupReply;
+        FakeView view;
+        NoWideBandControl mts;
+        WideBandLink link(view, mts);
+        link.btnConnect2_Click();
+        QVERIFY(waitFor([&] { return link.techEdge().ReadMode2 == state; }));
+        QTest::qWait(300);
+        QCOMPARE(int(link.techEdge().ReadMode2), state);
+        if (message.isEmpty()) {
+            QVERIFY(env.messages->messages.empty());
+        } else {
+            QCOMPARE(env.messages->messages.back().text, message);
+            QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane"));
+            QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::Exclamation);
+            QCOMPARE(pty.commands.last(), QString("s03e1"));
+        }
+    }
+
+    // Both windows while frames arrive: refreshed, chart filled, status shown; pictures saved.
+    void windowsWhileStreaming()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        getSetup();
+        PtyController pty;
+        QVERIFY(pty.ready());
+        useController(pty);
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.window.show();
+        pty.lambdaWord = 4300;
+        pty.status = 33;
+        pty.heater = 36;
+        rig.functions.btnConnect2_Click();
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
+
+        shared().Modern = false;
+        rig.layout.button(Button::AFR)->click();
+        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        QVERIFY(classic);
+        QCOMPARE(classic->windowTitle(), QString("WBO2"));
+        QCOMPARE(classic->lblName()->text(), QString("AFR"));
+        // Past 80 readings the chart keeps the last 80.
+        QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() >= 80; }, 8000));
+        QTest::qWait(300);
+        QCOMPARE(classic->Graph1()->datasets().item(1)->points().count(), 80);
+        QCOMPARE(classic->lblwPID()->text(), QString("Wideband Sense"));
+        QVERIFY(!classic->lblWlable()->isHidden());
+        QCOMPARE(classic->lblhPID()->text(), QString("Heater open circuit"));
+        QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().WBo2Values[0]));
+        pty.sweep = true;
+        QTest::qWait(1500);
+        // The controller status stays left of the gauge, whatever its text.
+        QVERIFY(classic->lblwPID()->geometry().right() < classic->picGauge()->geometry().left());
+        QVERIFY(classic->lblhPID()->geometry().left() > classic->picGauge()->geometry().right());
+        classic->lblMax()->clicked();
+        QCOMPARE(classic->lblMax()->text(), QString("0"));
+        savePng(classic, "wide_band_classic.png");
+
+        shared().Modern = true;
+        rig.layout.button(Button::AFR)->click();
+        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        QVERIFY(modern);
+        QCOMPARE(modern->gauge().gaugeTitle(), QString("WBo2"));
+        QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 40; }, 5000));
+        QVERIFY(classic->isVisible()); // both refreshed
+        QCOMPARE(modern->lblwPID()->text(), QString("Wideband Sense"));
+        savePng(modern, "wide_band_modern.png");
+        rig.layout.tabStrip()->setCurrentIndex(3);
+        savePng(&rig.window, "wide_band_main.png");
+
+        // Closing a window stops nothing; reopening starts an empty chart that fills at once.
+        classic->close();
+        QVERIFY(waitFor([] { return !feature::find("frmWBO2"); }));
+        pty.lambdaWord = 3000;
+        QVERIFY(waitFor([&] { return shared().WBo2Values[0] < 14.7f; }));
+        shared().Modern = false;
+        rig.layout.button(Button::AFR)->click();
+        classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        QVERIFY(classic);
+        QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() > 0; }));
+        QVERIFY(classic->Graph1()->datasets().item(1)->points().count() < 80);
+        rig.functions.closePort2();
+    }
+
+    void modernWithoutDrawing()
+    {
+        TestEnv env;
+        DrawingSession::setStartFails(true);
+        QWidget *w = frmWBO2modern::create(nullptr);
+        DrawingSession::setStartFails(false);
+        QVERIFY(!w);
+        QCOMPARE(env.messages->messages.back().text, QString("Error loading GDI+!"));
+        QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::Critical);
+    }
+};
+
+QTEST_MAIN(WideBandTest)
+#include "tst_wide_band.moc"
