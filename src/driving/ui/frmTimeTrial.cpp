@@ -56,7 +56,7 @@ QLineEdit *speedBox(QWidget *parent, double left, double top)
 
 frmTimeTrial::frmTimeTrial(QWidget *owner, EcuLink *link)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      link_(link), ownLink_(link != nullptr)
+      link_(link)
 {
     setFont(fontOf(8));
     frames_[0] = new QGroupBox(this);
@@ -199,12 +199,7 @@ void frmTimeTrial::checkSpeed(const float &speed)
 
 void frmTimeTrial::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
 {
-    EcuLink *link = link_.data();
-    if (!ownLink_) {
-        Form2 *main = Form2::instance();
-        link = main ? &main->link() : nullptr;
-    }
-    if (link)
+    if (EcuLink *link = link_.get())
         link->sendData(byte, state, threshold);
 }
 

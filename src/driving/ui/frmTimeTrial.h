@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ui/LinkChoice.h"
 #include "driving/DrivingStates.h"
 #include "driving/SpeedTrial.h"
 
@@ -61,7 +62,6 @@ private:
     QLabel *lblMsg_ = nullptr;
     QPushButton *btnStart_ = nullptr;
     QPushButton *btnCancel_ = nullptr;
-    QPointer<EcuLink> link_;
-    bool ownLink_ = false;
+    LinkChoice link_;
     bool unloaded_ = false;
 };

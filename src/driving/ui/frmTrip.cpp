@@ -41,7 +41,7 @@ int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).
 } // namespace
 
 frmTrip::frmTrip(QWidget *owner, EcuLink *link)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), ownLink_(link != nullptr)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
 {
     setAutoFillBackground(true);
     QPalette dark = palette();
@@ -196,12 +196,7 @@ void frmTrip::btnReset_Click()
 
 void frmTrip::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
 {
-    EcuLink *link = link_.data();
-    if (!ownLink_) {
-        Form2 *main = Form2::instance();
-        link = main ? &main->link() : nullptr;
-    }
-    if (link)
+    if (EcuLink *link = link_.get())
         link->sendData(byte, state, threshold);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ui/LinkChoice.h"
 #include "driving/DrivingStates.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
@@ -67,8 +68,7 @@ private:
     BarLine *Line5_ = nullptr;
     std::array<BarLine *, 4> lines_{};
     std::array<AutoSizeLabel *, 4> scale_{};
-    QPointer<EcuLink> link_;
-    bool ownLink_ = false;
+    LinkChoice link_;
     bool unloaded_ = false;
     std::uint32_t lastSave_ = 0;
 };

@@ -79,7 +79,7 @@ std::vector<acttest::ListEntry> listEntries(int k)
 } // namespace
 
 frmActiveTest::frmActiveTest(QWidget *owner, EcuLink *link, MainView *view)
-    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), link_(link), ownLink_(link != nullptr), view_(view)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), link_(link), view_(view)
 {
     build();
     Form_Load();
@@ -294,11 +294,7 @@ bool frmActiveTest::displayShown() const
 
 EcuLink *frmActiveTest::link() const
 {
-    if (ownLink_)
-        return link_.data();
-    // Once the main window is gone there is no link left to command.
-    Form2 *main = Form2::instance();
-    return main ? &main->link() : nullptr;
+    return link_.get();
 }
 
 MainView *frmActiveTest::view() const

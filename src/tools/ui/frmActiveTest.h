@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ui/LinkChoice.h"
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -69,8 +70,7 @@ private:
     std::array<Test, 14> tests_{};
     std::array<QCheckBox *, 8> cylinders_{};
     QLabel *lblMsg_ = nullptr;
-    QPointer<EcuLink> link_;
-    bool ownLink_ = false;
+    LinkChoice link_;
     MainView *view_ = nullptr;
     int running_ = -1;
     bool clearing_ = false;

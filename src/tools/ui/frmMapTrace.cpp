@@ -50,7 +50,7 @@ QLabel *valueLabel(QGroupBox *frame)
 } // namespace
 
 frmMapTrace::frmMapTrace(QWidget *owner, EcuLink *link, MainView *view)
-    : QWidget(owner, Qt::Window), link_(link), ownLink_(link != nullptr), view_(view)
+    : QWidget(owner, Qt::Window), link_(link), view_(view)
 {
     fraMap_ = new QGroupBox(this);
     const int mapW = kGridLeft + 17 * kCellW + 8;
@@ -128,11 +128,7 @@ void frmMapTrace::setCaptions()
 
 EcuLink *frmMapTrace::link() const
 {
-    if (ownLink_)
-        return link_.data();
-    // Once the main window is gone there is no link left to command.
-    Form2 *main = Form2::instance();
-    return main ? &main->link() : nullptr;
+    return link_.get();
 }
 
 void frmMapTrace::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)

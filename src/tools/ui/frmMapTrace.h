@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ui/LinkChoice.h"
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
@@ -61,8 +62,7 @@ private:
     EcuLink *link() const;
     bool wideBandInUse() const;
 
-    QPointer<EcuLink> link_;
-    bool ownLink_ = false;
+    LinkChoice link_;
     MainView *view_ = nullptr;
     QPointer<frmMapTData> presets_;
 

@@ -21,7 +21,7 @@ QRect twipsRect(int left, int top, int width, int height)
 
 } // namespace
 
-frmSelfDiag::frmSelfDiag(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link), ownLink_(link != nullptr)
+frmSelfDiag::frmSelfDiag(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
     Frame1_ = new QGroupBox(this);
     Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
@@ -85,13 +85,7 @@ void frmSelfDiag::btnReset_Click()
 
 void frmSelfDiag::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
 {
-    EcuLink *link = link_.data();
-    if (!ownLink_) {
-        // Once the main window is gone there is no link left to command.
-        Form2 *main = Form2::instance();
-        link = main ? &main->link() : nullptr;
-    }
-    if (link)
+    if (EcuLink *link = link_.get())
         link->sendData(byte, state, threshold);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ui/LinkChoice.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
 
@@ -45,7 +46,6 @@ private:
     faults::DiagBuffer lastCodes{};
     QString text_;
     int cursor_ = 0;
-    QPointer<EcuLink> link_;
-    bool ownLink_ = false;
+    LinkChoice link_;
     bool unloaded_ = false;
 };
