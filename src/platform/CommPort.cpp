@@ -66,6 +66,7 @@ int CommPort::setPortOpen(bool open)
         }
     }
     buffer_.clear();
+    failedReads_ = 0;
     port_.clear(QSerialPort::Input);
     return 0;
 }
@@ -101,7 +102,10 @@ void CommPort::flushInput()
 
 void CommPort::readArrived()
 {
-    buffer_.append(port_.readAll());
+    const QByteArray bytes = port_.readAll();
+    if (!bytes.isEmpty())
+        failedReads_ = 0;
+    buffer_.append(bytes);
     scheduleEvent();
 }
 
@@ -130,9 +134,14 @@ void CommPort::raiseEvents()
 
 void CommPort::lineError(QSerialPort::SerialPortError error)
 {
-    // A pulled adapter (the device is gone, reads fail for good): close cleanly, so
-    // that nothing spins on a dead device or writes into it.
+    // A pulled adapter: the device is gone, or its reads fail again and again. A
+    // single failed read is no sign of that (a flush can leave one read with
+    // nothing to take), so only a run of them closes the port; closing cleanly
+    // keeps anything from spinning on a dead device or writing into it.
+    if (error == QSerialPort::ReadError && ++failedReads_ < kFailedReadsBeforeClose)
+        return;
     if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
+        failedReads_ = 0;
         port_.close();
         buffer_.clear();
     }

@@ -71,4 +71,6 @@ private:
     int event_ = 0;
     bool scheduled_ = false;
     quint64 reads_ = 0;
+    int failedReads_ = 0;
+    static constexpr int kFailedReadsBeforeClose = 20;
 };

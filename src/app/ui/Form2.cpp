@@ -28,6 +28,7 @@ Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindo
     g_instance = this;
     layout_.build(this);
     connectControls();
+    wideBand_ = new WideBandFunctions(layout_, *mts_, this);
 }
 
 Form2::~Form2()
@@ -151,7 +152,8 @@ void Form2::showEvent(QShowEvent *event)
 
 void Form2::closePort2()
 {
-    // The wide-band controller's own port is opened by the wide-band link; nothing is open without it.
+    if (wideBand_)
+        wideBand_->closePort2();
 }
 
 void Form2::Form_Unload()

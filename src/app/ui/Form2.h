@@ -3,6 +3,7 @@
 #include "app/ui/MainWindowLayout.h"
 #include "display/LiveDataStates.h"
 #include "driving/WideBandControl.h"
+#include "driving/ui/WideBandFunctions.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/MainView.h"
@@ -28,6 +29,7 @@ public:
     EcuLink &link() { return link_; }
     MainWindowLayout &controls() { return layout_; }
     WideBandControl &mts() { return *mts_; }
+    WideBandFunctions &wideBand() { return *wideBand_; }
 
     // Settings pass, run state cleared, then setStatusBar. An automatic
     // connection waits until the window is shown.
@@ -68,6 +70,7 @@ private:
     LiveDataStates liveData_{link_, *this, *this};
     ServiceChains serviceChains_{link_, *this, *this};
     std::shared_ptr<WideBandControl> mts_;
+    WideBandFunctions *wideBand_ = nullptr; // a child of the window
     bool loaded_ = false;
     bool connectWhenShown_ = false;
     bool unloaded_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/ui/FeatureWindows.h"
 #include "display/ui/Form1.h"
+#include "driving/ui/WideBandFunctions.h"
 #include "driving/ui/frmTimeTrial.h"
 #include "driving/ui/frmTrip.h"
 #include "display/ui/frmDashboard.h"
@@ -51,4 +52,5 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("frmDataReplayModern"), &frmDataReplayModern::create);
     feature::registerWindow(QStringLiteral("frmLogAnalyzer"), [](QWidget *owner) { return new frmLogAnalyzer(owner); });
     registerUnitWindows();
+    registerWideBandWindows();
 }
