@@ -1,0 +1,107 @@
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+// Every engine function of the main window against the simulated engine: its
+// window opens, and closing it brings the link back to the idle stream.
+class SmokeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyEngineFunction_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("modern");
+        QTest::newRow("data display") << int(Button::DataDisplay) << "Form1" << false;
+        QTest::newRow("modern data display") << int(Button::DataDisplay) << "frmDataDisplayModern" << true;
+        QTest::newRow("data logging") << int(Button::DataLogging) << "frmDataLog" << false;
+        QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "frmSelfDiag" << false;
+        QTest::newRow("time trial") << int(Button::SpeedTrial) << "frmTimeTrial" << false;
+        QTest::newRow("dashboard") << int(Button::DashBoard) << "frmDashboard" << false;
+        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "frmDashboardModern" << true;
+        QTest::newRow("trip computer") << int(Button::Trip) << "frmTrip" << false;
+        QTest::newRow("rom data") << int(Button::RomData) << "frmRomData" << false;
+        QTest::newRow("address watch") << int(Button::AdrWatch) << "frmAdrWatch" << false;
+        QTest::newRow("map trace") << int(Button::MapTrace) << "frmMapTrace" << false;
+        QTest::newRow("active test") << int(Button::ActiveTest) << "frmActiveTest" << false;
+    }
+    void everyEngineFunction()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, window);
+        QFETCH(bool, modern);
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--moving"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
+        registerFeatureWindows();
+        Form2 main;
+        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.show();
+        main.btnConnect_Click();
+        QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
+
+        main.controls().button(Button(button))->click();
+        QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
+        tick::WAITmS(300); // let the chain reach its stream
+        feature::find(window)->close();
+        QVERIFY2(waitFor([&] { return main.link().ReadMode == 1 && main.ecuNo() == "3F010"; }, 8000),
+                 qPrintable(QString::number(main.link().ReadMode)));
+        QVERIFY(main.buttonEnabled(Button::DataDisplay));
+    }
+
+    // The HICAS and air-bag functions: the window opens, and closing it connects the unit again.
+    void everyUnitFunction_data()
+    {
+        QTest::addColumn<bool>("hicas");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "frmDataDisplayHICAS";
+        QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "frmDataLogHICAS";
+        QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "frmSelfDiagHICAS";
+        QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "frmActiveTestHICAS";
+        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "frmSelfDiagAirBag";
+        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "frmSelfDiagAirBagPast";
+        QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "frmDiscNoAirBag";
+    }
+    void everyUnitFunction()
+    {
+        QFETCH(bool, hicas);
+        QFETCH(int, button);
+        QFETCH(QString, window);
+        TestEnv env;
+        SimUnits sim({"--hicas-part", "4N100", "--codes-hicas", "06 01", "--codes-airbag", "12 05"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        registerFeatureWindows();
+        Form2 main;
+        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.show();
+        const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
+        if (hicas)
+            main.btnConnectHICAS_Click();
+        else
+            main.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
+
+        main.controls().button(Button(button))->click();
+        QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
+        QVERIFY(!main.buttonEnabled(group));
+        tick::WAITmS(300);
+        feature::find(window)->close();
+        QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
+        QCOMPARE(main.link().ReadMode, std::int16_t(hicas ? 21 : 51));
+    }
+};
+
+QTEST_MAIN(SmokeTest)
+#include "tst_smoke.moc"
