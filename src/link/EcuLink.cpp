@@ -122,7 +122,11 @@ void EcuLink::MSComm1_OnComm()
     // event is not run again inside it: the bytes wait until it has returned.
     if (inHandler_)
         return;
-    QByteArray block = port_.input();
+    handleBlock(port_.input());
+}
+
+void EcuLink::handleBlock(QByteArray block)
+{
     inHandler_ = true;
     try {
         dispatcher_.dispatch(ReadMode, block);

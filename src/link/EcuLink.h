@@ -53,6 +53,8 @@ public:
 
     // The port's receive event: read the block, run the state's handler, record the block.
     void MSComm1_OnComm();
+    // The same for a block in hand.
+    void handleBlock(QByteArray block);
 
 signals:
     void progressChanged(int value);
