@@ -21,12 +21,13 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
 
     onEach(29, 0xCF, &C::DataDispHICAS1);
     onEach(30, 0x60, &C::iniDataDispHICASstart);
+    // Every block refreshes the display and, while logging, adds a record, whether or
+    // not it held a whole frame: the values then stand as they were.
     d.setHandler(31, [this](QByteArray &block) {
-        if (units::getDataDataDispHICAS(block)) {
-            showHicasFrame();
-            if (shared().DataLogHICAS)
-                withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
-        }
+        units::getDataDataDispHICAS(block);
+        showHicasFrame();
+        if (shared().DataLogHICAS)
+            withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         if (shared().ActTestHICAS)
             withWindow<SimulatedDriveView>(host_, kActiveTestHICAS,
                                            [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
@@ -36,8 +37,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(32, 0xCF, &C::DataLogHICAS1);
     onEach(33, 0x60, &C::iniDataLogHICASstart);
     d.setHandler(34, [this](QByteArray &block) {
-        if (units::getDataDataDispHICAS(block))
-            withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
+        units::getDataDataDispHICAS(block);
+        withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         link_.setProgBar();
     });
 
