@@ -4,6 +4,7 @@
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "logs/SaveFileAsker.h"
+#include "logs/ui/LogSaveDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -150,19 +151,7 @@ void frmDataLogHICAS::setLogging(bool on)
 
 QString frmDataLogHICAS::askSaveFileName()
 {
-    logs::SaveFileQuestion question{langText(texts::HicasLogCaption), folder_,
-                                    datalog::suggestedName(QDateTime::currentDateTime()),
-                                    QStringLiteral("Log Files (*.log);;Text Files (*.txt);;All Files (*)"),
-                                    QStringLiteral("log")};
-    if (auto asker = logs::saveFileAsker())
-        return asker->ask(question);
-    QFileDialog dialog(this, question.title, question.folder, question.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(question.defaultSuffix);
-    dialog.selectFile(question.suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return askLogFileName(this, langText(texts::HicasLogCaption), folder_);
 }
 
 void frmDataLogHICAS::btnBrowse_Click()
