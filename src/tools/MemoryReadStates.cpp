@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "common/SharedData.h"
 #include "link/UnitIdentification.h"
+#include "tools/MemoryReadChain.h"
 #include "platform/SettingsStore.h"
 
 namespace memread {
@@ -144,37 +145,6 @@ void MemoryReadStates::missing(const Chain &chain, const QByteArray &block)
 
 void MemoryReadStates::registerChain(const Chain &chain)
 {
-    ReceiveDispatcher &d = link_.dispatcher();
-    // The entry at Counter, when the list has one (a short list is a missing answer).
-    auto entry = [this]() -> std::optional<std::uint8_t> {
-        const auto &list = shared().ReqRegs;
-        if (std::size_t(link_.Counter) < list.size())
-            return list[link_.Counter];
-        return std::nullopt;
-    };
-    d.setHandler(chain.command, [this, chain, entry](QByteArray &block) {
-        const auto hi = entry();
-        if (!hi || !EcuLink::echoFound(block, std::uint8_t(255 - link_.AdrReaCom)))
-            return missing(chain, block);
-        link_.sendData(*hi, std::uint8_t(chain.high), 1);
-    });
-    d.setHandler(chain.high, [this, chain, entry](QByteArray &block) {
-        const auto hi = entry();
-        if (!hi || !EcuLink::echoFound(block, *hi) || std::size_t(link_.Counter) + 1 >= shared().ReqRegs.size())
-            return missing(chain, block);
-        ++link_.Counter;
-        link_.sendData(shared().ReqRegs[link_.Counter], std::uint8_t(chain.low), 1);
-    });
-    d.setHandler(chain.low, [this, chain, entry](QByteArray &block) {
-        const auto lo = entry();
-        if (!lo || !EcuLink::echoFound(block, *lo))
-            return missing(chain, block);
-        const bool last = chain.oneAddress || std::size_t(link_.Counter) + 1 >= shared().ReqRegs.size();
-        if (last) {
-            link_.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
-        } else {
-            link_.sendData(link_.AdrReaCom, std::uint8_t(chain.command), 1);
-            ++link_.Counter;
-        }
-    });
+    registerMemoryReadChain(link_, {chain.command, chain.high, chain.low, chain.stream, chain.threshold, chain.oneAddress},
+                            [this, chain](const QByteArray &block, bool) { missing(chain, block); });
 }

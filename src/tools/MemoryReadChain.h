@@ -1,0 +1,22 @@
+#pragma once
+#include "link/EcuLink.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+
+// The memory-read request steps shared by the ROM read-out, the address watch
+// and the map tracer: for each address of ReqRegs (high byte, low byte) the
+// read command, then the two address bytes, each awaiting its echo; after the
+// last address 0xF0 starts the stream.
+struct MemoryReadChain {
+    int command, high, low, stream;
+    std::uint8_t threshold;
+    bool oneAddress; // the list holds one address: the stream starts after it
+};
+
+// Registers the chain's three request states. `missing` runs when a block
+// lacks the awaited byte (or the list is too short); `atCommand` tells the
+// command's echo from an address echo.
+void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
+                             std::function<void(const QByteArray &block, bool atCommand)> missing);
