@@ -1,5 +1,6 @@
 #include "link/ui/Form3.h"
 
+#include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
 #include "lang/Texts.h"
 #include "link/CommSettings.h"
@@ -404,9 +405,7 @@ void Form3::showEvent(QShowEvent *event)
     closed_ = false;
     if (placed_)
         return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
     btnSave->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "link/ui/frmECUfind.h"
 
+#include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "lang/Texts.h"
@@ -161,11 +162,7 @@ void frmECUfind::btnClose_Click() { close(); }
 void frmECUfind::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
 }
 
 void frmECUfind::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #include "settings/ui/frmColor.h"
 
+#include "app/ui/DialogPlacement.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -174,8 +175,6 @@ void frmColor::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (placed_)
         return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
     btnOK->setFocus();
 }

@@ -1,5 +1,8 @@
 #include "settings/ui/frmDashSetup.h"
 
+#include "app/ui/DialogPlacement.h"
+#include "settings/ui/CatalogueChoice.h"
+
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -44,23 +47,6 @@ QLineEdit *limitField(QWidget *parent, const char *name, int maxChars)
     edit->setValidator(new TypingLimit(maxChars, edit));
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (maxChars + 4));
     return edit;
-}
-
-void selectIndex(QComboBox *list, int n)
-{
-    list->setCurrentIndex(-1);
-    const int at = list->findData(n);
-    if (at >= 0)
-        list->setCurrentIndex(at);
-}
-
-std::optional<int> selectedIndex(const QComboBox *list)
-{
-    if (list->currentIndex() < 0)
-        return std::nullopt;
-    bool ok = false;
-    const int n = list->currentData().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace
@@ -192,11 +178,7 @@ void frmDashSetup::btnCancel_Click() { close(); }
 void frmDashSetup::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
 }
 
 void frmDashSetup::keyPressEvent(QKeyEvent *event)

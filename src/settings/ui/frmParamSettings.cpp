@@ -1,5 +1,6 @@
 #include "settings/ui/frmParamSettings.h"
 
+#include "app/ui/DialogPlacement.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -210,11 +211,7 @@ void frmParamSettings::btnCancel_Click() { close(); }
 void frmParamSettings::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
 }
 
 void frmParamSettings::keyPressEvent(QKeyEvent *event)

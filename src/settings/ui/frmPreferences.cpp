@@ -1,5 +1,6 @@
 #include "settings/ui/frmPreferences.h"
 
+#include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -337,9 +338,7 @@ void frmPreferences::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (placed_)
         return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
     btnSave->setFocus();
 }
 

@@ -1,5 +1,8 @@
 #include "settings/ui/frmSettings.h"
 
+#include "app/ui/DialogPlacement.h"
+#include "settings/ui/CatalogueChoice.h"
+
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -26,24 +29,6 @@ constexpr std::array<const texts::Text *, 12> kGaugeCaptions{
     &texts::DisplaySetupGauge10, &texts::DisplaySetupGauge11, &texts::DisplaySetupGauge12};
 constexpr std::array<const texts::Text *, 4> kRegisterCaptions{
     &texts::DisplaySetupReg13, &texts::DisplaySetupReg1E, &texts::DisplaySetupReg1F, &texts::DisplaySetupReg21};
-
-// Selects the item holding catalogue index n, or none when the list lacks it.
-void selectIndex(QComboBox *list, int n)
-{
-    list->setCurrentIndex(-1);
-    const int at = list->findData(n);
-    if (at >= 0)
-        list->setCurrentIndex(at);
-}
-
-std::optional<int> selectedIndex(const QComboBox *list)
-{
-    if (list->currentIndex() < 0)
-        return std::nullopt;
-    bool ok = false;
-    const int n = list->currentData().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
 
 } // namespace
 
@@ -172,11 +157,7 @@ void frmSettings::btnCancel_Click() { close(); }
 void frmSettings::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    centreOnOwnerOnce(this, placed_);
 }
 
 void frmSettings::keyPressEvent(QKeyEvent *event)
