@@ -4,6 +4,7 @@
 //
 // usage: simunits_selftest /path/to/torvane-simunits
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -183,6 +184,42 @@ public:
             }
         }
         return got;
+    }
+
+    // Reads for ms milliseconds, noting the size of every read.
+    Bytes readChunks(int ms, std::vector<std::size_t>& sizes)
+    {
+        Bytes got;
+        auto t0 = Clock::now();
+        while (msSince(t0) < ms) {
+            pollfd p{port_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            // Let a chunk that is still arriving byte by byte show as such.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            Byte buf[512];
+            ssize_t n = read(port_, buf, sizeof buf);
+            if (n > 0) {
+                got.insert(got.end(), buf, buf + n);
+                sizes.push_back(std::size_t(n));
+            }
+        }
+        return got;
+    }
+
+    // True when the line has been closed under the port (read fails or hangs up).
+    bool lineClosed(int maxMs)
+    {
+        auto t0 = Clock::now();
+        while (msSince(t0) < maxMs) {
+            pollfd p{port_, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0 && (p.revents & (POLLHUP | POLLERR))) return true;
+            Byte b;
+            if (p.revents & POLLIN) {
+                ssize_t n = read(port_, &b, 1);
+                if (n < 0 && errno == EIO) return true;
+            }
+        }
+        return false;
     }
 
     // Reads for exactly ms milliseconds.
@@ -394,6 +431,129 @@ void testStale()
           "with --stale the frame is finished before 0xCF: %zu stream bytes", streamed);
 }
 
+// The tail finished after a stop byte carries the bytes a careless reader
+// takes for an answer, 0xCF among them, before the real 0xCF.
+void testTrickyTail()
+{
+    Sim sim;
+    if (!sim.start({"--stale", "--tricky-tail", "--long-info"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    CHECK(sim.exchange({0xD0}) == Bytes{0x2F}, "0xD0 answer");
+    sim.send({0xF0});
+    Bytes r = sim.readFor(15);
+    sim.send({0x30});
+    Bytes rest = sim.collect(200);
+    r.insert(r.end(), rest.begin(), rest.end());
+    CHECK(!r.empty() && r.back() == 0xCF && r.size() % 34 == 1, "tail then 0xCF: %s",
+          hex(r, 80).c_str());
+    const std::size_t cfs = std::size_t(std::count(r.begin(), r.end() - 1, Byte(0xCF)));
+    const bool hasEchoes = std::find(r.begin(), r.end(), Byte(0x3E)) != r.end()
+                           && std::find(r.begin(), r.end(), Byte(0xA5)) != r.end();
+    CHECK(cfs >= 1 && hasEchoes, "no tricky bytes in the tail: %s", hex(r, 80).c_str());
+
+    // Register and memory frames can carry them all the time.
+    CHECK(sim.control("tricky-data on"), "tricky-data on");
+    CHECK(sim.exchange({0x5A, 0x00}) == (Bytes{0xA5, 0x00}), "register request");
+    sim.send({0xF0});
+    r = sim.readFor(60);
+    sim.send({0x30});
+    sim.readUntil(0xCF, 500);
+    sim.collect(100);
+    CHECK(findHeader(r, 0x01) == 0 && std::count(r.begin(), r.end(), Byte(0xCF)) >= 2,
+          "tricky data: %s", hex(r, 80).c_str());
+}
+
+// Output reaches the reader in chunks, as a USB adapter delivers it.
+void testBatching()
+{
+    Sim sim;
+    if (!sim.start({"--batch", "16"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    CHECK(sim.exchange({0xD0}) == Bytes{0x2F}, "0xD0 answer");
+    sim.send({0xF0});
+    std::vector<std::size_t> sizes;
+    Bytes r = sim.readChunks(400, sizes);
+    // 16 ms at 960 bytes a second is about 15 bytes a chunk; a busy machine
+    // only makes chunks larger.
+    std::size_t small = 0;
+    for (std::size_t n : sizes)
+        small += n < 5;
+    CHECK(r.size() >= 150 && sizes.size() >= 3 && small * 4 < sizes.size(),
+          "%zu bytes in %zu reads, %zu small", r.size(), sizes.size(), small);
+    CHECK(findHeader(r, 0x16) == 0, "stream: %s", hex(r).c_str());
+    sim.send({0x30});
+    r = sim.readUntil(0xCF, 500);
+    CHECK(!r.empty() && r.back() == 0xCF, "0x30 answer: %s", hex(r).c_str());
+    CHECK(sim.control("batch off"), "batch off");
+}
+
+// Chosen answers sent twice, late or never; the multi-value command; random
+// memory; a pulled cable.
+void testChosenAnswers()
+{
+    const std::string image = "/tmp/simunits-selftest-mem-" + std::to_string(getpid());
+    Sim sim;
+    if (!sim.start({"--duplicate-answer", "@5A", "--late-answer", "@D1", "--late-ms", "300",
+                    "--drop-answer", "@C1", "--random-memory", "7", "--save-memory", image})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    Bytes r = sim.exchange({0x5A});
+    CHECK(r == (Bytes{0xA5, 0xA5}), "duplicated answer: %s", hex(r).c_str());
+    CHECK(sim.exchange({0x00}) == (Bytes{0x00}), "register echo");
+    CHECK(sim.exchange({0x30}) == Bytes{0xCF}, "stop after a register request");
+    sim.send({0xD1});
+    auto t0 = Clock::now();
+    r = sim.readUntil(0x2E, 2000);
+    const long ms = msSince(t0);
+    CHECK(r == Bytes{0x2E} && ms >= 280, "late answer after %ld ms: %s", ms, hex(r).c_str());
+    r = sim.exchange({0xC1});
+    CHECK(r.empty(), "dropped answer arrived: %s", hex(r).c_str());
+    CHECK(sim.control("drop off") && sim.control("duplicate off"), "answer choices off");
+    CHECK(sim.control("duplicate next"), "duplicate next");
+    r = sim.exchange({0xD0});
+    CHECK(r == (Bytes{0x2F, 0x2F}), "next answer duplicated: %s", hex(r).c_str());
+    r = sim.exchange({0xD0});
+    CHECK(r == Bytes{0x2F}, "only the next answer duplicated: %s", hex(r).c_str());
+
+    // Several values in one command.
+    CHECK(sim.control("value 00 12 01 34 0B 56"), "value with three pairs");
+    CHECK(!sim.control("value 00 12 01"), "value with half a pair accepted");
+    CHECK(sim.exchange({0x5A, 0x00, 0x5A, 0x01, 0x5A, 0x0B}) == (Bytes{0xA5, 0x00, 0xA5, 0x01, 0xA5, 0x0B}),
+          "register requests");
+    sim.send({0xF0});
+    r = sim.readFor(60);
+    CHECK(countFrames(r, {0xFF, 0x03, 0x12, 0x34, 0x56}) >= 3, "frames: %s", hex(r).c_str());
+    sim.send({0x30});
+    sim.readUntil(0xCF, 500);
+    sim.collect(100);
+
+    // The memory image served is the one saved, and rich in 0xCF.
+    Bytes mem(0x10000);
+    FILE* f = std::fopen(image.c_str(), "rb");
+    CHECK(f && std::fread(mem.data(), 1, mem.size(), f) == mem.size(), "saved memory image");
+    if (f) std::fclose(f);
+    std::remove(image.c_str());
+    const long cfs = long(std::count(mem.begin() + 0x8000, mem.end(), Byte(0xCF)));
+    CHECK(cfs > 0x8000 / 6 && cfs < 0x8000 / 2, "0xCF in the upper 32 KiB: %ld", cfs);
+    CHECK(sim.exchange({0xC9, 0x81, 0x23}) == (Bytes{0x36, 0x81, 0x23}), "memory request");
+    sim.send({0xF0});
+    r = sim.readFor(40);
+    CHECK(countFrames(r, {0xFF, 0x01, mem[0x8123]}) >= 3, "memory frames (%02X): %s", mem[0x8123],
+          hex(r).c_str());
+
+    // A pulled cable: the line closes under the reader.
+    CHECK(sim.control("close"), "close");
+    CHECK(sim.lineClosed(2000), "line still open after close");
+}
+
 void testFaults()
 {
     {
@@ -434,6 +594,9 @@ int main(int argc, char** argv)
 
     testEngineAndHicas();
     testStale();
+    testTrickyTail();
+    testBatching();
+    testChosenAnswers();
     testFaults();
 
     if (g_failures) {

@@ -124,19 +124,57 @@ std::optional<std::set<int>> parseByteSet(const std::string& text)
     return out;
 }
 
-std::optional<std::set<long>> parseCountList(const std::string& text)
-{
-    std::set<long> out;
-    for (const auto& t : splitTokens(text)) {
-        char* end = nullptr;
-        long v = std::strtol(t.c_str(), &end, 10);
-        if (!end || *end || v < 1) return std::nullopt;
-        out.insert(v);
+// ---------------------------------------------------------------- settings
+
+// Which answers a fault option hits: by count (the K-th answer since start,
+// 1-based) or by the received byte the answer replies to ("@C1": every answer
+// to 0xC1, e.g. the clear's 0x3E).
+struct AnswerChoice {
+    std::set<long> counts;
+    std::set<int> replyTo;
+
+    bool empty() const { return counts.empty() && replyTo.empty(); }
+    bool hits(long count, Byte received) const
+    {
+        return counts.count(count) != 0 || replyTo.count(received) != 0;
     }
-    return out;
+    void clear()
+    {
+        counts.clear();
+        replyTo.clear();
+    }
+};
+
+// "3,7,@C1,@5A" -> AnswerChoice; "next" stands for answer nextCount.
+bool parseAnswerChoice(const std::vector<std::string>& tokens, long nextCount, AnswerChoice& out)
+{
+    for (const auto& t : tokens) {
+        if (t.empty()) return false;
+        if (t[0] == '@') {
+            auto v = parseHexByte(t.substr(1));
+            if (!v) return false;
+            out.replyTo.insert(*v);
+        } else if (lower(t) == "next" && nextCount > 0) {
+            out.counts.insert(nextCount);
+        } else {
+            char* end = nullptr;
+            long v = std::strtol(t.c_str(), &end, 10);
+            if (!end || *end || v < 1) return false;
+            out.counts.insert(v);
+        }
+    }
+    return !tokens.empty();
 }
 
-// ---------------------------------------------------------------- settings
+// "1-16" or "16" -> milliseconds
+bool parseRangeMs(const std::string& text, int& lo, int& hi)
+{
+    char* end = nullptr;
+    lo = int(std::strtol(text.c_str(), &end, 10));
+    hi = lo;
+    if (end && *end == '-') hi = int(std::strtol(end + 1, &end, 10));
+    return end && !*end && lo >= 1 && hi >= lo && hi <= 1000;
+}
 
 enum class UnsupportedReply { Silent, Echo, Fixed };
 
@@ -172,15 +210,22 @@ struct Settings {
 
     int speed = 9600;
     bool stale = false;
+    bool trickyTail = false;   // the tail finished after 0x30 carries tricky bytes
+    bool trickyData = false;   // register and memory frames carry tricky bytes
+    int batchMinMs = 0;        // adapter latency timer; 0: every byte at once
+    int batchMaxMs = 0;
     int garbage = 0;
-    std::set<long> dropAnswers;
-    std::set<long> duplicateAnswers;
+    AnswerChoice dropAnswers;
+    AnswerChoice duplicateAnswers;
+    AnswerChoice lateAnswers;
+    int lateMs = 300;
     bool silent = false;
     long closeAfter = 0;
     unsigned seed = 12345;
 
     std::string tracePath;
     std::string linkPath;
+    std::string saveMemoryPath;
     bool exitOnStdinEof = false;
 };
 
@@ -268,16 +313,28 @@ void usage(FILE* f)
         "  --hicas-data \"hh x6\"     HICAS data: speed, angle hi, angle lo, switches,\n"
         "                           HICAS sol, power-steering sol\n"
         "  --memory FILE            memory image (up to 64 KiB, placed to end at FFFF)\n"
+        "  --random-memory SEED     memory image of random bytes, one in four 0xCF and\n"
+        "                           many 0x3E, 0xA5, 0x30, 0xFF\n"
+        "  --save-memory FILE       write the 64 KiB memory image served (for comparing)\n"
         "  --stale                  on 0x30 finish the current frame before 0xCF\n"
+        "  --tricky-tail            that finished tail carries 0xCF, 0x3E, 0xA5 and echoes\n"
+        "  --tricky-data            register and memory frames carry those bytes\n"
+        "  --batch MS|MIN-MAX       deliver output in chunks, as a USB adapter's latency\n"
+        "                           timer does (e.g. 1-16), at most 62 bytes a chunk\n"
         "  --garbage N              send N random bytes before each answer\n"
-        "  --drop-answer K[,K..]    drop the K-th answer (1-based)\n"
-        "  --duplicate-answer K[,K..]  send the K-th answer twice\n"
+        "  ANSWERS: K (the K-th answer, 1-based) or @HH (every answer to byte HH), by commas\n"
+        "  --drop-answer ANSWERS    never send these answers\n"
+        "  --duplicate-answer ANSWERS  send these answers twice back to back\n"
+        "  --late-answer ANSWERS    send these answers only after --late-ms\n"
+        "  --late-ms N              delay of a late answer (300)\n"
         "  --silent                 read but never answer\n"
         "  --close-after N          close the line after N received bytes\n"
         "  --seed N                 seed of the garbage generator\n"
         "  --trace FILE             log every received and sent byte\n"
-        "stdin commands: silent on|off, close, diesel on|off, value RR VV,\n"
-        "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off, quit\n",
+        "stdin commands: silent on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
+        "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
+        "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
+        "  drop|duplicate|late ANSWERS|next|off, late-ms N, quit\n",
         f);
 }
 
@@ -303,6 +360,33 @@ bool parseValueAssign(const std::string& v, Settings& s)
     s.values[*r] = Byte(*x);
     s.pinned[*r] = true;
     return true;
+}
+
+// Random bytes rich in those a careless reader takes for an answer.
+void randomMemory(unsigned seed, std::vector<Byte>& mem)
+{
+    std::uint32_t x = seed ? seed : 1;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    static constexpr Byte kTricky[] = {0x3E, 0xA5, 0x30, 0xFF, 0x36, 0x2F};
+    for (auto& b : mem) {
+        const std::uint32_t r = next();
+        const unsigned pick = (r >> 24) % 16;
+        if (pick < 4) b = 0xCF;
+        else if (pick < 7) b = kTricky[(r >> 8) % std::size(kTricky)];
+        else b = Byte(r);
+    }
+}
+
+bool saveMemory(const std::string& path, const std::vector<Byte>& mem)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(mem.data()), std::streamsize(mem.size()));
+    return bool(out);
 }
 
 bool loadMemory(const std::string& path, std::vector<Byte>& mem)
@@ -433,18 +517,35 @@ bool parseArgs(int argc, char** argv, Settings& s)
         } else if (opt == "--memory") {
             if (!need()) return false;
             if (!loadMemory(val, s.memory)) return bad();
+        } else if (opt == "--random-memory") {
+            if (!need()) return false;
+            randomMemory(unsigned(std::strtoul(val.c_str(), nullptr, 10)), s.memory);
+        } else if (opt == "--save-memory") {
+            if (!need()) return false;
+            s.saveMemoryPath = val;
         } else if (opt == "--stale") {
             s.stale = true;
+        } else if (opt == "--tricky-tail") {
+            s.trickyTail = true;
+        } else if (opt == "--tricky-data") {
+            s.trickyData = true;
+        } else if (opt == "--batch") {
+            if (!need() || !parseRangeMs(val, s.batchMinMs, s.batchMaxMs)) return bad();
+        } else if (opt == "--late-ms") {
+            if (!need()) return false;
+            s.lateMs = std::atoi(val.c_str());
+            if (s.lateMs < 1) return bad();
         } else if (opt == "--garbage") {
             if (!need()) return false;
             s.garbage = std::atoi(val.c_str());
             if (s.garbage < 0) return bad();
-        } else if (opt == "--drop-answer" || opt == "--duplicate-answer") {
+        } else if (opt == "--drop-answer" || opt == "--duplicate-answer"
+                   || opt == "--late-answer") {
             if (!need()) return false;
-            auto list = parseCountList(val);
-            if (!list) return bad();
-            auto& target = opt == "--drop-answer" ? s.dropAnswers : s.duplicateAnswers;
-            target.insert(list->begin(), list->end());
+            auto& target = opt == "--drop-answer"        ? s.dropAnswers
+                           : opt == "--duplicate-answer" ? s.duplicateAnswers
+                                                         : s.lateAnswers;
+            if (!parseAnswerChoice(splitTokens(val), 0, target)) return bad();
         } else if (opt == "--silent") {
             s.silent = true;
         } else if (opt == "--close-after") {
@@ -484,7 +585,9 @@ struct Request {
 
 struct OutByte {
     Byte value;
-    bool stream;   // part of a stream frame (may be cut short by 0x30)
+    bool stream;            // part of a stream frame (may be cut short by 0x30)
+    bool data = false;      // a data byte of a stream frame (not its header)
+    double notBefore = 0;   // a late answer: not on the wire before this time
 };
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -506,6 +609,8 @@ private:
     void closeLine(const char* why);
     void readLine();
     void flushOutput(double now);
+    void deliver();
+    double nextWake(double now) const;
     void trace(const char* dir, Byte b);
     void traceNote(const std::string& text);
 
@@ -526,6 +631,8 @@ private:
     std::vector<Byte> infoData() const;
     Byte registerValue(int r, double t) const;
     std::array<Byte, 6> hicasValues(double t) const;
+    Byte trickyByte();
+    void makeTailTricky();
     std::vector<Byte>& codesOf(Unit u);
     std::optional<Byte> idOf(Unit u) const;
 
@@ -558,9 +665,15 @@ private:
     std::deque<OutByte> out_;
     double credit_ = 0;
     double lastCredit_ = 0;
+    // Bytes already on the wire that the adapter still holds (batching).
+    std::vector<Byte> held_;
+    double heldDue_ = 0;
 
     long received_ = 0;
     long answers_ = 0;
+    Byte lastReceived_ = 0;
+    Byte lastArgument_ = 0;
+    unsigned trickyIndex_ = 0;
 
     Unit unit_ = Unit::None;
     Expect expect_ = Expect::Command;
@@ -644,6 +757,7 @@ void Simulator::closeLine(const char* why)
     master_ = -1;
     slaveKeep_ = -1;
     out_.clear();
+    held_.clear();
     streaming_ = false;
     unit_ = Unit::None;
     expect_ = Expect::Command;
@@ -673,6 +787,7 @@ std::vector<Byte>& Simulator::codesOf(Unit u)
 void Simulator::receive(Byte b)
 {
     trace("RX", b);
+    lastReceived_ = b;
 
     // An awaited argument is taken as such, 0xFF included: addresses and
     // register numbers may be 0xFF and must not start a wake-up.
@@ -744,6 +859,8 @@ void Simulator::stopCommand()
         // tail goes out first and the 0xCF follows it.
         if (!cfg_.stale)
             std::erase_if(out_, [](const OutByte& o) { return o.stream; });
+        else if (cfg_.trickyTail)
+            makeTailTricky();
     }
     requests_.clear();
     kind_ = StreamKind::Info;
@@ -832,6 +949,7 @@ void Simulator::unsupportedArgument(Byte b, bool addToList)
 
 void Simulator::argument(Byte b)
 {
+    lastArgument_ = b;
     const Expect e = expect_;
     expect_ = Expect::Command;
     switch (e) {
@@ -888,20 +1006,29 @@ void Simulator::answer(Byte b)
 {
     if (cfg_.silent) return;
     ++answers_;
-    if (cfg_.dropAnswers.count(answers_)) {
-        char note[64];
+    char note[80];
+    if (cfg_.dropAnswers.hits(answers_, lastReceived_)) {
         std::snprintf(note, sizeof note, "answer %ld (%02X) dropped", answers_, b);
         traceNote(note);
         return;
     }
+    double notBefore = 0;
+    if (cfg_.lateAnswers.hits(answers_, lastReceived_)) {
+        notBefore = nowSeconds() + cfg_.lateMs / 1000.0;
+        std::snprintf(note, sizeof note, "answer %ld (%02X) late by %d ms", answers_, b, cfg_.lateMs);
+        traceNote(note);
+    }
     for (int i = 0; i < cfg_.garbage; ++i) {
         Byte g = randomByte();
         if (g == b) g = Byte(g ^ 0x55);   // garbage never fakes the answer
-        out_.push_back({g, false});
+        out_.push_back({g, false, false, notBefore});
     }
-    out_.push_back({b, false});
-    if (cfg_.duplicateAnswers.count(answers_))
-        out_.push_back({b, false});
+    out_.push_back({b, false, false, notBefore});
+    if (cfg_.duplicateAnswers.hits(answers_, lastReceived_)) {
+        std::snprintf(note, sizeof note, "answer %ld (%02X) sent twice", answers_, b);
+        traceNote(note);
+        out_.push_back({b, false, false, notBefore});
+    }
 }
 
 // ---- frames
@@ -1005,13 +1132,34 @@ std::vector<Byte> Simulator::frameData()
     return d;
 }
 
+// The bytes a careless reader takes for an answer: the stop answer, the
+// clear's 0x3E, the register request's 0xA5, the last argument's echo and the
+// other command echoes. Walks on from frame to frame, so each lands in every
+// position of a frame in turn.
+Byte Simulator::trickyByte()
+{
+    const Byte set[] = {0xCF, 0x3E, 0xA5, lastArgument_, 0x2F, 0x2E, 0x60, 0xF5,
+                        Byte(0xFF - cfg_.romComm), 0x10, 0x1B, 0x23, 0xCF};
+    return set[trickyIndex_++ % std::size(set)];
+}
+
+// The frame still to go out after a stop byte gets tricky data bytes.
+void Simulator::makeTailTricky()
+{
+    for (auto& o : out_)
+        if (o.stream && o.data) o.value = trickyByte();
+}
+
 void Simulator::queueFrame()
 {
     auto d = frameData();
+    if (cfg_.trickyData && kind_ == StreamKind::List)
+        for (auto& b : d)
+            b = trickyByte();
     out_.push_back({0xFF, true});
     out_.push_back({Byte(d.size()), true});
     for (Byte b : d)
-        out_.push_back({b, true});
+        out_.push_back({b, true, true});
 }
 
 // ---- the line
@@ -1028,32 +1176,70 @@ void Simulator::flushOutput(double now)
     if (master_ < 0) return;
     if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
 
-    while (credit_ >= 1.0 && !out_.empty()) {
+    const bool batching = cfg_.batchMaxMs > 0;
+    while (credit_ >= 1.0 && !out_.empty() && out_.front().notBefore <= now) {
         const OutByte o = out_.front();
-        // Nobody reading the slave side: the bytes are lost on the wire
-        // rather than piling up in the pty buffers. (The count seen here
-        // stops at the line discipline's 4 KiB; more would queue unseen.)
-        int pending = 0;
-        if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending >= 2048) {
-            out_.pop_front();
-            credit_ -= 1.0;
-            continue;
+        out_.pop_front();
+        credit_ -= 1.0;
+        trace(o.stream ? "TS" : "TX", o.value);
+        if (batching) {
+            // The adapter keeps what the wire brought until its latency
+            // timer runs out or a USB packet is full.
+            if (held_.empty()) {
+                const int span = cfg_.batchMaxMs - cfg_.batchMinMs + 1;
+                heldDue_ = now + (cfg_.batchMinMs + int(randomByte()) % span) / 1000.0;
+            }
+            held_.push_back(o.value);
+            if (held_.size() >= 62) deliver();
+        } else {
+            held_.push_back(o.value);
+            deliver();
         }
-        ssize_t n = ::write(master_, &o.value, 1);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            out_.pop_front();   // line buffer full: lost as well
-            credit_ -= 1.0;
-            continue;
-        }
+        if (master_ < 0) return;
+        if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+    }
+    if (!held_.empty() && now >= heldDue_) deliver();
+}
+
+// Hands the held bytes to the program in one write.
+void Simulator::deliver()
+{
+    if (held_.empty() || master_ < 0) return;
+    // Nobody reading the slave side: the bytes are lost on the wire rather
+    // than piling up in the pty buffers. (The count seen here stops at the
+    // line discipline's 4 KiB; more would queue unseen.)
+    int pending = 0;
+    std::size_t room = held_.size();
+    if (ioctl(slaveKeep_, FIONREAD, &pending) == 0)
+        room = pending >= 2048 ? 0 : std::min(room, std::size_t(2048 - pending));
+    std::size_t done = 0;
+    while (done < room) {
+        ssize_t n = ::write(master_, held_.data() + done, room - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;   // line buffer full: lost as well
         if (n < 0) {
             closeLine("write failed");
             return;
         }
-        out_.pop_front();
-        credit_ -= 1.0;
-        trace(o.stream ? "TS" : "TX", o.value);
-        if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+        done += std::size_t(n);
     }
+    held_.clear();
+}
+
+// When the main loop must look at the line again at the latest.
+double Simulator::nextWake(double now) const
+{
+    double wait = 0.2;
+    if (master_ < 0) return wait;
+    if (!out_.empty() || (streaming_ && !cfg_.silent)) {
+        const double bytesPerSecond = cfg_.speed / 10.0;
+        double w = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
+        if (!out_.empty() && out_.front().notBefore > now)
+            w = std::max(w, out_.front().notBefore - now);
+        wait = std::min(wait, w);
+    }
+    if (!held_.empty()) wait = std::min(wait, std::max(0.0002, heldDue_ - now));
+    return wait;
 }
 
 void Simulator::readLine()
@@ -1133,15 +1319,56 @@ void Simulator::control(const std::string& line)
         ok = onOff(cfg_.moving);
     } else if (cmd == "stale") {
         ok = onOff(cfg_.stale);
+    } else if (cmd == "tricky-tail") {
+        ok = onOff(cfg_.trickyTail);
+    } else if (cmd == "tricky-data") {
+        ok = onOff(cfg_.trickyData);
+    } else if (cmd == "batch") {
+        if (tok.size() == 2 && lower(tok[1]) == "off") {
+            cfg_.batchMinMs = cfg_.batchMaxMs = 0;
+        } else {
+            int lo = 0, hi = 0;
+            ok = tok.size() == 2 && parseRangeMs(tok[1], lo, hi);
+            if (ok) {
+                cfg_.batchMinMs = lo;
+                cfg_.batchMaxMs = hi;
+            }
+        }
+    } else if (cmd == "drop" || cmd == "duplicate" || cmd == "late") {
+        AnswerChoice& choice = cmd == "drop"        ? cfg_.dropAnswers
+                               : cmd == "duplicate" ? cfg_.duplicateAnswers
+                                                    : cfg_.lateAnswers;
+        if (tok.size() == 2 && lower(tok[1]) == "off") {
+            choice.clear();
+        } else {
+            AnswerChoice more;
+            ok = parseAnswerChoice({tok.begin() + 1, tok.end()}, answers_ + 1, more);
+            if (ok) {
+                choice.counts.insert(more.counts.begin(), more.counts.end());
+                choice.replyTo.insert(more.replyTo.begin(), more.replyTo.end());
+            }
+        }
+    } else if (cmd == "late-ms") {
+        const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
+        ok = ms >= 1;
+        if (ok) cfg_.lateMs = ms;
     } else if (cmd == "close") {
         closeLine("close command");
     } else if (cmd == "value") {
-        auto r = tok.size() == 3 ? parseHexByte(tok[1]) : std::nullopt;
-        auto v = tok.size() == 3 ? parseHexByte(tok[2]) : std::nullopt;
-        ok = r && v;
+        // Several pairs change together: no frame shows only some of them.
+        std::vector<std::pair<int, int>> pairs;
+        ok = tok.size() >= 3 && tok.size() % 2 == 1;
+        for (std::size_t i = 1; ok && i + 1 < tok.size(); i += 2) {
+            auto r = parseHexByte(tok[i]);
+            auto v = parseHexByte(tok[i + 1]);
+            ok = r && v;
+            if (ok) pairs.emplace_back(*r, *v);
+        }
         if (ok) {
-            cfg_.values[*r] = Byte(*v);
-            cfg_.pinned[*r] = true;
+            for (auto [r, v] : pairs) {
+                cfg_.values[r] = Byte(v);
+                cfg_.pinned[r] = true;
+            }
         }
     } else if (cmd == "codes" && tok.size() >= 2) {
         std::string rest;
@@ -1206,11 +1433,7 @@ int Simulator::run()
             fds[nfds++] = {STDIN_FILENO, POLLIN, 0};
         }
 
-        double wait = 0.2;
-        if (master_ >= 0 && (!out_.empty() || (streaming_ && !cfg_.silent))) {
-            const double bytesPerSecond = cfg_.speed / 10.0;
-            wait = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
-        }
+        const double wait = nextWake(now);
         timespec ts{};
         ts.tv_sec = time_t(wait);
         ts.tv_nsec = long((wait - double(ts.tv_sec)) * 1e9);
@@ -1244,6 +1467,10 @@ int main(int argc, char** argv)
 {
     Settings s;
     if (!parseArgs(argc, argv, s)) return 2;
+    if (!s.saveMemoryPath.empty() && !saveMemory(s.saveMemoryPath, s.memory)) {
+        std::perror("torvane-simunits: --save-memory");
+        return 1;
+    }
     Simulator sim(std::move(s));
     if (!sim.open()) return 1;
     return sim.run();
