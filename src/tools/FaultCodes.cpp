@@ -233,7 +233,7 @@ const QString kNoFaults = QStringLiteral("Code 55: No Faults");
 
 } // namespace
 
-void getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData)
+bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData)
 {
     const int last = std::min<int>(kLastFrameStart, int(Rdata.size()) - 1);
     int start = -1;
@@ -245,15 +245,17 @@ void getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData)
     }
     // A frame needs at least its count byte.
     if (start < 0 || start + 1 >= Rdata.size())
-        return;
+        return false;
     const int n = std::uint8_t(Rdata[start + 1]);
+    const int copied = std::min(n, kLastCell);
+    // A frame cut off by the block's end waits for the next block (the unit
+    // repeats it): a part copy would list older cells as this frame's codes.
+    if (start + 1 + copied >= Rdata.size())
+        return false;
     diagData[0] = std::uint8_t(n);
-    for (int k = 1; k <= n && k <= kLastCell; ++k) {
-        const int at = start + 1 + k;
-        if (at >= Rdata.size())
-            break;
-        diagData[std::size_t(k)] = std::uint8_t(Rdata[at]);
-    }
+    for (int k = 1; k <= copied; ++k)
+        diagData[std::size_t(k)] = std::uint8_t(Rdata[start + 1 + k]);
+    return true;
 }
 
 std::span<const CodeText> PetrolCodeTexts() { return kPetrol; }

@@ -13,9 +13,10 @@ using DiagBuffer = std::array<std::uint8_t, 51>;
 
 // Copies the fault-code frame of a streamed block into `diagData`: the frame
 // starts at the first 0xFF at positions 0 to 90; cell 0 = its count byte n,
-// cells 1.. = its data bytes. The copy stops at cell 50 or at the end of the
-// block; cells beyond keep what they held. No frame: nothing changes.
-void getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData);
+// cells 1.. = its data bytes, up to cell 50; cells beyond keep what they held.
+// Only a whole frame (up to cell 50) is copied; no frame or a frame cut off by
+// the block's end changes nothing and gives false.
+bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData);
 
 struct CodeText {
     std::uint8_t code;

@@ -24,8 +24,8 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.sendData(0xF0, 6, 100);
     });
     d.setHandler(6, [this](QByteArray &block) {
-        faults::getSelfDiagData(block, link_.diagData);
-        withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
+        if (faults::getSelfDiagData(block, link_.diagData))
+            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
         link_.setProgBar();
     });
     d.setHandler(112, [this](QByteArray &block) {

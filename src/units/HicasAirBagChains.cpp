@@ -49,9 +49,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(38, 0xF5, &C::ActTestHICAS2);
     onEach(39, 0x01, &C::ActTestHICAS3);
     d.setHandler(40, [this](QByteArray &block) {
-        for (char c : QByteArray(block)) {
-            if (std::uint8_t(c) != 0x01)
-                continue;
+        if (EcuLink::echoFound(block, 0x01)) {
             // Started from a running display: back to its stream instead of the test stream.
             if (shared().ActTestHICAS)
                 DataDispHICAS1();
@@ -102,11 +100,9 @@ void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byt
 void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
 {
     link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &block) {
-        // A copy: the step may run the port's events while it writes.
-        const QByteArray bytes = block;
-        for (char c : bytes)
-            if (std::uint8_t(c) == awaited)
-                (this->*next)();
+        // One step per block: a duplicated echo must not send the next command twice.
+        if (EcuLink::echoFound(block, awaited))
+            (this->*next)();
         link_.setProgBar();
     });
 }
@@ -114,14 +110,12 @@ void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBa
 void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
-        const QByteArray bytes = block;
-        for (char c : bytes) {
-            if (std::uint8_t(c) == 0x3E)
-                (this->*next)();
-            else
-                withWindow<UnitCodesView>(host_, window,
-                                          [](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
-        }
+        // A stale byte beside the 0x3E is no failure: only a block without it is.
+        if (EcuLink::echoFound(block, 0x3E))
+            (this->*next)();
+        else
+            withWindow<UnitCodesView>(host_, window,
+                                      [](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
         link_.setProgBar();
     });
 }

@@ -31,7 +31,7 @@ public:
 
 // The HICAS and air-bag command chains. A send step sets the receive state (and
 // the threshold where the step has one) and writes its one byte; a reply step
-// runs the next send step once for every awaited byte in the block. The
+// runs the next send step once when the block holds the awaited byte. The
 // streaming states hand each block to a decoder and to the window that shows it.
 class HicasAirBagChains {
 public:
@@ -94,9 +94,9 @@ public:
 
 private:
     void step(std::int16_t state, int threshold, std::uint8_t byte);
-    // A reply state: the next step once per awaited byte of the block.
+    // A reply state: the next step once when the block holds the awaited byte.
     void onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)());
-    // A clearing reply state: 0x3E runs `next`, every other byte adds the failure line to `window`.
+    // A clearing reply state: 0x3E runs `next`; a block without it adds the failure line to `window`.
     void onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window);
     void onCodeFrames(int state, bool (*decode)(const QByteArray &, units::DiagBuffer &), const QString &window);
     void showHicasFrame();

@@ -151,6 +151,20 @@ QByteArray SimUnits::image(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray SimUnits::received(const QString &trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() == 3 && parts[1] == "RX")
+            bytes.append(char(parts[2].toInt(nullptr, 16)));
+    }
+    return bytes;
+}
+
 PortHolder::PortHolder(const QString &device)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -53,6 +53,8 @@ public:
     // as served; `image` reads it back.
     static QStringList randomMemoryArgs(const QString &file, unsigned seed = 1);
     static QByteArray image(const QString &file);
+    // The bytes the units received, in order, from a `--trace` file.
+    static QByteArray received(const QString &trace);
 
 private:
     QProcess process_;

@@ -94,7 +94,9 @@ private slots:
         QTest::newRow("no FF") << hex("30 CF 2E") << 0xEE << old;
         QTest::newRow("empty block") << QByteArray() << 0xEE << old;
         QTest::newRow("FF as last byte") << hex("00 FF") << 0xEE << old;
-        QTest::newRow("count beyond block") << hex("FF 08 14 05 21") << 8 << after(hex("14 05 21"));
+        QTest::newRow("count beyond block") << hex("FF 08 14 05 21") << 0xEE << old;
+        QTest::newRow("frame ends with the block") << hex("00 FF 03 14 05 21") << 3 << after(hex("14 05 21"));
+        QTest::newRow("count 51, cell 50 missing") << hex("FF 33") + QByteArray(49, 0x11) << 0xEE << old;
         QByteArray big = hex("FF FF");
         for (int k = 0; k < 200; ++k)
             big.append(char(k));
@@ -111,7 +113,7 @@ private slots:
         QFETCH(QByteArray, cells);
         DiagBuffer data;
         data.fill(0xEE);
-        faults::getSelfDiagData(block, data);
+        QCOMPARE(faults::getSelfDiagData(block, data), count != 0xEE);
         QCOMPARE(int(data[0]), count);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(data.data() + 1), 50), cells);
     }
@@ -295,11 +297,20 @@ private slots:
         QCOMPARE(link.ReadMode, std::int16_t(0));
     }
 
-    // Against the simulated ECU: read, list, clear, read again, close back to idle.
+    // Against the simulated ECU: read, list, clear, read again, close back to idle; also on a line
+    // with stale tails and adapter batching.
+    void chainEndToEnd_data()
+    {
+        QTest::addColumn<bool>("realLine");
+        QTest::newRow("plain line") << false;
+        QTest::newRow("real line") << true;
+    }
     void chainEndToEnd()
     {
+        QFETCH(bool, realLine);
         TestEnv env;
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--codes-ecu", "14 05 21 02"});
+        SimUnits sim(realLine ? SimLine::real() : SimLine(), {"--ecu-part", "3F010", "--registers", "00-3A",
+                                                              "--codes-ecu", "14 05 21 02"});
         QVERIFY(sim.ready());
         Rig rig;
         connectEngine(rig);

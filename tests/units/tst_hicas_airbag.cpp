@@ -370,11 +370,13 @@ private slots:
         const int keep = 7; // the threshold the test starts with
         QTest::newRow("22 echo") << 22 << hex("CF") << false << hex("D1") << 23 << keep << 0;
         QTest::newRow("22 echo among others") << 22 << hex("12CF34") << false << hex("D1") << 23 << keep << 0;
-        QTest::newRow("22 echo twice") << 22 << hex("CFCF") << false << hex("D1D1") << 23 << keep << 0;
+        QTest::newRow("22 echo twice") << 22 << hex("CFCF") << false << hex("D1") << 23 << keep << 0;
         QTest::newRow("23 wrong byte") << 23 << hex("D1") << false << QByteArray() << 23 << keep << 0;
         QTest::newRow("23 echo") << 23 << hex("2E") << false << hex("F0") << 24 << 30 << 0;
         QTest::newRow("25 echo") << 25 << hex("CF") << false << hex("C1") << 26 << keep << 0;
         QTest::newRow("26 echo") << 26 << hex("3E") << false << hex("F0") << 27 << 50 << 0;
+        QTest::newRow("26 echo twice") << 26 << hex("3E3E") << false << hex("F0") << 27 << 50 << 0;
+        QTest::newRow("26 stale byte then echo") << 26 << hex("CF3E") << false << hex("F0") << 27 << 50 << 0;
         QTest::newRow("29 echo") << 29 << hex("CF") << false << hex("9F") << 30 << keep << 0;
         QTest::newRow("30 echo") << 30 << hex("60") << false << hex("F0") << 31 << 22 << 0;
         QTest::newRow("32 echo") << 32 << hex("CF") << false << hex("9F") << 33 << 1 << 0;
@@ -382,20 +384,24 @@ private slots:
         QTest::newRow("35 rests") << 35 << hex("CFCF60") << false << QByteArray() << 35 << keep << 0;
         QTest::newRow("37 echo") << 37 << hex("CF") << false << hex("0A") << 38 << keep << 0;
         QTest::newRow("38 echo") << 38 << hex("F5") << false << hex("01") << 39 << keep << 0;
-        QTest::newRow("39 echo twice") << 39 << hex("0101") << false << hex("0101") << 40 << keep << 0;
+        QTest::newRow("39 echo twice") << 39 << hex("0101") << false << hex("01") << 40 << keep << 0;
+        QTest::newRow("40 echo twice") << 40 << hex("0101") << false << hex("F0") << 41 << 6 << 0;
         QTest::newRow("40 from idle") << 40 << hex("01") << false << hex("F0") << 41 << 6 << 0;
         QTest::newRow("40 from the display") << 40 << hex("01") << true << hex("9F") << 30 << keep << 0;
         QTest::newRow("52 echo") << 52 << hex("CF") << false << hex("D1") << 53 << keep << 0;
         QTest::newRow("53 echo") << 53 << hex("2E") << false << hex("F0") << 54 << 30 << 0;
         QTest::newRow("55 echo") << 55 << hex("CF") << false << hex("C1") << 56 << keep << 0;
         QTest::newRow("56 echo") << 56 << hex("3E") << false << hex("F0") << 57 << 50 << 0;
-        QTest::newRow("56 failure then echo") << 56 << hex("003E") << false << hex("F0") << 57 << 50 << 1;
-        QTest::newRow("56 echo then failure") << 56 << hex("3E00") << false << hex("F0") << 57 << 50 << 1;
+        QTest::newRow("56 echo twice") << 56 << hex("3E3E") << false << hex("F0") << 57 << 50 << 0;
+        QTest::newRow("56 failure then echo") << 56 << hex("003E") << false << hex("F0") << 57 << 50 << 0;
+        QTest::newRow("56 echo then failure") << 56 << hex("3E00") << false << hex("F0") << 57 << 50 << 0;
         QTest::newRow("56 failure only") << 56 << hex("00") << false << QByteArray() << 56 << keep << 1;
+        QTest::newRow("56 failure, one line a block") << 56 << hex("0012CF") << false << QByteArray() << 56 << keep << 1;
         QTest::newRow("57 ignores") << 57 << hex("3E00CF") << false << QByteArray() << 57 << keep << 0;
         QTest::newRow("62 echo") << 62 << hex("CF") << false << hex("5A") << 63 << keep << 0;
         QTest::newRow("63 echo") << 63 << hex("A5") << false << hex("AB") << 64 << keep << 0;
         QTest::newRow("64 echo") << 64 << hex("AB") << false << hex("F0") << 65 << 54 << 0;
+        QTest::newRow("64 echo twice") << 64 << hex("ABAB") << false << hex("F0") << 65 << 54 << 0;
         QTest::newRow("66 echo") << 66 << hex("CF") << false << hex("5A") << 67 << keep << 0;
         QTest::newRow("67 echo") << 67 << hex("A5") << false << hex("AC") << 68 << keep << 0;
         QTest::newRow("68 echo") << 68 << hex("AC") << false << hex("F0") << 69 << 9 << 0;
@@ -831,6 +837,75 @@ private slots:
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), 51);
+    }
+
+    // A line that doubles every stop answer and puts a noise byte before each answer, delivered in
+    // 16 ms chunks: one clear command, one stream start, and no failure line for a clear that worked.
+    void airBagClearOnARealLine()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimLine real = SimLine::real();
+        real.batchMinMs = 16;
+        SimUnits sim(real, {"--codes-airbag", "41 10 B5", "--duplicate-answer", "@30", "--garbage", "1", "--seed",
+                            "5", "--trace", trace});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        rig.units.btnSelfDiagAirBag_Click();
+        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        QVERIFY(w);
+        const QString current = lines({"Driver Pre-tensioner (open/vb-short)", "Pass A/B deact sw (indicator)"});
+        QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
+
+        const int before = int(SimUnits::received(trace).size());
+        w->btnReset_Click();
+        QVERIFY2(!w->faultText().contains("Failed"), qPrintable(w->faultText()));
+        QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
+                 qPrintable(w->faultText()));
+        const QByteArray sent = SimUnits::received(trace).mid(before);
+        QCOMPARE(sent.count(char(0xC1)), 1);
+        QCOMPARE(sent.count(char(0xD1)), 1);
+        QCOMPARE(sent.count(char(0xF0)), 2);
+        w->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+    }
+
+    // Doubled answers on a batching line: each HICAS command goes out once.
+    void hicasDoubledAnswers()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimLine real = SimLine::real();
+        real.batchMinMs = 16;
+        SimUnits sim(real, {"--codes-hicas", "00 21", "--duplicate-answer", "@30,@01,@0A", "--trace", trace});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+
+        int before = int(SimUnits::received(trace).size());
+        rig.units.btnSelfDiagHICAS_Click();
+        auto *w = rig.window<frmSelfDiagHICAS>(HicasAirBagChains::kSelfDiagHICAS);
+        QVERIFY(w);
+        QVERIFY2(waitFor([&] { return w->faultText() == lines({"Code 21: Vehicle speed signal"}); }, 5000),
+                 qPrintable(w->faultText()));
+        QCOMPARE(SimUnits::received(trace).mid(before), hex("30D1F0"));
+        w->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
+
+        rig.units.btnActiveTestHICAS_Click();
+        auto *t = rig.window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS);
+        QVERIFY(t);
+        before = int(SimUnits::received(trace).size());
+        t->btnSimulatedDrive_Click();
+        QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
+        QCOMPARE(SimUnits::received(trace).mid(before), hex("300A0101F0"));
+        t->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
     }
 
     // A unit that refuses the clear: the failure line follows the resetting line, and the codes are read again.
