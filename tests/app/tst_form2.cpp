@@ -94,6 +94,24 @@ private slots:
         QCOMPARE(control->disconnects, 1); // once only
     }
 
+    // A part number is shown as the unit sent it, never as markup; so is every label of the window.
+    void partNumberIsPlainText()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "<b>AB", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "<b>AB"; }, 8000));
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        QVERIFY(labels.size() > 10);
+        for (QLabel *label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + ": " + label->text()));
+    }
+
     // A function start stops the idle stream with its entry state and marks the part number.
     void functionButtonSendsStop()
     {

@@ -399,10 +399,9 @@ private slots:
         QCOMPARE(fill(1), quiet);
         window->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/") + name + "-quiet.png");
 
-        // 0x01F4 = 6250 rpm, 0x3C = 120 km/h: both alerts, two beeps a frame.
-        QVERIFY(sim.command("value 00 01"));
-        QVERIFY(sim.command("value 01 F4"));
-        QVERIFY(sim.command("value 0B 3C"));
+        // 0x01F4 = 6250 rpm, 0x3C = 120 km/h: both alerts, two beeps a frame. All three registers
+        // change in one step, so no frame carries only one alert.
+        QVERIFY(sim.setValues({{0x00, 0x01}, {0x01, 0xF4}, {0x0B, 0x3C}}));
         QVERIFY(waitFor([&] { return value(0) == 6250 && value(1) == 120; }, 3000));
         QVERIFY(waitFor([&] { return counter->count >= 6; }, 3000));
         QCOMPARE(counter->count % 2, 0);

@@ -1,5 +1,7 @@
 #include "app/ui/AboutBox.h"
 
+#include "common/ui/PlainLabel.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -10,7 +12,7 @@ AboutBox::AboutBox(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    auto *product = new QLabel(QStringLiteral("Dazide Torvane I"), this);
+    auto *product = new PlainLabel(QStringLiteral("Dazide Torvane I"), this);
     product->setObjectName(QStringLiteral("lblProduct"));
     QFont serif(QStringLiteral("Times New Roman"));
     serif.setStyleHint(QFont::Serif);
@@ -19,11 +21,11 @@ AboutBox::AboutBox(QWidget *owner) : QDialog(owner)
     product->setFont(serif);
     product->setAlignment(Qt::AlignCenter);
 
-    auto *version = new QLabel(QStringLiteral("Version 1.63"), this);
+    auto *version = new PlainLabel(QStringLiteral("Version 1.63"), this);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setAlignment(Qt::AlignCenter);
 
-    auto *description = new QLabel(
+    auto *description = new PlainLabel(
         QStringLiteral("Diagnostics for the engine control unit, the HICAS rear-steer unit\n"
                        "and the air-bag unit, over the car's diagnostic serial link."),
         this);

@@ -1,5 +1,7 @@
 #include "app/ui/MainWindowLayout.h"
 
+#include "common/ui/PlainLabel.h"
+
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,7 +51,7 @@ void fillGrid(QGroupBox *frame, std::initializer_list<std::initializer_list<QPus
 
 QLabel *makeValueLabel(QWidget *parent, const char *name, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     QFont font = label->font();
     font.setBold(true);
@@ -96,7 +98,7 @@ QGroupBox *MainWindowLayout::makeFrame(QWidget *parent, const char *name, const 
 
 QLabel *MainWindowLayout::makeLabel(QWidget *parent, const char *name, const Text &caption)
 {
-    auto *label = new QLabel(QString::fromUtf8(caption.english), parent);
+    auto *label = new PlainLabel(QString::fromUtf8(caption.english), parent);
     label->setObjectName(QLatin1String(name));
     captions_.push_back({caption, label});
     return label;
@@ -221,7 +223,7 @@ QWidget *MainWindowLayout::buildWbo2Page()
     auto *frame3 = makeFrame(page, "Frame3", CaptionFrame3);
     auto *label3 = makeLabel(frame3, "Label3", CaptionLabel3);
     label3->setAlignment(Qt::AlignCenter);
-    lblAFR_ = new QLabel(QStringLiteral("--.--"), frame3);
+    lblAFR_ = new PlainLabel(QStringLiteral("--.--"), frame3);
     lblAFR_->setObjectName(QStringLiteral("lblAFR"));
     lblAFR_->setAlignment(Qt::AlignCenter);
     lblAFR_->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -326,7 +328,7 @@ void MainWindowLayout::buildStatusBar(QMainWindow *window)
     bar->setSizeGripEnabled(false);
     static const char *const tips[4] = {"Speed Correction", "Com Port - Speed", "Speed Unit", "Temperature Unit"};
     for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(bar);
+        auto *panel = new PlainLabel(bar);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         panel->setToolTip(QLatin1String(tips[i]));
         panel->setMinimumWidth(90);

@@ -13,6 +13,8 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
+        // Texts from the language file and names of ports are shown as they stand.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (icon) {
         case msgbox::Icon::None: box.setIcon(QMessageBox::NoIcon); break;

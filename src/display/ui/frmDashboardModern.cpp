@@ -2,6 +2,7 @@
 
 #include "app/ui/Form2.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/FilledShape.h"
@@ -43,7 +44,7 @@ frmDashboardModern::frmDashboardModern(QWidget *owner) : QWidget(owner, Qt::Wind
         pics_[i] = new QWidget(this);
         pics_[i]->setAutoFillBackground(true);
         paint(pics_[i], QPalette::Window, Qt::black);
-        auto *value = new QLabel(QStringLiteral("0"), pics_[i]);
+        auto *value = new PlainLabel(QStringLiteral("0"), pics_[i]);
         QFont font(QStringLiteral("Arial Narrow"));
         font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
                           QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});

@@ -3,6 +3,7 @@
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -71,7 +72,7 @@ frmTimeTrial::frmTimeTrial(QWidget *owner, EcuLink *link)
         const double y = 360 + 480 * k;
         chcTime_[std::size_t(k)] = new QCheckBox(QString::fromLatin1(optionCaptions[k]), frames_[0]);
         chcTime_[std::size_t(k)]->setGeometry(twipsRect(180, y, k < 3 ? 2580 : k == 3 ? 720 : 330, 360));
-        auto *result = new QLabel(QStringLiteral("0"), frames_[1]);
+        auto *result = new PlainLabel(QStringLiteral("0"), frames_[1]);
         result->setGeometry(twipsRect(60, y - 30, 1140, 420));
         result->setAlignment(Qt::AlignCenter);
         result->setFont(fontOf(12, true));
@@ -79,12 +80,12 @@ frmTimeTrial::frmTimeTrial(QWidget *owner, EcuLink *link)
     }
     txtCustomSpeed_ = speedBox(frames_[0], 900, 360 + 480 * 3 + 15);
     txtCustomStart_ = speedBox(frames_[0], 540, 360 + 480 * 4 + 15);
-    Label1_ = new QLabel(QStringLiteral("-"), frames_[0]);
+    Label1_ = new PlainLabel(QStringLiteral("-"), frames_[0]);
     Label1_->setGeometry(twipsRect(1080, 360 + 480 * 4, 300, 360));
     Label1_->setAlignment(Qt::AlignCenter);
     txtCustomStop_ = speedBox(frames_[0], 1380, 360 + 480 * 4 + 15);
 
-    lblSpeed_ = new QLabel(QStringLiteral("0"), frames_[2]);
+    lblSpeed_ = new PlainLabel(QStringLiteral("0"), frames_[2]);
     lblSpeed_->setGeometry(twipsRect(60, 300, 1155, 900));
     lblSpeed_->setAlignment(Qt::AlignCenter);
     lblSpeed_->setFont(fontOf(18, true));
@@ -95,7 +96,7 @@ frmTimeTrial::frmTimeTrial(QWidget *owner, EcuLink *link)
     btnCancel_ = new QPushButton(this);
     btnCancel_->setGeometry(twipsRect(4560, 2520, 1275, 480));
     btnCancel_->setEnabled(false);
-    lblMsg_ = new QLabel(this);
+    lblMsg_ = new PlainLabel(this);
     lblMsg_->setGeometry(twipsRect(120, 3120, 5715, 360));
     lblMsg_->hide();
     connect(btnStart_, &QPushButton::clicked, this, &frmTimeTrial::btnStart_Click);

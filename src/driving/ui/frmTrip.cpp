@@ -4,6 +4,7 @@
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -73,7 +74,7 @@ frmTrip::frmTrip(QWidget *owner, EcuLink *link)
     }
     for (std::size_t k = 0; k < frames_.size(); ++k) {
         frames_[k] = new QGroupBox(this);
-        values_[k] = new QLabel(QStringLiteral("0.0"), frames_[k]);
+        values_[k] = new PlainLabel(QStringLiteral("0.0"), frames_[k]);
         values_[k]->setAlignment(Qt::AlignCenter);
         values_[k]->setAutoFillBackground(true);
     }

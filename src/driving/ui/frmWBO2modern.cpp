@@ -1,6 +1,7 @@
 #include "driving/ui/frmWBO2modern.h"
 
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/Graph.h"
@@ -39,7 +40,7 @@ frmWBO2modern::frmWBO2modern(QWidget *owner) : QWidget(owner, Qt::Window)
     picGauge_->setObjectName(QStringLiteral("picGauge"));
     picGauge_->setAutoFillBackground(true);
     paint(picGauge_, QPalette::Window, Qt::black);
-    lblValue_ = new QLabel(QStringLiteral("0"), picGauge_);
+    lblValue_ = new PlainLabel(QStringLiteral("0"), picGauge_);
     QFont font(QStringLiteral("Arial Narrow"));
     font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans")});

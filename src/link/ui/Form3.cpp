@@ -2,6 +2,7 @@
 
 #include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "link/CommSettings.h"
 #include "link/ui/frmECUfind.h"
@@ -55,7 +56,7 @@ QLineEdit *field(QWidget *parent, const char *name, int maxChars, bool hexByte =
 
 QLabel *label(QWidget *parent, const char *name, const char *caption)
 {
-    auto *l = new QLabel(QString::fromUtf8(caption), parent);
+    auto *l = new PlainLabel(QString::fromUtf8(caption), parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }

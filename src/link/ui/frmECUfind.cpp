@@ -3,6 +3,7 @@
 #include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "link/UnitIdScan.h"
 
@@ -43,10 +44,10 @@ void frmECUfind::build()
     heading.setPointSizeF(heading.pointSizeF() * 1.5);
     heading.setBold(true);
 
-    lblQECU = new QLabel(QStringLiteral("Querying ECU"), this);
+    lblQECU = new PlainLabel(QStringLiteral("Querying ECU"), this);
     lblQECU->setObjectName(QStringLiteral("lblQECU"));
     lblQECU->setFont(heading);
-    lblInfo = new QLabel(this);
+    lblInfo = new PlainLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setFont(heading);
     lblInfo->setMinimumWidth(QFontMetrics(heading).horizontalAdvance(QStringLiteral("- Completed !  ")));
@@ -71,7 +72,7 @@ void frmECUfind::build()
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
     }
-    lblMsg = new QLabel(QStringLiteral("* Test will take up to 4 minutes"), this);
+    lblMsg = new PlainLabel(QStringLiteral("* Test will take up to 4 minutes"), this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
 
     auto *top = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "app/ui/Form2.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/RequestList.h"
 #include "lang/Texts.h"
 #include "logs/SaveFileAsker.h"
@@ -71,15 +72,15 @@ frmDataLog::frmDataLog(QWidget *owner) : QWidget(owner, Qt::Window)
     Frame2_ = new QGroupBox(this);
     Frame2_->setGeometry(twipRect(240, 3960, kFrameWidth, 1455));
 
-    Label1_ = new QLabel(QStringLiteral("Directory:"), Frame2_);
+    Label1_ = new PlainLabel(QStringLiteral("Directory:"), Frame2_);
     Label1_->setGeometry(twipRect(360, 410, 975, 255));
-    lblDirectory_ = new QLabel(Frame2_);
+    lblDirectory_ = new PlainLabel(Frame2_);
     lblDirectory_->setGeometry(twipRect(1320, 360, 7455, 375));
     lblDirectory_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDirectory_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnBrowse_ = new QPushButton(QStringLiteral("Browse"), Frame2_);
     btnBrowse_->setGeometry(twipRect(8880, 360, 855, 375));
-    Label2_ = new QLabel(QStringLiteral("File Name:"), Frame2_);
+    Label2_ = new PlainLabel(QStringLiteral("File Name:"), Frame2_);
     Label2_->setGeometry(twipRect(240, 900, 975, 255));
     txtPath_ = new QLineEdit(Frame2_);
     txtPath_->setGeometry(twipRect(1320, 840, 2175, 375));

@@ -1,6 +1,7 @@
 #include "logs/ui/frmDataReplayModern.h"
 
 #include "common/Convert.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "platform/MessageBox.h"
@@ -38,7 +39,7 @@ frmDataReplayModern::frmDataReplayModern(QWidget *owner) : ReplayWindow(owner, t
         auto *pic = new QWidget(this);
         setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         pic->setAutoFillBackground(true);
-        auto *value = new QLabel(QStringLiteral("0"), pic);
+        auto *value = new PlainLabel(QStringLiteral("0"), pic);
         setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));

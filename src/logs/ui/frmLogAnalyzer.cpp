@@ -1,5 +1,6 @@
 #include "logs/ui/frmLogAnalyzer.h"
 
+#include "common/ui/PlainLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "logs/LogAnalysis.h"
@@ -73,7 +74,7 @@ frmLogAnalyzer::frmLogAnalyzer(QWidget *owner) : QWidget(owner, Qt::Window)
     for (int k = 0; k < kCells; ++k) {
         auto *frame = new QGroupBox(this);
         frame->setEnabled(false);
-        auto *label = new QLabel(frame);
+        auto *label = new PlainLabel(frame);
         label->setAutoFillBackground(true);
         label->setAlignment(Qt::AlignCenter);
         QFont f(QStringLiteral("Times New Roman"));
@@ -102,7 +103,7 @@ frmLogAnalyzer::frmLogAnalyzer(QWidget *owner) : QWidget(owner, Qt::Window)
     btnZoomOut_ = new QPushButton(fraPosition_);
     btnZoomOut_->setEnabled(false);
     btnMinus1_ = new QPushButton(QStringLiteral("-1"), fraPosition_);
-    Label1_ = new QLabel(fraPosition_);
+    Label1_ = new PlainLabel(fraPosition_);
     Label1_->setAlignment(Qt::AlignCenter);
     QFont bold = Label1_->font();
     bold.setBold(true);

@@ -1,6 +1,7 @@
 #include "settings/ui/frmColor.h"
 
 #include "app/ui/DialogPlacement.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -69,7 +70,7 @@ void frmColor::build()
     for (int i = 0; i < classic_colours::kCount; ++i) {
         const bool general = i == 9 || i == 10;
         QWidget *parent = general ? Frame2 : Frame1;
-        Label[std::size_t(i)] = new QLabel(parent);
+        Label[std::size_t(i)] = new PlainLabel(parent);
         Label[std::size_t(i)]->setObjectName(QStringLiteral("Label%1").arg(i));
         auto *b = new QPushButton(parent);
         b->setObjectName(QStringLiteral("button%1").arg(i));

@@ -1,6 +1,7 @@
 #include "settings/ui/frmDashSetup.h"
 
 #include "app/ui/DialogPlacement.h"
+#include "common/ui/PlainLabel.h"
 #include "settings/ui/CatalogueChoice.h"
 
 #include "common/SharedData.h"
@@ -77,10 +78,10 @@ void frmDashSetup::build()
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Label1 = new QLabel(Frame2);
+    Label1 = new PlainLabel(Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));
     txtRPM = limitField(Frame2, "txtRPM", 4);
-    Label3 = new QLabel(Frame2);
+    Label3 = new PlainLabel(Frame2);
     Label3->setObjectName(QStringLiteral("Label3"));
     txtSpeed = limitField(Frame2, "txtSpeed", 3);
     auto *limits = new QHBoxLayout(Frame2);

@@ -2,6 +2,7 @@
 
 #include "app/ui/DialogPlacement.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "settings/ParamRanges.h"
@@ -29,7 +30,7 @@ QLineEdit *numberField(QWidget *parent, const char *name)
 
 QLabel *rowLabel(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new PlainLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }

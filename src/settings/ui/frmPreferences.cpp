@@ -2,6 +2,7 @@
 
 #include "app/ui/DialogPlacement.h"
 #include "app/ui/Form2.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 
@@ -69,7 +70,7 @@ QLineEdit *field(QWidget *parent, const char *name, int maxChars)
 
 QLabel *label(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *l = new QLabel(caption, parent);
+    auto *l = new PlainLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -134,7 +135,7 @@ void frmPreferences::build()
     g1->addWidget(Label4, 1, 0);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
-            g1->addWidget(new QLabel(QString::fromLatin1(letters[c]), Frame1), r, 1 + 2 * c, Qt::AlignRight);
+            g1->addWidget(new PlainLabel(QString::fromLatin1(letters[c]), Frame1), r, 1 + 2 * c, Qt::AlignRight);
             g1->addWidget(rows[r][c], r, 2 + 2 * c);
         }
     g1->setColumnStretch(7, 1);

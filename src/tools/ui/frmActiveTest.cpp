@@ -3,6 +3,7 @@
 #include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/Tick.h"
 #include "tools/ActiveTestValues.h"
@@ -151,7 +152,7 @@ void frmActiveTest::build()
     int y = kTop;
     for (const Row &row : kLeft)
         y = place(row, kMargin, y, kLeftWidth);
-    lblMsg_ = new QLabel(this);
+    lblMsg_ = new PlainLabel(this);
     lblMsg_->setObjectName(QStringLiteral("lblMsg"));
     // Two lines when the text does not fit the column's width.
     lblMsg_->setWordWrap(true);

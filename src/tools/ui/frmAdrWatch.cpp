@@ -3,6 +3,7 @@
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -29,7 +30,7 @@ QString addressKey(int n) { return QStringLiteral("Address%1").arg(n + 1); }
 
 QLabel *valueLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);

@@ -1,5 +1,6 @@
 #include "tools/ui/frmMapTData.h"
 
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 
@@ -61,7 +62,7 @@ frmMapTData::frmMapTData(QWidget *owner, std::function<void()> onClosed)
             });
         }
         txt_[std::size_t(f)] = edit;
-        lbl_[std::size_t(f)] = new QLabel(this);
+        lbl_[std::size_t(f)] = new PlainLabel(this);
         form->addRow(lbl_[std::size_t(f)], edit);
     }
     column->addLayout(form);

@@ -3,6 +3,7 @@
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "tools/ui/frmMapTData.h"
@@ -37,7 +38,7 @@ QColor toColor(const Rgb &c) { return QColor(c.red, c.green, c.blue); }
 QLabel *valueLabel(QGroupBox *frame)
 {
     auto *column = new QVBoxLayout(frame);
-    auto *label = new QLabel(frame);
+    auto *label = new PlainLabel(frame);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
     font.setPointSize(14);
@@ -72,7 +73,7 @@ frmMapTrace::frmMapTrace(QWidget *owner, EcuLink *link, MainView *view)
     for (int i = 0; i < kCells; ++i) {
         const int row = i < kFirstTp ? i : (i < kFirstMap ? 0 : (i - kFirstMap) / 16 + 1);
         const int column = i < kFirstTp ? 0 : (i < kFirstMap ? i - kFirstTp + 1 : (i - kFirstMap) % 16 + 1);
-        auto *label = new QLabel(fraMap_);
+        auto *label = new PlainLabel(fraMap_);
         label->setGeometry(kGridLeft + column * kCellW, kGridTop + row * kCellH, kCellW - 1, kCellH - 1);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(cellFont);
@@ -83,10 +84,10 @@ frmMapTrace::frmMapTrace(QWidget *owner, EcuLink *link, MainView *view)
         label->setPalette(p);
         lblMapCell_[std::size_t(i)] = label;
     }
-    axisTP_ = new QLabel(fraMap_);
+    axisTP_ = new PlainLabel(fraMap_);
     axisTP_->setAlignment(Qt::AlignCenter);
     axisTP_->setGeometry(kGridLeft + kCellW, kGridTop - 18, 16 * kCellW, 16);
-    axisRPM_ = new QLabel(fraMap_);
+    axisRPM_ = new PlainLabel(fraMap_);
     axisRPM_->setAlignment(Qt::AlignCenter);
     axisRPM_->setGeometry(4, kGridTop + kCellH, kGridLeft - 6, 16 * kCellH);
     QFont axisFont = axisRPM_->font();

@@ -3,6 +3,7 @@
 #include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -69,17 +70,17 @@ frmRomData::frmRomData(QWidget *owner, EcuLink *link)
         link_ = &main->link();
 
     fraAddress_ = new QGroupBox(this);
-    lblStart_ = new QLabel(fraAddress_);
-    lblStop_ = new QLabel(fraAddress_);
+    lblStart_ = new PlainLabel(fraAddress_);
+    lblStop_ = new PlainLabel(fraAddress_);
     txtStart_ = addressBox(fraAddress_);
     txtEnd_ = addressBox(fraAddress_);
     auto *addressGrid = new QGridLayout(fraAddress_);
     addressGrid->addWidget(lblStart_, 0, 0);
     addressGrid->addWidget(txtStart_, 0, 1);
-    addressGrid->addWidget(new QLabel(QStringLiteral("Hex"), fraAddress_), 0, 2);
+    addressGrid->addWidget(new PlainLabel(QStringLiteral("Hex"), fraAddress_), 0, 2);
     addressGrid->addWidget(lblStop_, 1, 0);
     addressGrid->addWidget(txtEnd_, 1, 1);
-    addressGrid->addWidget(new QLabel(QStringLiteral("Hex"), fraAddress_), 1, 2);
+    addressGrid->addWidget(new PlainLabel(QStringLiteral("Hex"), fraAddress_), 1, 2);
     addressGrid->setColumnStretch(3, 1);
 
     fraType_ = new QGroupBox(this);
@@ -98,13 +99,13 @@ frmRomData::frmRomData(QWidget *owner, EcuLink *link)
     fileRow->addWidget(btnBrowse_);
 
     fraReading_ = new QGroupBox(this);
-    lblAddress_ = new QLabel(fraReading_);
+    lblAddress_ = new PlainLabel(fraReading_);
     lblAddress_->setMinimumWidth(lblAddress_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")));
     prgBar_ = new QProgressBar(fraReading_);
     prgBar_->setMinimum(0);
     prgBar_->setMaximum(0x7FFF);
     prgBar_->setValue(0);
-    lblStatus_ = new QLabel(fraReading_);
+    lblStatus_ = new PlainLabel(fraReading_);
     auto *readingGrid = new QGridLayout(fraReading_);
     readingGrid->addWidget(lblAddress_, 0, 0);
     readingGrid->addWidget(prgBar_, 0, 1);
@@ -114,7 +115,7 @@ frmRomData::frmRomData(QWidget *owner, EcuLink *link)
     btnRead_ = new QPushButton(this);
     btnStop_ = new QPushButton(this);
     btnStop_->setEnabled(false);
-    lblMsg_ = new QLabel(this);
+    lblMsg_ = new PlainLabel(this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(fraAddress_, 1);

@@ -2,6 +2,7 @@
 
 #include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
@@ -67,7 +68,7 @@ HicasDisplayWindow::HicasDisplayWindow(QWidget *owner, UnitFunctions *units)
     shaWheelIn_ = new CircleShape(picSteeringWheel_);
 
     for (int k = 0; k < kLamps; ++k) {
-        auto *lamp = new QLabel(this);
+        auto *lamp = new PlainLabel(this);
         QFont font(QStringLiteral("Arial"));
         font.setBold(true);
         lamp->setFont(font);

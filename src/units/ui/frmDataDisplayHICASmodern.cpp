@@ -1,6 +1,7 @@
 #include "units/ui/frmDataDisplayHICASmodern.h"
 
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -51,7 +52,7 @@ frmDataDisplayHICASmodern::frmDataDisplayHICASmodern(QWidget *owner, UnitFunctio
     for (int i = 0; i < kGauges; ++i) {
         auto *pic = new QWidget(this);
         setColours(pic, Qt::black, Qt::white);
-        auto *value = new QLabel(QStringLiteral("0"), pic);
+        auto *value = new PlainLabel(QStringLiteral("0"), pic);
         setColours(value, Qt::black, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));

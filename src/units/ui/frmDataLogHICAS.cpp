@@ -2,6 +2,7 @@
 
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/LogSaveDialog.h"
@@ -64,20 +65,20 @@ frmDataLogHICAS::frmDataLogHICAS(QWidget *owner, UnitFunctions *units)
     f.setPixelSize(11);
     setFont(f);
 
-    lblInfo_ = new QLabel(this);
+    lblInfo_ = new PlainLabel(this);
     lblInfo_->setGeometry(twipRect(240, 180, 9855, 255));
     Frame2_ = new QGroupBox(this);
     Frame2_->setGeometry(twipRect(240, 600, 9855, 1455));
 
-    Label1_ = new QLabel(Frame2_);
+    Label1_ = new PlainLabel(Frame2_);
     Label1_->setGeometry(twipRect(240, 410, 1035, 255));
-    lblDirectory_ = new QLabel(Frame2_);
+    lblDirectory_ = new PlainLabel(Frame2_);
     lblDirectory_->setGeometry(twipRect(1320, 360, 7455, 375));
     lblDirectory_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDirectory_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnBrowse_ = new QPushButton(Frame2_);
     btnBrowse_->setGeometry(twipRect(8880, 360, 855, 375));
-    Label2_ = new QLabel(Frame2_);
+    Label2_ = new PlainLabel(Frame2_);
     Label2_->setGeometry(twipRect(240, 900, 1035, 255));
     txtPath_ = new QLineEdit(Frame2_);
     txtPath_->setGeometry(twipRect(1320, 840, 2175, 375));

@@ -1,6 +1,7 @@
 #include "units/ui/frmDiscNoAirBag.h"
 
 #include "common/Convert.h"
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "units/ui/UnitCodesWindow.h"
 
@@ -11,7 +12,7 @@
 frmDiscNoAirBag::frmDiscNoAirBag(QWidget *owner, UnitFunctions *units)
     : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
 {
-    lblECUDiscNo_ = new QLabel(this);
+    lblECUDiscNo_ = new PlainLabel(this);
     lblECUDiscNo_->setGeometry(twipsRect(360, 360, 4200, 375));
     QFont font = lblECUDiscNo_->font();
     font.setBold(true);

@@ -1,5 +1,6 @@
 #include "units/ui/frmSelfDiagAirBagPast.h"
 
+#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 
 #include <QGroupBox>
@@ -10,7 +11,7 @@ frmSelfDiagAirBagPast::frmSelfDiagAirBagPast(QWidget *owner, UnitFunctions *unit
 {
     Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
     txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
-    Label1_ = new QLabel(this);
+    Label1_ = new PlainLabel(this);
     Label1_->setGeometry(twipsRect(240, 2880, 7575, 375));
     Label1_->setWordWrap(true);
     setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
