@@ -41,11 +41,13 @@ bool loadLangFile(const QString &path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        bytes = file.readAll();
+        // One byte past the cap tells a file that is too large; a device such as
+        // /dev/zero never ends, so it is never read whole.
+        bytes = file.read(kMaxFileBytes + 1);
         if (file.error() != QFileDevice::NoError)
             return false;
     }
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes)
         return false;
 
     const QStringList lines = decode(bytes).split(QStringLiteral("\r\n"));

@@ -5,6 +5,10 @@
 // The program-wide language table: text id -> text, loaded from the language file.
 namespace lang {
 
+// The largest language file taken: about a hundred times the English one. A larger
+// file, or a device that never ends, is not loaded.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
 // Loads the file named by the setting Lang\File. On any failure returns false and
 // keeps the previous table; on success the table is replaced whole.
 bool loadLang();

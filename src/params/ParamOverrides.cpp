@@ -4,6 +4,7 @@
 #include "common/Failure.h"
 #include "common/SharedData.h"
 #include "params/CatalogueRows.h"
+#include "params/GaugeDivisions.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct NumberKey {
     const char *key;
     std::int32_t (GaugeInfo::*get)() const;
     void (GaugeInfo::*set)(std::int32_t);
+    bool (*inRange)(std::int32_t) = nullptr; // nullptr: any 32-bit value
 };
 
 // In the order the keys are read; "vAlert" comes last.
@@ -20,8 +22,8 @@ constexpr NumberKey kNumberKeys[] = {
     {"warnVal", &GaugeInfo::warnVal, &GaugeInfo::setWarnVal},
     {"maxVal", &GaugeInfo::maxVal, &GaugeInfo::setMaxVal},
     {"decPoint", &GaugeInfo::decPointNum, &GaugeInfo::setDecPointNum},
-    {"ticker", &GaugeInfo::tickerNum, &GaugeInfo::setTickerNum},
-    {"subTicker", &GaugeInfo::subTickerNum, &GaugeInfo::setSubTickerNum},
+    {"ticker", &GaugeInfo::tickerNum, &GaugeInfo::setTickerNum, &divisions::majorInRange},
+    {"subTicker", &GaugeInfo::subTickerNum, &GaugeInfo::setSubTickerNum, &divisions::minorInRange},
 };
 
 } // namespace
@@ -48,8 +50,10 @@ void checkParam(const QString &param, std::int16_t paramNum)
         const QString text = settings::read(param, key);
         if (text.isEmpty())
             needTrue(settings::write(param, key, QString::number((record.*k.get)())));
-        else
-            (record.*k.set)(need(convert::toInt32(text)));
+        else if (const std::int32_t value = need(convert::toInt32(text)); !k.inRange || k.inRange(value))
+            (record.*k.set)(value);
+        // A count out of range keeps the built-in value the builder has just put there;
+        // the stored text stays as the user wrote it.
     }
 
     const QString alertKey = QStringLiteral("vAlert");

@@ -14,7 +14,9 @@ QString paramSection(int paramNum, bool diesel, bool fahr, bool mph);
 QString paramSection(int paramNum);
 
 // Takes each stored value of section `param` over into ParamCatalogue[paramNum] and
-// writes the record's current value under each key that is missing or empty.
+// writes the record's current value under each key that is missing or empty. A
+// ticker or subTicker outside the dial's bounds (GaugeDivisions.h) leaves the
+// record's value as it is.
 // Not guarded: a bad text, a value out of range, a failed write or an index
 // outside 0 to 41 throws RunFailure at that key, leaving the keys before it done.
 void checkParam(const QString &param, std::int16_t paramNum);

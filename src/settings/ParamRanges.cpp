@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "params/GaugeDivisions.h"
 #include "params/ParamOverrides.h"
 #include "platform/SettingsStore.h"
 
@@ -58,8 +59,12 @@ std::optional<Refusal> check(const Fields &f)
         return Refusal{Box::DecPoint, &ParamSetDecPointRange};
     if (!numeric(f.ticker))
         return Refusal{Box::Ticker, &ParamSetBadTicker};
+    if (!divisions::majorInRange(*convert::toInt32(f.ticker)))
+        return Refusal{Box::Ticker, &ParamSetTickerRange};
     if (!numeric(f.subTicker))
         return Refusal{Box::SubTicker, &ParamSetBadSubTicker};
+    if (!divisions::minorInRange(*convert::toInt32(f.subTicker)))
+        return Refusal{Box::SubTicker, &ParamSetSubTickerRange};
     return std::nullopt;
 }
 

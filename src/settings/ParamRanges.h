@@ -33,7 +33,8 @@ std::optional<Fields> load(int index);
 int lastSaved();
 
 // The checks in their order (Max before Warn); the first that fails, or nothing.
-// A number must also fit the catalogue field, since the catalogue builder reads it back.
+// A number must also fit the catalogue field, since the catalogue builder reads it back,
+// and the division counts the dial's bounds.
 std::optional<Refusal> check(const Fields &fields);
 
 enum class SaveResult { Saved, Refused, StoreFailed };

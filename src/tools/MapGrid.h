@@ -13,6 +13,19 @@ constexpr int kFirstRpm = 1;
 constexpr int kFirstTp = 17;
 constexpr int kFirstMap = 33;
 
+// Whether `cell` belongs to what reading phase `phase` fills: 0 the RPM scale, 1 the
+// TP scale, 2 the map. A unit that sends more frames than a phase has cells must not
+// write past them.
+constexpr bool cellInPhase(int phase, int cell)
+{
+    switch (phase) {
+    case 0: return cell >= kFirstRpm && cell < kFirstTp;
+    case 1: return cell >= kFirstTp && cell < kFirstMap;
+    case 2: return cell >= kFirstMap && cell < kCells;
+    default: return false;
+    }
+}
+
 // The cell of map row r and column t, both 1 to 16.
 constexpr int mapCell(int row, int column) { return 32 + 16 * (row - 1) + column; }
 

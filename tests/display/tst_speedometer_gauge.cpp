@@ -206,6 +206,35 @@ private slots:
         QCOMPARE(g.value->top() + g.value->heightTwips(), 2400.0);
     }
 
+    // Counts from a hand-edited file or a caller without the catalogue's checks: the dial
+    // draws every tick one by one, so counts beyond its bounds draw none of their kind
+    // (a million minor ticks took seconds per redraw, the largest counts never finished).
+    void divisionBounds_data()
+    {
+        QTest::addColumn<int>("majors");
+        QTest::addColumn<int>("minors");
+        QTest::addColumn<int>("majorTicks");
+        QTest::addColumn<int>("minorTicks");
+        QTest::newRow("a million minor") << 8 << 1000000 << 9 << 0;
+        QTest::newRow("most negative minor") << 8 << std::numeric_limits<int>::min() << 9 << 0;
+        QTest::newRow("largest minor") << 8 << std::numeric_limits<int>::max() << 9 << 0;
+        QTest::newRow("largest major") << std::numeric_limits<int>::max() << 5 << 0 << 0;
+        QTest::newRow("most negative major") << std::numeric_limits<int>::min() << 5 << 0 << 0;
+        QTest::newRow("101 major") << 101 << 5 << 0 << 0;
+        QTest::newRow("100 by 100") << 100 << 100 << 101 << 100 * 99;
+        QTest::newRow("1 by 1") << 1 << 1 << 2 << 0;
+    }
+    void divisionBounds()
+    {
+        QFETCH(int, majors);
+        QFETCH(int, minors);
+        Gauge g;
+        g.setup({0, 8000, 0, majors, minors});
+        QTEST(int(g.of(DrawOp::Kind::Line, 2).size()), "majorTicks");
+        QTEST(int(g.of(DrawOp::Kind::Line, 1).size()), "minorTicks");
+        QCOMPARE(g.value->top() + g.value->heightTwips(), 2400.0);
+    }
+
     // Every number stands inside the ticks and within the picture.
     void numbersInsideTheDial_data()
     {

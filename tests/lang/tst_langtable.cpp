@@ -60,6 +60,9 @@ private slots:
         QTest::newRow("id above 32767 fails") << QByteArray("32768:One") << 1 << "";
         QTest::newRow("negative id fails") << QByteArray("1:One\r\n-1:x") << 1 << "";
         QTest::newRow("empty file fails") << QByteArray("") << 1 << "";
+        const qsizetype text = lang::kMaxFileBytes - 2;
+        QTest::newRow("at the size cap") << QByteArray("1:") + QByteArray(text, 'a') << 1 << QString(text, 'a');
+        QTest::newRow("one byte past the cap fails") << QByteArray("1:") + QByteArray(text + 1, 'a') << 1 << "";
     }
 
     void lineRules()
@@ -73,6 +76,17 @@ private slots:
         QCOMPARE(loaded, !expected.isEmpty());
         // A failed load keeps the previous table whole.
         QCOMPARE(lang::getLangStr(id, "default"), loaded ? expected : (id == 1 ? "previous" : "default"));
+    }
+
+    // A device that never ends is refused after the cap, never read whole: the
+    // program used to run out of memory and abort on every start.
+    void endlessFileIsNotLoaded()
+    {
+        TestEnv env;
+        QVERIFY(lang::loadLangFile(writeFile(env.folder(), "a.lang", "1:A")));
+        settings::write("Lang", "File", "/dev/zero");
+        QVERIFY(!lang::loadLang());
+        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
     }
 
     void settingNamesTheFile()

@@ -49,6 +49,8 @@ private slots:
     void conversions_data();
     void conversions();
     void emptyTextIsRewritten();
+    void divisionCountsOutOfRange_data();
+    void divisionCountsOutOfRange();
     void indexOutOfRange();
     void unitSwitchKeepsOtherVariants();
 };
@@ -169,6 +171,41 @@ void ParamOverridesTest::emptyTextIsRewritten()
     QVERIFY(runCheck("Param5", 5));
     QCOMPARE(settings::read("Param5", "maxVal"), QString("77"));
     QCOMPARE(shared().ParamCatalogue[5].maxVal(), 77);
+}
+
+// A hand-edited count the dial cannot draw in reasonable time takes the built-in one;
+// the stored text is left as the user wrote it.
+void ParamOverridesTest::divisionCountsOutOfRange_data()
+{
+    QTest::addColumn<QString>("ticker");
+    QTest::addColumn<QString>("subTicker");
+    QTest::addColumn<int>("majors");
+    QTest::addColumn<int>("minors");
+
+    QTest::newRow("in range") << "100" << "1" << 100 << 1;
+    QTest::newRow("a million minor") << "8" << "1000000" << 8 << 5;
+    QTest::newRow("largest major") << "2147483647" << "5" << 8 << 5;
+    QTest::newRow("most negative minor") << "4" << "-2147483648" << 4 << 5;
+    QTest::newRow("zero both") << "0" << "0" << 8 << 5;
+    QTest::newRow("just beyond") << "101" << "101" << 8 << 5;
+}
+
+void ParamOverridesTest::divisionCountsOutOfRange()
+{
+    QFETCH(QString, ticker);
+    QFETCH(QString, subTicker);
+    TestEnv env;
+    settings::write("Param0", "ticker", ticker);
+    settings::write("Param0", "subTicker", subTicker);
+    settings::write("Param0", "maxVal", "9000");
+    getSetup();
+    const GaugeInfo &g = shared().ParamCatalogue[0];
+    QTEST(g.tickerNum(), "majors");
+    QTEST(g.subTickerNum(), "minors");
+    QCOMPARE(g.maxVal(), 9000); // the other keys are still read
+    QCOMPARE(settings::read("Param0", "vAlert"), QString("False"));
+    QCOMPARE(settings::read("Param0", "ticker"), ticker);
+    QCOMPARE(settings::read("Param0", "subTicker"), subTicker);
 }
 
 void ParamOverridesTest::indexOutOfRange()

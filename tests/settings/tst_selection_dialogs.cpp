@@ -571,6 +571,19 @@ private slots:
         QTest::newRow("ticker") << QStringList{"0", "1", "2", "0", "", "5"} << "Invalid Ticker value" << "txtTicker";
         QTest::newRow("sub ticker") << QStringList{"0", "1", "2", "0", "8", "5.5.5"} << "Invalid Sub Ticker value"
                                     << "txtSubTicker";
+        // The dial draws every tick: counts are bounded to what a real gauge could need.
+        QTest::newRow("100 by 100") << QStringList{"0", "1", "2", "0", "100", "100"} << QString() << QString();
+        QTest::newRow("ticker 101") << QStringList{"0", "1", "2", "0", "101", "5"}
+                                    << "Ticker value has to be between 1 and 100" << "txtTicker";
+        QTest::newRow("ticker largest") << QStringList{"0", "1", "2", "0", "2147483647", "5"}
+                                        << "Ticker value has to be between 1 and 100" << "txtTicker";
+        QTest::newRow("ticker 0.4 rounds to 0") << QStringList{"0", "1", "2", "0", "0.4", "5"}
+                                                << "Ticker value has to be between 1 and 100" << "txtTicker";
+        QTest::newRow("sub ticker a million") << QStringList{"0", "1", "2", "0", "8", "1000000"}
+                                              << "Sub Ticker value has to be between 1 and 100" << "txtSubTicker";
+        QTest::newRow("sub ticker most negative") << QStringList{"0", "1", "2", "0", "8", "-2147483648"}
+                                                  << "Sub Ticker value has to be between 1 and 100"
+                                                  << "txtSubTicker";
         QTest::newRow("min beyond 32 bits") << QStringList{"3000000000", "1", "2", "0", "8", "5"}
                                             << "Invalid Min value" << "txtMin";
         QTest::newRow("grouped max") << QStringList{"0", "1", "1,000", "0", "8", "5"} << "Invalid Max value"

@@ -401,6 +401,37 @@ private slots:
         QCOMPARE(settings::read(kSection, "MapAddress"), QString("8D00"));
     }
 
+    // A unit that sends more frames in a phase than its scale or map has cells: the extra
+    // bytes go nowhere (they used to be written past the scale into the next one) and
+    // are not answered.
+    void extraFramesStayInTheirPhase()
+    {
+        TestEnv env;
+        startup::writeDefaults("/opt");
+        EcuLink link;
+        FakeView view;
+        frmMapTrace w(nullptr, &link, &view);
+        w.startForm();
+        const int cellsOf[] = {16, 16, 256};
+        const int firstOf[] = {mapgrid::kFirstRpm, mapgrid::kFirstTp, mapgrid::kFirstMap};
+        for (int phase = 0; phase < 3; ++phase) {
+            QCOMPARE(w.mapPhase(), phase);
+            for (int n = 0; n < cellsOf[phase]; ++n)
+                w.getMap(frame1(7));
+            QVERIFY(!w.cell(firstOf[phase] + cellsOf[phase] - 1)->text().isEmpty());
+            link.ReadMode = 13;
+            w.getMap(frame1(9));
+            QCOMPARE(int(link.ReadMode), 13);
+            if (phase < 2)
+                QCOMPARE(w.cell(firstOf[phase + 1])->text(), QString());
+            for (int n = 0; n < cellsOf[phase]; ++n)
+                w.sendComm();
+        }
+        QCOMPARE(w.mapPhase(), 3);
+        QCOMPARE(w.cell(mapgrid::kFirstTp)->text(), QString("7"));
+        QCOMPARE(w.cell(mapgrid::kFirstMap)->text(), QString("7"));
+    }
+
     void windowReadsAndTraces()
     {
         TestEnv env;

@@ -4,6 +4,7 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
+#include "params/GaugeDivisions.h"
 #include "platform/SettingsStore.h"
 
 #include <QLocale>
@@ -170,13 +171,16 @@ void SpeedometerGauge::drawDial()
         pic.arc(cx, cy, r, rim, 5.5f, 3.95f);
 
     const double L = needleLen;
-    if (majorDivs > 0 && degPerUnit != 0) {
+    // Counts beyond the dial's bounds (only a caller that skipped the catalogue's checks
+    // can pass them) draw no ticks of their kind, as zero does, rather than millions.
+    if (divisions::majorInRange(majorDivs) && degPerUnit != 0) {
         const std::int32_t ticker = displayColour("GaugeTicker", 0x00FF00);
         const std::int32_t subTicker = displayColour("GaugeSubTicker", 0x00FF00);
         const std::int32_t warnTicker = displayColour("GaugeWarnTicker", 33023);
         const double span = double(std::int64_t(scaleMax) - std::int64_t(scaleMin));
         const double stepDeg = (span / majorDivs) * degPerUnit;
-        const double minorDeg = minorDivs > 0 ? stepDeg / minorDivs : 0;
+        const bool minorTicks = divisions::minorInRange(minorDivs);
+        const double minorDeg = minorTicks ? stepDeg / minorDivs : 0;
 
         // The numbers' size first, so each is measured in the font it is printed in.
         pic.setFontName(QStringLiteral("Arial"));
@@ -203,10 +207,10 @@ void SpeedometerGauge::drawDial()
             pic.setCurrentY(roundEven(yi - (roundEven(std::sin(a) * d) + th / 2)));
             pic.printNumber(tv);
 
-            if (i < majorDivs) {
+            if (i < majorDivs && minorTicks) {
                 pic.setDrawWidth(1);
                 const std::int32_t minorColour = tv >= scaleWarn ? warnTicker : subTicker;
-                for (std::int32_t j = 1; j <= minorDivs - 1; ++j) {
+                for (std::int32_t j = 1; j < minorDivs; ++j) {
                     const double t = i * stepDeg + j * minorDeg;
                     const QPoint from = pointOffset(t, 0.91 * L);
                     const QPoint to = pointOffset(t, L);

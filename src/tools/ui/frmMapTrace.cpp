@@ -253,7 +253,7 @@ void frmMapTrace::sendComm()
 void frmMapTrace::getMap(const QByteArray &Rdata)
 {
     const auto at = findFrame(Rdata, 1);
-    if (!at || mapPhase_ > 2 || cellIdx_ < kFirstRpm || cellIdx_ >= kCells)
+    if (!at || !mapgrid::cellInPhase(mapPhase_, cellIdx_))
         return;
     const std::uint8_t b = std::uint8_t(Rdata.at(*at + 2));
     QLabel *label = lblMapCell_[std::size_t(cellIdx_)];
