@@ -63,6 +63,8 @@ void InnovateLink::MTS1_Timeout() { tell(langText(texts::MtsConnectionTimeout));
 
 void InnovateLink::findMTSLambda()
 {
+    // Afresh on every connection: the chain may have changed since the last one.
+    mtsChannel = 0;
     int n = mts_.inputCount();
     if (n <= 0)
         return;
@@ -79,9 +81,16 @@ void InnovateLink::findMTSLambda()
 
 void InnovateLink::MTS1_SampleReady()
 {
+    auto &values = shared().WBo2Values;
+    if (mtsChannel < 0 || mtsChannel >= mts_.inputCount()) {
+        // The chain has no such input (now): nothing to read there, as for an input that is not lambda.
+        values[9] = kNotLambdaStatus;
+        view_.refreshWindows();
+        stepProgress_();
+        return;
+    }
     mts_.setCurrentInput(mtsChannel);
     const std::int32_t sample = mts_.inputSample();
-    auto &values = shared().WBo2Values;
     if (sample < std::numeric_limits<std::int16_t>::min() || sample > std::numeric_limits<std::int16_t>::max()) {
         // Not a sample the controller can send: skip it rather than show nonsense.
         stepProgress_();

@@ -19,7 +19,7 @@ public:
     void MTS1_SampleReady();
     void findMTSLambda();
 
-    // The input that carries lambda; kept from one connection to the next.
+    // The input that carries lambda; searched afresh at every connection, 0 when none.
     int mtsChannel = 0;
 
 private:

@@ -64,6 +64,15 @@ bool sync()
 
 bool exists(const QString &section, const QString &key) { return store().contains(path(section, key)); }
 
+QStringList keys(const QString &section)
+{
+    QSettings &s = store();
+    s.beginGroup(section);
+    const QStringList found = s.childKeys();
+    s.endGroup();
+    return found;
+}
+
 void clearAll()
 {
     store().clear();

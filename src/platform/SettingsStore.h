@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The per-user settings store: texts addressed by section and key under the
 // application "NTorvane". A missing key reads as the empty text.
@@ -15,6 +16,8 @@ bool write(const QString &section, const QString &key, const QString &value);
 // Writes every value to the file now; false when that failed.
 bool sync();
 bool exists(const QString &section, const QString &key);
+// The keys stored in a section, in the store's order.
+QStringList keys(const QString &section);
 // Forgets every value (tests only).
 void clearAll();
 

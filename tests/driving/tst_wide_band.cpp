@@ -443,6 +443,7 @@ private slots:
         QCOMPARE(env.messages->messages.back().text, QString("Connection Timeout"));
     }
 
+    // Every connection searches afresh: a lambda input of an earlier chain is not kept.
     void lambdaSearch()
     {
         TestEnv env;
@@ -458,9 +459,37 @@ private slots:
         mts.inputs[3].type = 1;
         mts.raiseConnectResult(0);
         QCOMPARE(innovate.mtsChannel, 3);
-        mts.inputs.clear(); // no inputs: the channel stays
+        mts.inputs[3].type = 2; // no lambda input now: back to the first
         mts.raiseConnectResult(0);
-        QCOMPARE(innovate.mtsChannel, 3);
+        QCOMPARE(innovate.mtsChannel, 0);
+        mts.inputs[3].type = 1;
+        mts.raiseConnectResult(0);
+        mts.inputs.clear(); // no inputs
+        mts.raiseConnectResult(0);
+        QCOMPARE(innovate.mtsChannel, 0);
+    }
+
+    // A chain that shrinks under the lambda input found: nothing is read past its inputs.
+    void lambdaInputGone()
+    {
+        TestEnv env;
+        FakeControl mts;
+        FakeView view;
+        WideBandLink link(view, mts);
+        mts.inputs.assign(4, FakeControl::Input{2, 0, 100, 0});
+        mts.inputs[3] = FakeControl::Input{1, 0, 500, 14.7f};
+        mts.raiseConnectResult(0);
+        QCOMPARE(link.innovate().mtsChannel, 3);
+        mts.raiseSampleReady();
+        QCOMPARE(shared().WBo2Values[0], 14.7f);
+        mts.inputs.resize(2);
+        mts.input = -1;
+        const int refreshes = view.refreshes;
+        mts.raiseSampleReady();
+        QCOMPARE(mts.input, -1); // no input selected
+        QCOMPARE(shared().WBo2Values[9], 15.f);
+        QCOMPARE(shared().WBo2Values[0], 14.7f);
+        QCOMPARE(view.refreshes, refreshes + 1);
     }
 
     void innovateSamples_data()

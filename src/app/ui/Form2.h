@@ -2,7 +2,7 @@
 #include "app/ServiceChains.h"
 #include "app/ui/MainWindowLayout.h"
 #include "display/LiveDataStates.h"
-#include "driving/WideBandControl.h"
+#include "driving/InnovateSerialControl.h"
 #include "driving/ui/WideBandFunctions.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
@@ -19,7 +19,7 @@
 class Form2 : public QMainWindow, public MainView, public WindowHost {
     Q_OBJECT
 public:
-    explicit Form2(std::shared_ptr<WideBandControl> mts = std::make_shared<NoWideBandControl>(),
+    explicit Form2(std::shared_ptr<WideBandControl> mts = std::make_shared<InnovateSerialControl>(),
                    QWidget *parent = nullptr);
     ~Form2() override;
 
