@@ -180,13 +180,13 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-void getFullData(const QByteArray &Rdata)
+bool getFullData(const QByteArray &Rdata)
 {
     SharedData &d = shared();
     const qsizetype p = findHeader(Rdata, d.FrameLen, d.FrameLen + 2);
     if (p < 0)
-        return;
-    guarded([&] {
+        return false;
+    return guarded([&] {
         const Units u = currentUnits();
         Walk w(Rdata, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)

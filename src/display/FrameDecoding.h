@@ -11,7 +11,8 @@ namespace decoding {
 
 // The display and logging stream: 0xFF, FrameLen, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order.
-void getFullData(const QByteArray &Rdata);
+// True when the block held a whole frame (a log record may be written).
+bool getFullData(const QByteArray &Rdata);
 
 // The dashboard stream: 0xFF, DashFrameLen + 3, engine speed, road speed,
 // then the bytes of the two dashboard gauges.

@@ -39,15 +39,17 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         show();
         link_.setProgBar();
     });
+    // A record only for a whole frame: a block without one would repeat the last values under a new time.
     d.setHandler(4, [this, show, log](QByteArray &block) {
-        decoding::getFullData(block);
+        const bool frame = decoding::getFullData(block);
         show();
-        log();
+        if (frame)
+            log();
         link_.setProgBar();
     });
     d.setHandler(3, [this, log](QByteArray &block) {
-        decoding::getFullData(block);
-        log();
+        if (decoding::getFullData(block))
+            log();
         link_.setProgBar();
     });
     d.setHandler(15, [this](QByteArray &block) {

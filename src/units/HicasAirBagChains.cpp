@@ -21,12 +21,12 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
 
     onEach(29, 0xCF, &C::DataDispHICAS1);
     onEach(30, 0x60, &C::iniDataDispHICASstart);
-    // Every block refreshes the display and, while logging, adds a record, whether or
-    // not it held a whole frame: the values then stand as they were.
+    // Every block refreshes the display (the values stand as they were without a
+    // whole frame); a log record is written only for a whole frame.
     d.setHandler(31, [this](QByteArray &block) {
-        units::getDataDataDispHICAS(block);
+        const bool frame = units::getDataDataDispHICAS(block);
         showHicasFrame();
-        if (shared().DataLogHICAS)
+        if (frame && shared().DataLogHICAS)
             withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         if (shared().ActTestHICAS)
             withWindow<SimulatedDriveView>(host_, kActiveTestHICAS,
@@ -37,8 +37,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(32, 0xCF, &C::DataLogHICAS1);
     onEach(33, 0x60, &C::iniDataLogHICASstart);
     d.setHandler(34, [this](QByteArray &block) {
-        units::getDataDataDispHICAS(block);
-        withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
+        if (units::getDataDataDispHICAS(block))
+            withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         link_.setProgBar();
     });
 

@@ -19,12 +19,14 @@
 namespace {
 
 
-class FakeDisplay : public QObject, public LiveDisplay, public DashDisplay {
+class FakeDisplay : public QObject, public LiveDisplay, public DashDisplay, public DataLogWriter {
 public:
     void setDataDisplay() override { ++shown; }
     void setDashDisplay() override { ++dashShown; }
+    void saveLogData() override { ++logged; }
     int shown = 0;
     int dashShown = 0;
+    int logged = 0;
 };
 
 // Windows by name; a name listed in `refused` cannot open.
@@ -121,6 +123,40 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.ReadMode == 15; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 16); // (3 + 5) x 2
         QVERIFY(waitFor([&] { return rig.host.window("frmDashboard")->dashShown >= 2; }, 3000));
+    }
+
+    // The logging states write a record for a whole frame only, never for a block without one.
+    void logRecordOnlyForAFrame_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("records");
+        // The default selection: 18 bytes a frame.
+        const QByteArray frame = QByteArray::fromHex("FF12") + QByteArray(18, 0x20);
+        for (int state : {3, 4}) {
+            const QByteArray s = QByteArray::number(state);
+            QTest::newRow(s + " frame") << state << frame << 1;
+            QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame << 1;
+            QTest::newRow(s + " no frame") << state << QByteArray(20, 0x20) << 0;
+            QTest::newRow(s + " cut frame") << state << frame.left(12) << 0;
+            QTest::newRow(s + " empty block") << state << QByteArray() << 0;
+        }
+    }
+    void logRecordOnlyForAFrame()
+    {
+        QFETCH(int, state);
+        QFETCH(QByteArray, block);
+        QFETCH(int, records);
+        TestEnv env;
+        startup::writeDefaults("/opt");
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels));
+        getSetup();
+        QCOMPARE(int(shared().FrameLen), 18);
+        Rig rig;
+        FakeDisplay *log = static_cast<FakeDisplay *>(rig.host.showWindow("frmDataLog"));
+        rig.link.dispatcher().dispatch(state, block);
+        QCOMPARE(log->logged, records);
     }
 
     // A window that cannot open: the chain goes back to idle instead of streaming for nobody.

@@ -472,9 +472,11 @@ private slots:
         const QByteArray frame = hex("FF063C005A0550280000");
         QTest::newRow("31 display only") << 31 << frame << false << false << QStringList{"display"};
         QTest::newRow("31 display, log, drive") << 31 << frame << true << true << QStringList{"display", "log", "drive"};
-        // A block without a frame still refreshes the display and adds a log record.
-        QTest::newRow("31 no frame") << 31 << hex("0000") << true << true << QStringList{"display", "log", "drive"};
-        QTest::newRow("34 no frame") << 34 << hex("0000") << false << false << QStringList{"log"};
+        // A block without a frame still refreshes the display, but adds no log record.
+        QTest::newRow("31 no frame") << 31 << hex("0000") << true << true << QStringList{"display", "drive"};
+        QTest::newRow("31 cut frame") << 31 << hex("00FF063C005A05") << true << false << QStringList{"display"};
+        QTest::newRow("34 no frame") << 34 << hex("0000") << false << false << QStringList{};
+        QTest::newRow("34 cut frame") << 34 << hex("FF063C005A0550") << false << false << QStringList{};
         QTest::newRow("34 logs") << 34 << frame << false << false << QStringList{"log"};
         QTest::newRow("41 FF at 1") << 41 << hex("00FF05010000") << false << false << QStringList{"drive"};
         QTest::newRow("41 FF at 4") << 41 << hex("00000000FF05") << false << false << QStringList{};
