@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program connected to the
-# simulated engine, HICAS and air-bag units, on a settings folder of its own.
+# simulated engine, HICAS and air-bag units and a simulated Innovate wide-band
+# chain, on a settings folder of its own.
 # Pass --real to start it on your own settings and adapter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +14,10 @@ fi
 
 work=$(mktemp -d /tmp/torvane-sim.XXXXXX)
 sim_pid=""
+wb_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$wb_pid" ] && kill "$wb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,15 +34,31 @@ for _ in $(seq 50); do
 done
 grep -q '^READY' "$work/sim.out" || { echo "the simulated units did not start" >&2; exit 1; }
 
+# An Innovate wide-band chain (LC-2 and SSI-4) on its own device: warms up, then sweeps lambda.
+build/tools/simunits/torvane-siminnovate --link "$work/wbo2" --chain lc2-ssi4 --warmup 8 --sweep \
+  < /dev/null > "$work/wbo2.out" &
+wb_pid=$!
+for _ in $(seq 50); do
+  grep -q '^READY' "$work/wbo2.out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^READY' "$work/wbo2.out" || { echo "the simulated wide-band controller did not start" >&2; exit 1; }
+
 cat > "$work/NTorvane.ini" <<INI
 [Ports]
 1=$work/ecu
+2=$work/wbo2
 
 [Comms]
 ComPort=1
 ComPortAuto=0
 AutoConnect=1
+
+[WBO2]
+Manufacture=Innovate
+PortName=$work/wbo2
 INI
 
-echo "Simulated units on $(sed -n 's/^READY //p' "$work/sim.out") (port 1); settings in $work"
+echo "Simulated units on $(sed -n 's/^READY //p' "$work/sim.out") (port 1);" \
+  "Innovate wide-band controller on $work/wbo2 (wide-band tab, Connect); settings in $work"
 TORVANE_SETTINGS_DIR="$work" build/torvane "$@"

@@ -5,8 +5,9 @@
 #include <memory>
 
 // The wide-band maker's control, as the program uses it: its ports, its
-// connection, the controller's inputs and three events. The maker's own control
-// does not exist on this platform; the built-in one offers no ports.
+// connection, the controller's inputs and three events. The program speaks the
+// controllers' serial protocol itself (InnovateSerialControl); the one below
+// offers no ports, for tests.
 class WideBandControl {
 public:
     // What the control reports, on the user-interface thread, between other events.
@@ -63,7 +64,7 @@ private:
     Events events_;
 };
 
-// The control of a machine without the maker's software: no ports, no inputs, nothing to disconnect.
+// A control without ports: no inputs, nothing to disconnect.
 class NoWideBandControl : public WideBandControl {
 public:
     int portCount() const override { return 0; }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPortInfo>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -333,6 +334,27 @@ private slots:
         list->setCurrentIndex(1);
         rig.form->btnSave_Click();
         QCOMPARE(settings::read("WBO2", "PortName"), QString("MTS 2"));
+    }
+
+    // The serial control: the machine's serial devices, then the Ports section's devices by path.
+    void innovateSerialDevices()
+    {
+        TestEnv env;
+        settings::write("Ports", "9", "/tmp/wbo2-sim");
+        Rig rig(std::make_shared<InnovateSerialControl>());
+        settings::write("WBO2", "Manufacture", "Innovate");
+        settings::write("WBO2", "PortName", "/tmp/wbo2-sim");
+        rig.open();
+        auto *list = rig.get<QComboBox>("PortList");
+        QStringList machine;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+            machine << info.portName();
+        machine.sort();
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        QCOMPARE(shown, machine + QStringList{"/tmp/wbo2-sim"});
+        QCOMPARE(list->currentText(), QString("/tmp/wbo2-sim"));
     }
 
     // Auto disables the port field and unticking enables it; option buttons switch their fields.

@@ -19,6 +19,7 @@
 class Form2 : public QMainWindow, public MainView, public WindowHost {
     Q_OBJECT
 public:
+    // `mts`: the Innovate controllers' control, over the serial devices unless a test gives another.
     explicit Form2(std::shared_ptr<WideBandControl> mts = std::make_shared<InnovateSerialControl>(),
                    QWidget *parent = nullptr);
     ~Form2() override;

@@ -1,0 +1,332 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/MainWindowLayout.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "driving/InnovateLink.h"
+#include "driving/InnovateSerialControl.h"
+#include "driving/WideBandLink.h"
+#include "driving/ui/Graph.h"
+#include "driving/ui/WideBandFunctions.h"
+#include "driving/ui/frmWBO2.h"
+#include "driving/ui/frmWBO2modern.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/SimInnovate.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QtTest>
+#include <set>
+
+namespace {
+
+// The main window's wide-band tab over the serial control, with the windows registered.
+struct Rig {
+    Rig() : functions((layout.build(&window), layout), control, &window)
+    {
+        registerWideBandWindows();
+        layout.button(Button::AFR)->setEnabled(false);
+    }
+    ~Rig()
+    {
+        for (const char *name : {"frmWBO2", "frmWBO2modern"})
+            if (QWidget *w = feature::find(QString::fromLatin1(name)))
+                delete w;
+        control.disconnectPort();
+    }
+    void connectTo(const SimInnovate &sim)
+    {
+        settings::write("WBO2", "Manufacture", "Innovate");
+        settings::write("WBO2", "PortName", sim.device());
+        layout.button(Button::Connect2)->click();
+    }
+    QString afr() const { return layout.lblAFR()->text(); }
+    bool afrIs(const char *text) const { return afr() == QLatin1String(text); }
+    int lambdaInput() { return functions.link().innovate().mtsChannel; }
+
+    InnovateSerialControl control;
+    QMainWindow window;
+    MainWindowLayout layout;
+    WideBandFunctions functions;
+};
+
+double lastPoint(Graph *graph)
+{
+    auto &points = graph->datasets().item(1)->points();
+    return points.count() ? points.item(points.count())->value() : -1;
+}
+
+QString savePng(QWidget *w, const QString &name)
+{
+    const QString path = QStringLiteral(TORVANE_BINARY_DIR) + "/" + name;
+    w->grab().save(path);
+    return path;
+}
+
+std::vector<QString> messageTexts(const TestEnv &env)
+{
+    std::vector<QString> out;
+    for (const RecordedMessage &m : env.messages->messages)
+        out.push_back(m.text);
+    return out;
+}
+
+} // namespace
+
+class InnovateSerialTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The machine's serial devices by name, then the Ports section's devices by path,
+    // listed afresh at each asking.
+    void ports()
+    {
+        TestEnv env;
+        settings::write("Ports", "10", "/dev/wbo2-alias");
+        settings::write("Ports", "2", "/tmp/wbo2-pty");
+        settings::write("Ports", "3", "");
+        InnovateSerialControl control;
+        QStringList expected;
+        QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : infos)
+            expected << info.portName();
+        expected.sort();
+        expected << "/tmp/wbo2-pty" << "/dev/wbo2-alias";
+        auto listed = [&] {
+            QStringList names;
+            const int n = control.portCount();
+            for (int i = 0; i < n; ++i) {
+                control.setCurrentPort(i);
+                names << control.portName();
+            }
+            return names;
+        };
+        QCOMPARE(listed(), expected);
+        settings::write("Ports", "11", "/tmp/second");
+        QCOMPARE(listed().last(), QString("/tmp/second"));
+        QCOMPARE(listed().size(), expected.size() + 1);
+        control.setCurrentPort(-1);
+        QCOMPARE(control.portName(), QString());
+        QVERIFY(!control.connectPort());
+    }
+
+    // Connect, the A/F label and both windows following the controller through its
+    // states, a lost byte and an unasked answer; and nothing ever sent to it.
+    void followsTheController()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        getSetup();
+        SimInnovate sim;
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.window.show();
+        rig.connectTo(sim);
+        QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
+        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
+        QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QCOMPARE(rig.lambdaInput(), 0);
+
+        shared().Modern = false;
+        rig.layout.button(Button::AFR)->click();
+        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        QVERIFY(classic);
+        shared().Modern = true;
+        rig.layout.button(Button::AFR)->click();
+        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        QVERIFY(modern);
+
+        QVERIFY(sim.command("lambda 0.9"));
+        QVERIFY(waitFor([&] { return rig.afrIs("13.23"); }));
+        QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::green));
+        QVERIFY(waitFor([&] {
+            return qAbs(lastPoint(classic->Graph1()) - 13.23) < 1e-4 && qAbs(lastPoint(modern->Graph1()) - 13.23) < 1e-4;
+        }));
+        QCOMPARE(classic->lblValue()->text(), QString("13.23"));
+        QCOMPARE(modern->gauge().Value(), 13.23f);
+
+        // Warm-up, errors and free air show as the controller's status; the ratio stays.
+        struct Step {
+            const char *command;
+            float status;
+            const char *text;
+        };
+        for (const Step &s : {Step{"warmup 15.6", 9, "WARMUP"}, Step{"error 2", 11, "ERROR"},
+                              Step{"state need-cal", 8, "RQCALIB"}, Step{"state calibrating", 7, "INCALIB"}}) {
+            QVERIFY(sim.command(s.command));
+            QVERIFY2(waitFor([&] { return shared().WBo2Values[9] == s.status; }), s.command);
+            QVERIFY(waitFor([&] { return classic->lblwPID()->text() == s.text && modern->lblwPID()->text() == s.text; }));
+            QVERIFY(!classic->lblwPID()->isHidden());
+            QVERIFY(!modern->lblwPID()->isHidden());
+            QCOMPARE(rig.afr(), QString("13.23"));
+        }
+        QVERIFY(sim.command("o2 20.9"));
+        QVERIFY(waitFor([&] { return rig.afrIs("20.9"); }));
+        QCOMPARE(shared().WBo2Values[9], 0.f);
+
+        // A byte lost on the line costs one packet, never a wrong reading.
+        QVERIFY(sim.command("lambda 1.0"));
+        QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }));
+        const int dropped = rig.control.reader().droppedPackets();
+        std::set<QString> seen;
+        QVERIFY(sim.command("lose 3"));
+        QVERIFY(waitFor([&] {
+            seen.insert(rig.afr());
+            return rig.control.reader().droppedPackets() == dropped + 1;
+        }));
+        QVERIFY(sim.command("lambda 1.1"));
+        QVERIFY(waitFor([&] {
+            seen.insert(rig.afr());
+            return rig.afrIs("16.17");
+        }));
+        seen.erase("14.7");
+        seen.erase("16.17");
+        QVERIFY2(seen.empty(), qPrintable(QStringList(seen.begin(), seen.end()).join(' ')));
+
+        // An answer to another host's query is skipped.
+        QVERIFY(sim.command("response"));
+        QVERIFY(waitFor([&] { return rig.control.reader().responsePackets() == 1; }));
+        QVERIFY(sim.command("lambda 0.96"));
+        QVERIFY(waitFor([&] { return rig.afrIs("14.11"); }));
+
+        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(sim.received(), 0L);
+    }
+
+    // A chain whose lambda channel comes after four aux channels; then a lone
+    // controller at the next connect: its one input is found, nothing read past it.
+    void chainThenLoneController()
+    {
+        TestEnv env;
+        SimInnovate chain({"--chain", "ssi4-lc1", "--lambda", "0.982"});
+        QVERIFY(chain.ready());
+        Rig rig;
+        rig.connectTo(chain);
+        QVERIFY(waitFor([&] { return rig.afrIs("14.44"); }, 5000));
+        QCOMPARE(rig.lambdaInput(), 4);
+        QCOMPARE(rig.control.inputCount(), 5);
+        rig.control.setCurrentInput(0);
+        QCOMPARE(rig.control.inputType(), int(InnovateSerialControl::kAuxInput));
+        QCOMPARE(rig.control.inputSample(), 294);
+
+        SimInnovate lone({"--lambda", "1.2"}, "8");
+        QVERIFY(lone.ready());
+        rig.connectTo(lone);
+        QCOMPARE(rig.afr(), QString("--.--"));
+        QVERIFY(waitFor([&] { return rig.afrIs("17.64"); }, 5000));
+        QCOMPARE(rig.lambdaInput(), 0);
+        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    // The LM-1's own stream, without a header.
+    void olderStream()
+    {
+        TestEnv env;
+        SimInnovate sim({"--chain", "lm1", "--lambda", "0.9"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.connectTo(sim);
+        QVERIFY(waitFor([&] { return rig.afrIs("13.23"); }, 5000));
+        QCOMPARE(rig.control.inputCount(), 6);
+        QVERIFY(sim.command("warmup 10"));
+        QVERIFY(waitFor([&] { return shared().WBo2Values[9] == 9.f; }));
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("junk") << "junk on" << "No MTS Data detected";
+        QTest::newRow("silence") << "silent on" << "Connection Timeout";
+    }
+    void connectFailures()
+    {
+        QFETCH(QString, command);
+        TestEnv env;
+        SimInnovate sim;
+        QVERIFY(sim.ready());
+        QVERIFY(sim.command(command));
+        Rig rig;
+        rig.connectTo(sim);
+        QVERIFY(rig.control.portOpen());
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        QTEST(env.messages->messages.back().text, "message");
+        QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
+        QVERIFY(!rig.control.portOpen()); // let go, so Connect can try again
+        QCOMPARE(rig.afr(), QString("--.--"));
+
+        // The controller comes back: Connect again works.
+        QVERIFY(sim.command("junk off"));
+        QVERIFY(sim.command("silent off"));
+        rig.layout.button(Button::Connect2)->click();
+        QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
+        QCOMPARE(int(env.messages->messages.size()), 1);
+    }
+
+    // A named device that cannot be opened: the port's error number.
+    void openFailure()
+    {
+        TestEnv env;
+        settings::write("Ports", "7", "/nonexistent/ttyWBO2");
+        settings::write("WBO2", "Manufacture", "Innovate");
+        settings::write("WBO2", "PortName", "/nonexistent/ttyWBO2");
+        Rig rig;
+        rig.layout.button(Button::Connect2)->click();
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("Connect Error: %1").arg(int(QSerialPort::DeviceNotFoundError)));
+    }
+
+    // Silence after the data started: the time-out once; the data resume by themselves.
+    void silenceWhileStreaming()
+    {
+        TestEnv env;
+        SimInnovate sim;
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.connectTo(sim);
+        QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
+        QVERIFY(sim.command("silent on"));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+        QVERIFY(sim.command("lambda 0.8"));
+        QVERIFY(sim.command("silent off"));
+        QVERIFY(waitFor([&] { return rig.afrIs("11.76"); }, 5000));
+        QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+    }
+
+    // Both windows while the simulated chain sweeps, saved as pictures.
+    void windowPictures()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        getSetup();
+        SimInnovate sim({"--chain", "lc2-ssi4", "--sweep"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.window.show();
+        rig.connectTo(sim);
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 5000));
+        shared().Modern = false;
+        rig.layout.button(Button::AFR)->click();
+        shared().Modern = true;
+        rig.layout.button(Button::AFR)->click();
+        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        QVERIFY(classic && modern);
+        QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 60; }, 15000));
+        QVERIFY(sim.command("warmup 15.6"));
+        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "WARMUP" && modern->lblwPID()->text() == "WARMUP"; }));
+        savePng(classic, "innovate_classic.png");
+        savePng(modern, "innovate_modern.png");
+    }
+};
+
+QTEST_MAIN(InnovateSerialTest)
+#include "tst_innovate_serial.moc"
