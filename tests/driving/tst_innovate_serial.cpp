@@ -273,9 +273,11 @@ private slots:
     void openFailure()
     {
         TestEnv env;
-        settings::write("Ports", "7", "/nonexistent/ttyWBO2");
+        // A name of its own: the serial lock file is per name, and other tests run beside this one.
+        const QString missing = QStringLiteral("/nonexistent/ttyWBO2-%1").arg(QCoreApplication::applicationPid());
+        settings::write("Ports", "7", missing);
         settings::write("WBO2", "Manufacture", "Innovate");
-        settings::write("WBO2", "PortName", "/nonexistent/ttyWBO2");
+        settings::write("WBO2", "PortName", missing);
         Rig rig;
         rig.layout.button(Button::Connect2)->click();
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
