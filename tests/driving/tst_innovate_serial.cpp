@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -301,6 +302,21 @@ private slots:
         QVERIFY(sim.command("silent off"));
         QVERIFY(waitFor([&] { return rig.afrIs("11.76"); }, 5000));
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+    }
+
+    // The main window reads the Innovate controllers over the serial devices unless told otherwise.
+    void mainWindowByDefault()
+    {
+        TestEnv env;
+        SimInnovate sim({"--lambda", "0.9"});
+        QVERIFY(sim.ready());
+        settings::write("WBO2", "Manufacture", "Innovate");
+        settings::write("WBO2", "PortName", sim.device());
+        Form2 main;
+        main.controls().button(Button::Connect2)->click();
+        QVERIFY(waitFor([&] { return main.controls().lblAFR()->text() == "13.23"; }, 5000));
+        QVERIFY(main.controls().button(Button::AFR)->isEnabled());
+        QVERIFY(env.messages->messages.empty());
     }
 
     // Both windows while the simulated chain sweeps, saved as pictures.
