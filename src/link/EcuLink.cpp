@@ -18,6 +18,13 @@ constexpr int kPathAccessError = 75;
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
 {
     connect(&port_, &CommPort::onComm, this, &EcuLink::MSComm1_OnComm);
+    // Queued: the reaction shows a message, which must not run inside the port's own error report.
+    connect(&port_, &CommPort::lineLost, this, [this] {
+        if (port_.portOpen())
+            return; // opened again meanwhile
+        ReadMode = 8; // no chain goes on on a closed line
+        emit linkLost();
+    }, Qt::QueuedConnection);
 }
 
 void EcuLink::showOpenFailure(int number)

@@ -58,6 +58,9 @@ public:
 
 signals:
     void progressChanged(int value);
+    // The line failed and the port was closed (a pulled adapter): nothing more can be
+    // sent or received until the port is opened again.
+    void linkLost();
 
 private:
     void showOpenFailure(int number);

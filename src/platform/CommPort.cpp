@@ -144,5 +144,6 @@ void CommPort::lineError(QSerialPort::SerialPortError error)
         failedReads_ = 0;
         port_.close();
         buffer_.clear();
+        emit lineLost();
     }
 }

@@ -55,6 +55,8 @@ public:
 signals:
     // Raised when the buffered count reaches the threshold, and when the line fails.
     void onComm();
+    // The line failed (a pulled adapter) and the port has been closed.
+    void lineLost();
 
 private:
     void readArrived();

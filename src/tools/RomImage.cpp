@@ -7,7 +7,7 @@ bool RomImage::open(const QString &path)
     written_ = 0;
     error_.clear();
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail();
     return true;
 }

@@ -5,6 +5,7 @@
 
 // The ROM image file: the bytes read, in address order, nothing else. An older file
 // at the same path is replaced whole, so no bytes of it survive past the new image.
+// Each append reaches the file at once: a read cut short by a crash keeps its bytes.
 class RomImage {
 public:
     // Creates or empties the file; false (with errorString) when it cannot be written.

@@ -466,6 +466,47 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
     }
 
+    // The ECU stops answering in the middle of a read: the window says so, the bytes read
+    // are on disk already, and Stop ends the read at once keeping them.
+    void romStalledThenStop()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
+        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
+        frmRomData *w = romWindow();
+        const QString path = env.folder() + "/rom.bin";
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("1000");
+        w->txtEnd()->setText("7FFF");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
+        QVERIFY(sim.command("silent on"));
+        QVERIFY(waitFor([&] { return !w->lblStatus()->text().isEmpty(); }, 4 * frmRomData::kStallMs));
+        QVERIFY(w->reading());
+        QCOMPARE(w->lblStatus()->text(), QString("No answer from the ECU. Stop ends the read and keeps the bytes read so far."));
+
+        auto onDisk = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = onDisk(); // the window still holds the file open
+        QVERIFY2(before.size() >= 64 && before.size() % 8 == 0, qPrintable(QString::number(before.size())));
+        for (int k = 0; k < before.size(); ++k)
+            QCOMPARE(std::uint8_t(before[k]), simByte(0x1000 + k));
+
+        w->btnStop_Click(); // no answer will come: the read ends now
+        QVERIFY(!w->reading());
+        QVERIFY(w->btnRead()->isEnabled() && !w->btnStop()->isEnabled());
+        QCOMPARE(onDisk(), before);
+        QCOMPARE(w->lblStatus()->text(), QString("Stopped: %1 bytes written").arg(before.size()));
+        QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
+        QVERIFY(env.messages->messages.empty());
+    }
+
     // End to end: the three bytes stream in; a changed address is followed after STOP/START.
     void addressWatch()
     {

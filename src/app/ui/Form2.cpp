@@ -7,6 +7,7 @@
 #include "common/SharedData.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
+#include "link/LinkLoss.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
@@ -95,6 +96,7 @@ void Form2::connectControls()
     });
 
     connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
+    connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
 
     // Esc closes the main window whichever of its controls has the focus.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -165,6 +167,23 @@ void Form2::Form_Unload()
     closePort2();
     link_.debugLog().close();
     mts_->disconnectPort();
+}
+
+void Form2::linkLost()
+{
+    // The port scan tries the next port by itself; a closed program says nothing.
+    if (unloaded_ || connect_.scanning())
+        return;
+    linkloss::disableUnitFunctions(*this);
+    shared().connected = false;
+    QStringList notes;
+    // Feature windows are owned by this window, a logger opened from a display by the display.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *aware = dynamic_cast<LinkLossAware *>(w))
+            notes << aware->linkLost();
+    const int number = link_.port().commPort();
+    msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), QStringLiteral("Dazide Torvane I"),
+                 msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
 void Form2::closeEvent(QCloseEvent *event)

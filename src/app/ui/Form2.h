@@ -62,6 +62,8 @@ protected:
 private:
     void connectControls();
     void Form_Unload();
+    // The line failed: say so once, switch the unit functions off, let windows end their work.
+    void linkLost();
 
     MainWindowLayout layout_;
     EcuLink link_;

@@ -317,6 +317,21 @@ void frmDataLog::btnStop_Click()
     setLogging(false);
 }
 
+QString frmDataLog::linkLost()
+{
+    QString note;
+    if (isLogging()) {
+        const QString path = logFile_.path();
+        closeLog();
+        setLogging(false);
+        note = langText(texts::DataLogRecordsKept) + QLatin1Char(' ') + QString::number(recordsWritten_) +
+               QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    }
+    // No frame comes any more, and this window's stream does not start again by itself.
+    btnStart_->setEnabled(false);
+    return note;
+}
+
 void frmDataLog::closeLog()
 {
     if (!logFile_.isOpen())

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/LinkLoss.h"
 #include "link/WindowHost.h"
 #include "logs/DataLogFile.h"
 
@@ -15,13 +16,15 @@ class QPushButton;
 // The data logging window: which streamed parameters and switch bits go into the log,
 // where the file goes, START and STOP. While logging, every decoded stream frame handed
 // to saveLogData becomes one record.
-class frmDataLog : public QWidget, public DataLogWriter {
+class frmDataLog : public QWidget, public DataLogWriter, public LinkLossAware {
     Q_OBJECT
 public:
     explicit frmDataLog(QWidget *owner = nullptr);
     ~frmDataLog() override;
 
     void saveLogData() override;
+    // LinkLossAware: a running log ends with every record it has.
+    QString linkLost() override;
 
     void btnBrowse_Click();
     void btnStart_Click();

@@ -134,6 +134,9 @@ frmRomData::frmRomData(QWidget *owner, EcuLink *link)
     connect(btnRead_, &QPushButton::clicked, this, &frmRomData::btnRead_Click);
     connect(btnStop_, &QPushButton::clicked, this, &frmRomData::btnStop_Click);
     connect(btnBrowse_, &QPushButton::clicked, this, &frmRomData::btnBrowse_Click);
+    stall_.setSingleShot(true);
+    stall_.setInterval(kStallMs);
+    connect(&stall_, &QTimer::timeout, this, &frmRomData::showStalled);
 
     // Form_Load
     txtPath_->setText(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/rom.bin")));
@@ -238,6 +241,7 @@ void frmRomData::sendCommFast()
     shared().ReqRegs = memread::requestList(addresses);
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr - 1)));
     prgBar_->setValue(curAdr - 1 - startAdr);
+    progressed();
     link_->Counter = 0;
     link_->sendData(link_->AdrReaCom, memread::kRomFastStart, 1);
 }
@@ -252,6 +256,7 @@ void frmRomData::sendCommSlow()
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr)));
     prgBar_->setValue(curAdr - startAdr);
     ++curAdr;
+    progressed();
     link_->Counter = 0;
     link_->sendData(link_->AdrReaCom, memread::kRomSlowStart, 1);
 }
@@ -273,6 +278,7 @@ void frmRomData::receive(const QByteArray &Rdata, std::uint8_t count, std::uint8
     if (!at)
         return;
     const bool written = romFile.append(Rdata.constData() + *at + 2, count);
+    progressed();
     link_->sendData(0x30, nextState, 1);
     if (!written)
         abandon(QString());
@@ -286,8 +292,22 @@ void frmRomData::CommError()
     abandon(langText(texts::RomDataCommError));
 }
 
+void frmRomData::progressed()
+{
+    stall_.start();
+    if (!lblStatus_->text().isEmpty())
+        lblStatus_->clear(); // the stall notice, when the ECU answers after all
+}
+
+void frmRomData::showStalled()
+{
+    if (reading_)
+        lblStatus_->setText(langText(texts::MemToolsNoAnswer));
+}
+
 void frmRomData::finish()
 {
+    stall_.stop();
     if (!romFile.close())
         return abandon(QString());
     reading_ = false;
@@ -301,6 +321,7 @@ void frmRomData::abandon(const QString &message)
 {
     const bool fileFailed = message.isEmpty();
     const QString reason = romFile.errorString();
+    stall_.stop();
     romFile.close();
     reading_ = false;
     setReadingControls(false);
@@ -330,9 +351,30 @@ void frmRomData::fileMessage(const QString &reason)
 
 void frmRomData::btnStop_Click()
 {
-    // The request under way completes; the next one finishes the read.
+    if (!reading_)
+        return;
     curAdr = stopAdr + 1;
     stopRequested_ = true;
+    // At once, also when the ECU no longer answers: the file keeps the whole requests
+    // read so far. A request under way runs out in the chain's states, which find the
+    // read ended and start nothing new.
+    finish();
+}
+
+QString frmRomData::linkLost()
+{
+    QString note;
+    if (reading_) {
+        stall_.stop();
+        romFile.close();
+        reading_ = false;
+        setReadingControls(false);
+        showOutcome(Outcome::Failed);
+        note = langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text() + QLatin1Char('\n') +
+               QDir::toNativeSeparators(romFile.path());
+    }
+    btnRead_->setEnabled(false); // nothing can be read until the window is opened again
+    return note;
 }
 
 void frmRomData::btnBrowse_Click()
@@ -351,6 +393,7 @@ void frmRomData::unload()
     unloaded_ = true;
     // A read cut short by closing keeps the bytes read so far, in a closed file.
     if (reading_) {
+        stall_.stop();
         romFile.close();
         reading_ = false;
     }

@@ -1,8 +1,10 @@
 #pragma once
+#include "link/LinkLoss.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/RomImage.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -24,7 +26,7 @@ public:
 
 // Copies a range of the engine ECU's memory into a file, eight addresses per request
 // (Fast) or one (Slow), driven by the echoes and frames the receive states pass on.
-class frmRomData : public QWidget, public RomDataReceiver {
+class frmRomData : public QWidget, public RomDataReceiver, public LinkLossAware {
     Q_OBJECT
 public:
     // `link` is the main window's when not given.
@@ -39,6 +41,12 @@ public:
     void getRomdataFast(const QByteArray &Rdata) override;
     void sendCommSlow() override;
     void getRomdataSlow(const QByteArray &Rdata) override;
+
+    // LinkLossAware: a running read ends with the bytes it has.
+    QString linkLost() override;
+
+    // Without a request or a frame for this long the read is shown as stalled.
+    static constexpr int kStallMs = 2000;
 
     void btnRead_Click();
     void btnStop_Click();
@@ -73,6 +81,9 @@ private:
     void abandon(const QString &message);
     void showOutcome(Outcome outcome);
     void fileMessage(const QString &reason);
+    // The ECU moved the read on: it is not stalled.
+    void progressed();
+    void showStalled();
     void unload();
 
     QPointer<EcuLink> link_;
@@ -84,6 +95,7 @@ private:
     bool reading_ = false;
     bool stopRequested_ = false;
     bool unloaded_ = false;
+    QTimer stall_;
 
     QGroupBox *fraAddress_ = nullptr;
     QGroupBox *fraFile_ = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/LinkLoss.h"
 #include "link/WindowHost.h"
 #include "logs/DataLogFile.h"
 #include "units/UnitFunctions.h"
@@ -16,7 +17,7 @@ class QPushButton;
 // START and STOP becomes one record of the HICAS log. Fed by the logging-only
 // stream when opened from the main window, by the display stream when opened
 // from a HICAS display window.
-class frmDataLogHICAS : public QWidget, public DataLogWriter {
+class frmDataLogHICAS : public QWidget, public DataLogWriter, public LinkLossAware {
     Q_OBJECT
 public:
     // `units` for tests; without it the main window's functions are used.
@@ -25,6 +26,8 @@ public:
     static QWidget *create(QWidget *owner) { return new frmDataLogHICAS(owner); }
 
     void saveLogData() override;
+    // LinkLossAware: a running log ends with every record it has.
+    QString linkLost() override;
 
     void btnBrowse_Click();
     void btnStart_Click();

@@ -1,0 +1,172 @@
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "logs/ui/frmDataLog.h"
+#include "platform/SettingsStore.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/ui/frmRomData.h"
+#include "units/ui/frmDataLogHICAS.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QList<Button> kUnitFunctions{Button::DataDisplay,      Button::DataLogging,       Button::SelfDiag,
+                                   Button::SpeedTrial,       Button::DashBoard,         Button::Trip,
+                                   Button::ActiveTest,       Button::RomData,           Button::AdrWatch,
+                                   Button::MapTrace,         Button::SelfDiagAirBag,    Button::PastSelfDiagAirBag,
+                                   Button::DiscNoAirBag,     Button::DataDisplayHICAS,  Button::DataLoggingHICAS,
+                                   Button::SelfDiagHICAS,    Button::ActiveTestHICAS};
+
+struct Program {
+    Program()
+    {
+        settings::write("Comms", "ComPortAuto", "0");
+        registerFeatureWindows();
+        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.show();
+    }
+    Form2 main;
+};
+
+// The lines of a log file; every one must have ended with CR LF.
+QStringList logLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    if (!all.endsWith("\r\n"))
+        return {QStringLiteral("unterminated")};
+    QStringList lines = QString::fromLatin1(all).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+// The adapter is pulled while a unit function runs: the user is told once, naming the
+// port; the unit functions are switched off; a running log ends with every record it
+// wrote; Connect brings the link back.
+class PulledAdapterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void whileLogging_data()
+    {
+        QTest::addColumn<bool>("hicas");
+        QTest::newRow("engine log") << false;
+        QTest::newRow("HICAS log") << true;
+    }
+    void whileLogging()
+    {
+        QFETCH(bool, hicas);
+        TestEnv env;
+        auto sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "3F010", "--registers", "00-3A",
+                                                          "--hicas-part", "4N100", "--moving"});
+        QVERIFY(sim->ready());
+        const QString device = sim->device();
+        settings::write("DataLog", "Path", env.folder() + "/");
+        Program p;
+        const Button group = hicas ? Button::DataLoggingHICAS : Button::DataLogging;
+        if (hicas)
+            p.main.btnConnectHICAS_Click();
+        else
+            p.main.btnConnect_Click();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
+
+        p.main.controls().button(group)->click();
+        const QString name = hicas ? "frmDataLogHICAS" : "frmDataLog";
+        QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }, 5000));
+        QWidget *w = qobject_cast<QWidget *>(feature::find(name));
+        auto *engineLog = qobject_cast<frmDataLog *>(w);
+        auto *hicasLog = qobject_cast<frmDataLogHICAS *>(w);
+        QVERIFY(engineLog || hicasLog);
+        auto records = [&] { return engineLog ? engineLog->recordsWritten() : hicasLog->recordsWritten(); };
+        QLineEdit *path = engineLog ? engineLog->txtPath() : hicasLog->txtPath();
+        QPushButton *start = engineLog ? engineLog->btnStart() : hicasLog->btnStart();
+        QPushButton *stop = engineLog ? engineLog->btnStop() : hicasLog->btnStop();
+        path->setText("pulled.log");
+        start->click();
+        QVERIFY(stop->isEnabled());
+        QVERIFY(waitFor([&] { return records() >= 3; }, 8000));
+
+        QVERIFY(sim->command("close"));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        const RecordedMessage &m = env.messages->messages.front();
+        QVERIFY2(m.text.contains(" 1 (" + device + ")"), qPrintable(m.text));
+        QVERIFY2(m.text.contains(QString::number(records())), qPrintable(m.text));
+        QVERIFY(!stop->isEnabled());
+        QVERIFY(!start->isEnabled());
+        for (Button b : kUnitFunctions)
+            QVERIFY2(!p.main.buttonEnabled(b), qPrintable(QString::number(int(b))));
+        QVERIFY(p.main.buttonEnabled(Button::Connect) && p.main.buttonEnabled(Button::ConnectHICAS));
+
+        // Every record the window wrote is in the file, each a whole line after the header.
+        const QStringList lines = logLines(env.folder() + "/pulled.log");
+        QCOMPARE(lines.size(), int(records()) + 1);
+        QVERIFY(lines.first().startsWith("Time"));
+        const int fields = int(lines.first().split(", ").size());
+        for (const QString &line : lines)
+            QCOMPARE(int(line.split(", ").size()), fields);
+
+        // Told once only, however long the line stays away.
+        QTest::qWait(300);
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+
+        // The adapter comes back (a new line on the same port number): Connect recovers.
+        sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "BACK1", "--hicas-part", "4N200"});
+        QVERIFY(sim->ready());
+        w->close();
+        if (hicas)
+            p.main.btnConnectHICAS_Click();
+        else
+            p.main.btnConnect_Click();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
+        QCOMPARE(hicas ? p.main.ecuNoHICAS() : p.main.ecuNo(), QString(hicas ? "4N200" : "BACK1"));
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+    }
+
+    // A ROM read under way when the line goes: the read ends with the bytes it has on disk.
+    void whileReadingRom()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Program p;
+        p.main.btnConnect_Click();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(Button::RomData); }, 8000));
+        p.main.controls().button(Button::RomData)->click();
+        QVERIFY(waitFor([&] { return feature::find("frmRomData") != nullptr; }, 5000));
+        auto *w = qobject_cast<frmRomData *>(feature::find("frmRomData"));
+        QVERIFY(w);
+        const QString path = env.folder() + "/rom.bin";
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("0000");
+        w->txtEnd()->setText("7FFF");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
+
+        QVERIFY(sim.command("close"));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        QVERIFY(!w->reading());
+        QVERIFY(!w->btnStop()->isEnabled());
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray written = out.readAll();
+        QVERIFY(written.size() >= 64 && written.size() % 8 == 0);
+        QVERIFY2(env.messages->messages.front().text.contains(QString::number(written.size())),
+                 qPrintable(env.messages->messages.front().text));
+        QVERIFY(w->lblStatus()->text().contains(QString::number(written.size())));
+        QVERIFY(!p.main.buttonEnabled(Button::RomData));
+    }
+};
+
+QTEST_MAIN(PulledAdapterTest)
+#include "tst_pulled_adapter.moc"
