@@ -788,6 +788,15 @@ void Simulator::receive(Byte b)
 {
     trace("RX", b);
     lastReceived_ = b;
+    // A byte other than a stop or a wake-up while the unit is still sending
+    // (a stream, its tail, an answer not yet handed over): the program did not
+    // wait for the answer it needed. Noted for transcript checks.
+    const bool sending = streaming_ || !out_.empty() || !held_.empty();
+    if (unit_ != Unit::None && sending && b != 0x30 && b != 0xFF && ffRun_ < 2) {
+        char note[64];
+        std::snprintf(note, sizeof note, "early byte %02X: the unit was still sending", b);
+        traceNote(note);
+    }
 
     // An awaited argument is taken as such, 0xFF included: addresses and
     // register numbers may be 0xFF and must not start a wake-up.
