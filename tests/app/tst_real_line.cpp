@@ -1,12 +1,19 @@
 #include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
+#include "logs/SaveFileAsker.h"
+#include "logs/ui/frmDataLog.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "tools/ui/frmActiveTest.h"
+#include "tools/ui/frmAdrWatch.h"
+#include "units/ui/frmActiveTestHICAS.h"
+#include "units/ui/frmDataLogHICAS.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -84,6 +91,31 @@ void checkPart(const Transcript &t, bool streams)
     QVERIFY2(sent.isEmpty() || sent.startsWith('\x30'), qPrintable(t.text()));
     if (streams)
         QVERIFY2(t.streamed() > 40, qPrintable(t.text()));
+}
+
+class FixedAnswer : public logs::SaveFileAsker {
+public:
+    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
+    QString ask(const logs::SaveFileQuestion &) override { return path_; }
+
+private:
+    QString path_;
+};
+
+// The records of a log file: every one whole, with as many fields as the header.
+int wholeRecords(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.size() < 2 || !lines.last().isEmpty())
+        return -1;
+    const qsizetype columns = lines[0].count(',');
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        if (lines[i].count(',') != columns || !lines[i].endsWith('\r'))
+            return -1;
+    return int(lines.size() - 2);
 }
 
 struct Main {
@@ -190,7 +222,131 @@ private slots:
         QVERIFY2(waitFor([&] { return main.window.buttonEnabled(group); }, 8000), qPrintable(t.text()));
         checkPart(t, true);
     }
+
+    void logging_data();
+    void logging();
+    void activeTest();
+    void addressWatch();
 };
+
+// Logging with START and STOP on the real line: every record is whole, and the link goes back to idle.
+void RealLineTest::logging_data()
+{
+    QTest::addColumn<bool>("hicas");
+    QTest::newRow("engine") << false;
+    QTest::newRow("HICAS") << true;
+}
+
+void RealLineTest::logging()
+{
+    QFETCH(bool, hicas);
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--moving", "--trace", trace});
+    QVERIFY(sim.ready());
+    const QString path = env.folder() + "/road.log";
+    logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+    Transcript t(trace);
+    Main main;
+    if (hicas) {
+        main.window.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataLoggingHICAS); }, 8000));
+        main.window.controls().button(Button::DataLoggingHICAS)->click();
+    } else {
+        main.window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+        main.window.controls().button(Button::DataLogging)->click();
+    }
+    const QString name = hicas ? "frmDataLogHICAS" : "frmDataLog";
+    QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }, 5000));
+    QVERIFY(waitFor([&] { return t.streamed() > 100; }, 5000));
+    auto *engineLog = qobject_cast<frmDataLog *>(feature::find(name));
+    auto *hicasLog = qobject_cast<frmDataLogHICAS *>(feature::find(name));
+    QVERIFY(engineLog || hicasLog);
+    if (engineLog) {
+        engineLog->btnBrowse()->click();
+        engineLog->btnStart()->click();
+        QVERIFY(engineLog->isLogging());
+        QVERIFY(waitFor([&] { return engineLog->recordsWritten() >= 30; }, 8000));
+    } else {
+        hicasLog->btnBrowse_Click();
+        hicasLog->btnStart_Click();
+        QVERIFY(hicasLog->isLogging());
+        QVERIFY(waitFor([&] { return hicasLog->recordsWritten() >= 30; }, 8000));
+    }
+    QTest::keyClick(feature::find(name), Qt::Key_Escape);
+    QVERIFY(waitFor([&] { return !feature::find(name); }, 2000));
+    if (hicas)
+        QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataLoggingHICAS); }, 8000));
+    else
+        QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    QVERIFY2(wholeRecords(path) >= 30, qPrintable(QString::number(wholeRecords(path))));
+    QVERIFY(env.messages->messages.empty());
+}
+
+// An active test runs and stops on the real line; the transcript holds the test and the display request once each.
+void RealLineTest::activeTest()
+{
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", "80-8F", "--trace", trace});
+    QVERIFY(sim.ready());
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    main.window.controls().button(Button::ActiveTest)->click();
+    QVERIFY(waitFor([&] { return feature::find("frmActiveTest") != nullptr; }, 5000));
+    auto *w = qobject_cast<frmActiveTest *>(feature::find("frmActiveTest"));
+    QVERIFY(w);
+    t.mark();
+    w->startButton(6)->click();
+    QVERIFY2(waitFor([&] { return t.streamed() > 200; }, 5000), qPrintable(t.text()));
+    const QByteArray started = t.received();
+    QVERIFY2(started.startsWith(QByteArray("\x30\x0A\x89\x01", 4)) && started.count(char(0x0A)) == 1
+                 && started.endsWith(char(0xF0)),
+             qPrintable(t.text()));
+    t.mark();
+    QTest::mouseClick(w->stopButton(6), Qt::LeftButton);
+    QVERIFY(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000));
+    QVERIFY2(!t.received().contains(char(0x0A)), qPrintable(t.text()));
+    QVERIFY(w->startButton(6)->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::DataDisplay); },
+                    8000));
+}
+
+// Address watch on the real line: the three addresses stream in, STOP and close go back to idle.
+void RealLineTest::addressWatch()
+{
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
+    QVERIFY(sim.ready());
+    settings::write("AdrWatch", "Address1", "0012");
+    settings::write("AdrWatch", "Address2", "1234");
+    settings::write("AdrWatch", "Address3", "00FF");
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    main.window.controls().button(Button::AdrWatch)->click();
+    QVERIFY(waitFor([&] { return feature::find("frmAdrWatch") != nullptr; }, 5000));
+    auto *w = qobject_cast<frmAdrWatch *>(feature::find("frmAdrWatch"));
+    QVERIFY(w);
+    t.mark();
+    w->btnStart_Click();
+    // The simulated memory: (a ^ a >> 8) & 0xFF.
+    QVERIFY2(waitFor([&] { return w->lblCur(2)->text() == "FF"; }, 5000), qPrintable(t.text()));
+    QCOMPARE(w->lblCur(0)->text(), QString("12"));
+    QCOMPARE(w->lblCur(1)->text(), QString("26"));
+    const QByteArray request = t.received();
+    QVERIFY2(request.count(char(0xC9)) == 3 && request.endsWith(char(0xF0)), qPrintable(t.text()));
+    w->btnStop_Click();
+    w->close();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::AdrWatch); },
+                    8000));
+}
 
 QTEST_MAIN(RealLineTest)
 #include "tst_real_line.moc"

@@ -446,12 +446,20 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, 1000));
     }
 
-    // A short scan over a pseudo-terminal against the simulated units (engine EF, HICAS E4, air bag DC).
+    // A short scan over a pseudo-terminal against the simulated units (engine EF, HICAS E4, air bag DC),
+    // also on a line with stale tails and adapter batching.
+    void simulatedUnits_data()
+    {
+        QTest::addColumn<bool>("realLine");
+        QTest::newRow("plain line") << false;
+        QTest::newRow("real line") << true;
+    }
     void simulatedUnits()
     {
+        QFETCH(bool, realLine);
         TestEnv env;
         useFixedPort();
-        SimUnits sim;
+        SimUnits sim(realLine ? SimLine::real() : SimLine(), {});
         QVERIFY(sim.ready());
         FastClock clock(10);
         Rig rig;
