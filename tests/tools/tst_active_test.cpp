@@ -287,6 +287,8 @@ private slots:
         QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }, 8000));
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.mode() == 2; }, 5000));
+        // The unit has the display's stream start before the test's bytes are counted.
+        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
         auto *display = qobject_cast<Form1 *>(feature::find("Form1"));
         QVERIFY(display);
         display->btnActiveTest()->click();
