@@ -58,11 +58,21 @@ bool isOnText(QStringView text)
     return text == u"on" || text == u"On" || text == u"Rich" || text == u"High";
 }
 
+std::optional<double> traceValue(const LogData &column, const logs::LogField &field)
+{
+    if (!column.isGauge())
+        return field.textIs("on") || field.textIs("On") || field.textIs("Rich") || field.textIs("High") ? 1.0 : 0.0;
+    const std::optional<float> v = field.value();
+    if (!v)
+        return std::nullopt;
+    return double(*v);
+}
+
 std::optional<double> traceValue(const LogData &column, QStringView field)
 {
     if (!column.isGauge())
         return isOnText(field) ? 1.0 : 0.0;
-    const std::optional<float> v = logs::LogFileLoader::fieldNumber(field);
+    const std::optional<float> v = logs::numberFromText(field);
     if (!v)
         return std::nullopt;
     return double(*v);

@@ -1,5 +1,6 @@
 #pragma once
 #include "logs/LogData.h"
+#include "logs/LogTable.h"
 
 #include <QStringView>
 #include <cstdint>
@@ -32,6 +33,7 @@ std::int32_t traceColour(int column);
 // A text column reads 1 for these states, 0 for anything else.
 bool isOnText(QStringView text);
 // The value drawn for a field; nullopt when a numeric column's field is no number.
+std::optional<double> traceValue(const LogData &column, const logs::LogField &field);
 std::optional<double> traceValue(const LogData &column, QStringView field);
 
 // Trace scales: records spread over the width; the column's range over 95 % of the height.

@@ -2,124 +2,117 @@
 
 #include "common/Convert.h"
 #include "lang/Texts.h"
+#include "logs/DataLogFile.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QStringDecoder>
-#include <cmath>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace logs {
 namespace {
 
-const QString kSeparator = QStringLiteral(", ");
+// Bytes read at a time; progress and cancel are looked at after each block.
+constexpr std::size_t kBlockBytes = 1 << 20;
 
-// The writer uses one byte a character unless a caption needs more, and then UTF-8 for the
-// whole file: bytes that are not valid UTF-8 are that single-byte text.
-QString decode(const QByteArray &bytes)
+// The next ", " in [p, end), or nullptr.
+const char *findSeparator(const char *p, const char *end)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
+    while (p < end) {
+        const auto *comma = static_cast<const char *>(std::memchr(p, ',', std::size_t(end - p)));
+        if (!comma || comma + 1 >= end)
+            return nullptr;
+        if (comma[1] == ' ')
+            return comma;
+        p = comma + 1;
+    }
+    return nullptr;
 }
 
-// Where the lines of the records lie in the decoded text.
-class RecordLines {
-public:
-    explicit RecordLines(const QString &text) : text_(text)
-    {
-        const qsizetype cr = text.indexOf(QLatin1Char('\r'));
-        const qsizetype firstLf = text.indexOf(QLatin1Char('\n'));
-        end_ = text.size();
-        lfFile_ = firstLf >= 0 && (cr < 0 || firstLf < cr);
-        if (lfFile_) {
-            // Everything up to the first CR is the file; the header ends at the first LF.
-            end_ = cr < 0 ? text.size() : cr;
-            header_ = QStringView(text).left(firstLf);
-            first_ = firstLf + 1;
-        } else {
-            header_ = QStringView(text).left(cr < 0 ? text.size() : cr);
-            first_ = cr < 0 ? text.size() : cr + 1;
-            if (cr >= 0 && first_ < text.size() && text.at(first_) == QLatin1Char('\n'))
-                ++first_;
-        }
-        pos_ = first_;
-    }
-
-    bool empty() const { return text_.isEmpty(); }
-    QStringView header() const { return header_; }
-    void rewind() { pos_ = first_; }
-    qsizetype position() const { return pos_; }
-
-    // The next record line; false at the end.
-    bool next(QStringView &line)
-    {
-        if (lfFile_) {
-            // A last record without its LF does not count.
-            const qsizetype lf = text_.indexOf(QLatin1Char('\n'), pos_);
-            if (lf < 0 || lf >= end_)
-                return false;
-            line = QStringView(text_).mid(pos_, lf - pos_);
-            pos_ = lf + 1;
-            return true;
-        }
-        if (pos_ >= end_)
-            return false;
-        const qsizetype cr = text_.indexOf(QLatin1Char('\r'), pos_);
-        if (cr < 0) {
-            line = QStringView(text_).mid(pos_);
-            pos_ = end_;
-            return true;
-        }
-        line = QStringView(text_).mid(pos_, cr - pos_);
-        pos_ = cr + 1;
-        if (pos_ < end_ && text_.at(pos_) == QLatin1Char('\n'))
-            ++pos_;
-        return true;
-    }
-
-private:
-    const QString &text_;
-    QStringView header_;
-    qsizetype first_ = 0;
-    qsizetype pos_ = 0;
-    qsizetype end_ = 0;
-    bool lfFile_ = false;
-};
-
-const QLocale &numberLocale()
+bool isBlankLine(const char *line, std::size_t size)
 {
-    // Re-made when the default locale changes (tests switch it).
-    static QLocale base;
-    static QLocale locale = [] {
-        QLocale l;
-        l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-        return l;
-    }();
-    const QLocale current;
-    if (!(current == base)) {
-        base = current;
-        locale = current;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    }
-    return locale;
+    for (std::size_t i = 0; i < size; ++i)
+        if (line[i] != ' ' && line[i] != '\t')
+            return false;
+    return true;
 }
 
 } // namespace
 
-QStringView LogTable::view(std::int32_t record, int column) const
-{
-    if (record < 0 || record > records_ || column < 0 || column >= columns_)
-        return {};
-    const std::size_t index = std::size_t(record) * std::size_t(columns_) + std::size_t(column);
-    if (index >= cells_.size())
-        return {};
-    const Cell &cell = cells_[index];
-    return QStringView(text_).mid(cell.offset, cell.length);
-}
+// Cuts blocks of bytes into lines and hands them on; a line that runs past the block
+// waits for the next one.
+class LogFileLoader::Reader {
+public:
+    explicit Reader(LogFileLoader &loader) : loader_(loader) {}
+
+    // The part of [begin, end) not yet taken, or nullptr after a failure. At the end of
+    // the file the rest is the last line, which has no line end.
+    const char *lines(const char *begin, const char *end, bool atEnd)
+    {
+        const char *p = begin;
+        while (p < end) {
+            // A long line that ran past earlier blocks is not searched again from its start.
+            const char *from = p + std::min<std::size_t>(known_, std::size_t(end - p));
+            const auto *lf = static_cast<const char *>(std::memchr(from, '\n', std::size_t(end - from)));
+            const char *lineEnd = lf ? lf : end;
+            const auto *cr = from < lineEnd
+                                 ? static_cast<const char *>(std::memchr(from, '\r', std::size_t(lineEnd - from)))
+                                 : nullptr;
+            const char *next;
+            if (cr) {
+                if (lf && cr + 1 == lf)
+                    next = lf + 1; // CR LF
+                else if (cr + 1 < end || atEnd)
+                    next = cr + 1; // a CR alone
+                else
+                    next = nullptr; // a CR at the end of the block: its LF may follow
+                lineEnd = cr;
+            } else {
+                next = lf ? lf + 1 : nullptr;
+            }
+            if (!next) {
+                known_ = std::size_t(end - p) - 1;
+                break;
+            }
+            known_ = 0;
+            ++line_;
+            if (!take(p, std::size_t(lineEnd - p), false))
+                return nullptr;
+            p = next;
+        }
+        if (atEnd && p < end) {
+            known_ = 0;
+            ++line_;
+            if (!take(p, std::size_t(end - p), true))
+                return nullptr;
+            p = end;
+        }
+        return p;
+    }
+
+    bool finish()
+    {
+        if (!headerTaken_)
+            return loader_.fail(LoadError::Kind::NoHeader, 1);
+        return true;
+    }
+
+private:
+    bool take(const char *line, std::size_t size, bool last)
+    {
+        if (!headerTaken_) {
+            headerTaken_ = true;
+            return loader_.takeHeader(line, size);
+        }
+        return loader_.takeRecord(line, size, line_, last);
+    }
+
+    LogFileLoader &loader_;
+    std::int64_t line_ = 0;
+    std::size_t known_ = 0; // bytes at the start of the rest that hold no line end
+    bool headerTaken_ = false;
+};
 
 QString LoadError::text() const
 {
@@ -133,13 +126,11 @@ QString LoadError::text() const
     case Kind::NoHeader:
         return langText(texts::ReplayNoHeader);
     case Kind::TooManyColumns:
-        return langText(texts::ReplayTooManyColumns);
+        return langText(texts::ReplayTooManyColumns).arg(maxColumns);
     case Kind::NoColumns:
         return langText(texts::ReplayNoColumns);
     case Kind::TooManyFields:
         return langText(texts::ReplayTooManyFields).arg(line);
-    case Kind::EmptyLine:
-        return langText(texts::ReplayEmptyLine).arg(line);
     case Kind::NumberTooLarge:
         return langText(texts::ReplayNumberTooLarge).arg(line);
     case Kind::TooLarge:
@@ -153,12 +144,13 @@ std::optional<std::vector<QStringView>> LogFileLoader::scanFields(QStringView li
     if (line.isEmpty())
         return std::nullopt;
     std::vector<QStringView> fields;
-    qsizetype p = line.indexOf(kSeparator);
+    const QLatin1StringView separator(datalog::kSeparator);
+    qsizetype p = line.indexOf(separator);
     if (p < 0)
         return fields; // the time stamp alone
     qsizetype start = p + 2;
     for (;;) {
-        const qsizetype q = line.indexOf(kSeparator, start);
+        const qsizetype q = line.indexOf(separator, start);
         if (q < 0) {
             fields.push_back(line.mid(start));
             return fields;
@@ -170,141 +162,213 @@ std::optional<std::vector<QStringView>> LogFileLoader::scanFields(QStringView li
 
 std::optional<float> LogFileLoader::fieldNumber(QStringView field, bool *tooLarge)
 {
-    if (tooLarge)
-        *tooLarge = false;
-    const QStringView trimmed = field.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = numberLocale().toDouble(trimmed, &ok);
-    if (!ok) {
-        // Out of double range is still a number, only too large; "inf" and "nan" are texts.
-        if (std::isinf(value) && tooLarge)
-            *tooLarge = true;
-        return std::nullopt;
-    }
-    if (!std::isfinite(value))
-        return std::nullopt;
-    if (std::fabs(value) > double(std::numeric_limits<float>::max())) {
-        if (tooLarge)
-            *tooLarge = true;
-        return std::nullopt;
-    }
-    return float(value);
+    return numberFromText(field, tooLarge);
+}
+
+void LogFileLoader::reset()
+{
+    columns_.clear();
+    table_ = LogTable();
+    error_ = LoadError();
+    droppedLine_ = 0;
 }
 
 bool LogFileLoader::fail(LoadError::Kind kind, std::int64_t line)
 {
     error_.kind = kind;
     error_.line = line;
+    error_.maxColumns = maxColumns_;
     return false;
 }
 
 bool LogFileLoader::load(const QString &path, const Progress &progress)
 {
-    columns_.clear();
-    table_ = LogTable();
-    error_ = LoadError();
-
+    reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(LoadError::Kind::CannotOpen);
-    if (file.size() > kMaxFileBytes)
-        return fail(LoadError::Kind::TooLarge);
-    try {
-        table_.text_ = decode(file.readAll());
-    } catch (const std::bad_alloc &) {
-        return fail(LoadError::Kind::TooLarge);
-    }
-    file.close();
-
-    RecordLines lines(table_.text_);
-    const auto names = scanFields(lines.header());
-    if (lines.empty() || !names)
-        return fail(LoadError::Kind::NoHeader, 1);
-    if (int(names->size()) > kMaxColumns)
-        return fail(LoadError::Kind::TooManyColumns, 1);
-    if (names->empty())
-        return fail(LoadError::Kind::NoColumns, 1);
-    columns_.resize(names->size());
-    for (std::size_t c = 0; c < names->size(); ++c)
-        columns_[c].setName((*names)[c].toString());
-
     LoadProgress where;
-    where.total = table_.text_.size();
-
-    // Counting first, so that the table is made once at its final size.
-    std::int32_t count = 0;
-    QStringView line;
-    while (lines.next(line)) {
-        if (count == std::numeric_limits<std::int32_t>::max())
-            return fail(LoadError::Kind::TooLarge);
-        ++count;
-        where.record = count;
-        where.done = lines.position();
-        if (progress && !progress(where))
-            return fail(LoadError::Kind::Cancelled);
-    }
-
-    table_.columns_ = int(columns_.size());
+    where.total = file.size();
+    if (where.total > kMaxFileBytes)
+        return fail(LoadError::Kind::TooLarge);
+    if (progress && !progress(where))
+        return fail(LoadError::Kind::Cancelled);
     try {
-        table_.cells_.assign((std::size_t(count) + 1) * columns_.size(), LogTable::Cell{});
+        table_.reserve(std::size_t(where.total) + 64);
+        Reader reader(*this);
+        std::vector<char> buffer;
+        std::size_t carried = 0; // the start of a line from the last block
+        for (;;) {
+            if (buffer.size() < carried + kBlockBytes)
+                buffer.resize(carried + kBlockBytes);
+            const qint64 got = file.read(buffer.data() + carried, qint64(kBlockBytes));
+            if (got < 0)
+                return fail(LoadError::Kind::CannotOpen);
+            const bool atEnd = got == 0 || file.atEnd();
+            const char *end = buffer.data() + carried + std::size_t(got);
+            const char *rest = reader.lines(buffer.data(), end, atEnd);
+            if (!rest)
+                return false;
+            where.done += got;
+            where.record = table_.recordCount();
+            if (progress && !progress(where))
+                return fail(LoadError::Kind::Cancelled);
+            if (atEnd)
+                break;
+            carried = std::size_t(end - rest);
+            std::memmove(buffer.data(), rest, carried);
+        }
+        return reader.finish();
     } catch (const std::bad_alloc &) {
         return fail(LoadError::Kind::TooLarge);
     }
-    table_.records_ = count;
+}
 
-    lines.rewind();
-    where.pass = LoadProgress::Pass::Storing;
-    std::int32_t record = 0;
-    while (record < count && lines.next(line)) {
-        ++record;
-        if (!storeRecord(record, line))
-            return false;
-        where.record = record;
-        where.done = lines.position();
-        if (progress && !progress(where))
-            return fail(LoadError::Kind::Cancelled);
+bool LogFileLoader::loadBytes(const QByteArray &bytes, const Progress &progress)
+{
+    reset();
+    LoadProgress where;
+    where.total = bytes.size();
+    if (where.total > kMaxFileBytes)
+        return fail(LoadError::Kind::TooLarge);
+    if (progress && !progress(where))
+        return fail(LoadError::Kind::Cancelled);
+    try {
+        table_.reserve(std::size_t(where.total) + 64);
+        Reader reader(*this);
+        const char *p = bytes.constData();
+        const char *const end = p + bytes.size();
+        const char *blockEnd = p;
+        for (;;) {
+            blockEnd = std::size_t(end - blockEnd) > kBlockBytes ? blockEnd + kBlockBytes : end;
+            const bool atEnd = blockEnd == end;
+            p = reader.lines(p, blockEnd, atEnd);
+            if (!p)
+                return false;
+            where.done = blockEnd - bytes.constData();
+            where.record = table_.recordCount();
+            if (progress && !progress(where))
+                return fail(LoadError::Kind::Cancelled);
+            if (atEnd)
+                break;
+        }
+        return reader.finish();
+    } catch (const std::bad_alloc &) {
+        return fail(LoadError::Kind::TooLarge);
     }
+}
+
+bool LogFileLoader::takeHeader(const char *line, std::size_t size)
+{
+    if (size == 0)
+        return fail(LoadError::Kind::NoHeader, 1);
+    const char *end = line + size;
+    const char *sep = findSeparator(line, end);
+    if (!sep)
+        return fail(LoadError::Kind::NoColumns, 1);
+    const char *p = sep + 2;
+    std::vector<QString> names;
+    for (;;) {
+        const char *next = findSeparator(p, end);
+        const char *fieldEnd = next ? next : end;
+        if (int(names.size()) >= maxColumns_)
+            return fail(LoadError::Kind::TooManyColumns, 1);
+        names.push_back(fieldBytesText(p, std::size_t(fieldEnd - p)));
+        if (!next)
+            break;
+        p = next + 2;
+    }
+    columns_.resize(names.size());
+    for (std::size_t c = 0; c < names.size(); ++c)
+        columns_[c].setName(names[c]);
+    table_.setColumns(int(names.size()));
+    fields_.reserve(names.size());
     return true;
 }
 
-bool LogFileLoader::storeRecord(std::int32_t record, QStringView line)
+bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t fileLine, bool last)
 {
-    const std::int64_t fileLine = std::int64_t(record) + 1;
-    const auto fields = scanFields(line);
-    if (!fields)
-        return fail(LoadError::Kind::EmptyLine, fileLine);
-    if (fields->size() > columns_.size())
-        return fail(LoadError::Kind::TooManyFields, fileLine);
-    const QChar *base = table_.text_.constData();
-    LogTable::Cell *row = table_.cells_.data() + std::size_t(record) * columns_.size();
-    for (std::size_t c = 0; c < fields->size(); ++c) {
-        const QStringView field = (*fields)[c];
-        row[c].offset = std::uint32_t(field.data() - base);
-        row[c].length = std::uint32_t(field.size());
-        LogData &column = columns_[c];
+    if (isBlankLine(line, size))
+        return true;
+    if (table_.recordCount() == std::numeric_limits<std::int32_t>::max())
+        return fail(LoadError::Kind::TooLarge);
+
+    fields_.clear();
+    const char *end = line + size;
+    if (const char *sep = findSeparator(line, end)) {
+        const char *p = sep + 2;
+        for (;;) {
+            const char *next = findSeparator(p, end);
+            const char *fieldEnd = next ? next : end;
+            if (fields_.size() >= columns_.size())
+                return fail(LoadError::Kind::TooManyFields, fileLine);
+            LogField f;
+            const std::size_t n = std::size_t(fieldEnd - p);
+            if (const auto d = plainDecimal(p, n)) {
+                f.kind = LogField::Kind::Number;
+                f.number = *d;
+            } else {
+                f.kind = LogField::Kind::Text;
+                f.bytes = p;
+                f.size = std::uint32_t(n);
+            }
+            fields_.push_back(f);
+            if (!next)
+                break;
+            p = next + 2;
+        }
+    }
+
+    const std::int32_t record = table_.recordCount() + 1;
+    const std::size_t count = fields_.size();
+    std::array<std::optional<float>, kMaxColumns> values;
+    for (std::size_t c = 0; c < count; ++c) {
+        const LogField &f = fields_[c];
+        if (f.kind == LogField::Kind::Number) {
+            values[c] = decimalValue(f.number);
+            continue;
+        }
         bool tooLarge = false;
-        const auto value = fieldNumber(field, &tooLarge);
+        values[c] = numberFromBytes(f.bytes, f.size, &tooLarge);
         if (tooLarge)
             return fail(LoadError::Kind::NumberTooLarge, fileLine);
-        if (value) {
+    }
+
+    // A line without its end is a record only when nothing of it is missing.
+    if (last) {
+        // The writer never ends a field with a separator: "87." is "87.5" cut short.
+        const LogField &lastField = fields_.empty() ? LogField() : fields_.back();
+        const bool cutText = lastField.kind == LogField::Kind::Text
+                             && (lastField.size == 0 || lastField.bytes[lastField.size - 1] == '.'
+                                 || lastField.bytes[lastField.size - 1] == ',');
+        const bool whole = count == columns_.size() && count > 0 && !cutText
+                           && (record == 1 || !columns_.back().isGauge() || values[count - 1].has_value());
+        if (!whole) {
+            droppedLine_ = fileLine;
+            return true;
+        }
+    }
+
+    for (std::size_t c = 0; c < count; ++c) {
+        LogData &column = columns_[c];
+        if (const auto &v = values[c]) {
             // The first record decides the kind; every number widens the range.
             if (record == 1) {
-                column.setMin(*value);
-                column.setMax(*value);
+                column.setMin(*v);
+                column.setMax(*v);
                 column.setIsGauge(true);
             }
-            if (*value < column.Min())
-                column.setMin(*value);
-            if (*value > column.Max())
-                column.setMax(*value);
+            if (*v < column.Min())
+                column.setMin(*v);
+            if (*v > column.Max())
+                column.setMax(*v);
         } else if (record == 1) {
             column.setMin(0);
             column.setMax(1);
             column.setIsGauge(false);
         }
     }
+    table_.append(fields_.data(), int(count));
     return true;
 }
 

@@ -268,7 +268,6 @@ void TestLogAnalyser::brokenLogs_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("header only") << QByteArray("Time, RPM\r\n");
-    QTest::newRow("empty line") << QByteArray("Time, RPM\r\n000.100, 5\r\n\r\n000.200, 6\r\n");
     QTest::newRow("too many fields") << QByteArray("Time, RPM\r\n000.100, 5, 6\r\n");
     QByteArray wide("Time");
     for (int i = 0; i < 25; ++i)

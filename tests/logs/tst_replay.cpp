@@ -85,6 +85,10 @@ private slots:
     void fieldScan();
     void loads_data();
     void loads();
+    void fieldTextsComeBack();
+    void storageFollowsInput_data();
+    void storageFollowsInput();
+    void progressAndEarlyRefusal();
     void writerLogLoads();
     void catalogueMatch();
     void layoutFromOuterSize();
@@ -173,41 +177,52 @@ void TestReplay::loads_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<QString>("kinds"); // g gauge, t text, per column
     QTest::addColumn<QString>("ranges"); // "min:max" per column
+    QTest::addColumn<int>("dropped");    // line of a cut last record left out
     using K = logs::LoadError::Kind;
-    QTest::newRow("crlf") << QByteArray("Time, A, B\r\n000.001, 5, On\r\n000.002, -2.5, Off\r\n") << int(K::None) << 2
-                          << "gt" << "-2.5:5 0:1";
-    QTest::newRow("last line without end") << QByteArray("Time, A\r\n000.001, 5\r\n000.002, 7") << int(K::None) << 2
-                                           << "g" << "5:7";
-    QTest::newRow("lone cr") << QByteArray("Time, A\r000.001, 5\r") << int(K::None) << 1 << "g" << "5:5";
-    QTest::newRow("lf file") << QByteArray("Time, A\n000.001, 5\n000.002, 9") << int(K::None) << 1 << "g" << "5:5";
-    QTest::newRow("header only") << QByteArray("Time, A, B\r\n") << int(K::None) << 0 << "tt" << "0:0 0:0";
-    QTest::newRow("short record 1") << QByteArray("Time, A, B\r\n000.001, 5\r\n") << int(K::None) << 1 << "gt"
-                                    << "5:5 0:0";
-    QTest::newRow("text then numbers") << QByteArray("Time, A\r\n000.001, x\r\n000.002, 5\r\n000.003, -2\r\n")
-                                       << int(K::None) << 3 << "t" << "-2:5";
-    QTest::newRow("number then text") << QByteArray("Time, A\r\n000.001, 3\r\n000.002, x\r\n") << int(K::None) << 2
-                                      << "g" << "3:3";
-    QTest::newRow("latin1 name") << QByteArray("Time, Temp\xb0" "C\r\n000.001, 5\r\n") << int(K::None) << 1 << "g"
-                                 << "5:5";
-    QTest::newRow("empty file") << QByteArray() << int(K::NoHeader) << 0 << "" << "";
-    QTest::newRow("empty header") << QByteArray("\r\n000.001, 5\r\n") << int(K::NoHeader) << 0 << "" << "";
-    QTest::newRow("no columns") << QByteArray("garbage\r\n") << int(K::NoColumns) << 0 << "" << "";
-    QTest::newRow("more fields") << QByteArray("Time, A\r\n000.001, 5, 6\r\n") << int(K::TooManyFields) << 1 << ""
-                                 << "";
-    QTest::newRow("empty line") << QByteArray("Time, A\r\n000.001, 5\r\n\r\n000.002, 6\r\n") << int(K::EmptyLine)
-                                << 3 << "" << "";
-    QTest::newRow("empty last line") << QByteArray("Time, A\r\n000.001, 5\r\n\r\n") << int(K::EmptyLine) << 2 << ""
-                                     << "";
-    QTest::newRow("huge number") << QByteArray("Time, A\r\n000.001, 1e39\r\n") << int(K::NumberTooLarge) << 1 << ""
-                                 << "";
-    QTest::newRow("beyond double") << QByteArray("Time, A\r\n000.001, 1e400\r\n") << int(K::NumberTooLarge) << 1
-                                   << "" << "";
+    auto row = [](const char *name, const QByteArray &bytes, K error, int records, const QString &kinds,
+                  const QString &ranges, int dropped = 0) {
+        QTest::newRow(name) << bytes << int(error) << records << kinds << ranges << dropped;
+    };
+    row("crlf", "Time, A, B\r\n000.001, 5, On\r\n000.002, -2.5, Off\r\n", K::None, 2, "gt", "-2.5:5 0:1");
+    row("last line without end", "Time, A\r\n000.001, 5\r\n000.002, 7", K::None, 2, "g", "5:7");
+    row("lone cr", "Time, A\r000.001, 5\r", K::None, 1, "g", "5:5");
+    // Line ends in any mix, and empty lines anywhere among the records.
+    row("lf file", "Time, A\n000.001, 5\n000.002, 9\n", K::None, 2, "g", "5:9");
+    row("lf file without last end", "Time, A\n000.001, 5\n000.002, 9", K::None, 2, "g", "5:9");
+    row("lf header, crlf records", "Time, A\n000.001, 5\r\n000.002, 6\r\n000.003, 7\r\n", K::None, 3, "g", "5:7");
+    row("mixed ends", "Time, A\r\n000.001, 5\n000.002, 6\r\n000.003, 7\r000.004, 8\n", K::None, 4, "g", "5:8");
+    row("empty line", "Time, A\r\n000.001, 5\r\n\r\n000.002, 6\r\n", K::None, 2, "g", "5:6");
+    row("empty last line", "Time, A\r\n000.001, 5\r\n\r\n", K::None, 1, "g", "5:5");
+    row("empty lines of every kind", "Time, A\n\n000.001, 5\r\n\r\n\r\r\n  \n000.002, 6\n\n", K::None, 2, "g", "5:6");
+    // A last line without its end is a record cut by a crash unless it is whole.
+    row("cut in the last field", "Time, A, B\r\n000.001, 5, 6\r\n000.002, 7, ", K::None, 1, "gg", "5:5 6:6", 3);
+    row("cut before the last field", "Time, A, B\r\n000.001, 5, 6\r\n000.002, 7", K::None, 1, "gg", "5:5 6:6", 3);
+    row("cut in the time", "Time, A\r\n000.001, 5\r\n000.0", K::None, 1, "g", "5:5", 3);
+    row("cut in a number", "Time, A\r\n000.001, 5\r\n000.002, 6.", K::None, 1, "g", "5:5", 3);
+    // Both decimal separators, whichever locale reads the file; never a group separator.
+    row("decimal comma", "Time, A\r\n000.001, 87,5\r\n000.002, 1,25\r\n", K::None, 2, "g", "1.25:87.5");
+    row("decimal point", "Time, A\r\n000.001, 87.5\r\n000.002, -1.25\r\n", K::None, 2, "g", "-1.25:87.5");
+    row("both in one file", "Time, A, B\r\n000.001, 87,5, 0.5\r\n000.002, 1.5, 2,5\r\n", K::None, 2, "gg",
+        "1.5:87.5 0.5:2.5");
+    row("comma is no group", "Time, A\r\n000.001, 1,234\r\n", K::None, 1, "g", "1.234:1.234");
+    row("two separators", "Time, A\r\n000.001, 1,234.5\r\n", K::None, 1, "t", "0:1");
+    row("exponent and blanks", "Time, A\r\n000.001,  2e3 \r\n000.002, +1,5E-1\r\n", K::None, 2, "g", "0.15:2000");
+    row("header only", "Time, A, B\r\n", K::None, 0, "tt", "0:0 0:0");
+    row("short record 1", "Time, A, B\r\n000.001, 5\r\n", K::None, 1, "gt", "5:5 0:0");
+    row("text then numbers", "Time, A\r\n000.001, x\r\n000.002, 5\r\n000.003, -2\r\n", K::None, 3, "t", "-2:5");
+    row("number then text", "Time, A\r\n000.001, 3\r\n000.002, x\r\n", K::None, 2, "g", "3:3");
+    row("latin1 name", "Time, Temp\xb0" "C\r\n000.001, 5\r\n", K::None, 1, "g", "5:5");
+    row("empty file", QByteArray(), K::NoHeader, 0, "", "");
+    row("empty header", "\r\n000.001, 5\r\n", K::NoHeader, 0, "", "");
+    row("no columns", "garbage\r\n", K::NoColumns, 0, "", "");
+    row("more fields", "Time, A\r\n000.001, 5, 6\r\n", K::TooManyFields, 1, "", "");
+    row("huge number", "Time, A\r\n000.001, 1e39\r\n", K::NumberTooLarge, 1, "", "");
+    row("beyond double", "Time, A\r\n000.001, 1e400\r\n", K::NumberTooLarge, 1, "", "");
     QByteArray wide = "Time";
     for (int c = 0; c < 51; ++c)
         wide += ", C" + QByteArray::number(c);
-    QTest::newRow("51 columns") << (wide + "\r\n") << int(K::None) << 0 << QString(51, QLatin1Char('t'))
-                                << QString();
-    QTest::newRow("52 columns") << (wide + ", X\r\n") << int(K::TooManyColumns) << 0 << "" << "";
+    row("51 columns", wide + "\r\n", K::None, 0, QString(51, QLatin1Char('t')), QString());
+    row("52 columns", wide + ", X\r\n", K::TooManyColumns, 0, "", "");
 }
 
 void TestReplay::loads()
@@ -217,23 +232,107 @@ void TestReplay::loads()
     QFETCH(QString, kinds);
     QFETCH(QString, ranges);
     QTemporaryDir dir;
+    logs::LogFileLoader fromFile;
+    logs::LogFileLoader fromBytes;
+    const bool ok = fromFile.load(writeBytes(dir.filePath("a.log"), bytes));
+    QCOMPARE(fromBytes.loadBytes(bytes), ok);
+    for (const logs::LogFileLoader *loader : {&fromFile, &fromBytes}) {
+        QCOMPARE(int(loader->error().kind), error);
+        QCOMPARE(ok, error == 0);
+        if (!ok) {
+            QVERIFY(!loader->error().text().isEmpty());
+            continue;
+        }
+        QTEST(int(loader->recCount()), "records");
+        QTEST(int(loader->droppedLine()), "dropped");
+        QCOMPARE(int(loader->columns().size()), kinds.size());
+        const QStringList rangeList = ranges.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int c = 0; c < kinds.size(); ++c) {
+            const LogData &d = loader->columns()[std::size_t(c)];
+            QCOMPARE(d.isGauge(), kinds[c] == QLatin1Char('g'));
+            if (c < rangeList.size())
+                QCOMPARE(QStringLiteral("%1:%2").arg(d.Min()).arg(d.Max()), rangeList[c]);
+        }
+    }
+}
+
+// Every field reads back as the very text the file holds, numbers included.
+void TestReplay::fieldTextsComeBack()
+{
+    const QStringList fields{"87.50", "0.05",  "-0",    "007",  " 5",  "1e3", "On", "",
+                             "87,5",  "-12.5", "2450",  "0",    "x, y", "123456789012345678", "Temp\u00b0"};
+    QByteArray bytes = "Time";
+    for (int c = 0; c < fields.size(); ++c)
+        bytes += ", C" + QByteArray::number(c);
+    bytes += "\r\n000.001";
+    for (const QString &f : fields)
+        bytes += ", " + f.toUtf8();
+    bytes += "\r\n";
+    bytes.replace("x, y", "xy");
     logs::LogFileLoader loader;
-    const bool ok = loader.load(writeBytes(dir.filePath("a.log"), bytes));
-    QCOMPARE(int(loader.error().kind), error);
-    QCOMPARE(ok, error == 0);
-    if (!ok) {
-        QVERIFY(!loader.error().text().isEmpty());
-        return;
-    }
-    QTEST(int(loader.recCount()), "records");
-    QCOMPARE(int(loader.columns().size()), kinds.size());
-    const QStringList rangeList = ranges.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int c = 0; c < kinds.size(); ++c) {
-        const LogData &d = loader.columns()[std::size_t(c)];
-        QCOMPARE(d.isGauge(), kinds[c] == QLatin1Char('g'));
-        if (c < rangeList.size())
-            QCOMPARE(QStringLiteral("%1:%2").arg(d.Min()).arg(d.Max()), rangeList[c]);
-    }
+    QVERIFY(loader.loadBytes(bytes));
+    for (int c = 0; c < fields.size(); ++c)
+        QCOMPARE(loader.table().text(1, c), QString(fields[c]).replace(QStringLiteral("x, y"), QStringLiteral("xy")));
+    QCOMPARE(*loader.table().number(1, 0), 87.5f);
+    QCOMPARE(*loader.table().number(1, 8), 87.5f);
+    QVERIFY(!loader.table().number(1, 6));
+    QVERIFY(!loader.table().number(1, 7));
+}
+
+// Memory follows the bytes of the file, not its records times the header's columns.
+void TestReplay::storageFollowsInput_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("time alone") << QByteArray("0\n");
+    QTest::newRow("empty fields") << QByteArray("0, , , , , , , , , , , , , , , , , , , , , , , , \n");
+    QTest::newRow("short numbers") << QByteArray("1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5\r\n");
+    QTest::newRow("writer numbers") << QByteArray("012.345, 2450, 87.5, 14.27, 0.3333333, -12.5, 100\r\n");
+    QTest::newRow("states") << QByteArray("012.345, On, Off, High, Low, Lean, Rich\r\n");
+    QTest::newRow("texts") << QByteArray("012.345, abcdefgh, ijklmnopqrstuvwxyz, ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl\r\n");
+}
+
+void TestReplay::storageFollowsInput()
+{
+    QFETCH(QByteArray, line);
+    QByteArray header = "Time";
+    for (int c = 0; c < 24; ++c)
+        header += ", C" + QByteArray::number(c);
+    const QByteArray bytes = header + "\r\n" + line.repeated(20000);
+    logs::LogFileLoader loader;
+    QVERIFY(loader.loadBytes(bytes));
+    QCOMPARE(loader.recCount(), 20000);
+    QVERIFY2(double(loader.table().storageBytes()) <= 1.0 * double(bytes.size()),
+             qPrintable(QStringLiteral("%1 bytes for %2").arg(loader.table().storageBytes()).arg(bytes.size())));
+}
+
+// Progress is told from the first byte, and a stop asked there ends the load at once;
+// a header wider than the window takes is refused before any record is read.
+void TestReplay::progressAndEarlyRefusal()
+{
+    const QByteArray bytes = "Time, A\r\n" + QByteArray("000.001, 5\r\n").repeated(300000);
+    logs::LogFileLoader loader;
+    std::vector<logs::LoadProgress> seen;
+    QVERIFY(loader.loadBytes(bytes, [&](const logs::LoadProgress &p) {
+        seen.push_back(p);
+        return true;
+    }));
+    QVERIFY(seen.size() >= 3);
+    QCOMPARE(seen.front().done, std::int64_t(0));
+    QCOMPARE(seen.front().total, std::int64_t(bytes.size()));
+    QCOMPARE(seen.back().done, std::int64_t(bytes.size()));
+    QVERIFY(!loader.loadBytes(bytes, [](const logs::LoadProgress &) { return false; }));
+    QCOMPARE(loader.error().kind, logs::LoadError::Kind::Cancelled);
+    QCOMPARE(loader.recCount(), 0);
+
+    QByteArray wide = "Time";
+    for (int c = 0; c < 25; ++c)
+        wide += ", C" + QByteArray::number(c);
+    logs::LogFileLoader narrow;
+    narrow.setMaxColumns(24);
+    QVERIFY(!narrow.loadBytes(wide + "\r\n" + QByteArray("0, 1\r\n").repeated(1000)));
+    QCOMPARE(narrow.error().kind, logs::LoadError::Kind::TooManyColumns);
+    QCOMPARE(narrow.recCount(), 0);
+    QVERIFY(narrow.error().text().contains(QStringLiteral("24")));
 }
 
 void TestReplay::writerLogLoads()
@@ -244,7 +343,7 @@ void TestReplay::writerLogLoads()
     int calls = 0;
     QVERIFY(loader.load(writeLog(dir.filePath("w.log"), 500), [&](const logs::LoadProgress &) { return ++calls; }));
     QCOMPARE(loader.recCount(), 500);
-    QCOMPARE(calls, 1000); // once a record in each pass
+    QCOMPARE(calls, 2); // before the first byte and after the only block
     QCOMPARE(loader.columns()[1].Name(), QStringLiteral("Water Temp C"));
     QCOMPARE(loader.table().text(1, 0), QStringLiteral("800"));
     QCOMPARE(loader.table().text(2, 1), QStringLiteral("60.5"));

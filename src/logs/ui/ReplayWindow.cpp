@@ -206,8 +206,7 @@ bool ReplayWindow::loadStep(const logs::LoadProgress &where)
 {
     if (pumpClock().elapsed() - lastPump_ >= kPumpEveryMs) {
         const double part = where.total > 0 ? double(where.done) / double(where.total) : 1.0;
-        const double whole = where.pass == logs::LoadProgress::Pass::Counting ? part / 2 : 0.5 + part / 2;
-        progress_->setValue(int(whole * 1000));
+        progress_->setValue(int(part * 1000));
         QCoreApplication::processEvents();
         lastPump_ = pumpClock().elapsed();
     }
@@ -266,6 +265,9 @@ bool ReplayWindow::loadLogFile()
     }
     setReady(true);
     replayPos_ = 1;
+    if (loader_.droppedLine() > 0)
+        msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle, msgbox::Buttons::Ok,
+                     msgbox::Icon::Information);
     return true;
 }
 
@@ -333,18 +335,18 @@ void ReplayWindow::setDataDisplay()
     int l = 0;
     const std::vector<LogData> &columns = loader_.columns();
     for (int c = 0; c < int(columns.size()); ++c) {
-        const QStringView text = table.view(replayPos_, c);
+        const logs::LogField field = table.field(replayPos_, c);
         if (columns[std::size_t(c)].isGauge()) {
             if (g >= kCells)
                 continue;
             // A field that is no number ends the update: later columns keep the last record.
-            const auto value = logs::LogFileLoader::fieldNumber(text);
+            const auto value = field.value();
             if (!value)
                 return;
             showValue(g, *value);
             ++g;
         } else if (l < kLampSlots) {
-            ChangelblOnOff(*lblOnOff_[std::size_t(l)], text.toString());
+            ChangelblOnOff(*lblOnOff_[std::size_t(l)], field.text());
             ++l;
         }
     }

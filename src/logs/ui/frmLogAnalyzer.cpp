@@ -229,6 +229,8 @@ void frmLogAnalyzer::loadFailed(const QString &reason)
 void frmLogAnalyzer::loadLogFile()
 {
     loader_ = logs::LogFileLoader();
+    // More columns than read-out cells are refused as soon as the header is read.
+    loader_.setMaxColumns(kCells);
     recCount_ = 0;
     firstRec_ = 1;
     bool ok;
@@ -284,6 +286,8 @@ void frmLogAnalyzer::loadLogFile()
     }
     btnBrowse_->setEnabled(true);
     fraPosition_->setEnabled(true);
+    if (loader_.droppedLine() > 0)
+        msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle);
 }
 
 // --- graph geometry -------------------------------------------------------------------
@@ -386,8 +390,9 @@ void frmLogAnalyzer::drawTrace(int column, int graph)
     bool failed = false;
     {
         WaitPointer wait;
-        for (std::int32_t r = firstRec_; r <= recCount_; ++r) {
-            const std::optional<double> v = analyser::traceValue(col, loader_.table().view(r, column));
+        logs::LogTable::Walker records(loader_.table(), firstRec_);
+        while (records.next()) {
+            const std::optional<double> v = analyser::traceValue(col, records.field(column));
             if (!v) {
                 failed = true;
                 break;
