@@ -101,6 +101,11 @@ private slots:
     void cancelKeepsLog();
     void modernWithoutDrawing();
     void emptyLogPlaysNothing();
+    void recordOneShownAfterLoad_data();
+    void recordOneShownAfterLoad();
+    void badFieldSkipsOnlyThatField_data();
+    void badFieldSkipsOnlyThatField();
+    void mainWindowCloseStopsReplay();
 };
 
 void TestReplay::logDataStartsEmpty()
@@ -628,6 +633,101 @@ void TestReplay::emptyLogPlaysNothing()
     w.btnPlay_Click();
     QVERIFY(!w.isReplaying());
     QVERIFY(w.btnPlay()->isEnabled());
+    logs::installOpenFileAsker(nullptr);
+}
+
+// Record 1 is on the gauges right after the load, and Play goes on with record 2, also when
+// the position bar spans more than one record a unit.
+void TestReplay::recordOneShownAfterLoad_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::addColumn<int>("records");
+    QTest::newRow("classic") << false << 300;
+    QTest::newRow("classic, two records a bar unit") << false << 40000;
+    QTest::newRow("modern") << true << 300;
+    QTest::newRow("modern, two records a bar unit") << true << 40000;
+}
+
+void TestReplay::recordOneShownAfterLoad()
+{
+    QFETCH(bool, modern);
+    QFETCH(int, records);
+    TestEnv env;
+    fastTicks();
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("one.log"), records)));
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    auto rpm = [&] {
+        return modern ? static_cast<frmDataReplayModern *>(window.get())->gauge(0)->Value()
+                      : static_cast<frmDataReplay *>(window.get())->gauge(0)->Value();
+    };
+    window->btnBrowse_Click();
+    QCOMPARE(window->replayPos(), 1);
+    QCOMPARE(rpm(), 800.0f);
+    QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("Off"));
+    QCOMPARE(window->lblOnOff(1)->text(), QStringLiteral("Low"));
+    QTimer::singleShot(0, window.get(), [&] { window->btnStop_Click(); });
+    window->btnPlay_Click();
+    QCOMPARE(window->replayPos(), 2);
+    QCOMPARE(rpm(), 837.0f);
+    QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("On"));
+    logs::installOpenFileAsker(nullptr);
+}
+
+// A field that reads as no number leaves only its own gauge as it was.
+void TestReplay::badFieldSkipsOnlyThatField_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QString>("gauges");
+    QTest::newRow("whole record") << 1 << "1 2 3";
+    QTest::newRow("text in the middle") << 2 << "4 2 6";
+    QTest::newRow("empty field in the middle") << 3 << "7 2 9";
+    QTest::newRow("short record") << 4 << "10 2 9";
+    QTest::newRow("whole again") << 5 << "13 14 15";
+}
+
+void TestReplay::badFieldSkipsOnlyThatField()
+{
+    QFETCH(int, record);
+    QFETCH(QString, gauges);
+    TestEnv env;
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(
+        writeBytes(dir.filePath("bad.log"), "Time, A, B, C\r\n000.001, 1, 2, 3\r\n000.002, 4, x, 6\r\n"
+                                            "000.003, 7, , 9\r\n000.004, 10\r\n000.005, 13, 14, 15\r\n")));
+    frmDataReplay w;
+    w.btnBrowse_Click();
+    QVERIFY(env.messages->messages.empty());
+    for (int r = 2; r <= record; ++r)
+        w.scrollBar1()->setValue(r);
+    QStringList shown;
+    for (int g = 0; g < 3; ++g)
+        shown << QString::number(w.gauge(g)->Value());
+    QCOMPARE(shown.join(QLatin1Char(' ')), gauges);
+    logs::installOpenFileAsker(nullptr);
+}
+
+// Closing the main window while a replay plays stops the replay and closes the window, so
+// that the program can end.
+void TestReplay::mainWindowCloseStopsReplay()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("d.log"), 200)));
+    QWidget main;
+    main.show();
+    QPointer<frmDataReplay> w = new frmDataReplay(&main);
+    w->show();
+    w->btnBrowse_Click();
+    w->scrollBar2()->setValue(250);
+    QTimer::singleShot(20, &main, [&] { main.close(); });
+    w->btnPlay_Click();
+    QVERIFY(w);
+    QVERIFY(!w->isReplaying());
+    QVERIFY(w->replayPos() < 200);
+    QVERIFY(!w->isVisible());
+    QVERIFY(env.messages->messages.empty()); // no "stop first" box stands in the way
     logs::installOpenFileAsker(nullptr);
 }
 

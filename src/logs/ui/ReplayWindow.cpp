@@ -114,6 +114,20 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
 
     setFocusPolicy(Qt::StrongFocus);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
+    // The program ends when its main window closes: a replay playing then stops, and the
+    // window goes with it, rather than keeping the process alive in its loop.
+    if (owner)
+        owner->window()->installEventFilter(this);
+}
+
+bool ReplayWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == parentWidget()->window() && (isReplaying() || loading_)) {
+        stopReplay_ = true;
+        btnStop_Click();
+        closePending_ = true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ReplayWindow::~ReplayWindow() = default;
@@ -265,6 +279,8 @@ bool ReplayWindow::loadLogFile()
     }
     setReady(true);
     replayPos_ = 1;
+    // Record 1 is on the gauges as soon as the log is in; Play goes on from it.
+    setDataDisplay();
     if (loader_.droppedLine() > 0)
         msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle, msgbox::Buttons::Ok,
                      msgbox::Icon::Information);
@@ -292,10 +308,12 @@ void ReplayWindow::btnPlay_Click()
     // A log without records has nothing to play: the test below ends the loop at once.
     while (replayPos_ < recCount() && !stopReplay_) {
         ++replayPos_;
-        if (showsEveryRecord())
-            setDataDisplay();
-        // Moves the bar, whose change handler shows the record when the bar's value changes.
+        // Every record is shown, also between two units of a bar that spans many records;
+        // the bar follows without showing the record again or moving the replay.
+        setDataDisplay();
+        playMovesBar_ = true;
         scrollBar1_->setValue(replayPos_ / posStep_);
+        playMovesBar_ = false;
         tick::WAITmS(scrollBar2_->value());
     }
     --loops_;
@@ -319,6 +337,8 @@ void ReplayWindow::scrollBar1_Change(int value)
 {
     const std::int64_t p = std::int64_t(value) * posStep_;
     scrollBar1_->setToolTip(QString::number(p));
+    if (playMovesBar_)
+        return;
     replayPos_ = std::int32_t(p);
     setDataDisplay();
 }
@@ -339,11 +359,9 @@ void ReplayWindow::setDataDisplay()
         if (columns[std::size_t(c)].isGauge()) {
             if (g >= kCells)
                 continue;
-            // A field that is no number ends the update: later columns keep the last record.
-            const auto value = field.value();
-            if (!value)
-                return;
-            showValue(g, *value);
+            // A field that is no number leaves its gauge as it was; the other columns move on.
+            if (const auto value = field.value())
+                showValue(g, *value);
             ++g;
         } else if (l < kLampSlots) {
             ChangelblOnOff(*lblOnOff_[std::size_t(l)], field.text());

@@ -70,8 +70,6 @@ protected:
     virtual void paintLamps() {}
     // Lamp background after a reset.
     virtual std::int32_t lampResetColour() const = 0;
-    // The modern window shows every record as it plays, the classic one only as the bar moves.
-    virtual bool showsEveryRecord() const { return false; }
     virtual void unloading() {}
 
     void setCaptions();
@@ -81,6 +79,7 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -113,6 +112,8 @@ private:
     bool modern_ = false;
     bool loading_ = false;
     bool recordShown_ = false;
+    // The play loop is moving the position bar: the bar's handler only updates its tooltip.
+    bool playMovesBar_ = false;
     // Play loops running (a Play right after Stop nests one in the other's wait).
     int loops_ = 0;
     // A close asked for while a loop or a load still runs on the stack: done when they end.

@@ -32,7 +32,6 @@ protected:
     void placeCell(int i, const QRect &pixels) override;
     void redrawGauges() override;
     std::int32_t lampResetColour() const override { return 0; }
-    bool showsEveryRecord() const override { return true; }
     void unloading() override;
 
 private:
