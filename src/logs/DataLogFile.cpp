@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QRegularExpression>
 
 namespace datalog {
 namespace {
@@ -44,9 +45,19 @@ QString valueText(float value)
     return value == 0.0f ? QStringLiteral("0") : convert::generalText(value);
 }
 
+QString headerCaption(QString caption)
+{
+    caption.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    static const QRegularExpression separator(QStringLiteral(", +"));
+    return caption.replace(separator, QStringLiteral(","));
+}
+
 QString headerLine(const QStringList &captions)
 {
-    return (QStringList{QStringLiteral("Time")} + captions).join(QLatin1String(kSeparator));
+    QStringList fields{QStringLiteral("Time")};
+    for (const QString &caption : captions)
+        fields << headerCaption(caption);
+    return fields.join(QLatin1String(kSeparator));
 }
 
 QString recordLine(std::uint64_t ms, const QStringList &fields)
@@ -56,10 +67,16 @@ QString recordLine(std::uint64_t ms, const QStringList &fields)
 
 QString suggestedName(const QDateTime &when)
 {
-    const QDate d = when.date();
-    const QTime t = when.time();
-    return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day())
-           + QString::number(t.hour()) + QString::number(t.minute());
+    // Zero-padded: 12 January and 1 November, or 03:05 and 00:35, never give the same name.
+    return when.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString startFileName(const QString &shown, QString &suggested, const QDateTime &now)
+{
+    if (shown != suggested)
+        return shown;
+    suggested = suggestedName(now) + QStringLiteral(".log");
+    return suggested;
 }
 
 void ElapsedClock::start(std::uint32_t tick)

@@ -20,10 +20,17 @@ QString timeStamp(std::uint64_t ms);
 // A parameter value: at most seven significant digits, the user's decimal
 // separator, no grouping; zero (also negative zero) is "0".
 QString valueText(float value);
+// A caption as the header holds it: one column whatever the language file says, so ", "
+// (the field separator) becomes "," and a line end a blank.
+QString headerCaption(QString caption);
 QString headerLine(const QStringList &captions);
 QString recordLine(std::uint64_t ms, const QStringList &fields);
-// Year, month, day, hour and minute without leading zeros: 2024-03-05 09:07 -> "20243597".
+// Year, month, day, hour, minute and second, zero-padded: 2024-03-05 09:07:04 -> "20240305090704".
 QString suggestedName(const QDateTime &when);
+// The file name to log into at START: a name still as last suggested is suggested afresh from
+// the time now (so every START gets a file of its own); a name the user typed or chose stays.
+// `suggested` keeps the last suggestion, with the ".log" extension.
+QString startFileName(const QString &shown, QString &suggested, const QDateTime &now);
 
 // Milliseconds since start from the 32-bit tick counter. Each reading adds the step
 // since the previous one, so wraps of the counter are absorbed as long as readings

@@ -379,7 +379,8 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
         if (!column.isGauge())
             continue;
         for (const GaugeInfo &entry : catalogue) {
-            if (entry.Name() != column.Name())
+            // The writer keeps a caption holding ", " in one column (see headerCaption).
+            if (entry.Name() != column.Name() && datalog::headerCaption(entry.Name()) != column.Name())
                 continue;
             column.setMin(float(entry.minVal()));
             column.setMax(float(entry.maxVal()));

@@ -3,6 +3,7 @@
 #include "common/SharedData.h"
 #include "display/ui/Form1.h"
 #include "logs/DataLogFile.h"
+#include "logs/LogFileLoader.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/frmDataLog.h"
 #include "platform/SettingsStore.h"
@@ -221,15 +222,96 @@ private slots:
     {
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("name");
-        QTest::newRow("short") << QDateTime(QDate(2024, 3, 5), QTime(9, 7)) << "20243597";
-        QTest::newRow("long") << QDateTime(QDate(2024, 12, 11), QTime(14, 30)) << "202412111430";
-        QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0)) << "20251100";
+        // Zero-padded to the second, so that no two moments share a name.
+        QTest::newRow("short") << QDateTime(QDate(2024, 3, 5), QTime(9, 7)) << "20240305090700";
+        QTest::newRow("long") << QDateTime(QDate(2024, 12, 11), QTime(14, 30, 59)) << "20241211143059";
+        QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0)) << "20250101000000";
+        QTest::newRow("12 January") << QDateTime(QDate(2026, 1, 12), QTime(3, 5)) << "20260112030500";
+        QTest::newRow("2 November") << QDateTime(QDate(2026, 11, 2), QTime(3, 5)) << "20261102030500";
     }
     void suggestedName()
     {
         QFETCH(QDateTime, when);
         QFETCH(QString, name);
         QCOMPARE(datalog::suggestedName(when), name);
+    }
+
+    // At START a name still as suggested is suggested afresh; a name of the user's stays.
+    void startFileName_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suggestedAfter");
+        const QString before = "20260112030500.log";
+        const QString now = "20260112031542.log";
+        QTest::newRow("untouched") << before << before << now << now;
+        QTest::newRow("typed") << "drive.log" << before << "drive.log" << before;
+        QTest::newRow("edited suggestion") << "20260112030500b.log" << before << "20260112030500b.log" << before;
+    }
+    void startFileName()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, suggested);
+        const QString name = datalog::startFileName(shown, suggested, QDateTime(QDate(2026, 1, 12), QTime(3, 15, 42)));
+        QTEST(name, "name");
+        QTEST(suggested, "suggestedAfter");
+    }
+
+    // A caption holding the field separator still makes one column, and reads back as one.
+    void captionWithSeparator_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("plain") << QStringList{"RPM", "Air Con sw"} << "Time, RPM, Air Con sw";
+        QTest::newRow("comma and blank") << QStringList{"Temp, C", "RPM"} << "Time, Temp,C, RPM";
+        QTest::newRow("several blanks") << QStringList{"A,   B, C"} << "Time, A,B,C";
+        QTest::newRow("trailing") << QStringList{"A, ", "B"} << "Time, A,, B";
+        QTest::newRow("line end") << QStringList{"A\r\nB"} << "Time, A  B";
+        QTest::newRow("decimal comma stays") << QStringList{"1,5 bar"} << "Time, 1,5 bar";
+    }
+    void captionWithSeparator()
+    {
+        QFETCH(QStringList, captions);
+        const QString header = datalog::headerLine(captions);
+        QTEST(header, "header");
+        logs::LogFileLoader loader;
+        QVERIFY(loader.loadBytes(header.toLatin1() + "\r\n"));
+        QCOMPARE(int(loader.columns().size()), int(captions.size()));
+        // The replay still finds the catalogue's scale for such a caption.
+        std::array<GaugeInfo, kCatalogueSize> catalogue{};
+        catalogue[5].setName(captions[0]);
+        catalogue[5].setMaxVal(250);
+        catalogue[5].setTickerNum(5);
+        std::vector<LogData> columns = loader.columns();
+        columns[0].setIsGauge(true);
+        QCOMPARE(logs::applyCatalogue(columns, catalogue), -1);
+        QCOMPARE(columns[0].Max(), 250.0f);
+    }
+
+    // START with the suggestion untouched logs into a file named by the START's own time.
+    void freshNameAtStart()
+    {
+        TestEnv env;
+        fakeCatalogue();
+        settings::write("DataLog", "Path", env.folder() + "/");
+        frmDataLog w;
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        w.btnStart()->click();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        QVERIFY(w.isLogging());
+        w.btnStop()->click();
+        const QString name = w.txtPath()->text();
+        QVERIFY2(QRegularExpression("^\\d{14}\\.log$").match(name).hasMatch(), qPrintable(name));
+        const QDateTime named = QDateTime::fromString(name.left(14), QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY(named >= before.addMSecs(-before.time().msec()) && named <= after);
+        QVERIFY(QFileInfo::exists(env.folder() + "/" + name));
+        // A name of the user's is kept for the next START.
+        w.txtPath()->setText("mine.log");
+        w.btnStart()->click();
+        w.btnStop()->click();
+        QCOMPARE(w.txtPath()->text(), QString("mine.log"));
+        QVERIFY(QFileInfo::exists(env.folder() + "/mine.log"));
     }
 
     // Exact bytes: CR LF after every line, one byte a character while the captions allow it.
@@ -482,7 +564,7 @@ private slots:
         QCOMPARE(int(cancel->asked.size()), 1);
         QCOMPARE(cancel->asked[0].defaultSuffix, QString("log"));
         QVERIFY(cancel->asked[0].filter.startsWith("Log Files (*.log);;Text Files (*.txt)"));
-        QVERIFY(QRegularExpression("^\\d{9,12}$").match(cancel->asked[0].suggestedName).hasMatch());
+        QVERIFY(QRegularExpression("^\\d{14}$").match(cancel->asked[0].suggestedName).hasMatch());
         QCOMPARE(w.folder(), QString("/nowhere/"));
         QCOMPARE(w.txtPath()->text(), before);
 

@@ -411,7 +411,7 @@ private slots:
         const QString folder = QDir::fromNativeSeparators(env.folder()) + "/";
         QCOMPARE(settings::read("DataLog", "Path"), folder);
         QCOMPARE(w.folder(), folder);
-        QVERIFY(QRegularExpression("^\\d{8,12}\\.log$").match(w.txtPath()->text()).hasMatch());
+        QVERIFY(QRegularExpression("^\\d{14}\\.log$").match(w.txtPath()->text()).hasMatch());
         QCOMPARE(w.windowTitle(), QString("Data Logging HICAS"));
         QCOMPARE(w.lblInfo()->text(), QString("All possible parameter and registers will be logged."));
         QCOMPARE(w.label1()->text(), QString("Directory:"));

@@ -145,7 +145,8 @@ void frmDataLog::Form_Load()
             settings::write(kSection, QStringLiteral("Path"), folder);
         }
         setFolder(folder);
-        txtPath_->setText(datalog::suggestedName(QDateTime::currentDateTime()) + QStringLiteral(".log"));
+        suggested_ = datalog::suggestedName(QDateTime::currentDateTime()) + QStringLiteral(".log");
+        txtPath_->setText(suggested_);
 
         for (int p = 0; p < kCatalogueSize; ++p)
             if (settings::read(kSection, QStringLiteral("Param%1").arg(p)).isEmpty())
@@ -263,6 +264,7 @@ void frmDataLog::btnStart_Click()
 {
     if (isLogging())
         return;
+    txtPath_->setText(datalog::startFileName(txtPath_->text(), suggested_, QDateTime::currentDateTime()));
     const QString name = txtPath_->text();
     if (name.trimmed().isEmpty()) {
         msgbox::show(langText(texts::DataLogNoFileName), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);

@@ -79,6 +79,8 @@ private:
     std::vector<std::uint8_t> boxReg_;
     QString folder_;
     // The file the save dialog just confirmed: START replaces it without asking again.
+    // The name last suggested in txtPath; a START with it unchanged suggests afresh.
+    QString suggested_;
     QString confirmedPath_;
 
     datalog::DataLogFile logFile_;

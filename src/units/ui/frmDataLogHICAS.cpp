@@ -126,7 +126,8 @@ void frmDataLogHICAS::Form_Load()
             settings::write(kSection, QStringLiteral("Path"), folder);
         }
         setFolder(folder);
-        txtPath_->setText(datalog::suggestedName(QDateTime::currentDateTime()) + QStringLiteral(".log"));
+        suggested_ = datalog::suggestedName(QDateTime::currentDateTime()) + QStringLiteral(".log");
+        txtPath_->setText(suggested_);
     });
     applyLanguage();
 }
@@ -186,6 +187,7 @@ void frmDataLogHICAS::btnStart_Click()
 {
     if (isLogging())
         return;
+    txtPath_->setText(datalog::startFileName(txtPath_->text(), suggested_, QDateTime::currentDateTime()));
     const QString name = txtPath_->text();
     if (name.trimmed().isEmpty()) {
         msgbox::show(langText(texts::DataLogNoFileName), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);

@@ -75,6 +75,8 @@ private:
 
     QString folder_;
     // The file the save dialog just confirmed: START replaces it without asking again.
+    // The name last suggested in txtPath; a START with it unchanged suggests afresh.
+    QString suggested_;
     QString confirmedPath_;
     datalog::DataLogFile logFile_;
     datalog::ElapsedClock clock_;
