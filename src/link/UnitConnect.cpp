@@ -24,11 +24,29 @@ void UnitConnect::btnConnect_Click() { connectUnit(Unit::Engine); }
 void UnitConnect::btnConnectHICAS_Click() { connectUnit(Unit::Hicas); }
 void UnitConnect::btnConnectAirbag_Click() { connectUnit(Unit::AirBag); }
 
+void UnitConnect::close()
+{
+    closed_ = true;
+    link_.closePort();
+}
+
+bool UnitConnect::wait(int ms)
+{
+    tick::WAITmS(ms);
+    return !closed_;
+}
+
 void UnitConnect::connectUnit(Unit unit)
 {
-    // A press while a scan waits would start a second scan inside the first.
-    if (scanning_)
+    // Presses run inside the wake-up's waits: a second connect would run nested in the
+    // first, reopen the port under it and interleave two wake-ups on the line.
+    if (connecting_ || closed_)
         return;
+    connecting_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{connecting_};
     if (unit == Unit::Hicas) {
         view_.setEcuNoHICAS(kNoPartNumber);
         view_.setEcuNo(kNoPartNumber);
@@ -52,17 +70,21 @@ void UnitConnect::connectUnit(Unit unit)
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
-    for (int number = start; number <= kLastScannedPort; ++number) {
+    for (int number = start; number <= kLastScannedPort && !closed_; ++number) {
         link_.port().setCommPort(number);
         if (link_.port().setPortOpen(true) != 0)
             continue;
         link_.openDebugLogIfWanted(false);
         wakeUp(unit);
-        tick::WAITmS(scanWait);
+        if (!wait(scanWait))
+            break;
         if (d.connected)
             break;
         link_.closePort();
     }
+    // Closed meanwhile: no unit may be left streaming on a port the program no longer reads.
+    if (closed_)
+        link_.closePort();
     scanning_ = false;
 }
 
@@ -98,9 +120,10 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
         return;
     link_.ReadMode = state;
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id}) {
-        if (!link_.port().output(QByteArray(1, char(byte))))
+        if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
             return;
-        tick::WAITmS(300);
+        if (!wait(300))
+            return;
     }
 }
 
@@ -116,10 +139,12 @@ void UnitConnect::initHICAS()
     if (!id)
         return;
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id, std::uint8_t(0xD0)}) {
-        if (!link_.port().output(QByteArray(1, char(byte))))
+        if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
             return;
-        tick::WAITmS(100);
+        if (!wait(100))
+            return;
     }
-    tick::WAITmS(20);
+    if (!wait(20))
+        return;
     link_.port().flushInput();
 }

@@ -13,6 +13,11 @@ public:
     void btnConnectAirbag_Click();
 
     bool scanning() const { return scanning_; }
+    // True from a Connect press until its wake-up (manual) or its scan has ended.
+    bool connecting() const { return connecting_; }
+    // The program is closing: a connect under way ends after the wait in progress,
+    // with its port closed, and no new one starts.
+    void close();
 
 private:
     enum class Unit { Engine, Hicas, AirBag };
@@ -23,8 +28,12 @@ private:
     void initAirBag();
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
     void initWithAnswer(const char *idKey, std::int16_t state);
+    // A wait of a connect; false when the program closed meanwhile.
+    bool wait(int ms);
 
     EcuLink &link_;
     MainView &view_;
     bool scanning_ = false;
+    bool connecting_ = false;
+    bool closed_ = false;
 };

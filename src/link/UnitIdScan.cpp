@@ -1,13 +1,14 @@
 #include "link/UnitIdScan.h"
 
 #include "link/EcuLink.h"
+#include "link/UnitIdentification.h"
 #include "platform/Tick.h"
 
 namespace {
 UnitIdScan::Range g_defaultRange;
 }
 
-UnitIdScan::UnitIdScan(EcuLink &link) : link_(link), range_(g_defaultRange) {}
+UnitIdScan::UnitIdScan(EcuLink &link, MainView *view) : link_(link), view_(view), range_(g_defaultRange) {}
 
 void UnitIdScan::setDefaultRange(Range range) { g_defaultRange = range; }
 
@@ -40,6 +41,12 @@ void UnitIdScan::run()
     const auto keep = shared_from_this();
     running_ = true;
     stopped_ = false;
+    // The scan's wake-ups own the line: a unit function started now would talk into them.
+    if (view_) {
+        ident::disableECMbtns(*view_);
+        ident::disableHICASbtns(*view_);
+        ident::disableAirBagbtns(*view_);
+    }
     link_.openPort(); // shows its own message; the first burst then fails
     if (stopped_) { // closed during the wait of closing the port
         running_ = false;

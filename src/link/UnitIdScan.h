@@ -4,6 +4,7 @@
 #include <memory>
 
 class EcuLink;
+class MainView;
 
 // Which unit ids answer on the ECU port: the wake-up burst FF FF <id> for every
 // id from FE down to 00, each byte followed by a 300 ms wait; a unit answers
@@ -23,14 +24,16 @@ public:
     static constexpr int kThreshold = 20;
     static constexpr std::int16_t kReadMode = 16;
 
-    explicit UnitIdScan(EcuLink &link);
+    // `view`: the main window, whose unit functions are off while the scan owns the link.
+    explicit UnitIdScan(EcuLink &link, MainView *view = nullptr);
 
     // The ids a new scan tries; tests narrow it, the program keeps FE to 00.
     static void setDefaultRange(Range range);
     static Range defaultRange();
 
-    // Opens the port and tries every id of the range; returns when the scan has
-    // ended, was stopped, or the port failed.
+    // Switches the unit functions off (the reconnect after the scan brings them
+    // back), opens the port and tries every id of the range; returns when the scan
+    // has ended, was stopped, or the port failed.
     void run();
     // The step in progress finishes, then the scan ends as completed.
     void cancel();
@@ -52,6 +55,7 @@ private:
     Burst sendBurst(std::uint8_t id);
 
     EcuLink &link_;
+    MainView *view_ = nullptr;
     Range range_;
     std::uint8_t id_ = 0;
     bool running_ = false;

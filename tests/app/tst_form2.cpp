@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,6 +129,70 @@ private slots:
         window.controls().button(Button::SelfDiag)->click();
         QCOMPARE(window.link().ReadMode, std::int16_t(110));
         QCOMPARE(window.ecuNo(), QString("#####"));
+    }
+
+    // Closing the main window while the port scan waits on a silent port ends the scan:
+    // the engine on the next port is never woken, and no port is left open.
+    void closeDuringPortScan()
+    {
+        TestEnv env;
+        SimUnits silent({"--silent"}, 1);
+        SimUnits engine({"--ecu-part", "SCAN2", "--registers", "00-3A"}, 2);
+        QVERIFY(silent.ready() && engine.ready());
+        for (int n = 3; n <= 16; ++n)
+            settings::write("Ports", QString::number(n), "/dev/no-such-port");
+        settings::write("Comms", "ComPortAuto", "1");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        bool closedDuringScan = false;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, &window, [&] {
+            // The wake-up on port 1 is under way: the scan owns the link.
+            if (window.link().port().portOpen() && window.link().port().commPort() == 1) {
+                closer.stop();
+                closedDuringScan = true;
+                window.close();
+            }
+        });
+        closer.start();
+        window.btnConnect_Click(); // returns when the scan has ended
+        QVERIFY(closedDuringScan);
+        QCOMPARE(window.link().port().commPort(), 1);
+        QVERIFY(!window.link().port().portOpen());
+        QCOMPARE(window.ecuNo(), QString("#####"));
+        QVERIFY(!shared().connected);
+        window.btnConnect_Click(); // a closed program connects no more
+        QVERIFY(!window.link().port().portOpen());
+    }
+
+    // A second Connect press during the wake-up is ignored: the unit hears one wake-up.
+    void secondConnectDuringWakeUp()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/line.trace";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
+        QVERIFY(sim.ready());
+        settings::write("Comms", "ComPortAuto", "0");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        QTimer::singleShot(100, &window, [&] { window.controls().button(Button::Connect)->click(); });
+        QTimer::singleShot(400, &window, [&] { window.controls().button(Button::ConnectAirbag)->click(); });
+        window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+        QFile f(trace);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList received;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() == 3 && parts[1] == "RX")
+                received << QString::fromLatin1(parts[2]);
+            if (received.size() == 4)
+                break;
+        }
+        QCOMPARE(received, QStringList({"FF", "FF", "EF", "D0"}));
     }
 
     // The program's own windows: Self Diagnostics opens the fault codes, closing goes back to idle.

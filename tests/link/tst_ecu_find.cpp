@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -472,6 +473,44 @@ private slots:
         QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
         finder->grab().save("/tmp/torvane-ecufind-sim.png");
         finder->close();
+    }
+
+    // While the id scan owns the link the unit functions are off; closing the scanner
+    // reconnects the engine and brings them back.
+    void unitFunctionsOffDuringScan()
+    {
+        TestEnv env;
+        useFixedPort();
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.main.btnConnect_Click();
+        QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
+        QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
+
+        const QList<Button> functions{Button::DataDisplay, Button::DataLogging, Button::SelfDiag, Button::SpeedTrial,
+                                      Button::DashBoard,   Button::ActiveTest,  Button::RomData,  Button::AdrWatch,
+                                      Button::MapTrace,    Button::Trip,        Button::SelfDiagHICAS,
+                                      Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag};
+        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QStringList enabledDuringScan;
+        bool looked = false;
+        Trigger look([&] { return finder && finder->scanning(); },
+                     [&] {
+                         looked = true;
+                         for (Button b : functions)
+                             if (rig.main.buttonEnabled(b))
+                                 enabledDuringScan << QString::number(int(b));
+                     });
+        UnitIdScan::setDefaultRange({0xF1, 0xEE});
+        finder->show();
+        finder->iniECUfind();
+        QVERIFY(looked);
+        QCOMPARE(enabledDuringScan, QStringList());
+        QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
+        finder->close(); // reconnects the engine
+        QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
+        QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
     }
 
 private:

@@ -119,7 +119,7 @@ void frmECUfind::iniECUfind()
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
 
-    const auto scan = std::make_shared<UnitIdScan>(main->link());
+    const auto scan = std::make_shared<UnitIdScan>(main->link(), main);
     scan_ = scan;
     connect(scan.get(), &UnitIdScan::trying, this, &frmECUfind::showTrying);
     connect(scan.get(), &UnitIdScan::found, this, &frmECUfind::addActive);
