@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace analyser {
 namespace {
@@ -76,6 +77,27 @@ std::optional<double> traceValue(const LogData &column, QStringView field)
     if (!v)
         return std::nullopt;
     return double(*v);
+}
+
+TraceValues traceValues(const logs::LogTable &table, int column, const LogData &data)
+{
+    TraceValues out;
+    out.values.reserve(std::size_t(std::max(0, table.recordCount())));
+    const bool numeric = data.isGauge();
+    table.forEachInColumn(column, [&](const logs::LogField &field) {
+        if (!numeric) {
+            out.values.push_back(
+                field.textIs("on") || field.textIs("On") || field.textIs("Rich") || field.textIs("High") ? 1.0f : 0.0f);
+            return;
+        }
+        if (const auto v = field.value()) {
+            out.values.push_back(*v);
+        } else {
+            out.values.push_back(std::numeric_limits<float>::quiet_NaN());
+            ++out.badFields;
+        }
+    });
+    return out;
 }
 
 float xScaleFor(double width, std::int32_t firstRec, std::int32_t recCount)

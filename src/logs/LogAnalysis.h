@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The arithmetic of the log analyser: graph widths, zoom, the scroll range, the
 // cursor from a mouse position, trace values and colours, and the layout units.
@@ -35,6 +36,14 @@ bool isOnText(QStringView text);
 // The value drawn for a field; nullopt when a numeric column's field is no number.
 std::optional<double> traceValue(const LogData &column, const logs::LogField &field);
 std::optional<double> traceValue(const LogData &column, QStringView field);
+
+// The values a column draws, one per record: a text column 1 for the on-states and 0 for
+// anything else; a numeric column its numbers, NaN (a gap) for a field that is none.
+struct TraceValues {
+    std::vector<float> values;
+    std::int32_t badFields = 0; // numeric column fields that are no number
+};
+TraceValues traceValues(const logs::LogTable &table, int column, const LogData &data);
 
 // Trace scales: records spread over the width; the column's range over 95 % of the height.
 // One record has no spread; it is given the whole width so that it draws as a flat line.

@@ -176,6 +176,18 @@ const std::uint8_t *LogTable::decodeField(const std::uint8_t *p, const std::vect
     return p + out.size;
 }
 
+std::uint64_t LogTable::readCount(const std::uint8_t *&p) { return getVarint(p); }
+
+const std::uint8_t *LogTable::skipFields(const std::uint8_t *p, int n)
+{
+    for (int c = 0; c < n; ++c) {
+        const std::uint64_t code = getVarint(p);
+        if ((code & 3) == kInlineTag)
+            p += code >> 2;
+    }
+    return p;
+}
+
 const std::uint8_t *LogTable::skipRecord(const std::uint8_t *p)
 {
     const std::uint64_t count = getVarint(p);

@@ -52,6 +52,27 @@ public:
     // Bytes held for the records.
     std::size_t storageBytes() const;
 
+    // Calls f(field) for one column of every record in file order (Kind::Missing where a
+    // short record has no such field); faster than reading the records whole.
+    template <class F>
+    void forEachInColumn(int column, F &&f) const
+    {
+        const std::uint8_t *p = data_.data();
+        LogField field;
+        for (std::int32_t r = 0; r < records_; ++r) {
+            const int count = int(readCount(p));
+            if (column < 0 || column >= count) {
+                p = skipFields(p, count);
+                f(LogField());
+                continue;
+            }
+            p = skipFields(p, column);
+            p = decodeField(p, dictionary_, field);
+            p = skipFields(p, count - column - 1);
+            f(field);
+        }
+    }
+
     // Reads records in file order, one after the other, from `first` on.
     class Walker {
     public:
@@ -84,6 +105,8 @@ private:
     static const std::uint8_t *decodeField(const std::uint8_t *p, const std::vector<QByteArray> &dictionary,
                                           LogField &out);
     static const std::uint8_t *skipRecord(const std::uint8_t *p);
+    static std::uint64_t readCount(const std::uint8_t *&p);
+    static const std::uint8_t *skipFields(const std::uint8_t *p, int n);
 
     std::vector<std::uint8_t> data_;
     std::vector<std::uint64_t> blockStart_;

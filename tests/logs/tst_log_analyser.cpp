@@ -58,7 +58,10 @@ private slots:
     void brokenLogs_data();
     void brokenLogs();
     void oneRecordDrawsFlat();
-    void badFieldStopsTrace();
+    void badFieldIsAGapToldOnce();
+    void cursorAgreesWithReadOut_data();
+    void cursorAgreesWithReadOut();
+    void cursorButtonsFollowCursor();
     void rendersLoadedLog();
 };
 
@@ -200,9 +203,11 @@ void TestLogAnalyser::ticksDrawTraces()
     const double h = w.picGraph(0)->heightTwips();
     QCOMPARE(double(w.xScale()), double(float(width / 2)));
     // RPM: Min at 0.97 of the height, Max at 0.02; the AC text: On near the top.
-    QCOMPARE(traces[0].y[0], float(h * 0.97));
-    QVERIFY(qAbs(traces[0].y[1] - h * 0.02) < 1);
-    QVERIFY(qAbs(traces[1].y[1] - h * 0.02) < 1);
+    const AnalyserGraph *g = w.picGraph(0);
+    QCOMPARE(float(g->traceY(traces[0], 0)), float(h * 0.97));
+    QVERIFY(qAbs(g->traceY(traces[0], 1) - h * 0.02) < 1);
+    QVERIFY(qAbs(g->traceY(traces[1], 1) - h * 0.02) < 1);
+    QCOMPARE(g->traceX(traces[0], 2), width);
     QCOMPARE(w.lblParam(1)->palette().color(QPalette::Window), QColor(Qt::white));
     // Unticked and not on graph 2: back to green on black.
     w.check1(1)->setChecked(false);
@@ -305,12 +310,13 @@ void TestLogAnalyser::oneRecordDrawsFlat()
     w.check1(0)->setChecked(true);
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
-    QVERIFY(w.picGraph(0)->traces()[0].flat);
+    QCOMPARE(int(w.picGraph(0)->traces()[0].values->size()), 1);
     w.picGraph_Mouse(Qt::LeftButton, 500);
     QCOMPARE(w.cursorRec(), 1);
 }
 
-void TestLogAnalyser::badFieldStopsTrace()
+// A field that is no number is told once per column, and its trace goes on after a gap.
+void TestLogAnalyser::badFieldIsAGapToldOnce()
 {
     TestEnv env;
     const QString path = writeLog(env.folder(), QStringLiteral("bad.log"), {QStringLiteral("A"), QStringLiteral("B")},
@@ -321,11 +327,100 @@ void TestLogAnalyser::badFieldStopsTrace()
     w.openLog(path);
     w.check1(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 1);
-    QCOMPARE(env.messages->messages[0].text, QStringLiteral("Invalid log data"));
-    QCOMPARE(int(w.picGraph(0)->traces()[0].y.size()), 1);
-    w.check1(1)->setChecked(true); // redraws A (message again) and then B in full
+    QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log data")));
+    QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column A holds 1 field")));
+    const AnalyserGraph *g = w.picGraph(0);
+    const AnalyserGraph::Trace &a = g->traces()[0];
+    QCOMPARE(int(a.values->size()), 3);
+    QVERIFY(!std::isnan(g->traceY(a, 0)));
+    QVERIFY(std::isnan(g->traceY(a, 1)));
+    QVERIFY(!std::isnan(g->traceY(a, 2)));
+    // Redraws of the column, on either graph, by a tick, a zoom or a resize, say nothing more.
+    w.check1(1)->setChecked(true);
+    w.check2(0)->setChecked(true);
+    w.btnZoomIn_Click();
+    w.resize(w.width() + 40, w.height());
+    QCOMPARE(int(env.messages->messages.size()), 1);
+    QCOMPARE(int(w.picGraph(0)->traces().size()), 2);
+    QCOMPARE(int(w.picGraph(0)->traces()[1].values->size()), 3);
+    // A new load tells it again.
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 2);
-    QCOMPARE(int(w.picGraph(0)->traces()[1].y.size()), 3);
+}
+
+// The cursor line and the read-out name the same record after every zoom and resize, and a
+// click places the cursor with nothing ticked.
+void TestLogAnalyser::cursorAgreesWithReadOut_data()
+{
+    QTest::addColumn<QString>("actions"); // t tick, i zoom in, o zoom out, r resize
+    QTest::newRow("nothing ticked") << "";
+    QTest::newRow("zoom in, nothing ticked") << "i";
+    QTest::newRow("zoom in twice") << "ii";
+    QTest::newRow("ticked, zoom in") << "ti";
+    QTest::newRow("zoom in, out") << "io";
+    QTest::newRow("zoom in, resize") << "ir";
+}
+
+void TestLogAnalyser::cursorAgreesWithReadOut()
+{
+    QFETCH(QString, actions);
+    TestEnv env;
+    QList<QStringList> recs;
+    for (int i = 0; i < 2000; ++i)
+        recs << QStringList{QString::number(i + 1)};
+    frmLogAnalyzer w;
+    w.openLog(writeLog(env.folder(), QStringLiteral("c.log"), {QStringLiteral("N")}, recs));
+    for (QChar a : actions) {
+        if (a == QLatin1Char('t'))
+            w.check1(0)->setChecked(true);
+        else if (a == QLatin1Char('i'))
+            w.btnZoomIn_Click();
+        else if (a == QLatin1Char('o'))
+            w.btnZoomOut_Click();
+        else
+            w.resize(w.width() - 30, w.height());
+    }
+    const double width = w.picGraph(0)->widthTwips();
+    QCOMPARE(double(w.xScale()), double(float(width / 1999)));
+    // A click on record 700's place reads out 700; +1 moves line and read-out together.
+    w.picGraph_Mouse(Qt::LeftButton, 699 * width / 1999);
+    QCOMPARE(w.cursorRec(), 700);
+    QCOMPARE(w.lblParam(0)->text(), QStringLiteral("700"));
+    w.btnPlus1_Click();
+    QCOMPARE(w.lblParam(0)->text(), QStringLiteral("701"));
+    const double x = w.picGraph(0)->cursorX();
+    QVERIFY(qAbs(x - 700 * width / 1999) < 1);
+    QCOMPARE(analyser::cursorFromX(x, w.xScale(), 1, 1999 + 1), 701);
+}
+
+// -1 and +1 follow the cursor wherever it is moved from, and a load sets them anew.
+void TestLogAnalyser::cursorButtonsFollowCursor()
+{
+    TestEnv env;
+    QList<QStringList> recs;
+    for (int i = 0; i < 50; ++i)
+        recs << QStringList{QString::number(i)};
+    const QString path = writeLog(env.folder(), QStringLiteral("b.log"), {QStringLiteral("N")}, recs);
+    frmLogAnalyzer w;
+    w.openLog(path);
+    const struct {
+        double at; // share of the width clicked; < 0: a load
+        bool minus;
+        bool plus;
+    } steps[] = {{-1, false, true}, {0.5, true, true}, {1.0, true, false}, {-1, false, true},
+                 {1.0, true, false}, {0.0, false, true}};
+    for (const auto &step : steps) {
+        if (step.at < 0)
+            w.openLog(path);
+        else
+            w.picGraph_Mouse(Qt::LeftButton, step.at * w.picGraph(0)->widthTwips());
+        QCOMPARE(w.btnMinus1()->isEnabled(), step.minus);
+        QCOMPARE(w.btnPlus1()->isEnabled(), step.plus);
+    }
+    // A log of one record leaves both off.
+    w.openLog(writeLog(env.folder(), QStringLiteral("one.log"), {QStringLiteral("N")}, {{QStringLiteral("5")}}));
+    QVERIFY(!w.btnMinus1()->isEnabled() && !w.btnPlus1()->isEnabled());
 }
 
 void TestLogAnalyser::rendersLoadedLog()

@@ -2,8 +2,17 @@
 // with TORVANE_BENCH_RECORDS small and one iteration. Each figure is printed beside the
 // same work done by a plain C++ reader in the same run.
 #include "logs/LogFileLoader.h"
+#include "logs/OpenFileAsker.h"
+#include "logs/ui/AnalyserGraph.h"
+#include "logs/ui/frmDataReplay.h"
+#include "logs/ui/frmDataReplayModern.h"
+#include "logs/ui/frmLogAnalyzer.h"
 #include "support/BigLog.h"
+#include "support/TestEnv.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -71,8 +80,15 @@ private slots:
     void initTestCase();
     void load_data();
     void load();
+    void analyser_data();
+    void analyser();
+    void rendersBigLog();
 
 private:
+    // The default-columns log, written once for the window benchmarks.
+    QString windowLog();
+    QString windowLog_;
+    qint64 plainWindowLogMs_ = -1;
     QTemporaryDir dir_;
     std::int32_t records_ = 0;
 };
@@ -128,6 +144,140 @@ void TestLogBenchmarks::load()
         loader.load(path);
     }
     QFile::remove(path);
+}
+
+QString TestLogBenchmarks::windowLog()
+{
+    if (windowLog_.isEmpty()) {
+        windowLog_ = dir_.filePath(QStringLiteral("window.log"));
+        if (!biglog::write(windowLog_, records_, 12, 11))
+            return QString();
+        QElapsedTimer timer;
+        timer.start();
+        plainRead(windowLog_.toStdString());
+        plainWindowLogMs_ = timer.elapsed();
+    }
+    return windowLog_;
+}
+
+// Tick, zoom, scroll, resize and cursor with five columns ticked (three on graph 1, two on
+// graph 2), each followed by the graphs' paint.
+void TestLogBenchmarks::analyser_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<double>("aimMs");
+    QTest::newRow("tick") << "tick" << 300.0;
+    QTest::newRow("zoom in") << "zoom" << 300.0;
+    QTest::newRow("scroll") << "scroll" << 300.0;
+    QTest::newRow("resize") << "resize" << 300.0;
+    QTest::newRow("cursor") << "cursor" << 16.0;
+}
+
+void TestLogBenchmarks::analyser()
+{
+    QFETCH(QString, step);
+    QFETCH(double, aimMs);
+    TestEnv env;
+    const QString path = windowLog();
+    QVERIFY(!path.isEmpty());
+    frmLogAnalyzer w;
+    w.resize(1280, 900);
+    w.show();
+    w.openLog(path);
+    QCOMPARE(w.recCount(), records_);
+    // Whatever the step left to draw is drawn before the clock stops.
+    auto paint = [&] {
+        w.repaint();
+        QCoreApplication::processEvents();
+    };
+    const int ticks[][2] = {{0, 0}, {1, 0}, {12, 0}, {2, 1}, {13, 1}};
+    QElapsedTimer timer;
+    qint64 slowest = 0;
+    if (step != QLatin1String("tick")) {
+        for (const auto &t : ticks)
+            (t[1] == 0 ? w.check1(t[0]) : w.check2(t[0]))->setChecked(true);
+        paint();
+    } else {
+        // Each column read for the first time: the costliest tick.
+        for (const auto &t : ticks) {
+            timer.start();
+            (t[1] == 0 ? w.check1(t[0]) : w.check2(t[0]))->setChecked(true);
+            paint();
+            slowest = std::max(slowest, timer.elapsed());
+        }
+    }
+    int n = 0;
+    auto once = [&] {
+        ++n;
+        if (step == QLatin1String("tick")) {
+            w.check1(3)->setChecked(n % 2);
+        } else if (step == QLatin1String("zoom")) {
+            if (!w.btnZoomIn()->isEnabled() || n % 8 == 0)
+                w.btnZoomOut_Click();
+            else
+                w.btnZoomIn_Click();
+        } else if (step == QLatin1String("scroll")) {
+            w.scrollBar1()->setValue((n * 7919) % (w.scrollBar1()->maximum() + 1));
+        } else if (step == QLatin1String("resize")) {
+            w.resize(1280 - (n % 2) * 60, 900 - (n % 2) * 40);
+        } else {
+            w.picGraph_Mouse(Qt::LeftButton, (n * 104729) % int(w.containerWidth(0)));
+        }
+        paint();
+    };
+    for (int k = 0; k < 3; ++k) {
+        timer.start();
+        once();
+        slowest = std::max(slowest, timer.elapsed());
+    }
+    qInfo("analyser %s at %d records, five columns ticked: slowest %lld ms (aim <= %.0f ms); "
+          "a plain reader takes %lld ms to read the log once",
+          qPrintable(step), records_, slowest, aimMs, plainWindowLogMs_);
+    QBENCHMARK {
+        once();
+    }
+}
+
+// The windows with a million-record log, rendered for a look (written beside the build).
+void TestLogBenchmarks::rendersBigLog()
+{
+    TestEnv env;
+    const QString path = windowLog();
+    frmLogAnalyzer w;
+    w.resize(1280, 900);
+    w.show();
+    w.openLog(path);
+    w.check1(0)->setChecked(true);
+    w.check1(1)->setChecked(true);
+    w.check1(12)->setChecked(true);
+    w.check2(2)->setChecked(true);
+    w.check2(13)->setChecked(true);
+    w.picGraph_Mouse(Qt::LeftButton, w.containerWidth(0) / 3);
+    const QString folder = QStringLiteral(TORVANE_BINARY_DIR "/");
+    QVERIFY(w.grab().save(folder + "analyser_big.png"));
+    w.btnZoomIn_Click();
+    w.btnZoomIn_Click();
+    w.scrollBar1()->setValue(w.scrollBar1()->maximum() / 2);
+    QVERIFY(w.grab().save(folder + "analyser_big_zoomed.png"));
+
+    struct Asker : logs::OpenFileAsker {
+        QString path;
+        QString ask(const logs::OpenFileQuestion &) override { return path; }
+    };
+    auto asker = std::make_shared<Asker>();
+    asker->path = path;
+    logs::installOpenFileAsker(asker);
+    frmDataReplay classic;
+    classic.show();
+    classic.btnBrowse_Click();
+    QCOMPARE(classic.recCount(), records_);
+    classic.scrollBar1()->setValue(classic.scrollBar1()->maximum() / 2);
+    QVERIFY(classic.grab().save(folder + "replay_big.png"));
+    std::unique_ptr<frmDataReplayModern> modern(static_cast<frmDataReplayModern *>(frmDataReplayModern::create(nullptr)));
+    modern->show();
+    modern->btnBrowse_Click();
+    QVERIFY(modern->grab().save(folder + "replay_modern_big.png"));
+    logs::installOpenFileAsker(nullptr);
 }
 
 QTEST_MAIN(TestLogBenchmarks)

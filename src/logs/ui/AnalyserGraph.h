@@ -1,11 +1,14 @@
 #pragma once
 #include <QColor>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
-// One graph picture of the log analyser. Traces are kept as their points and drawn
-// for the exposed part only, so a graph many screens wide costs no image memory;
-// the grid and the cursor lie over the traces and never alter them. Lengths in twips.
+// One graph picture of the log analyser. A trace is the column's values, parsed once and
+// shared; each paint draws only the exposed part, every pixel column reduced to the least
+// and greatest value falling in it, so a million records draw as fast as a screenful.
+// A value that is no number (NaN) leaves a gap. The grid and the cursor lie over the traces
+// and never alter them. Lengths in twips.
 class AnalyserGraph : public QWidget {
     Q_OBJECT
 public:
@@ -14,9 +17,9 @@ public:
 
     struct Trace {
         QColor colour;
-        float xScale = 0;
-        std::vector<float> y; // one per record drawn, from the first record on
-        bool flat = false;    // a single record drawn across the whole width
+        std::shared_ptr<const std::vector<float>> values; // one per record, from the first
+        float min = 0;                                    // the column's range
+        float max = 0;
     };
 
     explicit AnalyserGraph(QWidget *parent = nullptr);
@@ -31,6 +34,9 @@ public:
     void clearTraces();
     void addTrace(Trace trace);
     const std::vector<Trace> &traces() const { return traces_; }
+    // Where record `index` (0 = the first) of a trace lies, in twips; y is NaN for a gap.
+    double traceX(const Trace &trace, std::size_t index) const;
+    double traceY(const Trace &trace, std::size_t index) const;
 
     void setCursorX(double x);
     double cursorX() const { return cursorX_; }
@@ -45,6 +51,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void paintTrace(QPainter &p, const Trace &t, int firstPixel, int lastPixel) const;
+
     std::vector<Trace> traces_;
     double width_ = 0;
     double height_ = 0;

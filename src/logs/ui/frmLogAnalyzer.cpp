@@ -231,6 +231,8 @@ void frmLogAnalyzer::loadLogFile()
     loader_ = logs::LogFileLoader();
     // More columns than read-out cells are refused as soon as the header is read.
     loader_.setMaxColumns(kCells);
+    columnValues_.clear();
+    badFieldsTold_.clear();
     recCount_ = 0;
     firstRec_ = 1;
     bool ok;
@@ -270,6 +272,8 @@ void frmLogAnalyzer::loadLogFile()
     scrollBar1_->setValue(scrollBar1_->minimum());
     scrollBar1_Change();
     firstRec_ = 1;
+    columnValues_.assign(loader_.columns().size(), nullptr);
+    badFieldsTold_.assign(loader_.columns().size(), false);
 
     if (recCount_ < 1)
         return loadFailed(langText(texts::AnalyserNoRecords));
@@ -286,6 +290,10 @@ void frmLogAnalyzer::loadLogFile()
     }
     btnBrowse_->setEnabled(true);
     fraPosition_->setEnabled(true);
+    // The cursor works at once, also before any column is ticked.
+    updateXScale();
+    drawCursor();
+    updateCursorButtons();
     if (loader_.droppedLine() > 0)
         msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle);
 }
@@ -296,6 +304,21 @@ void frmLogAnalyzer::setGraphWidths(double width0, double width1)
 {
     picGraph_[0]->setWidthTwips(width0);
     picGraph_[1]->setWidthTwips(width1);
+    updateXScale();
+}
+
+void frmLogAnalyzer::updateXScale()
+{
+    xScale_ = recCount_ >= firstRec_ && recCount_ > 0
+                  ? analyser::xScaleFor(picGraph_[0]->widthTwips(), firstRec_, recCount_)
+                  : 0.0f;
+}
+
+void frmLogAnalyzer::updateCursorButtons()
+{
+    const bool loaded = recCount_ > 0 && fraPosition_->isEnabled();
+    btnMinus1_->setEnabled(loaded && cursorRec_ > firstRec_);
+    btnPlus1_->setEnabled(loaded && cursorRec_ < recCount_);
 }
 
 void frmLogAnalyzer::applyScrollRange()
@@ -318,8 +341,11 @@ void frmLogAnalyzer::scrollBar1_Change()
 void frmLogAnalyzer::showCursorValues()
 {
     const int n = std::min(int(loader_.columns().size()), kCells);
+    // The record is read once for all its columns.
+    logs::LogTable::Walker record(loader_.table(), cursorRec_);
+    const bool found = record.next();
     for (int i = 0; i < n; ++i)
-        lblParam_[std::size_t(i)]->setText(loader_.table().text(cursorRec_, i));
+        lblParam_[std::size_t(i)]->setText(found ? record.field(i).text() : QString());
     Label1_->setText(QString::number(cursorRec_));
 }
 
@@ -332,7 +358,7 @@ void frmLogAnalyzer::btnMinus1_Click()
     --cursorRec_;
     drawCursor();
     showCursorValues();
-    btnPlus1_->setEnabled(true);
+    updateCursorButtons();
 }
 
 void frmLogAnalyzer::btnPlus1_Click()
@@ -344,7 +370,7 @@ void frmLogAnalyzer::btnPlus1_Click()
     ++cursorRec_;
     drawCursor();
     showCursorValues();
-    btnMinus1_->setEnabled(true);
+    updateCursorButtons();
 }
 
 void frmLogAnalyzer::picGraph_Mouse(Qt::MouseButtons buttons, double x)
@@ -355,6 +381,7 @@ void frmLogAnalyzer::picGraph_Mouse(Qt::MouseButtons buttons, double x)
     picGraph_[1]->setCursorX(x);
     cursorRec_ = analyser::cursorFromX(x, xScale_, firstRec_, recCount_);
     showCursorValues();
+    updateCursorButtons();
 }
 
 void frmLogAnalyzer::drawCursor()
@@ -370,39 +397,42 @@ void frmLogAnalyzer::drawCursor()
 
 // --- traces -------------------------------------------------------------------------------
 
+std::shared_ptr<const std::vector<float>> frmLogAnalyzer::columnValues(int column)
+{
+    auto &kept = columnValues_[std::size_t(column)];
+    if (!kept) {
+        WaitPointer wait;
+        analyser::TraceValues read =
+            analyser::traceValues(loader_.table(), column, loader_.columns()[std::size_t(column)]);
+        kept = std::make_shared<const std::vector<float>>(std::move(read.values));
+        // Said once per column; those fields are drawn as gaps.
+        if (read.badFields > 0 && !badFieldsTold_[std::size_t(column)]) {
+            badFieldsTold_[std::size_t(column)] = true;
+            msgbox::show(kInvalidData + QStringLiteral("\n\n")
+                             + langText(texts::AnalyserBadFields)
+                                   .arg(loader_.columns()[std::size_t(column)].Name())
+                                   .arg(read.badFields),
+                         kTitle);
+        }
+    }
+    return kept;
+}
+
 void frmLogAnalyzer::drawTrace(int column, int graph)
 {
     if (column >= int(loader_.columns().size()) || recCount_ < firstRec_)
         return;
     const LogData &col = loader_.columns()[std::size_t(column)];
     setColours(lblParam_[std::size_t(column)], analyser::traceColour(column), kWhiteBgr);
-
-    const double w = picGraph_[0]->widthTwips();
-    const double h = picGraph_[0]->heightTwips();
-    xScale_ = analyser::xScaleFor(w, firstRec_, recCount_);
-    yScale_ = analyser::yScaleFor(h, col);
+    updateXScale();
+    yScale_ = analyser::yScaleFor(picGraph_[0]->heightTwips(), col);
 
     AnalyserGraph::Trace trace;
     trace.colour = colourFromBgr(analyser::traceColour(column));
-    trace.xScale = xScale_;
-    trace.flat = recCount_ == firstRec_;
-    trace.y.reserve(std::size_t(recCount_ - firstRec_ + 1));
-    bool failed = false;
-    {
-        WaitPointer wait;
-        logs::LogTable::Walker records(loader_.table(), firstRec_);
-        while (records.next()) {
-            const std::optional<double> v = analyser::traceValue(col, records.field(column));
-            if (!v) {
-                failed = true;
-                break;
-            }
-            trace.y.push_back(analyser::traceY(h, col, yScale_, *v));
-        }
-    }
+    trace.values = columnValues(column);
+    trace.min = col.Min();
+    trace.max = col.Max();
     picGraph_[std::size_t(graph)]->addTrace(std::move(trace));
-    if (failed)
-        msgbox::show(kInvalidData, kTitle);
 }
 
 void frmLogAnalyzer::redrawGraph(int graph)

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class AnalyserGraph;
 class QCheckBox;
@@ -71,6 +73,12 @@ private:
     void drawCursor();
     void checkClick(int graph);
     void scrollBar1_Change();
+    // Records spread over the graph's width: the one scale of cursor, mouse and traces.
+    void updateXScale();
+    // -1 and +1 usable exactly when the cursor can move that way.
+    void updateCursorButtons();
+    // A column's values, read from the log the first time the column is drawn.
+    std::shared_ptr<const std::vector<float>> columnValues(int column);
     void applyScrollRange();
     void setGraphWidths(double width0, double width1);
     void Form_Resize();
@@ -102,6 +110,9 @@ private:
     int scrollStep_ = 1;
     float xScale_ = 0;
     float yScale_ = 0;
+    std::vector<std::shared_ptr<const std::vector<float>>> columnValues_;
+    // Columns whose fields that are no number have been told already.
+    std::vector<bool> badFieldsTold_;
     bool isLoading_ = false;
     bool cancelLoad_ = false;
     bool closeAfterLoad_ = false;
