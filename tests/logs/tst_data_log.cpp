@@ -628,6 +628,22 @@ private slots:
         }
         QVERIFY(header.contains(", Throttle cl") || header.contains(", Air Con sw"));
         QVERIFY(env.messages->messages.empty());
+
+        // The log reads back whole: every record, every column, RPM a numeric column.
+        logs::LogFileLoader loader;
+        QVERIFY(loader.load(path));
+        QCOMPARE(int(loader.recCount()), int(records.size()));
+        QCOMPARE(int(loader.columns().size()), columns);
+        QCOMPARE(loader.droppedLine(), std::int64_t(0));
+        QCOMPARE(loader.columns()[0].Name(), QString("RPM"));
+        QVERIFY(loader.columns()[0].isGauge());
+        QCOMPARE(loader.columns()[0].Min(), 4000.0f);
+        QCOMPARE(loader.columns()[0].Max(), 4000.0f);
+        for (std::int32_t r = 1; r <= loader.recCount(); ++r) {
+            const QList<QByteArray> fields = records[r - 1].chopped(1).split(',');
+            QCOMPARE(loader.table().fieldCount(r), columns);
+            QCOMPARE(loader.table().text(r, columns - 1), QString::fromLatin1(fields.last().mid(1)));
+        }
     }
 
     // Logging beside a running display (state 4): closing the log window leaves the display
