@@ -57,7 +57,7 @@ public:
     using Progress = std::function<bool(const LoadProgress &)>;
 
     // More data columns than this are refused as soon as the header is read.
-    void setMaxColumns(int columns) { maxColumns_ = columns; }
+    void setMaxColumns(int columns) { maxColumns_ = columns < 1 ? 1 : columns > kMaxColumns ? kMaxColumns : columns; }
     int maxColumns() const { return maxColumns_; }
 
     // Reads the whole file, or a file's bytes without touching the disk. On failure what

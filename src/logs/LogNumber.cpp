@@ -61,6 +61,8 @@ std::optional<PlainDecimal> plainDecimal(const char *text, std::size_t size)
 float decimalValue(const PlainDecimal &d)
 {
     // Both operands are exact in double, so the quotient is the correctly rounded value.
+    if (d.decimals == 0)
+        return float(double(d.mantissa));
     return float(double(d.mantissa) / kPowers[d.decimals]);
 }
 

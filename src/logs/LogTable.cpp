@@ -14,14 +14,17 @@ constexpr std::uint32_t kDictionaryMax = 4096;
 constexpr std::uint64_t kDictionaryTag = 1;
 constexpr std::uint64_t kInlineTag = 3;
 
-void putVarint(std::vector<std::uint8_t> &out, std::uint64_t v)
+std::uint8_t *putVarint(std::uint8_t *out, std::uint64_t v)
 {
     while (v >= 0x80) {
-        out.push_back(std::uint8_t(v) | 0x80);
+        *out++ = std::uint8_t(v) | 0x80;
         v >>= 7;
     }
-    out.push_back(std::uint8_t(v));
+    *out++ = std::uint8_t(v);
+    return out;
 }
+
+constexpr std::size_t kMaxVarint = 10;
 
 std::uint64_t getVarint(const std::uint8_t *&p)
 {
@@ -134,24 +137,37 @@ void LogTable::append(const LogField *fields, int count)
 {
     if (records_ % kBlock == 0)
         blockStart_.push_back(data_.size());
-    putVarint(data_, std::uint64_t(count));
+    // The record is put together in a buffer of its largest possible size, then copied once.
+    std::size_t bound = kMaxVarint * (std::size_t(count) + 1);
+    for (int c = 0; c < count; ++c)
+        if (fields[c].kind == LogField::Kind::Text)
+            bound += fields[c].size;
+    std::uint8_t small[1024];
+    std::vector<std::uint8_t> large;
+    std::uint8_t *begin = small;
+    if (bound > sizeof small) {
+        large.resize(bound);
+        begin = large.data();
+    }
+    std::uint8_t *out = putVarint(begin, std::uint64_t(count));
     for (int c = 0; c < count; ++c) {
         const LogField &f = fields[c];
         if (f.kind == LogField::Kind::Number) {
-            putVarint(data_, numberCode(f.number));
+            out = putVarint(out, numberCode(f.number));
             continue;
         }
         if (f.size <= kDictionaryTextMax) {
             const std::uint32_t index = dictionaryIndex(f.bytes, f.size, c);
             if (index < kDictionaryMax) {
-                putVarint(data_, (std::uint64_t(index) << 2) | kDictionaryTag);
+                out = putVarint(out, (std::uint64_t(index) << 2) | kDictionaryTag);
                 continue;
             }
         }
-        putVarint(data_, (std::uint64_t(f.size) << 2) | kInlineTag);
-        data_.insert(data_.end(), reinterpret_cast<const std::uint8_t *>(f.bytes),
-                     reinterpret_cast<const std::uint8_t *>(f.bytes) + f.size);
+        out = putVarint(out, (std::uint64_t(f.size) << 2) | kInlineTag);
+        std::memcpy(out, f.bytes, f.size);
+        out += f.size;
     }
+    data_.insert(data_.end(), begin, out);
     ++records_;
 }
 
