@@ -400,6 +400,30 @@ private slots:
         QVERIFY(hicaslog::headerLine(false).startsWith("Time, Speed kph, Steering Angle,"));
     }
 
+    // START with the suggestion untouched logs into a file named by the START's own time; a
+    // name of the user's stays for the next START.
+    void logWindowFreshNameAtStart()
+    {
+        TestEnv env;
+        QDir::setCurrent(env.folder());
+        frmDataLogHICAS w;
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        w.btnStart_Click();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        QVERIFY(w.isLogging());
+        w.btnStop_Click();
+        const QString name = w.txtPath()->text();
+        QVERIFY2(QRegularExpression("^\\d{14}\\.log$").match(name).hasMatch(), qPrintable(name));
+        const QDateTime named = QDateTime::fromString(name.left(14), QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY(named >= before.addMSecs(-before.time().msec()) && named <= after);
+        QVERIFY(QFile::exists(w.folder() + name));
+        w.txtPath()->setText("mine.log");
+        w.btnStart_Click();
+        w.btnStop_Click();
+        QCOMPARE(w.txtPath()->text(), QString("mine.log"));
+        QVERIFY(QFile::exists(w.folder() + "mine.log"));
+    }
+
     // The logging window on its own: load, START, records, STOP, and every way a log could be lost.
     void logWindow()
     {
