@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -31,7 +32,8 @@ struct PlainLog {
     std::vector<std::vector<float>> columns;
 };
 
-PlainLog plainRead(const std::string &path)
+// `strtod`: the C library's conversion, as most readers use it; else std::from_chars.
+PlainLog plainRead(const std::string &path, bool strtod = false)
 {
     PlainLog log;
     std::ifstream in(path, std::ios::binary);
@@ -63,7 +65,15 @@ PlainLog plainRead(const std::string &path)
         split(line, fields);
         for (std::size_t c = 0; c < fields.size() && c < log.columns.size(); ++c) {
             float v = NAN;
-            std::from_chars(fields[c].data(), fields[c].data() + fields[c].size(), v);
+            if (strtod) {
+                const std::string text(fields[c]);
+                char *end = nullptr;
+                v = std::strtof(text.c_str(), &end);
+                if (end == text.c_str())
+                    v = NAN;
+            } else {
+                std::from_chars(fields[c].data(), fields[c].data() + fields[c].size(), v);
+            }
             log.columns[c].push_back(v);
         }
     }
@@ -134,10 +144,15 @@ void TestLogBenchmarks::load()
         QCOMPARE(std::int32_t(plain.columns[0].size()), records_);
     }
     const qint64 plain = timer.elapsed();
-    qInfo("load %d x %d columns, file %.1f MB: %lld ms (aim <= 3000 ms), plain reader %lld ms, ratio %.2f "
-          "(aim <= 1.5); peak memory %.1f MB = %.2f x file (aim <= 1.5)",
+    timer.restart();
+    plainRead(path.toStdString(), true);
+    const qint64 plainStrtod = timer.elapsed();
+    qInfo("load %d x %d columns, file %.1f MB: %lld ms (aim <= 3000 ms); plain reader (getline, from_chars) "
+          "%lld ms, ratio %.2f (aim <= 1.5); plain reader (getline, strtof) %lld ms, ratio %.2f; "
+          "peak memory %.1f MB = %.2f x file (aim <= 1.5)",
           records_, numeric + text, mb(fileBytes), ours, plain, plain > 0 ? double(ours) / double(plain) : 0.0,
-          mb(peak), double(peak) / double(fileBytes));
+          plainStrtod, plainStrtod > 0 ? double(ours) / double(plainStrtod) : 0.0, mb(peak),
+          double(peak) / double(fileBytes));
 
     QBENCHMARK {
         logs::LogFileLoader loader;
