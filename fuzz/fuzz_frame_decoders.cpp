@@ -1,0 +1,84 @@
+// Every decoder of a stream frame from a control unit, fed an arbitrary block:
+// the display, dashboard and trip streams with arbitrary selections, the speed
+// and fault-code frames, the HICAS and air-bag frames, the memory-read and map
+// frames, and the unit-information frames.
+#include "FuzzSupport.h"
+
+#include "common/Failure.h"
+#include "common/SharedData.h"
+#include "display/FrameDecoding.h"
+#include "driving/SpeedFrame.h"
+#include "link/UnitIdentification.h"
+#include "params/Catalogue.h"
+#include "tools/FaultCodes.h"
+#include "tools/MapGrid.h"
+#include "tools/MemoryReadStates.h"
+#include "units/UnitFrames.h"
+
+namespace {
+
+void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block)
+{
+    faults::DiagBuffer diag{};
+    units::DiagBuffer unitDiag{};
+    switch (which % 13) {
+    case 0: decoding::getFullData(block); break;
+    case 1: decoding::getDashData(block); break;
+    case 2: decoding::getTripData(block); break;
+    case 3: driving::getSpeedData(block); break;
+    case 4: faults::getSelfDiagData(block, diag); break;
+    case 5: units::getDataDataDispHICAS(block); break;
+    case 6: units::getSelfDiagDataHICAS(block, unitDiag); break;
+    case 7: units::getSelfDiagDataAirBag(block, unitDiag); break;
+    case 8: units::getSelfDiagDataAirBagPast(block, unitDiag); break;
+    case 9: units::getDiscNoAirBag(block); break;
+    case 10: memread::findFrame(block, flags); break;
+    case 11:
+        if (const auto at = mapgrid::findFrame(block, 3)) {
+            const auto speed = mapgrid::engineSpeed(std::uint8_t(block.at(*at + 2)), std::uint8_t(block.at(*at + 3)));
+            std::array<int, 16> scale{};
+            for (int k = 0; k < 16; ++k)
+                scale[std::size_t(k)] = 50 * ((k * 37 + flags) % 256);
+            if (speed)
+                mapgrid::traceCell(scale, scale, *speed, std::uint8_t(block.at(*at + 4)));
+        }
+        break;
+    default: ident::getEcuType(block); break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    fuzz::initialise(*argv);
+    getSetup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzz::Reader in(data, size);
+    SharedData &s = shared();
+    // Selections and lengths as a settings file or a half-built list could leave them.
+    const std::uint8_t which = in.byte();
+    for (std::uint8_t &cell : s.GaugeSel)
+        cell = in.byte();
+    s.DashSel = {in.byte(), in.byte()};
+    s.FrameLen = in.byte();
+    s.DashFrameLen = in.byte();
+    const std::uint8_t flags = in.byte();
+    s.Diesel = flags & 1;
+    s.mph = flags & 2;
+    s.fahr = flags & 4;
+    s.SpeedCorrect = float(in.byte()) / 64.0f;
+    s.TimingCorrection = std::int16_t(std::int8_t(in.byte()));
+    s.ReqRegs.assign(in.byte() % 64, 0);
+    for (std::uint8_t &r : s.ReqRegs)
+        r = in.byte();
+    const QByteArray block = in.rest();
+    // A decoder may end at a run-time failure, as the receive handler allows; anything
+    // else (a crash, undefined behaviour, a hang) is a finding.
+    guarded([&] { decode(which, flags, block); });
+    return 0;
+}

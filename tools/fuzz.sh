@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (build-fuzz/) and runs each on its corpus for a
+# bounded time; a crash, a sanitizer finding, a leak or a hang fails the run and leaves
+# the input in build-fuzz/findings/. Mend the fault, add a test for the case, and put the
+# input into fuzz/corpus/<target>/ so that every later run replays it.
+# Usage: tools/fuzz.sh [seconds per target, default 30] [target ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+install_missing "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+
+seconds=${1:-30}
+[ $# -gt 0 ] && shift
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/fuzz_*.cpp; do
+    name=$(basename "$f" .cpp)
+    targets+=("${name#fuzz_}")
+  done
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+mkdir -p build-fuzz/findings build-fuzz/logs
+failed=()
+for t in "${targets[@]}"; do
+  # New inputs go to the working corpus; the seeds in the repository stay as they are.
+  work=build-fuzz/corpus/$t
+  mkdir -p "$work" "fuzz/corpus/$t"
+  log=build-fuzz/logs/$t.log
+  if build-fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix=build-fuzz/findings/"$t"- "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, no finding"
+  else
+    echo "fuzz $t: FINDING (log: $log)"
+    grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20 || true
+    failed+=("$t")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz findings in: ${failed[*]}"
+  exit 1
+fi
