@@ -69,7 +69,7 @@ private slots:
         QFETCH(bool, hicas);
         TestEnv env;
         auto sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "3F010", "--registers", "00-3A",
-                                                          "--hicas-part", "4N100", "--moving"});
+                                                          "--hicas-part", "4N100", "--moving", "--stale", "--batch", "1-16"});
         QVERIFY(sim->ready());
         const QString device = sim->device();
         settings::write("DataLog", "Path", env.folder() + "/");
@@ -137,7 +137,7 @@ private slots:
     void whileReadingRom()
     {
         TestEnv env;
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--batch", "1-16"});
         QVERIFY(sim.ready());
         Program p;
         p.main.btnConnect_Click();

@@ -471,7 +471,7 @@ private slots:
     void romStalledThenStop()
     {
         TestEnv env;
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--batch", "1-16"});
         QVERIFY(sim.ready());
         Rig rig;
         connectEngine(rig);
