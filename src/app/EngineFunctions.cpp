@@ -58,7 +58,7 @@ bool start(Function function, EcuLink &link, MainView &view)
         break;
     }
     view.setEcuNo(kNoPartNumber);
-    link.sendData(0x30, entryState(function), 1);
+    link.stopStream(entryState(function));
     return true;
 }
 

@@ -16,6 +16,8 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     auto streamThreshold = [](int frameBytes) {
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
     };
+    link_.setStateKind({2, 3, 4, 15}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({119, 122, 116}, EcuLink::StateKind::Argument);
     registerChain({118, 119, 120, 2},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
@@ -74,7 +76,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             return;
         if (!open(openWindow())) {
             // The window could not start (or is not built): back to the idle stream.
-            link_.sendData(0x30, 158, 1);
+            link_.returnToIdle();
             return;
         }
         ident::disableECMbtns(view_);

@@ -9,6 +9,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({5, 163}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({125, 161}, EcuLink::StateKind::Argument);
 
     // Speed trial: the speed register alone, frames of three bytes read two at a time.
     d.setHandler(124, [this](QByteArray &block) {
@@ -16,7 +18,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             return;
         if (!open(kTrialWindow)) {
             // Nobody to time the runs: back to the idle stream.
-            link_.sendData(0x30, 158, 1);
+            link_.returnToIdle();
             return;
         }
         ident::disableECMbtns(view_);
@@ -42,7 +44,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         if (!open(kTripWindow)) {
-            link_.sendData(0x30, 158, 1);
+            link_.returnToIdle();
             return;
         }
         ident::disableECMbtns(view_);

@@ -42,6 +42,8 @@ void ConnectStates::clearProbeResults()
 void ConnectStates::registerEngineStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({1, 94, 51}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({8}, EcuLink::StateKind::Resting);
     d.setHandler(101, [this](QByteArray &block) {
         // The Connect button stays usable: a chain that stalls from here on can
         // always be replaced by a fresh connect.
@@ -57,7 +59,7 @@ void ConnectStates::registerEngineStates()
     d.setHandler(94, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
         guarded([&] { ident::getEcuType(block); });
-        link_.sendData(0x30, 95, 1);
+        link_.stopStream(95);
         link_.setProgBar();
     });
     d.setHandler(102, [this](QByteArray &block) {
@@ -178,6 +180,7 @@ void ConnectStates::registerProbeStates()
 void ConnectStates::registerHicasAndAirBagStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({21}, EcuLink::StateKind::Streaming);
     d.setHandler(21, [this](QByteArray &block) {
         guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.setProgBar();

@@ -7,12 +7,20 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 const QString kTitle = QStringLiteral("Dazide Torvane I");
 constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
+// How long an exchange may take to complete before it is abandoned, and a stop to be answered.
+constexpr int kAnswerWaitMs = 600;
+constexpr int kStopAnswerWaitMs = 400;
+constexpr int kStopRetries = 2;
+// A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
+constexpr int kAdapterLatencyMs = 20;
 } // namespace
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
@@ -22,9 +30,22 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     connect(&port_, &CommPort::lineLost, this, [this] {
         if (port_.portOpen())
             return; // opened again meanwhile
+        cancelEnd();
         ReadMode = 8; // no chain goes on on a closed line
         emit linkLost();
     }, Qt::QueuedConnection);
+    for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&quiet_, &QTimer::timeout, this, &EcuLink::lineQuiet);
+    connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
+    connect(&endWatch_, &QTimer::timeout, this, [this] {
+        // The answer that would complete the exchange never came: the unit may still wait
+        // for an argument, so the stop is repeated until it answers as a stop.
+        if (ending_)
+            abandonChain(std::exchange(endThen_, {}));
+    });
 }
 
 void EcuLink::showOpenFailure(int number)
@@ -75,6 +96,7 @@ void EcuLink::openDebugLogIfWanted(bool report)
 
 void EcuLink::closePort()
 {
+    cancelEnd();
     if (!port_.portOpen())
         return;
     stopData();
@@ -83,6 +105,17 @@ void EcuLink::closePort()
 
 void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh)
 {
+    if (stop_.active) {
+        // A command right after a stop waits until the stream has really stopped.
+        stop_.then = [this, Sdata, RMode, RTresh] { sendData(Sdata, RMode, RTresh); };
+        return;
+    }
+    if (ending_) {
+        // Ending: an argument the unit waits for still goes out; the next command does not.
+        if (stateKind(ReadMode) != StateKind::Argument)
+            return finishEnd();
+        endWatch_.start();
+    }
     port_.setRThreshold(RTresh);
     port_.setInputLen(0);
     ReadMode = RMode;
@@ -93,13 +126,220 @@ void EcuLink::sendByte(std::uint8_t byte) { port_.output(QByteArray(1, char(byte
 
 void EcuLink::startData() { sendByte(0xF0); }
 
+void EcuLink::cancelEnd()
+{
+    ending_ = false;
+    endThen_ = {};
+    stop_ = Stop{};
+    for (QTimer *t : {&quiet_, &silent_, &endWatch_})
+        t->stop();
+}
+
 void EcuLink::stopData()
 {
+    cancelEnd(); // a connect or close takes the link over, whatever chain was ending
     ReadMode = 8;
     if (!port_.output(QByteArray(1, char(0x30))))
         return; // a closed port: no wait, no flush
     tick::WAITmS(100);
     port_.flushInput();
+}
+
+void EcuLink::setStateKind(std::initializer_list<int> states, StateKind kind)
+{
+    for (int state : states)
+        kinds_[state] = kind;
+}
+
+EcuLink::StateKind EcuLink::stateKind(int state) const
+{
+    const auto it = kinds_.find(state);
+    return it == kinds_.end() ? StateKind::Awaiting : it->second;
+}
+
+int EcuLink::byteTimeUs() const
+{
+    const int baud = port_.settings().section(QLatin1Char(','), 0, 0).trimmed().toInt();
+    return baud > 0 ? std::max(1, 10'000'000 / baud) : 1042;
+}
+
+void EcuLink::stopStream(int answered, FrameGrid grid) { beginStop(false, answered, {}, grid); }
+
+void EcuLink::endChain(std::function<void()> then)
+{
+    // Without a `then` the stop's answer goes to the idle entry state.
+    const int answered = then ? 0 : kIdleEntry;
+    if (!port_.portOpen()) {
+        // Nothing can be sent: the link rests where the chain would have led it.
+        ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
+        if (then)
+            then();
+        return;
+    }
+    if (stop_.active) {
+        // The stop under way ends the chain: its answer leads to `then`.
+        stop_.then = std::move(then);
+        stop_.answered = answered;
+        if (answered > 0)
+            ReadMode = std::int16_t(answered);
+        return;
+    }
+    if (ending_) {
+        endThen_ = std::move(then);
+        return;
+    }
+    switch (stateKind(ReadMode)) {
+    case StateKind::Streaming:
+        beginStop(false, answered, std::move(then), {});
+        return;
+    case StateKind::Resting:
+        if (then)
+            then();
+        else
+            returnToIdle();
+        return;
+    case StateKind::Awaiting:
+    case StateKind::Argument:
+        // The chain's own handlers complete the exchange; sendData stops them at its end.
+        ending_ = true;
+        endThen_ = std::move(then);
+        endWatch_.start(kAnswerWaitMs);
+        return;
+    }
+}
+
+void EcuLink::abandonChain(std::function<void()> then)
+{
+    ending_ = false;
+    endWatch_.stop();
+    endThen_ = {};
+    beginStop(true, then ? 0 : kIdleEntry, std::move(then), {});
+}
+
+bool EcuLink::switchStream(int from, int to)
+{
+    if (ending() || ReadMode != from)
+        return false;
+    ReadMode = std::int16_t(to);
+    return true;
+}
+
+void EcuLink::finishEnd()
+{
+    ending_ = false;
+    endWatch_.stop();
+    if (auto then = std::exchange(endThen_, {}))
+        then();
+    else
+        returnToIdle();
+}
+
+void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid)
+{
+    ending_ = false;
+    endWatch_.stop();
+    quiet_.stop();
+    stop_ = Stop{};
+    port_.setRThreshold(1);
+    port_.setInputLen(0);
+    if (!port_.portOpen()) {
+        ReadMode = std::int16_t(answered > 0 ? answered : kStopped); // nothing can be sent
+        if (then)
+            then();
+        return;
+    }
+    stop_.active = true;
+    stop_.argumentEchoes = argumentEchoes;
+    stop_.answered = answered;
+    stop_.then = std::move(then);
+    stop_.grid = grid;
+    ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
+    silent_.start(kStopAnswerWaitMs + 40 * byteTimeUs() / 1000);
+    sendByte(0x30);
+}
+
+void EcuLink::stopBlock(const QByteArray &block)
+{
+    if (block.isEmpty())
+        return;
+    const std::int64_t lastIndex = stop_.position + block.size() - 1;
+    stop_.position += block.size();
+    stop_.last = std::uint8_t(block.back());
+    const int frame = stop_.grid.frameBytes;
+    stop_.lastOnGrid = frame > 0 && (stop_.grid.seen + lastIndex) % frame == 0;
+    silent_.start();
+    const bool answer = stop_.last == 0xCF || (stop_.argumentEchoes && stop_.last == 0x30);
+    if (!answer) {
+        quiet_.stop();
+        return;
+    }
+    // The line must stay quiet a few byte times after it; off the frame grid also longer
+    // than a USB adapter holds bytes back, since a stale frame's data byte may be 0xCF.
+    const int byteTime = byteTimeUs();
+    int quietUs = std::max(2000, 3 * byteTime);
+    if (!(stop_.lastOnGrid && stop_.last == 0xCF))
+        quietUs += kAdapterLatencyMs * 1000;
+    quiet_.start((quietUs + 999) / 1000);
+}
+
+void EcuLink::lineQuiet()
+{
+    if (!stop_.active)
+        return;
+    if (inHandler_ || port_.inBufferCount() > 0) {
+        quiet_.start(); // bytes came meanwhile, or a handler is still running: look again
+        return;
+    }
+    if (stop_.last == 0x30 && stop_.argumentEchoes) {
+        // The unit took the stop for an argument byte: the next one is the stop.
+        if (++stop_.retries > kStopRetries + 2)
+            return stopSilent();
+        stop_.position = 0;
+        stop_.grid = {};
+        stop_.last = 0;
+        silent_.start();
+        sendByte(0x30);
+        return;
+    }
+    Stop done = std::exchange(stop_, Stop{});
+    silent_.stop();
+    if (done.then) {
+        ReadMode = kStopped;
+        done.then();
+    } else {
+        dispatchNow(done.answered, QByteArray(1, char(0xCF)));
+    }
+}
+
+void EcuLink::stopSilent()
+{
+    if (!stop_.active)
+        return;
+    if (stop_.retries++ < kStopRetries && port_.portOpen()) {
+        // No answer to the stop: ask again (a stopped unit answers 0x30 with 0xCF).
+        stop_.position = 0;
+        stop_.grid = {};
+        stop_.last = 0;
+        silent_.start();
+        sendByte(0x30);
+        return;
+    }
+    // The unit does not answer: the link rests; Connect starts afresh.
+    quiet_.stop();
+    silent_.stop();
+    stop_ = Stop{};
+    ReadMode = kStopped;
+}
+
+void EcuLink::dispatchNow(int state, QByteArray block)
+{
+    ReadMode = std::int16_t(state);
+    inHandler_ = true;
+    try {
+        dispatcher_.dispatch(ReadMode, block);
+    } catch (const std::exception &) {
+    }
+    inHandler_ = false;
 }
 
 bool EcuLink::echoFound(const QByteArray &Rdata, std::uint8_t expected)
@@ -134,6 +374,12 @@ void EcuLink::MSComm1_OnComm()
 
 void EcuLink::handleBlock(QByteArray block)
 {
+    if (stop_.active) {
+        stopBlock(block);
+        if (debugLog_.isOpen())
+            debugLog_.writeReceived(block);
+        return;
+    }
     inHandler_ = true;
     try {
         dispatcher_.dispatch(ReadMode, block);

@@ -5,15 +5,44 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <unordered_map>
+
+// The frames of a stream being stopped: `frameBytes` a frame (header included), and
+// how many bytes of the frame in flight the program has already seen. A stop answer
+// can only stand where a frame would begin.
+struct StreamGrid {
+    int frameBytes = 0; // 0: not known
+    int seen = 0;
+};
 
 // The one serial link to the engine, HICAS and air-bag units: the port, the
 // receive state, the one-byte command operations, the activity count and the
 // debug log. Every received block goes to the handler of the current state.
+//
+// The link owns its state: windows ask (start a chain, stop its stream, end it,
+// switch the stream between showing and logging) and the link decides what may
+// be sent in the state it is in. Every stop goes through stopStream(), every end
+// through endChain(), so no chain sends a command into a stream that is still
+// running, and no 0x30 reaches a unit that waits for an argument byte.
 class EcuLink : public QObject {
     Q_OBJECT
 public:
+    // What the unit does while the link is in a receive state.
+    enum class StateKind {
+        Awaiting,  // the program waits for an answer that completes an exchange
+        Argument,  // the program waits for an echo after which the unit waits for an argument byte
+        Streaming, // the unit sends frames until 0x30
+        Resting,   // nothing is awaited
+    };
+    using FrameGrid = StreamGrid;
+    static constexpr std::int16_t kIdleEntry = 158;
+    static constexpr std::int16_t kStopped = 8;
+
     explicit EcuLink(QObject *parent = nullptr);
 
     CommPort &port() { return port_; }
@@ -31,13 +60,41 @@ public:
     bool openPort();
     // Stops the stream and closes the port, when it is open.
     void closePort();
-    // Threshold, read length 0, state, then the one byte.
+    // Threshold, read length 0, state, then the one byte. During a stop the byte waits
+    // until the stop is answered; while a chain ends, only an awaited argument goes out.
     void sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh);
     // Writes one byte as it stands (wake-up and step procedures set state and threshold themselves).
     void sendByte(std::uint8_t byte);
     void startData();
     // State 8, 0x30, a 100 ms wait, then a flush.
     void stopData();
+
+    void setStateKind(std::initializer_list<int> states, StateKind kind);
+    StateKind stateKind(int state) const;
+    std::int16_t state() const { return ReadMode; }
+
+    // Stops the running stream with 0x30; the handler of `answered` then gets the stop
+    // answer 0xCF, once the stream has really stopped: 0xCF as the last byte received
+    // (where a frame would begin, when the grid is known) and a quiet line after it.
+    // A stop answer that never comes is asked for again, twice.
+    void stopStream(int answered, FrameGrid grid = {});
+    // Ends whatever chain runs, the one safe way: an exchange whose unit waits for an
+    // argument byte completes first (or, when its answer never comes, is abandoned with
+    // fillers whose echoes are read as such); a stream is stopped as stopStream does.
+    // Then `then` runs; without one the link returns to the idle stream.
+    void endChain(std::function<void()> then = {});
+    // Leaves a chain that broke (a missing echo): the unit may stream or wait for an
+    // argument, so 0x30 is repeated until the unit answers the stop; then `then`.
+    void abandonChain(std::function<void()> then = {});
+    // The idle stream again: stop, then the part-number stream.
+    void returnToIdle() { stopStream(kIdleEntry); }
+    // True while an end or a stop is under way.
+    bool ending() const { return ending_ || stop_.active; }
+    // Switches between two streams of the same frames (showing, logging): only while
+    // the link is in `from`; true when it switched.
+    bool switchStream(int from, int to);
+    // One byte's time on the wire at the port's speed (10 bits), in microseconds.
+    int byteTimeUs() const;
     static bool echoFound(const QByteArray &Rdata, std::uint8_t expected);
     void setProgBar();
     int progCount() const { return progCount_; }
@@ -63,7 +120,33 @@ signals:
     void linkLost();
 
 private:
+    struct Stop {
+        bool active = false;
+        bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
+        int answered = 0;
+        std::function<void()> then;
+        FrameGrid grid;
+        std::int64_t position = 0; // bytes seen since the frame boundary of the grid
+        std::uint8_t last = 0;
+        bool lastOnGrid = false;
+        int retries = 0;
+    };
     void showOpenFailure(int number);
+    void beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid);
+    void stopBlock(const QByteArray &block);
+    void lineQuiet();
+    void stopSilent();
+    void finishEnd();
+    void cancelEnd();
+    void dispatchNow(int state, QByteArray block);
+
+    Stop stop_;
+    QTimer quiet_;
+    QTimer silent_;
+    QTimer endWatch_;
+    bool ending_ = false;
+    std::function<void()> endThen_;
+    std::unordered_map<int, StateKind> kinds_;
 
     CommPort port_;
     ReceiveDispatcher dispatcher_;

@@ -29,6 +29,8 @@ class DataLogWriter {
 public:
     virtual ~DataLogWriter() = default;
     virtual void saveLogData() = 0;
+    // The stream that fed the log has ended (its display closed): the log ends cleanly.
+    virtual void streamEnded() {}
 };
 
 // Calls `action` with the open window `name` when it has the interface T.

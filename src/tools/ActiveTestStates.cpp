@@ -40,6 +40,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
     : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    // After the code's echo the value is optional: a 0x30 there is taken as the stop.
+    link_.setStateKind({128, 130}, EcuLink::StateKind::Argument);
     d.setHandler(127, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;

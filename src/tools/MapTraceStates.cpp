@@ -20,6 +20,8 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
 {
     using namespace maptrace;
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({kReadStart, 152, kTraceStart, 156}, EcuLink::StateKind::Argument);
     d.setHandler(kOpen, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
@@ -67,14 +69,15 @@ MapTraceView *MapTraceStates::window() const
     return w && w->open() ? w : nullptr;
 }
 
-void MapTraceStates::backToIdle() { link_.sendData(0x30, 158, 1); }
+void MapTraceStates::backToIdle() { link_.endChain(); }
 
 void MapTraceStates::missing(const QByteArray &block, bool awaitingCommand)
 {
-    // The stream's 0x30 may be answered after its tail has been taken for the echo
-    // (a map byte 0xCF); that late echo alone is no broken chain.
-    if (awaitingCommand && block.contains(char(0xCF)))
-        return;
+    Q_UNUSED(block);
+    Q_UNUSED(awaitingCommand);
+    // The chain is broken: leave it and return to the idle stream, so that no further
+    // block reaches the chain; the window says so once.
+    link_.abandonChain();
     if (MapTraceView *w = window())
         w->CommError();
 }

@@ -2,7 +2,20 @@
 
 #include "common/SharedData.h"
 
+#include <algorithm>
+
 #include <optional>
+
+namespace {
+
+// A stop answer that came again (duplicated, or late after the stop was already taken):
+// no broken chain, the awaited echo may still follow.
+bool onlyStopAnswers(const QByteArray &block)
+{
+    return !block.isEmpty() && std::all_of(block.begin(), block.end(), [](char c) { return std::uint8_t(c) == 0xCF; });
+}
+
+} // namespace
 
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing)
@@ -17,8 +30,11 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     };
     d.setHandler(chain.command, [&link, chain, entry, missing](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || !EcuLink::echoFound(block, std::uint8_t(255 - link.AdrReaCom)))
+        if (!hi || !EcuLink::echoFound(block, std::uint8_t(255 - link.AdrReaCom))) {
+            if (onlyStopAnswers(block))
+                return;
             return missing(block, true);
+        }
         link.sendData(*hi, std::uint8_t(chain.high), 1);
     });
     d.setHandler(chain.high, [&link, chain, entry, missing](QByteArray &block) {

@@ -17,6 +17,7 @@ struct MemoryReadChain {
 
 // Registers the chain's three request states. `missing` runs when a block
 // lacks the awaited byte (or the list is too short); `atCommand` tells the
-// command's echo from an address echo.
+// command's echo from an address echo. A block of stop answers alone, where the
+// command's echo is awaited, is a repeated stop answer and waits on.
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing);

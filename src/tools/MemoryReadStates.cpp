@@ -6,6 +6,8 @@
 #include "tools/MemoryReadChain.h"
 #include "platform/SettingsStore.h"
 
+#include <algorithm>
+
 namespace memread {
 
 std::optional<std::uint8_t> commandFromSettings()
@@ -36,6 +38,13 @@ bool inAddressChain(std::int16_t readMode)
            (readMode >= 142 && readMode <= 144);
 }
 
+StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count)
+{
+    const int frameBytes = int(count) + 2;
+    const qsizetype after = block.size() - (at + frameBytes);
+    return {frameBytes, int(std::max<qsizetype>(0, after) % frameBytes)};
+}
+
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
     // Header and data must both be inside the block: i + 1 + count <= last index.
@@ -49,19 +58,6 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 
 } // namespace memread
 
-namespace {
-
-bool onlyStopEchoes(const QByteArray &block)
-{
-    for (char c : block) {
-        if (std::uint8_t(c) != 0xCF)
-            return false;
-    }
-    return !block.isEmpty();
-}
-
-} // namespace
-
 MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host)
     : link_(link), view_(view), host_(host)
 {
@@ -70,6 +66,8 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     registerOpening(133, kAdrWatchWindow);
     registerOpening(137, kRomDataWindow);
 
+    link_.setStateKind({7, 11, 12}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({134, 135, 138, 139, 142, 143}, EcuLink::StateKind::Argument);
     registerChain({134, 135, 136, 7, 10, false, false});
     registerChain({138, 139, 140, 11, 20, false, true});
     registerChain({142, 143, 144, 12, 6, true, true});
@@ -115,7 +113,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     d.setHandler(memread::kRomSlowNext, next(false));
 }
 
-void MemoryReadStates::backToIdle() { link_.sendData(0x30, 158, 1); }
+void MemoryReadStates::backToIdle() { link_.endChain(); }
 
 void MemoryReadStates::registerOpening(int state, const QString &window)
 {
@@ -125,7 +123,7 @@ void MemoryReadStates::registerOpening(int state, const QString &window)
         host_.showWindow(window);
         if (!host_.findWindow(window)) {
             // No window to drive the tool: back to the idle stream.
-            link_.sendData(0x30, 158, 1);
+            link_.returnToIdle();
             return;
         }
         ident::disableECMbtns(view_);
@@ -134,12 +132,12 @@ void MemoryReadStates::registerOpening(int state, const QString &window)
 
 void MemoryReadStates::missing(const Chain &chain, const QByteArray &block)
 {
+    Q_UNUSED(block);
     if (!chain.reportsMissing)
         return;
-    // A stream byte equal to 0xCF can be taken for the stop's echo, so the command goes
-    // out before the real echo arrives; that late echo alone is no broken chain.
-    if (onlyStopEchoes(block))
-        return;
+    // The chain is broken: leave it (the unit may still stream or wait for an address
+    // byte) and return to the idle stream; the window says so once.
+    link_.abandonChain();
     withWindow<RomDataReceiver>(host_, memread::kRomDataWindow, [](RomDataReceiver &w) { w.CommError(); });
 }
 

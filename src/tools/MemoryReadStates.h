@@ -45,6 +45,9 @@ std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresse
 // True while the link is between a memory-read command and its last address byte: a 0x30
 // sent then would be taken for an address byte, so the chain is left to finish first.
 bool inAddressChain(std::int16_t readMode);
+// The frame grid of a stream whose frame of `count` data bytes was found at `at` in `block`:
+// the bytes after that frame belong to the frame in flight.
+StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count);
 // Index of the first 0xFF followed by `count`, where the whole frame of `count` bytes
 // still lies inside the block; none when the block holds no such frame.
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);

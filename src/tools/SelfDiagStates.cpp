@@ -7,13 +7,14 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({6, 114}, EcuLink::StateKind::Streaming);
     d.setHandler(110, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         host_.showWindow(kWindow);
         if (!host_.findWindow(kWindow)) {
             // No window to list the codes in: back to the idle stream instead of streaming for nobody.
-            link_.sendData(0x30, 158, 1);
+            link_.returnToIdle();
             return;
         }
         ident::disableECMbtns(view_);
@@ -39,6 +40,6 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     // The block after the clear is not read, whatever it holds.
     d.setHandler(114, [this](QByteArray &) {
         withWindow<SelfDiagView>(host_, kWindow, [](SelfDiagView &w) { w.EraseOldCodes(); });
-        link_.sendData(0x30, 110, 1);
+        link_.stopStream(110);
     });
 }

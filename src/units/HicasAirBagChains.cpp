@@ -9,6 +9,10 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
 {
     using C = HicasAirBagChains;
     ReceiveDispatcher &d = link_.dispatcher();
+    link_.setStateKind({24, 27, 31, 34, 41, 54, 57, 65, 69}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({35}, EcuLink::StateKind::Resting);
+    // After 0x0A the unit waits for the test register, then for its value; after 0x5A for the register.
+    link_.setStateKind({38, 39, 63, 67}, EcuLink::StateKind::Argument);
 
     onEach(22, 0xCF, &C::SelfDiagHICAS1);
     onEach(23, 0x2E, &C::iniSelfDiagHICASstart);
@@ -91,10 +95,11 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
 
 void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byte)
 {
-    link_.ReadMode = state;
-    if (threshold > 0)
-        link_.port().setRThreshold(threshold);
-    link_.sendByte(byte);
+    // A stop is answered only once the stream has really stopped; every other byte
+    // goes through the link, which holds back a command while a chain is ending.
+    if (byte == 0x30)
+        return link_.stopStream(state);
+    link_.sendData(byte, std::uint8_t(state), std::uint8_t(threshold > 0 ? threshold : link_.port().rThreshold()));
 }
 
 void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)())

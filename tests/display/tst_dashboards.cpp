@@ -107,11 +107,12 @@ QStringList received(const QString &tracePath)
     return bytes;
 }
 
-void registerDashboards()
+void registerDashboards(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("frmDashboard"), [](QWidget *owner) { return new frmDashboard(owner); });
+    feature::registerWindow(QStringLiteral("frmDashboard"),
+                            [link](QWidget *owner) { return new frmDashboard(owner, link); });
     feature::registerWindow(QStringLiteral("frmDashboardModern"),
-                            [](QWidget *owner) { return frmDashboardModern::create(owner); });
+                            [link](QWidget *owner) { return frmDashboardModern::create(owner, link); });
 }
 
 } // namespace
@@ -366,12 +367,12 @@ private slots:
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
-        registerDashboards();
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
         const QString name = modern ? "frmDashboardModern" : "frmDashboard";
 
         Form2 main;
+        registerDashboards(&main.link());
         main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.btnConnect_Click();
@@ -433,8 +434,8 @@ private slots:
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", "1");
-        registerDashboards();
         Form2 main;
+        registerDashboards(&main.link());
         main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.btnConnect_Click();
@@ -461,10 +462,10 @@ private slots:
     {
         TestEnv env;
         buildCatalogue();
-        registerDashboards();
         QPointer<QWidget> dashboard;
         {
             Form2 main;
+            registerDashboards(&main.link());
             dashboard = feature::show(QStringLiteral("frmDashboard"), &main);
             QVERIFY(dashboard);
             QCOMPARE(feature::find(QStringLiteral("frmDashboard")), dashboard.data());

@@ -25,10 +25,11 @@ namespace {
 
 const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
 
-void registerDisplays()
+void registerDisplays(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("Form1"), &Form1::create);
-    feature::registerWindow(QStringLiteral("frmDataDisplayModern"), &frmDataDisplayModern::create);
+    feature::registerWindow(QStringLiteral("Form1"), [link](QWidget *owner) { return Form1::create(owner, link); });
+    feature::registerWindow(QStringLiteral("frmDataDisplayModern"),
+                            [link](QWidget *owner) { return frmDataDisplayModern::create(owner, link); });
 }
 
 // The start-up settings and the catalogue built from them, as after a program start.
@@ -68,7 +69,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerDisplays();
+        registerDisplays(&window.link());
         window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.btnConnect_Click();

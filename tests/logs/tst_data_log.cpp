@@ -65,10 +65,10 @@ private:
     qint64 room_;
 };
 
-void registerLogWindow()
+void registerLogWindow(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner); });
-    feature::registerWindow(QStringLiteral("Form1"), &Form1::create);
+    feature::registerWindow(QStringLiteral("frmDataLog"), [link](QWidget *owner) { return new frmDataLog(owner, link); });
+    feature::registerWindow(QStringLiteral("Form1"), [link](QWidget *owner) { return Form1::create(owner, link); });
 }
 
 // A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
@@ -111,7 +111,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerLogWindow();
+        registerLogWindow(&window.link());
         window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.btnConnect_Click();

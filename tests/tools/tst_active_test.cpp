@@ -66,7 +66,8 @@ struct MainRig {
     MainRig(const QString &folder)
     {
         registerFeatureWindows();
-        feature::registerWindow(ActiveTestStates::kWindow, &frmActiveTest::create);
+        feature::registerWindow(ActiveTestStates::kWindow,
+                                [this](QWidget *owner) { return new frmActiveTest(owner, &window.link(), &window); });
         settings::write("Comms", "ComPortAuto", "0");
         window.Form_Load(folder);
         window.show();

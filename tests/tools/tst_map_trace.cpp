@@ -262,23 +262,25 @@ private slots:
         QTest::newRow("open") << 150 << one << 0 << hex("00 CF") << 150 << 0 << QStringList{"openPresets"};
         QTest::newRow("open, no echo") << 150 << one << 0 << hex("00") << 150 << 0 << none;
         QTest::newRow("151 echo") << 151 << one << 0 << hex("36") << 152 << 1 << none;
-        QTest::newRow("151 wrong") << 151 << one << 0 << hex("35") << 151 << 0 << error;
-        QTest::newRow("151 late stop echo") << 151 << one << 0 << hex("01 CF") << 151 << 0 << none;
+        // A wrong block is reported once and the chain is left for the idle stream.
+        QTest::newRow("151 wrong") << 151 << one << 0 << hex("35") << 158 << 1 << error;
+        QTest::newRow("151 repeated stop answer") << 151 << one << 0 << hex("CF CF") << 151 << 0 << none;
+        QTest::newRow("151 stale byte before a stop answer") << 151 << one << 0 << hex("01 CF") << 158 << 1 << error;
         QTest::newRow("152 echo") << 152 << one << 0 << hex("7B") << 153 << 1 << none;
-        QTest::newRow("152 wrong") << 152 << one << 0 << hex("7C CF") << 152 << 0 << error;
+        QTest::newRow("152 wrong") << 152 << one << 0 << hex("7C CF") << 158 << 1 << error;
         QTest::newRow("153 echo") << 153 << one << 1 << hex("00") << 13 << 6 << none;
-        QTest::newRow("153 wrong") << 153 << one << 1 << hex("7B") << 153 << 0 << error;
+        QTest::newRow("153 wrong") << 153 << one << 1 << hex("7B") << 158 << 1 << error;
         QTest::newRow("13 block") << 13 << one << 1 << hex("FF 01 05") << 13 << 0 << QStringList{"getMap ff 01 05"};
         QTest::newRow("154 stop echo") << 154 << one << 1 << hex("05 CF") << 154 << 0 << QStringList{"sendComm"};
         QTest::newRow("154 no echo") << 154 << one << 1 << hex("FF 01") << 154 << 0 << none;
         QTest::newRow("155 echo") << 155 << three << 2 << hex("36") << 156 << 1 << none;
-        QTest::newRow("155 wrong") << 155 << three << 2 << hex("00") << 155 << 0 << error;
+        QTest::newRow("155 wrong") << 155 << three << 2 << hex("00") << 158 << 1 << error;
         QTest::newRow("156 echo") << 156 << three << 2 << hex("F7") << 157 << 1 << none;
-        QTest::newRow("156 wrong") << 156 << three << 2 << hex("F8") << 156 << 0 << error;
+        QTest::newRow("156 wrong") << 156 << three << 2 << hex("F8") << 158 << 1 << error;
         QTest::newRow("157 not last") << 157 << three << 3 << hex("0D") << 155 << 1 << none;
         QTest::newRow("157 last") << 157 << three << 5 << hex("77") << 14 << 10 << none;
-        QTest::newRow("157 wrong") << 157 << three << 5 << hex("76") << 157 << 0 << error;
-        QTest::newRow("152 list too short") << 152 << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << 152 << 0 << error;
+        QTest::newRow("157 wrong") << 157 << three << 5 << hex("76") << 158 << 1 << error;
+        QTest::newRow("152 list too short") << 152 << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << 158 << 1 << error;
         QTest::newRow("14 block") << 14 << three << 5 << hex("FF 03 00 40 10") << 14 << 0
                                   << QStringList{"getTraceData ff 03 00 40 10"};
     }
@@ -556,10 +558,11 @@ private slots:
         QCOMPARE(env.messages->messages[0].text, message);
         QCOMPARE(bool(w.presets()), asksAgain);
         QVERIFY(w.open());
-        // Mid-chain the stop would pass for an address byte: the chain ends it.
+        // Mid-chain the stop would pass for an address byte: the link ends the chain
+        // (with no port, nothing is sent and it rests where the end leads: idle).
         link.ReadMode = 152;
         w.close();
-        QCOMPARE(int(link.ReadMode), 152);
+        QCOMPARE(int(link.ReadMode), 158);
         QVERIFY(!w.open());
         // The dialog closed with it and did not start the reading.
         QVERIFY(!w.presets() || !w.presets()->isVisible());
@@ -628,8 +631,9 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::MapTrace));
     }
 
-    // Bytes before each answer: the awaited echo is missing from a block and is reported;
-    // closing in the middle of the reading still returns the link to idle.
+    // Bytes before each answer: the awaited echo is missing from a block and is reported
+    // once; the chain is left for the idle stream, no further block reaches it; closing
+    // then still returns the link to idle.
     void wrongEchoReported()
     {
         TestEnv env;
@@ -647,9 +651,15 @@ private slots:
         QCOMPARE(m.text, QString("Communication Error! Invalid ECU response."));
         QCOMPARE(m.title, QString("Dazide Torvane I"));
         QCOMPARE(m.icon, msgbox::Icon::None);
-        QVERIFY(waitFor([&] { return w->cell(3)->text() == QString::number(((0x7B02 ^ 0x7B) & 0xFF) * 50); }, 10000));
-        w->close();
         QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 8000));
+        const int progress = rig.link.progCount();
+        QVERIFY(waitFor([&] { return rig.link.progCount() != progress; }, 5000)); // idle frames arrive
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(w->isVisible());
+        w->close();
+        QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 8000));
+        QCOMPARE(int(env.messages->messages.size()), 1);
     }
 };
 

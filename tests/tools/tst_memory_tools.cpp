@@ -2,6 +2,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/Form2.h"
 #include "app/ui/FeatureWindows.h"
+#include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -547,6 +548,7 @@ private slots:
         w->txtAddress(1)->setText("0100");
         QCOMPARE(w->lblCur(1)->text(), QString()); // the edited row resets
         QCOMPARE(w->lblCur(0)->text(), QString("12"));
+        QVERIFY(waitFor([&] { return w->btnStart()->isEnabled(); }, 3000)); // once the stop is answered
         w->btnStart_Click();
         QVERIFY(waitFor([&] { return w->lblCur(1)->text() == "1"; }, 5000));
         QCOMPARE(w->lblCur(0)->text(), QString("12"));
@@ -587,20 +589,26 @@ private slots:
             QCOMPARE(std::uint8_t(written[k]), simByte(k));
     }
 
-    // Without a link of its own a window uses the main window's, and never one that is gone.
+    // The window list gives a window the main window's link, and never one that is gone.
     void mainWindowLink()
     {
         TestEnv env;
         frmAdrWatch *orphan = nullptr;
         {
             Form2 main;
-            frmRomData rom(nullptr);
-            rom.close();
+            registerFeatureWindows();
+            auto *rom = qobject_cast<frmRomData *>(feature::show(memread::kRomDataWindow, nullptr));
+            QVERIFY(rom);
+            QPointer<frmRomData> guard(rom);
+            rom->close();
             QCOMPARE(main.link().ReadMode, std::int16_t(158));
             main.link().ReadMode = 0;
-            rom.close(); // once only
+            if (guard)
+                guard->close(); // once only
             QCOMPARE(main.link().ReadMode, std::int16_t(0));
-            orphan = new frmAdrWatch(nullptr);
+            orphan = qobject_cast<frmAdrWatch *>(feature::show(memread::kAdrWatchWindow, nullptr));
+            QVERIFY(orphan);
+            orphan->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         orphan->close(); // the main window is gone: nothing to send, no crash
         orphan->btnStart_Click();

@@ -95,6 +95,13 @@ public:
         return std::exchange(received_, {});
     }
 
+    // Bytes the unit answers, as they reach the program over the line.
+    void reply(const QByteArray &bytes) const
+    {
+        if (::write(master_, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+            qWarning("short write to the line");
+    }
+
 private:
     int master_ = -1;
     int slave_ = -1;
@@ -924,12 +931,17 @@ private slots:
         host.window = &w;
         QVERIFY(line.open(link));
         w.displayCodes(buffer({1, 0x41}));
-        QTimer::singleShot(300, [&] {
-            QByteArray cf = hex("CF");
-            link.dispatcher().dispatch(link.ReadMode, cf);
-            QByteArray refused = hex("00");
-            link.dispatcher().dispatch(link.ReadMode, refused);
+        // The unit answers the stop, then refuses the clear command once it has come.
+        QTimer::singleShot(300, [&] { line.reply(hex("CF")); });
+        bool refused = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (!refused && link.ReadMode == 56) {
+                refused = true;
+                line.reply(hex("00"));
+            }
         });
+        answer.start(5);
         w.btnReset_Click();
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));

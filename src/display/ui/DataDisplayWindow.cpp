@@ -1,7 +1,6 @@
 #include "display/ui/DataDisplayWindow.h"
 
 #include "app/ui/FeatureWindows.h"
-#include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -16,6 +15,10 @@ namespace {
 // The display chain opens the window in this receive state; when the window is gone right
 // after opening, that step sends the stop itself.
 constexpr std::int16_t kOpeningState = 118;
+// The display's stream, alone and feeding the logging window too.
+constexpr int kShowing = 2;
+constexpr int kShowingAndLogging = 4;
+const QString kDataLogWindow = QStringLiteral("frmDataLog");
 
 // Client area the windows open with: 14070 by 11010 twips.
 constexpr int kInitialWidthTwips = 14070;
@@ -40,7 +43,7 @@ AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
 
 } // namespace
 
-DataDisplayWindow::DataDisplayWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
     btnDataLog_ = makeButton(this);
     btnDataLog_->setText(QStringLiteral("Data Logging"));
@@ -156,12 +159,15 @@ void DataDisplayWindow::unload()
         return;
     unloaded_ = true;
     unloading();
-    // The stream stops and the main window goes back to its idle stream; once the main
-    // window is gone there is no link left to stop. One stop on the wire: the chain step
-    // that is opening this window sends its own when the window does not stay.
-    Form2 *main = Form2::instance();
-    if (main && !(isOpening_ && main->link().ReadMode == kOpeningState))
-        main->link().sendData(0x30, 158, 1);
+    // A logging window fed by this stream ends its log: the stream ends now.
+    if (QWidget *log = feature::find(kDataLogWindow))
+        if (auto *writer = dynamic_cast<DataLogWriter *>(log))
+            writer->streamEnded();
+    // The chain ends and the link goes back to its idle stream; once the main window is
+    // gone there is no link left. One stop on the wire: the chain step that is opening this
+    // window sends its own when the window does not stay.
+    if (link_ && !(isOpening_ && link_->state() == kOpeningState))
+        link_->endChain();
 }
 
 void DataDisplayWindow::unloadUnopened()
@@ -189,9 +195,11 @@ void DataDisplayWindow::btnActiveTest_Click() { feature::show(QStringLiteral("fr
 
 void DataDisplayWindow::btnDataLog_Click()
 {
-    // Logging starts only with a logging window to take the frames.
-    if (!feature::show(QStringLiteral("frmDataLog"), this))
+    // Logging joins the display's stream only while it runs (not while its registers are
+    // asked for, nor during an active test), and only with a logging window to take the frames.
+    if (!link_ || link_->ending() || link_->state() != kShowing)
         return;
-    if (Form2 *main = Form2::instance())
-        main->link().ReadMode = 4;
+    if (!feature::show(kDataLogWindow, this))
+        return;
+    link_->switchStream(kShowing, kShowingAndLogging);
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "display/ui/DisplayLayout.h"
+#include "link/EcuLink.h"
 #include "link/WindowHost.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -36,7 +38,8 @@ public:
     static void ChangelblOnOff(AutoSizeLabel &label, const QString &Value);
 
 protected:
-    explicit DataDisplayWindow(QWidget *owner);
+    // `link` is the link whose stream feeds the window (none in tests of the window alone).
+    DataDisplayWindow(QWidget *owner, EcuLink *link);
 
     // Lamp map and the lamps' name labels.
     void loadLamps();
@@ -65,6 +68,7 @@ private:
     QPushButton *btnActiveTest_ = nullptr;
     QPushButton *btnDataLog_ = nullptr;
     std::vector<std::uint8_t> LampMap;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
     bool isOpening_ = false;
 };

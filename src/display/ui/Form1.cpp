@@ -25,7 +25,7 @@ void setButtonBack(QPushButton *button, std::int32_t bgr)
 
 } // namespace
 
-Form1::Form1(QWidget *owner) : DataDisplayWindow(owner)
+Form1::Form1(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
 {
     setObjectName(QStringLiteral("Form1"));
     for (int i = 0; i < kCells; ++i) {

@@ -15,10 +15,10 @@ class PictureBox;
 class Form1 : public DataDisplayWindow {
     Q_OBJECT
 public:
-    explicit Form1(QWidget *owner = nullptr);
+    explicit Form1(QWidget *owner = nullptr, EcuLink *link = nullptr);
     ~Form1() override;
     // What the window list opens.
-    static QWidget *create(QWidget *owner) { return new Form1(owner); }
+    static QWidget *create(QWidget *owner, EcuLink *link) { return new Form1(owner, link); }
 
     void setDataDisplay() override;
     void getColours();

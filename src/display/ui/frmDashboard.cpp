@@ -1,6 +1,5 @@
 #include "display/ui/frmDashboard.h"
 
-#include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
@@ -23,7 +22,8 @@ const GaugeInfo *dashParam(int i)
 
 } // namespace
 
-frmDashboard::frmDashboard(QWidget *owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+frmDashboard::frmDashboard(QWidget *owner, EcuLink *link)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
 {
     setObjectName(QStringLiteral("frmDashboard"));
     setAutoFillBackground(true);
@@ -162,6 +162,6 @@ void frmDashboard::Form_Unload()
         return;
     unloaded_ = true;
     // Back to the idle stream; nothing to tell a main window that is already gone.
-    if (Form2 *main = Form2::instance())
-        main->link().sendData(0x30, 158, 1);
+    if (link_)
+        link_->endChain();
 }

@@ -4,6 +4,9 @@
 #include "display/ui/SpeedometerGauge.h"
 #include "link/WindowHost.h"
 
+#include "link/EcuLink.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -18,7 +21,7 @@ class PictureBox;
 class frmDashboard : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    explicit frmDashboard(QWidget *owner = nullptr);
+    explicit frmDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr);
 
     void setDashDisplay() override;
     void getColours();
@@ -58,5 +61,6 @@ private:
     std::array<SpeedometerGauge, 2> gauges_{};
     GaugeColours colours_;
     dash::Limits limits_;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

@@ -1,6 +1,5 @@
 #include "display/ui/frmDashboardModern.h"
 
-#include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -35,7 +34,8 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-frmDashboardModern::frmDashboardModern(QWidget *owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+frmDashboardModern::frmDashboardModern(QWidget *owner, EcuLink *link)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
 {
     setObjectName(QStringLiteral("frmDashboardModern"));
     setAutoFillBackground(true);
@@ -76,9 +76,9 @@ frmDashboardModern::frmDashboardModern(QWidget *owner) : QWidget(owner, Qt::Wind
 
 frmDashboardModern::~frmDashboardModern() = default;
 
-QWidget *frmDashboardModern::create(QWidget *owner)
+QWidget *frmDashboardModern::create(QWidget *owner, EcuLink *link)
 {
-    auto *window = new frmDashboardModern(owner);
+    auto *window = new frmDashboardModern(owner, link);
     if (window->loaded())
         return window;
     // Never shown: the chain that asked for it finds no window and sends the stop itself,
@@ -194,6 +194,6 @@ void frmDashboardModern::Form_Unload(bool sendStop)
     session_.shutdown();
     if (!sendStop)
         return;
-    if (Form2 *main = Form2::instance())
-        main->link().sendData(0x30, 158, 1);
+    if (link_)
+        link_->endChain();
 }

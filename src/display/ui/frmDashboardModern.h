@@ -4,6 +4,9 @@
 #include "display/ui/ModernGauge.h"
 #include "link/WindowHost.h"
 
+#include "link/EcuLink.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -16,12 +19,12 @@ class QLabel;
 class frmDashboardModern : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    explicit frmDashboardModern(QWidget *owner = nullptr);
+    explicit frmDashboardModern(QWidget *owner = nullptr, EcuLink *link = nullptr);
     ~frmDashboardModern() override;
 
     // The window, or nullptr when its drawing session would not start: the failure has been
     // reported and the window is gone, so the opening chain goes back to idle itself.
-    static QWidget *create(QWidget *owner);
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr);
 
     void setDashDisplay() override;
 
@@ -56,5 +59,6 @@ private:
     std::array<ModernGauge, 2> gauges_;
     dash::Limits limits_;
     bool loaded_ = false;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

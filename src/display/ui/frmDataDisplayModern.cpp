@@ -40,7 +40,7 @@ std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
 
 } // namespace
 
-frmDataDisplayModern::frmDataDisplayModern(QWidget *owner) : DataDisplayWindow(owner)
+frmDataDisplayModern::frmDataDisplayModern(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
 {
     setObjectName(QStringLiteral("frmDataDisplayModern"));
     setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
@@ -72,9 +72,9 @@ frmDataDisplayModern::frmDataDisplayModern(QWidget *owner) : DataDisplayWindow(o
 
 frmDataDisplayModern::~frmDataDisplayModern() = default;
 
-QWidget *frmDataDisplayModern::create(QWidget *owner)
+QWidget *frmDataDisplayModern::create(QWidget *owner, EcuLink *link)
 {
-    auto *window = new frmDataDisplayModern(owner);
+    auto *window = new frmDataDisplayModern(owner, link);
     if (window->loaded_)
         return window;
     window->unloadUnopened();

@@ -17,7 +17,7 @@ public:
     ~frmDataDisplayModern() override;
     // What the window list opens: nullptr when the window could not start (the message was
     // shown and the unload has run).
-    static QWidget *create(QWidget *owner);
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr);
 
     void setDataDisplay() override;
 
@@ -27,7 +27,7 @@ public:
     bool drawingStarted() const { return session_.isRunning(); }
 
 protected:
-    explicit frmDataDisplayModern(QWidget *owner);
+    frmDataDisplayModern(QWidget *owner, EcuLink *link);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;
 

@@ -1,6 +1,5 @@
 #include "driving/ui/frmTimeTrial.h"
 
-#include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/ui/PlainLabel.h"
@@ -198,12 +197,6 @@ void frmTimeTrial::checkSpeed(const float &speed)
     });
 }
 
-void frmTimeTrial::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
-{
-    if (EcuLink *link = link_.get())
-        link->sendData(byte, state, threshold);
-}
-
 void frmTimeTrial::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -216,7 +209,8 @@ void frmTimeTrial::closeEvent(QCloseEvent *event)
         settings::write(kTrial, QStringLiteral("customStop"), txtCustomStop_->text());
         settings::sync();
     });
-    send(0x30, 158, 1);
+    if (link_)
+        link_->endChain();
 }
 
 void frmTimeTrial::keyPressEvent(QKeyEvent *event)

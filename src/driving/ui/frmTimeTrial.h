@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ui/LinkChoice.h"
+#include "link/EcuLink.h"
 #include "driving/DrivingStates.h"
 #include "driving/SpeedTrial.h"
 
@@ -21,7 +21,6 @@ class frmTimeTrial : public QWidget, public SpeedTrialView {
 public:
     // Commands go to `link`, or to the main window's link when none is given.
     explicit frmTimeTrial(QWidget *owner = nullptr, EcuLink *link = nullptr);
-    static QWidget *create(QWidget *owner) { return new frmTimeTrial(owner); }
 
     void checkSpeed(const float &speed) override;
 
@@ -48,7 +47,6 @@ private:
     void lockInputs(bool locked);
     void clearResults();
     void setCaptions();
-    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
 
     driving::SpeedTrial trial_;
     std::array<QGroupBox *, 3> frames_{};
@@ -62,6 +60,6 @@ private:
     QLabel *lblMsg_ = nullptr;
     QPushButton *btnStart_ = nullptr;
     QPushButton *btnCancel_ = nullptr;
-    LinkChoice link_;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

@@ -1,6 +1,5 @@
 #include "driving/ui/frmTrip.h"
 
-#include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
@@ -195,12 +194,6 @@ void frmTrip::btnReset_Click()
     trip_.saveTotals();
 }
 
-void frmTrip::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
-{
-    if (EcuLink *link = link_.get())
-        link->sendData(byte, state, threshold);
-}
-
 void frmTrip::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -210,7 +203,8 @@ void frmTrip::closeEvent(QCloseEvent *event)
     if (!trip_.saveTotals())
         msgbox::show(langText(texts::TripTotalsNotSaved), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
-    send(0x30, 158, 1);
+    if (link_)
+        link_->endChain();
 }
 
 void frmTrip::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ui/LinkChoice.h"
+#include "link/EcuLink.h"
 #include "driving/DrivingStates.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
@@ -23,7 +23,6 @@ public:
     // Commands go to `link`, or to the main window's link when none is given.
     explicit frmTrip(QWidget *owner = nullptr, EcuLink *link = nullptr);
     ~frmTrip() override;
-    static QWidget *create(QWidget *owner) { return new frmTrip(owner); }
 
     void setTripDisplay() override;
 
@@ -56,7 +55,6 @@ private:
     void setCaptions();
     void showFigures(const driving::TripComputer::Figures &figures);
     void setupBar();
-    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
 
     driving::TripComputer trip_;
     EconBar econBar_;
@@ -68,7 +66,7 @@ private:
     BarLine *Line5_ = nullptr;
     std::array<BarLine *, 4> lines_{};
     std::array<AutoSizeLabel *, 4> scale_{};
-    LinkChoice link_;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
     std::uint32_t lastSave_ = 0;
 };

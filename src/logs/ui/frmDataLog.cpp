@@ -1,6 +1,5 @@
 #include "logs/ui/frmDataLog.h"
 
-#include "app/ui/Form2.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
@@ -28,6 +27,13 @@
 namespace {
 
 const QString kSection = QStringLiteral("DataLog");
+
+// The receive states of the streams that feed the window.
+constexpr int kShowing = 2;
+constexpr int kShowingAndLogging = 4;
+constexpr int kLoggingOnly = 3;
+constexpr int kFirstLoggingRequest = 121;
+constexpr int kLastLoggingRequest = 123;
 const QString kTitle = QStringLiteral("Dazide Torvane I");
 
 // The window is designed in twips, 15 to the pixel.
@@ -61,7 +67,7 @@ QString withSeparator(QString folder)
 
 } // namespace
 
-frmDataLog::frmDataLog(QWidget *owner) : QWidget(owner, Qt::Window)
+frmDataLog::frmDataLog(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
     QFont f = font();
     f.setPixelSize(11);
@@ -239,10 +245,8 @@ void frmDataLog::btnBrowse_Click()
 {
     if (isLogging())
         return;
-    Form2 *main = Form2::instance();
-    // No frame arrives while the dialog is open.
-    if (main)
-        main->link().stopData();
+    // The stream feeding the window (its own, or a display's) runs on while the dialog is
+    // open: frames are not logged before START.
     const QString chosen = askSaveFileName();
     if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
@@ -251,13 +255,6 @@ void frmDataLog::btnBrowse_Click()
         settings::write(kSection, QStringLiteral("Path"), folder_);
         confirmedPath_ = info.absoluteFilePath();
     }
-    if (!main)
-        return;
-    // The logging-only chain streams again; without a usable request list, back to idle.
-    if (requests::iniFullData(main->link()))
-        main->link().sendData(0x30, 121, 1);
-    else
-        main->link().sendData(0x30, 158, 1);
 }
 
 void frmDataLog::btnStart_Click()
@@ -375,24 +372,23 @@ void frmDataLog::Form_Unload()
         return;
     unloaded_ = true;
     closeLog();
-    Form2 *main = Form2::instance();
-    if (!main)
+    if (!link_)
         return;
-    EcuLink &link = main->link();
-    switch (link.ReadMode) {
-    case 3:
-    // Closed while the logging chain was still asking for registers: stop it too,
-    // or the stream would start with no window to take it.
-    case 122:
-    case 123:
-        link.sendData(0x30, 158, 1);
-        break;
-    case 4:
-        link.ReadMode = 2;
-        break;
-    default:
-        break;
-    }
+    // A display's stream goes on without the log; the logging-only chain ends, also while
+    // it is still asking for registers, or the stream would start with no window to take it.
+    if (link_->switchStream(kShowingAndLogging, kShowing))
+        return;
+    const int state = link_->state();
+    if (state == kLoggingOnly || (state >= kFirstLoggingRequest && state <= kLastLoggingRequest))
+        link_->endChain();
+}
+
+void frmDataLog::streamEnded()
+{
+    if (!isLogging())
+        return;
+    closeLog();
+    setLogging(false);
 }
 
 void frmDataLog::closeEvent(QCloseEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 #include "link/LinkLoss.h"
+#include "link/EcuLink.h"
 #include "link/WindowHost.h"
 #include "logs/DataLogFile.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -19,12 +21,14 @@ class QPushButton;
 class frmDataLog : public QWidget, public DataLogWriter, public LinkLossAware {
     Q_OBJECT
 public:
-    explicit frmDataLog(QWidget *owner = nullptr);
+    // `link` feeds the window; without one (tests of the window alone) nothing is sent.
+    explicit frmDataLog(QWidget *owner = nullptr, EcuLink *link = nullptr);
     ~frmDataLog() override;
 
     void saveLogData() override;
     // LinkLossAware: a running log ends with every record it has.
     QString linkLost() override;
+    void streamEnded() override;
 
     void btnBrowse_Click();
     void btnStart_Click();
@@ -89,5 +93,6 @@ private:
     std::vector<std::uint8_t> logParams_;
     std::vector<std::uint8_t> logRegs_;
     std::int64_t recordsWritten_ = 0;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

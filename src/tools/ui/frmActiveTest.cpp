@@ -1,9 +1,9 @@
 #include "tools/ui/frmActiveTest.h"
 
 #include "app/ui/FeatureWindows.h"
-#include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
+#include "link/MainView.h"
 #include "lang/Texts.h"
 #include "platform/Tick.h"
 #include "tools/ActiveTestValues.h"
@@ -264,13 +264,13 @@ void frmActiveTest::sendTest(std::uint8_t code, std::uint8_t value)
 {
     shared().ReqRegs = {code, value};
     if (EcuLink *l = link())
-        l->sendData(0x30, 127, 1);
+        l->stopStream(127);
 }
 
 void frmActiveTest::stopTest()
 {
     if (EcuLink *l = link())
-        l->sendData(0x30, 132, 1);
+        l->stopStream(132);
 }
 
 void frmActiveTest::enableStartButtons()
@@ -295,14 +295,12 @@ bool frmActiveTest::displayShown() const
 
 EcuLink *frmActiveTest::link() const
 {
-    return link_.get();
+    return link_.data();
 }
 
 MainView *frmActiveTest::view() const
 {
-    if (view_)
-        return view_;
-    return Form2::instance();
+    return view_;
 }
 
 void frmActiveTest::closeEvent(QCloseEvent *event)
@@ -321,7 +319,7 @@ void frmActiveTest::closeEvent(QCloseEvent *event)
     if (MainView *v = view())
         v->setEcuNo(kNoPartNumber);
     if (EcuLink *l = link())
-        l->sendData(0x30, 158, 1);
+        l->endChain();
 }
 
 void frmActiveTest::keyPressEvent(QKeyEvent *event)

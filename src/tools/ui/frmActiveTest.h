@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ui/LinkChoice.h"
+#include "link/EcuLink.h"
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -23,7 +23,6 @@ class frmActiveTest : public QWidget {
 public:
     // Commands go to `link` and the part-number label to `view`, or to the main window's when not given.
     explicit frmActiveTest(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr);
-    static QWidget *create(QWidget *owner) { return new frmActiveTest(owner); }
 
     // The running test (0 to 13), or -1.
     int runningTest() const { return running_; }
@@ -70,7 +69,7 @@ private:
     std::array<Test, 14> tests_{};
     std::array<QCheckBox *, 8> cylinders_{};
     QLabel *lblMsg_ = nullptr;
-    LinkChoice link_;
+    QPointer<EcuLink> link_;
     MainView *view_ = nullptr;
     int running_ = -1;
     bool clearing_ = false;

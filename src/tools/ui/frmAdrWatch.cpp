@@ -1,6 +1,5 @@
 #include "tools/ui/frmAdrWatch.h"
 
-#include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
@@ -43,13 +42,8 @@ QLabel *valueLabel(QWidget *parent)
 
 } // namespace
 
-frmAdrWatch::frmAdrWatch(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window)
+frmAdrWatch::frmAdrWatch(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
-    if (link)
-        link_ = link;
-    else if (Form2 *main = Form2::instance())
-        link_ = &main->link();
-
     fraAddress_ = new QGroupBox(this);
     fraCur_ = new QGroupBox(this);
     fraMax_ = new QGroupBox(this);
@@ -136,7 +130,8 @@ void frmAdrWatch::setWatchingControls(bool watching)
 
 void frmAdrWatch::btnStart_Click()
 {
-    if (watching_)
+    // The link is still ending the last watch: START comes back once it rests.
+    if (watching_ || (link_ && link_->ending()))
         return;
     std::array<std::uint16_t, kRows> addresses{};
     for (int n = 0; n < kRows; ++n) {
@@ -205,9 +200,16 @@ void frmAdrWatch::btnStop_Click()
     setWatchingControls(false);
     for (int n = 0; n < kRows; ++n)
         settings::write(kSection, addressKey(n), txtAddress_[std::size_t(n)]->text());
-    // Last: the stop waits and lets events run meanwhile.
-    if (link_)
-        link_->stopData();
+    if (!link_)
+        return;
+    // Mid-request the unit waits for an address byte: the request completes first, then the
+    // stream stops. START waits until the link rests.
+    btnStart_->setEnabled(false);
+    QPointer<frmAdrWatch> self(this);
+    link_->endChain([self] {
+        if (self && !self->watching_)
+            self->setWatchingControls(false);
+    });
 }
 
 void frmAdrWatch::unload()
@@ -216,10 +218,9 @@ void frmAdrWatch::unload()
         return;
     unloaded_ = true;
     watching_ = false;
-    // Inside an address chain the stop would pass for an address byte; the chain's
-    // states stop the stream and go back to idle once they find the window gone.
-    if (link_ && !memread::inAddressChain(link_->ReadMode))
-        link_->sendData(0x30, 158, 1);
+    // The link ends whatever runs (an address request completes first), then idles.
+    if (link_)
+        link_->endChain();
 }
 
 void frmAdrWatch::closeEvent(QCloseEvent *event)

@@ -1,6 +1,5 @@
 #include "tools/ui/frmMapTrace.h"
 
-#include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
@@ -129,7 +128,7 @@ void frmMapTrace::setCaptions()
 
 EcuLink *frmMapTrace::link() const
 {
-    return link_.get();
+    return link_.data();
 }
 
 void frmMapTrace::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
@@ -140,8 +139,7 @@ void frmMapTrace::send(std::uint8_t byte, std::uint8_t state, std::uint8_t thres
 
 bool frmMapTrace::wideBandInUse() const
 {
-    const MainView *view = view_ ? view_ : Form2::instance();
-    return view && view->buttonEnabled(Button::AFR);
+    return view_ && view_->buttonEnabled(Button::AFR);
 }
 
 QColor frmMapTrace::cellColour(int index) const
@@ -194,7 +192,6 @@ void frmMapTrace::startForm()
     started_ = true;
     addresses_ = *stored.addresses;
     l->AdrReaCom = *command;
-    l->ReadMode = maptrace::kReadStream;
     lastCell_ = 0;
     mapPhase_ = 0;
     setAddress();
@@ -273,7 +270,9 @@ void frmMapTrace::getMap(const QByteArray &Rdata)
         break;
     }
     ++cellIdx_;
-    send(0x30, maptrace::kReadNext, 1);
+    // The next address goes out only once the stream has really stopped.
+    if (EcuLink *l = link())
+        l->stopStream(maptrace::kReadNext, memread::gridAfter(Rdata, *at, 1));
 }
 
 void frmMapTrace::iniMapTrace()
@@ -343,11 +342,10 @@ void frmMapTrace::closeEvent(QCloseEvent *event)
     // The dialog's closing would start the reading for a window that is gone.
     if (presets_)
         presets_->dismiss();
-    EcuLink *l = link();
-    // Inside an address chain the stop would pass for an address byte; the chain's
-    // states stop the stream and go back to idle once they find the window gone.
-    if (l && !maptrace::inAddressChain(l->ReadMode))
-        l->sendData(0x30, 158, 1);
+    // The link ends whatever runs: an address request completes first, no stop is taken
+    // for an address byte.
+    if (EcuLink *l = link())
+        l->endChain();
 }
 
 void frmMapTrace::keyPressEvent(QKeyEvent *event)

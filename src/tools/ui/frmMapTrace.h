@@ -1,8 +1,9 @@
 #pragma once
-#include "app/ui/LinkChoice.h"
+#include "link/EcuLink.h"
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
+#include "tools/MemoryReadStates.h"
 #include "tools/ui/frmMapTData.h"
 
 #include <QPointer>
@@ -23,7 +24,6 @@ public:
     // Commands go to `link` and the wide-band button is read from `view`; the main
     // window's when not given.
     explicit frmMapTrace(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr);
-    static QWidget *create(QWidget *owner) { return new frmMapTrace(owner); }
 
     // Starts reading with the stored addresses; called when the address dialog closes.
     void startForm();
@@ -62,7 +62,7 @@ private:
     EcuLink *link() const;
     bool wideBandInUse() const;
 
-    LinkChoice link_;
+    QPointer<EcuLink> link_;
     MainView *view_ = nullptr;
     QPointer<frmMapTData> presets_;
 

@@ -1,6 +1,5 @@
 #include "tools/ui/frmRomData.h"
 
-#include "app/ui/Form2.h"
 #include "common/Convert.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
@@ -62,13 +61,8 @@ QLineEdit *addressBox(QWidget *parent)
 } // namespace
 
 frmRomData::frmRomData(QWidget *owner, EcuLink *link)
-    : QWidget(owner, Qt::Window), question_(std::make_shared<DialogQuestion>())
+    : QWidget(owner, Qt::Window), link_(link), question_(std::make_shared<DialogQuestion>())
 {
-    if (link)
-        link_ = link;
-    else if (Form2 *main = Form2::instance())
-        link_ = &main->link();
-
     fraAddress_ = new QGroupBox(this);
     lblStart_ = new PlainLabel(fraAddress_);
     lblStop_ = new PlainLabel(fraAddress_);
@@ -271,7 +265,7 @@ void frmRomData::receive(const QByteArray &Rdata, std::uint8_t count, std::uint8
         return;
     if (!reading_) {
         // A chain that went on after its read ended: stop its stream, start nothing new.
-        link_->sendData(0x30, nextState, 1);
+        link_->endChain();
         return;
     }
     const auto at = memread::findFrame(Rdata, count);
@@ -279,7 +273,8 @@ void frmRomData::receive(const QByteArray &Rdata, std::uint8_t count, std::uint8
         return;
     const bool written = romFile.append(Rdata.constData() + *at + 2, count);
     progressed();
-    link_->sendData(0x30, nextState, 1);
+    // The next request goes out only once the stream has really stopped.
+    link_->stopStream(nextState, memread::gridAfter(Rdata, *at, count));
     if (!written)
         abandon(QString());
 }
@@ -397,10 +392,9 @@ void frmRomData::unload()
         romFile.close();
         reading_ = false;
     }
-    // Inside an address chain the stop would pass for an address byte; the chain's
-    // states stop the stream and go back to idle once they find the window gone.
-    if (link_ && !memread::inAddressChain(link_->ReadMode))
-        link_->sendData(0x30, 158, 1);
+    // The link ends whatever runs (an address request completes first), then idles.
+    if (link_)
+        link_->endChain();
 }
 
 void frmRomData::closeEvent(QCloseEvent *event)

@@ -1,6 +1,5 @@
 #include "tools/ui/frmSelfDiag.h"
 
-#include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 
@@ -80,13 +79,8 @@ void frmSelfDiag::btnReset_Click()
 {
     setText(langText(texts::SelfDiagResetting), 0);
     btnReset_->setEnabled(false);
-    send(0x30, 112, 1);
-}
-
-void frmSelfDiag::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
-{
-    if (EcuLink *link = link_.get())
-        link->sendData(byte, state, threshold);
+    if (link_)
+        link_->stopStream(112);
 }
 
 void frmSelfDiag::closeEvent(QCloseEvent *event)
@@ -96,7 +90,8 @@ void frmSelfDiag::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     // Stops the stream; the main window returns to its idle stream.
-    send(0x30, 158, 1);
+    if (link_)
+        link_->endChain();
 }
 
 void frmSelfDiag::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ui/LinkChoice.h"
+#include "link/EcuLink.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
 
@@ -18,7 +18,6 @@ class frmSelfDiag : public QWidget, public SelfDiagView {
 public:
     // Commands go to `link`, or to the main window's link when none is given.
     explicit frmSelfDiag(QWidget *owner = nullptr, EcuLink *link = nullptr);
-    static QWidget *create(QWidget *owner) { return new frmSelfDiag(owner); }
 
     void displayCodes(const faults::DiagBuffer &diagCodes) override;
     void EraseOldCodes() override;
@@ -38,7 +37,6 @@ private:
     void btnReset_Click();
     void setCaptions();
     void setText(const QString &text, int cursor);
-    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
 
     QPushButton *btnReset_ = nullptr;
     QGroupBox *Frame1_ = nullptr;
@@ -46,6 +44,6 @@ private:
     faults::DiagBuffer lastCodes{};
     QString text_;
     int cursor_ = 0;
-    LinkChoice link_;
+    QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

@@ -160,11 +160,8 @@ void frmDataLogHICAS::btnBrowse_Click()
 {
     if (isLogging())
         return;
-    UnitFunctions *u = units();
-    const std::int16_t fedBy = u ? u->link().ReadMode : 0;
-    // No frame arrives while the dialog is open.
-    if (u)
-        u->chains().stopDataHICAS();
+    // The stream feeding the window (its own, or the display's) runs on while the dialog
+    // is open: frames are not logged before START.
     const QString chosen = askSaveFileName();
     if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
@@ -173,14 +170,6 @@ void frmDataLogHICAS::btnBrowse_Click()
         settings::write(kSection, QStringLiteral("Path"), folder_);
         confirmedPath_ = info.absoluteFilePath();
     }
-    if (!u)
-        return;
-    // Confirmed or cancelled, the stream runs again: the display stream when it fed
-    // this window (the display keeps showing), else the logging-only stream.
-    if (fedBy == kHicasDisplayStream)
-        u->chains().DataDispHICAS1();
-    else
-        u->chains().DataLogHICAS1();
 }
 
 void frmDataLogHICAS::btnStart_Click()
