@@ -335,14 +335,25 @@ private slots:
         QTest::newRow("none") << buffer({0}) << lines({"No DTC is detected"});
         QTest::newRow("two") << buffer({2, 0x41, 0x42})
                              << lines({"Driver Pre-tensioner (open/vb-short)", "Driver Pre-tensioner (gnd-short)"});
-        QTest::newRow("unknown alone") << buffer({1, 0x10}) << lines({"No DTC is detected"});
-        QTest::newRow("unknown skipped") << buffer({2, 0x10, 0x4A}) << lines({"Assist Pre-tensioner (gnd-short)"});
+        // A code without a text is a fault all the same: it is listed by its number.
+        QTest::newRow("unknown alone") << buffer({1, 0x10}) << lines({"Code 10: No description"});
+        QTest::newRow("unknown listed") << buffer({2, 0x10, 0x4A})
+                                        << lines({"Code 10: No description", "Assist Pre-tensioner (gnd-short)"});
+        QTest::newRow("only unknown codes") << buffer({3, 0x10, 0x20, 0xE0})
+                                            << lines({"Code 10: No description", "Code 20: No description",
+                                                      "Code E0: No description"});
+        QTest::newRow("past code FE") << buffer({1, 0xFE}) << lines({"Code FE: No description"});
+        QTest::newRow("small number") << buffer({1, 0x05}) << lines({"Code 05: No description"});
         QTest::newRow("shared text") << buffer({3, 0x1A, 0x8A, 0xB5})
                                      << lines({"Control Unit", "Control Unit", "Pass A/B deact sw (indicator)"});
         QTest::newRow("two bytes one text") << buffer({2, 0x81, 0x82})
                                             << lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
         QTest::newRow("last entry") << buffer({1, 0xEF}) << lines({"Indefinite Failures (Airbag)"});
-        QTest::newRow("count above 50") << buffer({0xFF}, 0x10) << lines({"No DTC is detected"});
+        // The buffer holds 50 codes: those are listed, and a count above it never reads as none.
+        QTest::newRow("count above 50") << buffer({0xFF}, 0x10)
+                                        << lines(QStringList(50, QStringLiteral("Code 10: No description")));
+        QTest::newRow("count above 50, known") << buffer({51}, 0x41)
+                                               << lines(QStringList(50, "Driver Pre-tensioner (open/vb-short)"));
     }
     void airBagList()
     {
@@ -813,7 +824,8 @@ private slots:
         QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
         auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
-        const QString current = lines({"Driver Pre-tensioner (open/vb-short)", "Pass A/B deact sw (indicator)"});
+        const QString current = lines(
+            {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
         QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
         QVERIFY(w->btnReset()->isEnabled());
         grab(w, "frmSelfDiagAirBag");
@@ -866,7 +878,8 @@ private slots:
         rig.units.btnSelfDiagAirBag_Click();
         auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
-        const QString current = lines({"Driver Pre-tensioner (open/vb-short)", "Pass A/B deact sw (indicator)"});
+        const QString current = lines(
+            {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
         QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
 
         const int before = int(SimUnits::received(trace).size());
@@ -915,6 +928,39 @@ private slots:
         QCOMPARE(SimUnits::received(trace).mid(before), hex("300A0101F0"));
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+    }
+
+    // Codes without a text, current and past, never read as "No DTC is detected".
+    void airBagUnknownCodesEndToEnd()
+    {
+        TestEnv env;
+        SimUnits sim({"--codes-airbag", "10 20 E0", "--codes-airbag-past", "FE"});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+
+        rig.units.btnSelfDiagAirBag_Click();
+        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        QVERIFY(w);
+        const QString current =
+            lines({"Code 10: No description", "Code 20: No description", "Code E0: No description"});
+        QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
+        QVERIFY(w->txtFaults()->toPlainText().contains("Code E0: No description"));
+        QVERIFY(!w->txtFaults()->toPlainText().contains("No DTC"));
+        grab(w, "frmSelfDiagAirBag-unknown");
+        w->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
+
+        rig.units.btnPastSelfDiagAirBag_Click();
+        auto *p = rig.window<frmSelfDiagAirBagPast>(HicasAirBagChains::kSelfDiagAirBagPast);
+        QVERIFY(p);
+        QVERIFY2(waitFor([&] { return p->faultText() == lines({"Code FE: No description"}); }, 5000),
+                 qPrintable(p->faultText()));
+        grab(p, "frmSelfDiagAirBagPast-FE");
+        p->close();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
     }
 
     // A unit that refuses the clear: the failure line follows the resetting line, and the codes are read again.

@@ -151,18 +151,22 @@ std::optional<QString> airBagCodeText(std::uint8_t code)
     return std::nullopt;
 }
 
+QString airBagCodeLine(std::uint8_t code)
+{
+    if (const auto text = airBagCodeText(code))
+        return *text;
+    return QStringLiteral("Code %1: No description").arg(convert::toHex(code).rightJustified(2, QLatin1Char('0')));
+}
+
 CodeListing listAirBagCodes(const DiagBuffer &diagCodes)
 {
     CodeListing listing;
-    bool found = false;
+    // A safety system's fault must never read as none: every code the unit
+    // counts is listed, and "none" only when it counts none.
     const int n = lastCell(diagCodes);
-    for (int k = 1; k <= n; ++k) {
-        if (const auto text = airBagCodeText(diagCodes[std::size_t(k)])) {
-            insertLine(listing, *text);
-            found = true;
-        }
-    }
-    if (!found)
+    for (int k = 1; k <= n; ++k)
+        insertLine(listing, airBagCodeLine(diagCodes[std::size_t(k)]));
+    if (diagCodes[0] == 0)
         insertLine(listing, QStringLiteral("No DTC is detected"));
     return listing;
 }

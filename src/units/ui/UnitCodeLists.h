@@ -22,9 +22,11 @@ std::optional<QString> hicasCodeText(std::uint8_t code);
 QString hicasCodeLine(std::uint8_t code);
 CodeListing listHicasCodes(const DiagBuffer &diagCodes);
 
-// Air bag: every code byte up to the count (at most 50) that has a text gives
-// its text; a list without one says "No DTC is detected".
+// Air bag: every code byte up to the count (at most 50) gives a line, its text
+// or, for a code without one, its number; only a count of 0 says "No DTC is
+// detected".
 std::optional<QString> airBagCodeText(std::uint8_t code);
+QString airBagCodeLine(std::uint8_t code);
 CodeListing listAirBagCodes(const DiagBuffer &diagCodes);
 
 } // namespace units
