@@ -9,6 +9,9 @@
 namespace convert {
 
 std::optional<double> toDouble(const QString &text);
+// A stored decimal that may have been written under another locale: "." and ","
+// both read as the decimal point, never as a group separator; no exponent.
+std::optional<double> toDoubleAnyPoint(const QString &text);
 std::optional<float> toSingle(const QString &text);
 std::optional<std::uint8_t> toByte(const QString &text);
 std::optional<std::int16_t> toInt16(const QString &text);

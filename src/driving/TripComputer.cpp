@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace driving {
 
@@ -51,16 +52,26 @@ void TripComputer::load()
 {
     injectorSize = convert::toInt16(settings::read(kTrip, QStringLiteral("InjSize"))).value_or(0);
     usGallonUnits = convert::toBool(settings::read(kTrip, QStringLiteral("USgallon"))).value_or(false);
-    totalDistance = convert::toDouble(settings::read(kTrip, QStringLiteral("Distance"))).value_or(0);
-    totalFuel = convert::toDouble(settings::read(kTrip, QStringLiteral("Fuel"))).value_or(0);
+    const auto total = [](const char *key, double &value, bool &readable) {
+        const QString text = settings::read(kTrip, QLatin1String(key));
+        const auto number = convert::toDoubleAnyPoint(text);
+        // A missing total is an empty trip; one that is there but unreadable is the user's data.
+        readable = number.has_value() || text.trimmed().isEmpty();
+        value = number.value_or(0);
+    };
+    total("Distance", totalDistance, distanceReadable_);
+    total("Fuel", totalFuel, fuelReadable_);
     const QString cylinders = settings::read(kTrip, QStringLiteral("Cylinder"));
     cylinderCount = cylinders == QLatin1String("0") ? 4 : cylinders == QLatin1String("1") ? 6 : cylinders == QLatin1String("2") ? 8 : 0;
 }
 
 bool TripComputer::saveTotals() const
 {
-    const bool written = settings::write(kTrip, QStringLiteral("Distance"), totalText(totalDistance))
-                         && settings::write(kTrip, QStringLiteral("Fuel"), totalText(totalFuel));
+    bool written = true;
+    if (distanceReadable_)
+        written = settings::write(kTrip, QStringLiteral("Distance"), totalText(totalDistance));
+    if (fuelReadable_)
+        written = settings::write(kTrip, QStringLiteral("Fuel"), totalText(totalFuel)) && written;
     return settings::sync() && written;
 }
 
@@ -74,9 +85,18 @@ void TripComputer::start(std::uint32_t tickNow)
 void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_t tickNow)
 {
     // Unsigned difference: right across any number of wraps of the 32-bit counter.
-    const double dt = double(std::uint32_t(tickNow - lastTick_));
+    double dt = double(std::uint32_t(tickNow - lastTick_));
     lastTick_ = tickNow;
     lastDt = dt;
+    if (dt > gapLimit()) {
+        // The car went on during the gap, but how is not known: count none of it,
+        // and average from this sample on as after the first one.
+        firstSample_ = true;
+        dt = 0;
+    } else if (!firstSample_ && dt > 0) {
+        // The first interval runs from the window's load and says nothing of the stream.
+        blockPeriod = blockPeriod > 0 ? 0.8 * blockPeriod + 0.2 * dt : dt;
+    }
     if (firstSample_) {
         avgSpeed = prevSpeed_ = speed;
         avgRPM = prevRPM_ = rpm;
@@ -99,6 +119,8 @@ void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_
         currentEconomy = distanceStep > 0 ? fuelStep / distanceStep * 100 : 0;
     tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
 }
+
+double TripComputer::gapLimit() const { return std::max(kMinGapLimitMs, kGapBlockPeriods * blockPeriod); }
 
 TripComputer::Figures TripComputer::figures(bool mph) const
 {
@@ -128,6 +150,9 @@ void TripComputer::reset()
 {
     totalDistance = 0;
     totalFuel = 0;
+    // The user chose to start again: the unreadable totals may now be replaced.
+    distanceReadable_ = true;
+    fuelReadable_ = true;
 }
 
 } // namespace driving

@@ -21,14 +21,23 @@ public:
 
     // Section Trip: injector flow, gallon kind, cylinders and the stored totals.
     // Each key is read on its own, so one bad value loses none of the others.
+    // A total reads with "." or "," as its decimal point, whatever the locale.
     void load();
-    // Stores the totals to 6 decimals; false when the store could not be written.
+    // A stored total that could not be read: it counts from 0 here, and its
+    // stored text is kept (never overwritten) until the user resets the trip.
+    bool totalsUnreadable() const { return !distanceReadable_ || !fuelReadable_; }
+    // Stores the totals to 6 decimals (each one that was read); false when the
+    // store could not be written.
     bool saveTotals() const;
 
     // The interval of the first sample starts here.
     void start(std::uint32_t tickNow);
     // One sample from engine speed (rpm), road speed (km/h) and injector time (ms).
+    // An interval longer than a few block periods (a stalled stream) adds nothing:
+    // the values before it are stale, so the averaging starts again after it.
     void sample(double rpm, double speed, double injTime, std::uint32_t tickNow);
+    // The longest interval integrated now, ms.
+    double gapLimit() const;
     Figures figures(bool mph) const;
     void reset();
 
@@ -40,6 +49,7 @@ public:
     double tripEconomy = 0;
     double avgSpeed = 0, avgRPM = 0, avgInjTime = 0;
     double lastDt = 0; // ms, of the last sample
+    double blockPeriod = 0; // ms, the usual interval between blocks (0: not known yet)
     int injectorSize = 0;
     int cylinderCount = 0;
     bool usGallonUnits = false;
@@ -48,7 +58,14 @@ private:
     std::uint32_t lastTick_ = 0;
     double prevSpeed_ = 0, prevRPM_ = 0, prevInjTime_ = 0;
     bool firstSample_ = true;
+    bool distanceReadable_ = true;
+    bool fuelReadable_ = true;
 };
+
+// An interval this long is always integrated, and a stall is this long at least.
+inline constexpr double kMinGapLimitMs = 2000;
+// A stall is an interval longer than this many usual block periods.
+inline constexpr double kGapBlockPeriods = 4;
 
 // "0.0" / "0.00" in the user's locale, rounded half to even first.
 QString fixedText(double value, int decimals);

@@ -206,6 +206,129 @@ private slots:
         QCOMPARE(settings::read("Trip", "Fuel"), QString("0"));
     }
 
+    // Totals stored under one locale read back under another: "." and "," are both the point.
+    void tripTotalsAcrossLocales_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("German to English") << "de_DE" << "en_US";
+        QTest::newRow("English to German") << "en_US" << "de_DE";
+        QTest::newRow("French to English") << "fr_FR" << "en_US";
+        QTest::newRow("English to English") << "en_US" << "en_US";
+    }
+    void tripTotalsAcrossLocales()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, reader);
+        TestEnv env;
+        const QLocale before;
+        writeTripSettings();
+        QLocale::setDefault(QLocale(writer));
+        TripComputer stored;
+        stored.load();
+        stored.totalDistance = 1234.56789;
+        stored.totalFuel = 98.5;
+        QVERIFY(stored.saveTotals());
+        QLocale::setDefault(QLocale(reader));
+        TripComputer t;
+        t.load();
+        QLocale::setDefault(before);
+        QVERIFY(!t.totalsUnreadable());
+        QCOMPARE(t.totalDistance, 1234.56789);
+        QCOMPARE(t.totalFuel, 98.5);
+    }
+
+    void anyPointNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // NaN: not a number
+        const double none = std::nan("");
+        QTest::newRow("point") << "12.5" << 12.5;
+        QTest::newRow("comma") << "12,5" << 12.5;
+        QTest::newRow("blanks") << " 3 " << 3.0;
+        QTest::newRow("negative comma") << "-0,25" << -0.25;
+        QTest::newRow("leading point") << ",5" << 0.5;
+        QTest::newRow("both separators") << "1,234.5" << none;
+        QTest::newRow("two commas") << "1,234,5" << none;
+        QTest::newRow("exponent") << "1e3" << none;
+        QTest::newRow("letters") << "abc" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("point alone") << "." << none;
+    }
+    void anyPointNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const auto read = convert::toDoubleAnyPoint(text);
+        if (std::isnan(value))
+            QVERIFY(!read);
+        else
+            QCOMPARE(read.value_or(-999), value);
+    }
+
+    // A stored total that cannot be read is the user's data: never overwritten until Reset.
+    void tripUnreadableTotalKept()
+    {
+        TestEnv env;
+        writeTripSettings();
+        settings::write("Trip", "Distance", "12;5 km");
+        settings::write("Trip", "Fuel", "2,25");
+        TripComputer t;
+        t.load();
+        QVERIFY(t.totalsUnreadable());
+        QCOMPARE(t.totalFuel, 2.25);
+        t.start(0);
+        t.sample(3000, 100, 2.5, 1000);
+        t.sample(3000, 100, 2.5, 2000);
+        QVERIFY(t.saveTotals());
+        QCOMPARE(settings::read("Trip", "Distance"), QString("12;5 km"));
+        QVERIFY(settings::read("Trip", "Fuel") != "2,25"); // the fuel was read: it goes on
+        t.reset();
+        QVERIFY(!t.totalsUnreadable());
+        QVERIFY(t.saveTotals());
+        QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
+        // A missing total is an empty trip, not an unreadable one.
+        settings::write("Trip", "Distance", "");
+        TripComputer empty;
+        empty.load();
+        QVERIFY(!empty.totalsUnreadable());
+    }
+
+    // Intervals between blocks: a stall adds no phantom distance or fuel.
+    void tripStall_data()
+    {
+        QTest::addColumn<QList<int>>("ticks"); // ms of each sample after the start at 0, 100 km/h throughout
+        QTest::addColumn<double>("distance");  // km
+        const auto steady = [](int from, int count, int step) {
+            QList<int> out;
+            for (int k = 1; k <= count; ++k)
+                out << from + k * step;
+            return out;
+        };
+        const double perMs = 100.0 / 3600000;
+        QTest::newRow("steady 100 ms") << steady(0, 20, 100) << 2000 * perMs;
+        QTest::newRow("60 s stall") << steady(0, 10, 100) + steady(61000, 10, 100) << 1900 * perMs;
+        QTest::newRow("3 s stall at 100 ms blocks") << steady(0, 10, 100) + steady(4000, 5, 100) << 1400 * perMs;
+        QTest::newRow("short hiccup is driven") << steady(0, 10, 100) + steady(1500, 5, 100) << 2000 * perMs;
+        QTest::newRow("1 s blocks") << steady(0, 5, 1000) << 5000 * perMs;
+        QTest::newRow("slow stream stalls") << steady(0, 5, 1000) + steady(65000, 2, 1000) << 6000 * perMs;
+    }
+    void tripStall()
+    {
+        QFETCH(QList<int>, ticks);
+        QFETCH(double, distance);
+        TestEnv env;
+        writeTripSettings();
+        TripComputer t;
+        t.load();
+        t.start(0);
+        for (int tick : ticks)
+            t.sample(3000, 100, 2.5, std::uint32_t(tick));
+        QVERIFY2(std::abs(t.totalDistance - distance) < 1e-9, qPrintable(QString::number(t.totalDistance)));
+        // Fuel goes with the distance: the same economy throughout.
+        QVERIFY(std::abs(t.totalFuel / t.totalDistance * 100 - 5.625) < 1e-9);
+    }
+
     void econBar_data()
     {
         QTest::addColumn<QRectF>("container"); // twips
@@ -221,6 +344,10 @@ private slots:
         QTest::newRow("wide and low") << QRectF(0, 0, 3000, 1000) << 0 << 30
                                       << QList<double>{1000, 24 + 1000 - 1000.0 / 3, 24 + 1000 - 2000.0 / 3, 0}
                                       << QStringList{"0", "10", "20", "30"} << 5;
+        QTest::newRow("10 to 40") << QRectF(1000, 500, 600, 3000) << 10 << 40 << QList<double>{3500, 2524, 1524, 500}
+                                  << QStringList{"10", "20", "30", "40"} << 6;
+        QTest::newRow("-30 to 0") << QRectF(1000, 500, 600, 3000) << -30 << 0 << QList<double>{3500, 2524, 1524, 500}
+                                  << QStringList{"-30", "-20", "-10", "0"} << 6;
     }
     void econBar()
     {
@@ -262,7 +389,7 @@ private slots:
         bar.setValue(float(min) - 5);
         QCOMPARE(bar.Value(), float(min));
         QVERIFY(std::abs(pic2.topTwips() - container.height()) < 0.01);
-        bar.setValue(10);
+        bar.setValue(float(min) + 10);
         QVERIFY(std::abs(pic2.topTwips() - (container.height() - 10 * double(bar.scaleFactor()))) < 1e-6);
     }
 
@@ -459,14 +586,15 @@ private slots:
         QCOMPARE(w->trip().totalDistance, 12.34 + 2 * 100.0 / 3600);
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTrip-unit.png")));
 
-        // Ten seconds on, the totals are stored while the window stays open.
+        // Ten seconds on, the totals are stored while the window stays open. Nine of them
+        // without a block are a stall, which adds nothing.
         clock.now = 16000;
         w->setTripDisplay();
         QCOMPARE(settings::read("Trip", "Distance").toDouble(), convert::roundTo(w->trip().totalDistance, 6));
 
         // Reset: totals 0 at once, labels at the next sample; a close stores "0".
         w->btnReset()->click();
-        QCOMPARE(w->lblDistance()->text(), QString("12.6"));
+        QCOMPARE(w->lblDistance()->text(), QString("12.4"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
         shared().mph = true;
         v[6] = 0; // slowing to a stop: in miles the economies then keep their figures
@@ -502,6 +630,43 @@ private slots:
         delete m;
         QVERIFY(settings::read("Trip", "Distance").toDouble() > 3);
         QCOMPARE(link.ReadMode, std::int16_t(0));
+    }
+
+    // The window with an unreadable stored distance and a stalled stream: told once, the stored
+    // text survives the periodic saves and the close, and the stall adds nothing.
+    void tripWindowUnreadableAndStalled()
+    {
+        TestEnv env;
+        ManualTick clock;
+        writeTripSettings();
+        settings::write("Trip", "Distance", "twelve");
+        EcuLink link;
+        clock.now = 1000;
+        auto *w = new frmTrip(nullptr, &link);
+        // The clock is held by hand here: wait on the real one.
+        QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, 5000));
+        QVERIFY(env.messages->messages[0].text.contains("could not be read"));
+        auto &v = shared().ParamValues;
+        v[0] = 3000;
+        v[6] = 100;
+        v[12] = 2.5f;
+        for (int k = 1; k <= 200; ++k) { // 20 s of blocks, then a minute without any
+            clock.now = 1000 + std::uint32_t(k) * 100;
+            w->setTripDisplay();
+        }
+        const double driven = w->trip().totalDistance;
+        QVERIFY(std::abs(driven - 20000 * 100.0 / 3600000) < 1e-9);
+        clock.now += 60000;
+        w->setTripDisplay();
+        QCOMPARE(w->trip().totalDistance, driven);
+        QCOMPARE(w->lblDistance()->text(), QString("0.6"));
+        QCOMPARE(settings::read("Trip", "Distance"), QString("twelve"));
+        QVERIFY(settings::read("Trip", "Fuel") != "0");
+        w->close();
+        QCOMPARE(settings::read("Trip", "Distance"), QString("twelve"));
+        QTest::qWait(50);
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        delete w;
     }
 
     void tripWindowClosesOnPress()

@@ -134,8 +134,9 @@ void EconBar::Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, 
     for (AutoSizeLabel *label : labels_)
         label->setFontSize(points);
     Label0.setText(QString::number(Min));
-    Label1.setText(QString::number(step));
-    Label2.setText(QString::number(2 * step));
+    // The middle lines stand a third and two thirds up from the minimum, and so do their labels.
+    Label1.setText(QString::number(Min + step));
+    Label2.setText(QString::number(Min + 2 * step));
     Label3.setText(QString::number(Max));
 
     const double labelLeft = left + width + 2;

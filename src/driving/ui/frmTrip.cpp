@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +36,10 @@ QFont fontOf(const QString &family, int points, bool bold = false)
     font.setBold(bold);
     return font;
 }
+
+// A fixed text, not from the language table.
+constexpr const char *kTotalsUnreadable =
+    "The stored trip totals could not be read. They are kept as stored until you press Reset.";
 
 int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).value_or(0) / divisor; }
 
@@ -105,6 +110,12 @@ void frmTrip::Form_Load()
     trip_.start(tick::now());
     lastSave_ = tick::now();
     trip_.load();
+    if (trip_.totalsUnreadable())
+        // After the load: the window opens from inside the link's receive event.
+        QTimer::singleShot(0, this, [] {
+            msgbox::show(QString::fromLatin1(kTotalsUnreadable), QStringLiteral("Dazide Torvane I"),
+                         msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        });
     setCaptions();
     if (shared().mph) {
         frames_[0]->setTitle(langText(texts::TripDistanceMiles));
