@@ -30,15 +30,19 @@ bool appendRegisters(std::vector<std::uint8_t> &list, std::uint8_t cell)
 
 } // namespace
 
+bool switchRegisterSupported(int k)
+{
+    return k >= 0 && k < 4 && shared().RegBits[kFirstSwitchBit[k]].isValid;
+}
+
 bool checkGaugesValid()
 {
     const SharedData &d = shared();
     for (int cell = 0; cell < kDisplayCells; ++cell)
         if (!entryValid(d.GaugeSel[std::size_t(cell)]))
             return false;
-    // Each register's bits share one probe result: look at the first bit of each ticked register.
     for (int k = 0; k < 4; ++k)
-        if (d.GaugeSel[std::size_t(kDisplayCells + k)] == 1 && !d.RegBits[kFirstSwitchBit[k]].isValid)
+        if (d.GaugeSel[std::size_t(kDisplayCells + k)] == 1 && !switchRegisterSupported(k))
             return false;
     return true;
 }

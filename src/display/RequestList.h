@@ -13,6 +13,10 @@ inline constexpr std::uint8_t kSwitchRegisters[4] = {0x13, 0x1E, 0x1F, 0x21};
 // The first RegBits entry of each of those registers.
 inline constexpr std::size_t kFirstSwitchBit[4] = {0, 5, 9, 12};
 
+// Whether switch register k (0 to 3: 0x13, 0x1E, 0x1F, 0x21) was answered in the
+// probe: all its bits share one result, so its first bit record tells.
+bool switchRegisterSupported(int k);
+
 // True when every display cell names a supported catalogue entry and every
 // ticked switch register was answered in the probe.
 bool checkGaugesValid();

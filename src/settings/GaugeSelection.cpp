@@ -16,16 +16,17 @@ constexpr std::array<const char *, 4> kRegisterKeys{"Register13", "Register1E", 
 
 QString gaugeKey(int i) { return QStringLiteral("Gauge") + QString::number(i); }
 
-// Writes the gauge keys one after the other; the first list without a selection stops.
+// Writes the gauge keys, but only once every list has a selection: a refused
+// save must not leave half a new selection stored.
 template <std::size_t N>
 std::optional<SaveResult> writeGauges(const QString &section, const std::array<std::optional<int>, N> &gauges)
 {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!gauges[i] || *gauges[i] < 0 || *gauges[i] >= kCatalogueSize)
+    for (const std::optional<int> &gauge : gauges)
+        if (!gauge || *gauge < 0 || *gauge >= kCatalogueSize)
             return SaveResult::NoSelection;
+    for (std::size_t i = 0; i < N; ++i)
         if (!settings::write(section, gaugeKey(int(i)), QString::number(*gauges[i])))
             return SaveResult::StoreFailed;
-    }
     return std::nullopt;
 }
 

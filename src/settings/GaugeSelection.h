@@ -14,7 +14,7 @@ inline constexpr const char *kSelectEveryGauge = "Please select parameter for ev
 
 enum class SaveResult {
     Saved,
-    NoSelection,    // a list without a selection; the keys before it stay stored
+    NoSelection,    // a list without a selection; nothing is stored
     StoreFailed,    // a write or the final sync failed
     ReadBackFailed, // the stored keys did not make a selection; the one in use is kept
 };
@@ -28,7 +28,8 @@ struct DisplayChoice {
 
 // Whether register box r (0 to 3) opens ticked: its stored key is the number 1.
 bool storedRegisterTicked(int r);
-// Writes Gauge0..Gauge11 and the four register keys in that order, makes sure they
+// Once every list has a selection, writes Gauge0..Gauge11 and the four register
+// keys in that order (otherwise nothing), makes sure they
 // reached the file, then reads GaugeSel and FrameLen back from them.
 SaveResult saveDisplaySelection(const DisplayChoice &choice);
 
@@ -48,7 +49,8 @@ const texts::Text *dashRefusal(const DashChoice &choice);
 
 QString storedRpm();
 QString storedSpeed();
-// Writes Gauge0, Gauge1, RPM and Speed in that order, makes sure they reached the
+// Once both lists have a selection, writes Gauge0, Gauge1, RPM and Speed in that
+// order (otherwise nothing), makes sure they reached the
 // file, then reads DashSel and DashFrameLen back. Does not check the limits.
 SaveResult saveDashSelection(const DashChoice &choice);
 

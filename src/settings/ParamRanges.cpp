@@ -19,6 +19,9 @@ bool validIndex(int index) { return index >= 0 && index < kCatalogueSize; }
 // Numeric, and its whole-number value fits the 32-bit field.
 bool numeric(const QString &text) { return convert::toInt32(text).has_value(); }
 
+// A fixed text (no id of the language table): a scale the gauges cannot draw.
+constexpr Text kMaxNotAboveMin{-1, "Max value has to be above Min value"};
+
 } // namespace
 
 std::optional<Fields> load(int index)
@@ -65,6 +68,9 @@ std::optional<Refusal> check(const Fields &f)
         return Refusal{Box::SubTicker, &ParamSetBadSubTicker};
     if (!divisions::minorInRange(*convert::toInt32(f.subTicker)))
         return Refusal{Box::SubTicker, &ParamSetSubTickerRange};
+    // A gauge needs a range to scale.
+    if (*convert::toInt32(f.min) >= *convert::toInt32(f.max))
+        return Refusal{Box::Max, &kMaxNotAboveMin};
     return std::nullopt;
 }
 

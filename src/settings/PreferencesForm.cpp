@@ -76,14 +76,13 @@ Outcome save(const Fields &f)
     if (!factor)
         return Outcome::BadTyre;
 
-    Writer write;
-    // Stored before the injector check, as it always has been.
-    write("TyreSize", "Correction", tyre::correctionText(*factor));
     // 000 would leave the trip computer with no fuel to divide the distance by.
-    if (!tyre::hasDigits(f.injector, 3) || f.injector.toInt() == 0) {
-        settings::sync();
+    if (!tyre::hasDigits(f.injector, 3) || f.injector.toInt() == 0)
         return Outcome::BadInjector;
-    }
+
+    // Every check passed: only now is anything stored.
+    Writer write;
+    write("TyreSize", "Correction", tyre::correctionText(*factor));
     write("Trip", "InjSize", f.injector);
     write("TyreSize", "Swidth", f.oemWidth);
     write("TyreSize", "Shight", f.oemAspect);

@@ -28,11 +28,12 @@ Fields load(const Fields &design);
 enum class Outcome {
     Saved,
     BadTyre,     // nothing stored
-    BadInjector, // only TyreSize\Correction stored
+    BadInjector, // nothing stored
     NotWritten,  // the store refused a value or could not be written out
 };
 
-// Checks and stores in the dialog's order; Saved only when every value reached the file.
+// Checks every field first, then stores all of them in the dialog's order (or
+// nothing); Saved only when every value reached the file.
 Outcome save(const Fields &fields);
 
 // The file-name part of a path (after the last separator, either kind), or the whole text.

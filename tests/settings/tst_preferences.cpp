@@ -168,10 +168,11 @@ private slots:
                                                    << tyre << "1" << false;
         QTest::newRow("current without circumference") << QStringList{"205", "55", "16", "205", "00", "00"}
                                                        << "300" << tyre << "1" << false;
-        QTest::newRow("injector 50") << std << "50" << inj << "1.02" << false;
+        // A refused injector size stores nothing, not even the new tyre correction.
+        QTest::newRow("injector 50") << std << "50" << inj << "1" << false;
         QTest::newRow("injector 050") << std << "050" << QString() << "1.02" << true;
-        QTest::newRow("injector 000") << std << "000" << inj << "1.02" << false;
-        QTest::newRow("injector with a space") << std << "30 " << inj << "1.02" << false;
+        QTest::newRow("injector 000") << std << "000" << inj << "1" << false;
+        QTest::newRow("injector with a space") << std << "30 " << inj << "1" << false;
     }
     void validation()
     {

@@ -1,6 +1,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "display/RequestList.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "settings/ParamChoiceList.h"
@@ -188,7 +189,8 @@ private slots:
         QTest::newRow("1E not a number") << true << "x" << bits("1111") << bits("1011");
         QTest::newRow("1E two") << true << "2" << bits("1111") << bits("1011");
         QTest::newRow("1E missing") << true << "" << bits("1111") << bits("1011");
-        QTest::newRow("0x13 unsupported") << false << "1" << bits("0000") << bits("0000");
+        // Each box follows its own register: the other three were answered.
+        QTest::newRow("0x13 unsupported") << false << "1" << bits("0111") << bits("0111");
     }
     void displayLoad()
     {
@@ -215,6 +217,46 @@ private slots:
         }
     }
 
+    // Each register box follows its own register's probe result, the rule the data display
+    // checks before it starts: what can be ticked and saved is what the display accepts.
+    void displayRegisterBoxes_data()
+    {
+        QTest::addColumn<QList<bool>>("answered"); // registers 0x13, 0x1E, 0x1F, 0x21
+        QTest::newRow("all") << bits("1111");
+        QTest::newRow("none") << bits("0000");
+        QTest::newRow("0x13 only") << bits("1000");
+        QTest::newRow("all but 0x13") << bits("0111");
+        QTest::newRow("0x1E and 0x21") << bits("0101");
+        QTest::newRow("0x1F only") << bits("0010");
+    }
+    void displayRegisterBoxes()
+    {
+        QFETCH(QList<bool>, answered);
+        TestEnv env;
+        startUp();
+        const int firstBit[] = {0, 5, 9, 12, 13};
+        for (int k = 0; k < 4; ++k)
+            for (int bit = firstBit[k]; bit < firstBit[k + 1]; ++bit)
+                shared().RegBits[std::size_t(bit)].isValid = answered[k];
+        Rig<frmSettings> rig("frmSettings");
+        for (int r = 0; r < 4; ++r) {
+            auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
+            QCOMPARE(box->isEnabled(), answered[r]);
+            QCOMPARE(box->isChecked(), answered[r]); // "1" stored for each
+            QCOMPARE(requests::switchRegisterSupported(r), answered[r]);
+        }
+        // Whatever the user could tick, the display accepts.
+        for (int r = 0; r < 4; ++r) {
+            auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
+            box->setChecked(box->isEnabled());
+        }
+        rig.form->btnSave_Click();
+        QVERIFY(rig.closed());
+        for (int r = 0; r < 4; ++r)
+            QCOMPARE(int(shared().GaugeSel[std::size_t(12 + r)]), int(answered[r]));
+        QVERIFY(requests::checkGaugesValid());
+    }
+
     // Saving the data display choice: keys, GaugeSel, FrameLen and what a refusal keeps.
     void displaySave_data()
     {
@@ -231,8 +273,11 @@ private slots:
                                                      << none << QString() << 0 << 16;
         QTest::newRow("same one-byte parameter, one register") << QList<int>(12, 6) << bits("0100")
                                                                 << QString() << 13 << 16;
+        // A refused save stores nothing: no half-new selection under the old one.
         QTest::newRow("gauge 5 without selection") << QList<int>{41, 41, 41, 41, -1, 41, 41, 41, 41, 41, 41, 41}
-                                                   << none << kSelectEvery << 18 << 4;
+                                                   << none << kSelectEvery << 18 << 0;
+        QTest::newRow("gauge 12 without selection") << QList<int>{41, 41, 41, 41, 41, 41, 41, 41, 41, 41, 41, -1}
+                                                    << none << kSelectEvery << 18 << 0;
         QTest::newRow("gauge 1 without selection") << QList<int>{-1, 41, 41, 41, 41, 41, 41, 41, 41, 41, 41, 41}
                                                    << none << kSelectEvery << 18 << 0;
     }
@@ -447,7 +492,7 @@ private slots:
         QTest::newRow("two 2-byte") << 0 << 0 << 4 << QStringList{"0", "0", "7000", "120"};
         QTest::newRow("two derived") << 20 << 24 << 0 << QStringList{"20", "24", "7000", "120"};
         QTest::newRow("one-byte pair") << 6 << 7 << 2 << QStringList{"6", "7", "7000", "120"};
-        QTest::newRow("gauge 2 unset") << 41 << -1 << 3 << QStringList{"41", "6", "6000", "110"};
+        QTest::newRow("gauge 2 unset, nothing stored") << 41 << -1 << 3 << QStringList{"0", "6", "6000", "110"};
         QTest::newRow("gauge 1 unset") << -1 << 41 << 3 << QStringList{"0", "6", "6000", "110"};
     }
     void dashSave()
@@ -554,9 +599,21 @@ private slots:
         QTest::newRow("dec 2.5 rounds to 2") << QStringList{"0", "1", "2", "2.5", "8", "5"} << QString() << QString();
         QTest::newRow("dec -0.4 rounds to 0") << QStringList{"0", "1", "2", "-0.4", "8", "5"} << QString()
                                               << QString();
-        QTest::newRow("min above max") << QStringList{"10", "5", "1", "0", "8", "5"} << QString() << QString();
-        QTest::newRow("blanks and exponent") << QStringList{" 1e3 ", "-5", "+7", "1", "8", "5"} << QString()
+        QTest::newRow("blanks and exponent") << QStringList{" 1e3 ", "-5", "+7e3", "1", "8", "5"} << QString()
                                              << QString();
+        // A scale the gauges cannot draw: no range, or no divisions.
+        QTest::newRow("min above max") << QStringList{"10", "5", "1", "0", "8", "5"}
+                                       << "Max value has to be above Min value" << "txtMax";
+        QTest::newRow("min equals max") << QStringList{"10", "5", "10", "0", "8", "5"}
+                                        << "Max value has to be above Min value" << "txtMax";
+        QTest::newRow("min and max round alike") << QStringList{"10.4", "5", "9.6", "0", "8", "5"}
+                                                 << "Max value has to be above Min value" << "txtMax";
+        QTest::newRow("ticker 0") << QStringList{"0", "1", "2", "0", "0", "5"}
+                                  << "Ticker value has to be between 1 and 100" << "txtTicker";
+        QTest::newRow("sub ticker 0") << QStringList{"0", "1", "2", "0", "8", "0"}
+                                      << "Sub Ticker value has to be between 1 and 100" << "txtSubTicker";
+        QTest::newRow("bad sub ticker before min above max") << QStringList{"3", "1", "2", "0", "8", "x"}
+                                                             << "Invalid Sub Ticker value" << "txtSubTicker";
         QTest::newRow("min empty, max bad") << QStringList{"", "1", "x", "0", "8", "5"} << "Invalid Min value"
                                             << "txtMin";
         QTest::newRow("max before warn") << QStringList{"0", "x", "y", "0", "8", "5"} << "Invalid Max value"
@@ -660,7 +717,7 @@ private slots:
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->count(), 42);
         list->setCurrentIndex(index);
-        const QStringList fields{"10", "5", "1", "1.5", "4", "3"};
+        const QStringList fields{"1", "5", "10", "1.5", "4", "3"};
         const char *names[] = {"txtMin", "txtWarn", "txtMax", "txtDecPoint", "txtTicker", "txtSubTicker"};
         for (int i = 0; i < 6; ++i)
             rig.edit(names[i])->setText(fields[i]);
@@ -671,9 +728,9 @@ private slots:
                  fields + QStringList{"True"});
         QCOMPARE(settings::read("ParamSet", "Last"), QString::number(index));
         const GaugeInfo &g = shared().ParamCatalogue[std::size_t(index)];
-        QCOMPARE(g.minVal(), 10);
+        QCOMPARE(g.minVal(), 1);
         QCOMPARE(g.warnVal(), 5);
-        QCOMPARE(g.maxVal(), 1);
+        QCOMPARE(g.maxVal(), 10);
         QCOMPARE(g.decPointNum(), 2);
         QCOMPARE(g.tickerNum(), 4);
         QCOMPARE(g.subTickerNum(), 3);
@@ -681,7 +738,7 @@ private slots:
         // The builder reads the stored texts back to the same values.
         getSetup();
         QCOMPARE(shared().ParamCatalogue[std::size_t(index)].decPointNum(), 2);
-        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].maxVal(), 1);
+        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].maxVal(), 10);
     }
 
     // Opening on ParamSet\Last, showing the entry's values; a bad position opens the first.

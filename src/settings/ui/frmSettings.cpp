@@ -4,6 +4,7 @@
 #include "settings/ui/CatalogueChoice.h"
 
 #include "common/SharedData.h"
+#include "display/RequestList.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "settings/GaugeSelection.h"
@@ -108,10 +109,9 @@ void frmSettings::Form_Load()
             list->addItem(item.text, item.index);
     for (int c = 0; c < 12; ++c)
         selectIndex(cmbGauge[c], data.GaugeSel[std::size_t(c)]);
-    // Entries 0 to 3 are all bits of register 0x13: the four boxes go together,
-    // as the data display's own support check has them.
+    // A box can be ticked exactly when the data display will accept it.
     for (int r = 0; r < 4; ++r) {
-        const bool supported = data.RegBits[std::size_t(r)].isValid;
+        const bool supported = requests::switchRegisterSupported(r);
         chkReg[r]->setEnabled(supported);
         chkReg[r]->setChecked(supported && selection::storedRegisterTicked(r));
     }
