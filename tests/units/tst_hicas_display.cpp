@@ -724,6 +724,46 @@ private slots:
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);
     }
 
+    // A gauge in alert keeps its red face across resizes, against the simulated HICAS unit.
+    void alertFaceAcrossResizes()
+    {
+        TestEnv env;
+        SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"}); // 80 km/h
+        QVERIFY(sim.ready());
+        startUp();
+        shared().Modern = true;
+        GaugeInfo &speed = shared().ParamCatalogue[6];
+        speed.setVAlert(true);
+        speed.setWarnVal(60);
+        Rig rig;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
+        rig.units.btnDataDisplayHICAS_Click();
+        auto *w = rig.window<frmDataDisplayHICASmodern>(HicasAirBagChains::kDataDisplayHICASmodern);
+        QVERIFY(w);
+        QVERIFY(waitFor([&] { return w->gauge(1)->alertOn(); }, 5000));
+        // The face's background, left of the scale and above the foot band.
+        const auto faceAt = [&](int gauge) {
+            QWidget *pic = w->gaugePicture(gauge);
+            const QImage image = pic->grab().toImage();
+            return image.pixelColor(image.width() / 30 + 3, image.height() / 2);
+        };
+        QVERIFY(waitFor([&] { return faceAt(1) == QColor(Qt::red); }, 5000));
+        QCOMPARE(faceAt(0), QColor(Qt::black));
+        for (const QSize size : {QSize(900, 500), QSize(700, 400), QSize(1000, 700)}) {
+            const int oldWidth = w->gaugePicture(1)->width();
+            w->resize(size);
+            QVERIFY(waitFor([&] { return w->gaugePicture(1)->width() != oldWidth; }, 2000));
+            tick::WAITmS(50); // a few more blocks: the value stays in the alert range
+            QVERIFY(w->gauge(1)->alertOn());
+            QCOMPARE(faceAt(1), QColor(Qt::red));
+            QCOMPARE(faceAt(0), QColor(Qt::black));
+        }
+        grab(w, "hicas-modern-alert");
+        w->close();
+        QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
+    }
+
     void loggingOnlyEndToEnd()
     {
         TestEnv env;

@@ -101,6 +101,8 @@ void ModernGauge::myRefresh()
     shown->update(band.toAlignedRect());
 }
 
+void ModernGauge::redrawFace(std::uint32_t normalBack) { drawGauge(alertOn_ ? kRed : normalBack); }
+
 void ModernGauge::drawGauge(std::uint32_t BackColour)
 {
     QWidget *pic = drawPic_;

@@ -35,6 +35,9 @@ public:
     void Value(float value);
     // Redraws the whole face on `BackColour` (0xAARRGGBB).
     void drawGauge(std::uint32_t BackColour);
+    // Redraws the whole face in the look the gauge is in: red while in alert,
+    // otherwise on `normalBack` (after a resize, the alert must not be lost).
+    void redrawFace(std::uint32_t normalBack);
 
     // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, whole otherwise.
     static QString valueText(float value, std::uint8_t decimals);

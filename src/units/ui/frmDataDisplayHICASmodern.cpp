@@ -123,9 +123,10 @@ void frmDataDisplayHICASmodern::Form_Resize()
     if (!m.fits())
         return;
     placePictures(m);
+    // A gauge in alert keeps its red face, as its value label stays red.
     for (auto &gauge : gauges)
         if (gauge)
-            gauge->drawGauge(kFaceBlack);
+            gauge->redrawFace(kFaceBlack);
     placeLampsAndButtons(m);
     setupWheel();
 }
