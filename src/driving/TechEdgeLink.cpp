@@ -59,9 +59,15 @@ float afrFromLambdaWord(std::int16_t word)
 
 std::optional<Reading> decodeFrame(const QByteArray &Rdata)
 {
+    // Where the block holds the next frame's start, it must be a sync pair too.
+    const auto nextSyncAgrees = [&Rdata](int i) {
+        const int next = i + kTechEdgeFrameLength;
+        return (next >= Rdata.size() || Rdata[next] == kSync1)
+               && (next + 1 >= Rdata.size() || Rdata[next + 1] == kSync2);
+    };
     int p = -1;
     for (int i = 0; i <= kLastSyncOffset && i + 1 < Rdata.size(); ++i)
-        if (Rdata[i] == kSync1 && Rdata[i + 1] == kSync2) {
+        if (Rdata[i] == kSync1 && Rdata[i + 1] == kSync2 && nextSyncAgrees(i)) {
             p = i;
             break;
         }
@@ -73,7 +79,9 @@ std::optional<Reading> decodeFrame(const QByteArray &Rdata)
     if (high >= 0x80)
         return std::nullopt; // outside the signed word: not a reading
     Reading r;
-    r.afr = afrFromLambdaWord(std::int16_t(high * 256 + low));
+    const int word = high * 256 + low;
+    if (word < kLambdaWordLimit)
+        r.afr = afrFromLambdaWord(std::int16_t(word));
     r.status = std::uint8_t(Rdata[p + kStatusOffset]);
     r.heater = std::uint8_t(Rdata[p + kHeaterOffset]);
     return r;
@@ -210,7 +218,14 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &Rdata)
     if (!reading)
         return;
     auto &values = shared().WBo2Values;
-    values[0] = reading->afr;
+    if (!reading->afr) {
+        // The controller's status, without a ratio: no gauge, chart, map or log gets one.
+        values[9] = reading->status;
+        values[10] = reading->heater;
+        view_.refreshStatus();
+        return;
+    }
+    values[0] = *reading->afr;
     view_.setAfrForeColor(wideband::afrColour(values[0]));
     view_.setAfrText(wideband::fixedCaption(values[0]));
     values[9] = reading->status;

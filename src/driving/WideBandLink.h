@@ -26,6 +26,8 @@ public:
     virtual void setProgress2(int value) = 0;
     // WBO2show of every wide-band window that is open and visible; opens none.
     virtual void refreshWindows() = 0;
+    // Only the status texts of those windows: a reading without a ratio.
+    virtual void refreshStatus() {}
 };
 
 namespace wideband {
@@ -46,15 +48,22 @@ QString fixedCaption(float afr);
 // The air/fuel ratio of a TechEdge lambda word (0 to 32767), rounded to two decimals.
 float afrFromLambdaWord(std::int16_t word);
 
+// The controller measures 0 to 5 V in 8192 steps: a larger word is no reading.
+constexpr int kLambdaWordLimit = 8192;
+// A TechEdge sample frame, from its first sync byte to the next frame's.
+constexpr int kTechEdgeFrameLength = 28;
+
 // One TechEdge sample frame as the program reads it.
 struct Reading {
-    float afr = 0;
+    std::optional<float> afr; // none: the word is outside the controller's range
     std::uint8_t status = 0;
     std::uint8_t heater = 0;
 };
 
-// The first frame whose sync lies at offsets 0 to 28 of the block; nothing when
-// there is none, when its lambda word is negative or when the block ends too early.
+// The first frame whose sync lies at offsets 0 to 28 of the block and, where
+// the block reaches that far, is followed a frame length on by the next sync
+// (a sync pair among a frame's data is passed over); nothing when there is
+// none, when its lambda word is negative or when the block ends too early.
 std::optional<Reading> decodeFrame(const QByteArray &Rdata);
 
 } // namespace wideband

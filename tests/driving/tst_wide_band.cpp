@@ -14,6 +14,7 @@
 #include "driving/ui/frmWBO2modern.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/SimTechEdge.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -275,16 +276,43 @@ private slots:
         QTest::newRow("no sync") << QByteArray(56, char(0x5A)) << false << 0.f << 0 << 0;
         QTest::newRow("frame cut short") << frame(4096).left(20) << false << 0.f << 0 << 0;
         QTest::newRow("empty") << QByteArray() << false << 0.f << 0 << 0;
+        // Words above the controller's 0 to 5 V range: the status, but no ratio (-1).
+        QTest::newRow("word 8191, top of the range") << frame(8191, 1, 0) + frame(0) << true
+                                                     << wideband::afrFromLambdaWord(8191) << 1 << 0;
+        QTest::newRow("word 8192") << frame(8192, 9, 4) + frame(0) << true << -1.f << 9 << 4;
+        QTest::newRow("word 20000") << frame(20000, 33, 0) + frame(0) << true << -1.f << 33 << 0;
+        QTest::newRow("word 32767") << frame(32767, 11, 5) + frame(0) << true << -1.f << 11 << 5;
+        // A sync pair among a frame's data: the next sync is not a frame length on.
+        QByteArray tail(12, char(0x11));
+        tail[0] = char(0x5A);
+        tail[1] = char(0xA5);
+        tail[7] = char(0x02); // the word a false frame would carry
+        tail[8] = char(0x00);
+        QTest::newRow("false sync before the frame") << tail + frame(4096, 1, 2) + frame(4096) << true << 14.70f << 1
+                                                     << 2;
+        QByteArray inFrame = frame(4096, 1, 2);
+        inFrame[12] = char(0x5A);
+        inFrame[13] = char(0xA5);
+        QTest::newRow("false sync in the frame's data") << inFrame.mid(5) + frame(5000, 3, 0) + frame(0) << true
+                                                        << 24.25f << 3 << 0;
+        QTest::newRow("only false syncs") << tail + tail + tail << false << 0.f << 0 << 0;
+        // Where the block ends before the next frame's start, nothing can be checked.
+        QTest::newRow("next sync beyond the block") << frame(4096, 1, 2).left(27) << true << 14.70f << 1 << 2;
+        QTest::newRow("next sync half in the block") << QByteArray(27, 'x') + frame(5000, 1, 2) + frame(0).left(1)
+                                                     << true << 24.25f << 1 << 2;
+        QTest::newRow("next sync half in the block, wrong") << QByteArray(27, 'x') + frame(5000, 1, 2) + QByteArray(1, 'x')
+                                                            << false << 0.f << 0 << 0;
     }
     void frames()
     {
         QFETCH(QByteArray, block);
         QFETCH(bool, decoded);
+        QFETCH(float, afr);
         const auto r = wideband::decodeFrame(block);
         QCOMPARE(r.has_value(), decoded);
         if (!decoded)
             return;
-        QTEST(r->afr, "afr");
+        QCOMPARE(r->afr.value_or(-1.f), afr);
         QTEST(int(r->status), "status");
         QTEST(int(r->heater), "heater");
     }
@@ -303,7 +331,7 @@ private slots:
                 block[at + 1] = char(0xA5);
             }
             if (const auto r = wideband::decodeFrame(block))
-                QVERIFY(r->afr >= 5.84f && r->afr <= wideband::afrFromLambdaWord(32767));
+                QVERIFY(!r->afr || (*r->afr >= 5.84f && *r->afr <= wideband::afrFromLambdaWord(8191)));
         }
     }
 
@@ -603,6 +631,69 @@ private slots:
 
         rig.functions.closePort2();
         QVERIFY(!link.port().portOpen());
+    }
+
+    // The simulated controller on a pseudo-terminal, steady at 14.70, with words above its range
+    // in every third frame and a sync pair among the data of every fourth: only 14.70 ever reaches
+    // the label, the values, the gauge and the chart; the status of the bad frames still shows.
+    void techEdgeBadWordsAndFalseSyncs()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        getSetup();
+        SimTechEdge sim({"--word", "4096", "--status", "33", "--bad-every", "3", "--false-sync-every", "4"});
+        QVERIFY(sim.ready());
+        settings::write("WBO2", "ComPort", "2");
+        settings::write("WBO2", "Manufacture", "TechEdge");
+        settings::write("Display", "GaugeBack", "0");
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.window.show();
+        TechEdgeLink &link = rig.functions.link().techEdge();
+        rig.functions.btnConnect2_Click();
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 5000));
+        QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
+        QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
+        shared().Modern = false;
+        rig.layout.button(Button::AFR)->click();
+        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        QVERIFY(classic);
+
+        QSet<QString> shown;
+        QSet<float> values;
+        const auto watch = [&] {
+            shown << rig.layout.lblAFR()->text();
+            values << shared().WBo2Values[0];
+            return classic->Graph1()->datasets().item(1)->points().count() >= 80;
+        };
+        QVERIFY(waitFor(watch, 15000));
+        QCOMPARE(shown, QSet<QString>{"14.70"});
+        QCOMPARE(values, QSet<float>{14.70f});
+        for (const auto &point : classic->Graph1()->datasets().item(1)->points())
+            QCOMPARE(point->value(), double(14.70f));
+        QCOMPARE(classic->lblValue()->text(), QString("14.70"));
+        QCOMPARE(classic->lblwPID()->text(), QString("Wideband Sense"));
+
+        // Nothing but words out of range: the status follows, the ratio stays, the chart waits.
+        QVERIFY(sim.command("word 20000"));
+        QVERIFY(sim.command("status 9"));
+        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "WARMUP"; }, 5000));
+        QCOMPARE(shared().WBo2Values[9], 9.f);
+        QTest::qWait(100); // blocks of the old word may still be on the line
+        const auto newest = [&] { return classic->Graph1()->datasets().item(1)->points().item(80); };
+        const auto before = newest();
+        const int progress = link.progCount2();
+        QVERIFY(waitFor([&] { return link.progCount2() != progress; }, 5000)); // blocks keep coming
+        QTest::qWait(300);
+        QCOMPARE(shared().WBo2Values[0], 14.70f);
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
+        QCOMPARE(newest(), before); // no point added
+        savePng(classic, "wide_band_out_of_range.png");
+
+        // Back in range: ratios again.
+        QVERIFY(sim.command("word 5000"));
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }, 5000));
+        rig.functions.closePort2();
     }
 
     void techEdgeReplies_data()

@@ -75,3 +75,11 @@ void WideBandFunctions::refreshWindows()
     if (auto *modern = qobject_cast<frmWBO2modern *>(feature::find(kModern)); modern && modern->isVisible())
         modern->WBO2show();
 }
+
+void WideBandFunctions::refreshStatus()
+{
+    if (auto *classic = qobject_cast<frmWBO2 *>(feature::find(kClassic)); classic && classic->isVisible())
+        classic->showStatus();
+    if (auto *modern = qobject_cast<frmWBO2modern *>(feature::find(kModern)); modern && modern->isVisible())
+        modern->showStatus();
+}

@@ -32,6 +32,7 @@ public:
     void setAfrButtonEnabled(bool enabled) override;
     void setProgress2(int value) override;
     void refreshWindows() override;
+    void refreshStatus() override;
 
 private:
     MainWindowLayout &layout_;

@@ -211,6 +211,12 @@ void frmWBO2::WBO2show()
     const auto &values = shared().WBo2Values;
     gauge_.setValue(values[0]);
     wbo2::addReading(Graph1_, values[0]);
+    showStatus();
+}
+
+void frmWBO2::showStatus()
+{
+    const auto &values = shared().WBo2Values;
     wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
     wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
     alignControllerStatus();

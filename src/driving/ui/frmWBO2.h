@@ -54,6 +54,8 @@ public:
     explicit frmWBO2(QWidget *owner = nullptr);
 
     void WBO2show();
+    // The two status texts alone, for a reading that carries no ratio.
+    void showStatus();
     void getColours();
 
     PictureBox *picGauge() const { return picGauge_; }

@@ -145,6 +145,14 @@ void frmWBO2modern::WBO2show()
     const auto &values = shared().WBo2Values;
     gauge_.Value(values[0]);
     wbo2::addReading(Graph1_, values[0]);
+    showStatus();
+}
+
+void frmWBO2modern::showStatus()
+{
+    if (!loaded_)
+        return;
+    const auto &values = shared().WBo2Values;
     wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
     wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
     alignControllerStatus();

@@ -20,6 +20,8 @@ public:
     static QWidget *create(QWidget *owner);
 
     void WBO2show();
+    // The two status texts alone, for a reading that carries no ratio.
+    void showStatus();
 
     bool loaded() const { return loaded_; }
     QWidget *picGauge() const { return picGauge_; }

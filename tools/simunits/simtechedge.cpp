@@ -1,0 +1,393 @@
+// torvane-simtechedge: a simulated TechEdge wide-band controller on a
+// pseudo-terminal. It answers the ASCII set-up dialogue (each command ends in
+// CR) and, after "t1", streams its 28-byte binary sample frames at 19200 baud.
+// It can be told to send lambda words outside the controller's range, frames
+// whose data hold a false sync pair, or to fall silent.
+// Plain C++20 and POSIX, no Qt and none of the program's own code.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Byte = std::uint8_t;
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+double nowSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+constexpr int kFrameLength = 28;
+constexpr double kBytesPerSecond = 1920.0; // 19200 baud, 10 bits a byte
+constexpr int kMaxPendingOnLine = 2048;    // beyond this, nobody reads: bytes are lost
+constexpr double kReplyDelay = 0.03;       // a reply comes a little after its command
+// Where a frame's data can hold a false sync pair, and the word that would then be read.
+constexpr int kFalseSyncOffset = 12;
+// Lambda words above the controller's range (0 to 8191), in turn.
+constexpr int kBadWords[] = {8192, 12000, 20000, 32767};
+
+struct Settings {
+    std::string linkPath;
+    std::string version = "2.16";
+    int word = 4096; // 14.70
+    int status = 0;
+    int heater = 0;
+    int periodMs = 20;
+    int badEvery = 0;       // every Nth frame carries a word out of range (0: none)
+    int falseSyncEvery = 0; // every Nth frame holds 5A A5 in its data (0: none)
+};
+
+void usage()
+{
+    std::fputs(
+        "usage: torvane-simtechedge [options]\n"
+        "  --link PATH            symlink PATH -> slave device (replaced if present)\n"
+        "  --version TEXT         the four-character firmware version (2.16)\n"
+        "  --word N               lambda word, 0 to 8191 in range (4096: 14.70)\n"
+        "  --status N --heater N  status and heater bytes (0)\n"
+        "  --period MS            one frame every MS milliseconds (20)\n"
+        "  --bad-every N          every Nth frame carries a word above the range\n"
+        "  --false-sync-every N   every Nth frame holds a sync pair inside its data\n"
+        "stdin: word N | status N | heater N | bad-every N | false-sync-every N\n"
+        "       silent on|off | commands | quit   (each answered OK or ERR)\n",
+        stderr);
+}
+
+bool parseArgs(int argc, char **argv, Settings &s)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v) {
+            usage();
+            return false;
+        }
+        ++i;
+        if (a == "--link") s.linkPath = v;
+        else if (a == "--version") s.version = v;
+        else if (a == "--word") s.word = std::atoi(v) & 0xFFFF;
+        else if (a == "--status") s.status = std::atoi(v) & 0xFF;
+        else if (a == "--heater") s.heater = std::atoi(v) & 0xFF;
+        else if (a == "--period") s.periodMs = std::max(1, std::atoi(v));
+        else if (a == "--bad-every") s.badEvery = std::max(0, std::atoi(v));
+        else if (a == "--false-sync-every") s.falseSyncEvery = std::max(0, std::atoi(v));
+        else {
+            usage();
+            return false;
+        }
+    }
+    s.version.resize(4, ' ');
+    return true;
+}
+
+class Controller {
+public:
+    explicit Controller(Settings s) : cfg_(std::move(s)) {}
+    bool open();
+    int run();
+
+private:
+    std::vector<Byte> frame();
+    void queue(const std::string &text) { queue(std::vector<Byte>(text.begin(), text.end())); }
+    void queue(const std::vector<Byte> &bytes);
+    void flushLine(double now);
+    void readLine(double now);
+    void answer(const std::string &command, double now);
+    void readControl();
+    void command(const std::string &line);
+    void reply(const std::string &text)
+    {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+
+    Settings cfg_;
+    int master_ = -1;
+    int slaveKeep_ = -1;
+    std::string slavePath_;
+    bool linkMade_ = false;
+    bool stdinOpen_ = true;
+    std::string control_;
+    std::string pendingCommand_;
+    std::vector<std::string> commandsSeen_;
+
+    bool streaming_ = false;
+    bool silent_ = false;
+    unsigned frameCount_ = 0;
+    unsigned badCount_ = 0;
+    double nextFrame_ = 0;
+    std::deque<std::pair<double, std::string>> replies_; // due time, text
+    double lastCredit_ = 0;
+    double credit_ = 0;
+    std::deque<Byte> out_;
+};
+
+bool Controller::open()
+{
+    int m = -1, sl = -1;
+    char name[256] = {};
+    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
+        std::perror("torvane-simtechedge: openpty");
+        return false;
+    }
+    master_ = m;
+    slaveKeep_ = sl;
+    slavePath_ = name;
+    termios tio{};
+    for (int fd : {slaveKeep_, master_})
+        if (tcgetattr(fd, &tio) == 0) {
+            cfmakeraw(&tio);
+            tcsetattr(fd, TCSANOW, &tio);
+        }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
+    if (!cfg_.linkPath.empty()) {
+        ::unlink(cfg_.linkPath.c_str());
+        if (::symlink(slavePath_.c_str(), cfg_.linkPath.c_str()) != 0) {
+            std::perror("torvane-simtechedge: symlink");
+            return false;
+        }
+        linkMade_ = true;
+    }
+    lastCredit_ = nowSeconds();
+    return true;
+}
+
+// 0-1 sync, 2-3 frame counter, 7-8 lambda word, 9-24 inputs and temperatures,
+// 25 status, 26 heater, 27 checksum.
+std::vector<Byte> Controller::frame()
+{
+    ++frameCount_;
+    std::vector<Byte> f(kFrameLength, 0x11);
+    f[0] = 0x5A;
+    f[1] = 0xA5;
+    f[2] = Byte(frameCount_ >> 8);
+    f[3] = Byte(frameCount_);
+    int word = cfg_.word;
+    if (cfg_.badEvery > 0 && frameCount_ % unsigned(cfg_.badEvery) == 0)
+        word = kBadWords[badCount_++ % std::size(kBadWords)];
+    f[7] = Byte(word >> 8);
+    f[8] = Byte(word);
+    if (cfg_.falseSyncEvery > 0 && frameCount_ % unsigned(cfg_.falseSyncEvery) == 0) {
+        // Data that happen to look like a sync pair, with a plausible word after it.
+        f[kFalseSyncOffset] = 0x5A;
+        f[kFalseSyncOffset + 1] = 0xA5;
+        f[kFalseSyncOffset + 7] = 0x02;
+        f[kFalseSyncOffset + 8] = 0x00;
+    }
+    f[25] = Byte(cfg_.status);
+    f[26] = Byte(cfg_.heater);
+    unsigned sum = 0;
+    for (int i = 0; i < kFrameLength - 1; ++i)
+        sum += f[std::size_t(i)];
+    f[27] = Byte(sum);
+    return f;
+}
+
+void Controller::queue(const std::vector<Byte> &bytes)
+{
+    int pending = 0;
+    if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending >= kMaxPendingOnLine)
+        return; // nobody reading: lost on the wire
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
+// Bytes leave at the line's speed, so a frame arrives over several milliseconds.
+void Controller::flushLine(double now)
+{
+    credit_ = std::min(credit_ + (now - lastCredit_) * kBytesPerSecond, 4.0);
+    lastCredit_ = now;
+    while (!out_.empty() && credit_ >= 1.0) {
+        const Byte b = out_.front();
+        if (::write(master_, &b, 1) != 1)
+            break;
+        out_.pop_front();
+        credit_ -= 1.0;
+    }
+    if (out_.empty())
+        credit_ = std::min(credit_, 1.0);
+}
+
+void Controller::readLine(double now)
+{
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == '\r') {
+                answer(pendingCommand_, now);
+                pendingCommand_.clear();
+            } else if (buf[i] != '\n') {
+                pendingCommand_ += buf[i];
+            }
+        }
+    }
+}
+
+// Replies are at least ten bytes, the link's receive threshold during the dialogue.
+void Controller::answer(const std::string &command, double now)
+{
+    commandsSeen_.push_back(command);
+    if (command == "tf") {
+        streaming_ = false;
+        out_.clear();
+        replies_.clear();
+        queue("tf\r\nreset..\r\n");
+    } else if (command == "v") {
+        replies_.emplace_back(now + kReplyDelay, "v\r\n> " + cfg_.version + "\r\n");
+    } else if (command == "s03e1") {
+        replies_.emplace_back(now + kReplyDelay, "\r\n> 03E1\r\n");
+    } else if (command == "s0406" || command == "w") {
+        replies_.emplace_back(now + kReplyDelay, "> " + command + "ok....\r\n");
+    } else if (command == "t1") {
+        replies_.emplace_back(now + kReplyDelay, std::string());
+    }
+}
+
+void Controller::readControl()
+{
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n == 0) {
+            stdinOpen_ = false;
+            break;
+        }
+        if (n < 0)
+            break;
+        control_.append(buf, std::size_t(n));
+    }
+    std::size_t nl;
+    while ((nl = control_.find('\n')) != std::string::npos) {
+        const std::string line = control_.substr(0, nl);
+        control_.erase(0, nl + 1);
+        command(line);
+    }
+}
+
+void Controller::command(const std::string &line)
+{
+    std::istringstream in(line);
+    std::string word, arg;
+    in >> word;
+    int n = 0;
+    bool ok = true;
+    if (word == "word" && (in >> n)) cfg_.word = n & 0xFFFF;
+    else if (word == "status" && (in >> n)) cfg_.status = n & 0xFF;
+    else if (word == "heater" && (in >> n)) cfg_.heater = n & 0xFF;
+    else if (word == "bad-every" && (in >> n)) cfg_.badEvery = std::max(0, n);
+    else if (word == "false-sync-every" && (in >> n)) cfg_.falseSyncEvery = std::max(0, n);
+    else if (word == "silent" && (in >> arg) && (arg == "on" || arg == "off")) silent_ = arg == "on";
+    else if (word == "commands") {
+        std::string all;
+        for (const std::string &c : commandsSeen_)
+            all += (all.empty() ? "" : ",") + c;
+        reply("COMMANDS " + all);
+    } else if (word == "quit") g_stop = 1;
+    else ok = false;
+    reply(ok ? "OK" : "ERR");
+}
+
+int Controller::run()
+{
+    std::printf("READY %s\n", slavePath_.c_str());
+    std::fflush(stdout);
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const double period = cfg_.periodMs / 1000.0;
+    while (!g_stop) {
+        const double now = nowSeconds();
+        while (!replies_.empty() && replies_.front().first <= now) {
+            const std::string text = replies_.front().second;
+            replies_.pop_front();
+            if (text.empty()) {
+                streaming_ = true; // "t1": the binary stream starts
+                nextFrame_ = now;
+            } else {
+                queue(text);
+            }
+        }
+        if (streaming_ && now >= nextFrame_) {
+            if (!silent_)
+                queue(frame());
+            nextFrame_ += period;
+            if (nextFrame_ < now)
+                nextFrame_ = now + period;
+        }
+        flushLine(now);
+
+        double wait = 0.2;
+        if (streaming_)
+            wait = std::min(wait, nextFrame_ - now);
+        if (!replies_.empty())
+            wait = std::min(wait, replies_.front().first - now);
+        if (!out_.empty())
+            wait = std::min(wait, 1.0 / kBytesPerSecond);
+        wait = std::clamp(wait, 0.0002, 0.2);
+        pollfd fds[2] = {{master_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int r = ::poll(fds, stdinOpen_ ? 2 : 1, int(std::ceil(wait * 1000.0)));
+        if (r < 0 && errno != EINTR)
+            break;
+        if (r > 0 && (fds[0].revents & POLLIN))
+            readLine(nowSeconds());
+        if (r > 0 && stdinOpen_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            readControl();
+    }
+
+    if (linkMade_) {
+        char target[512];
+        const ssize_t n = ::readlink(cfg_.linkPath.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = 0;
+            if (slavePath_ == target)
+                ::unlink(cfg_.linkPath.c_str());
+        }
+    }
+    ::close(master_);
+    ::close(slaveKeep_);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Settings s;
+    if (!parseArgs(argc, argv, s))
+        return 2;
+    Controller sim(std::move(s));
+    if (!sim.open())
+        return 1;
+    return sim.run();
+}
