@@ -651,7 +651,8 @@ private slots:
         rig.window.show();
         TechEdgeLink &link = rig.functions.link().techEdge();
         rig.functions.btnConnect2_Click();
-        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 5000));
+        QVERIFY2(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 10000),
+                 qPrintable(QString("state %1, sent %2").arg(link.ReadMode2).arg(sim.commands().join(','))));
         QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         shared().Modern = false;

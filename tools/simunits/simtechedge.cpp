@@ -250,6 +250,7 @@ void Controller::readLine(double now)
 }
 
 // Replies are at least ten bytes, the link's receive threshold during the dialogue.
+// They leave at the line's speed, so the link may take a reply in two blocks.
 void Controller::answer(const std::string &command, double now)
 {
     commandsSeen_.push_back(command);
@@ -257,7 +258,8 @@ void Controller::answer(const std::string &command, double now)
         streaming_ = false;
         out_.clear();
         replies_.clear();
-        queue("tf\r\nreset..\r\n");
+        // Exactly the link's threshold: nothing of it is left to precede the version reply.
+        queue("tf\r\nreset\r");
     } else if (command == "v") {
         replies_.emplace_back(now + kReplyDelay, "v\r\n> " + cfg_.version + "\r\n");
     } else if (command == "s03e1") {
