@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray block = fuzz::bytes(data, size);
-    if (const auto reading = wideband::decodeFrame(block)) {
-        (void)wideband::fixedCaption(reading->afr);
-        (void)wideband::afrColour(reading->afr);
+    if (const auto reading = wideband::decodeFrame(block); reading && reading->afr) {
+        (void)wideband::fixedCaption(*reading->afr);
+        (void)wideband::afrColour(*reading->afr);
     }
     if (size >= 2)
         (void)wideband::fixedCaption(wideband::afrFromLambdaWord(std::int16_t((data[0] << 8) | data[1])));
