@@ -68,7 +68,9 @@ SimUnits::SimUnits(const SimLine &line, const QStringList &args, int portNumber)
 SimUnits::SimUnits(const QStringList &args, int portNumber)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(TORVANE_SIMUNITS), lineFromEnvironment() + args);
+    // A test that dies leaves no simulator behind: it quits when its stdin closes.
+    process_.start(QStringLiteral(TORVANE_SIMUNITS),
+                   QStringList{QStringLiteral("--exit-on-stdin-eof")} + lineFromEnvironment() + args);
     if (!process_.waitForStarted(5000))
         return;
     QByteArray line;
