@@ -462,7 +462,20 @@ private slots:
         for (int k = 0; k < written.size(); ++k)
             QCOMPARE(std::uint8_t(written[k]), simByte(0x1000 + k));
         QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
-        QVERIFY(w->btnRead()->isEnabled() && !w->btnStop()->isEnabled());
+        QVERIFY(!w->btnStop()->isEnabled());
+        // A new read can start once the link has ended the request under way.
+        QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 5000));
+        w->txtStart()->setText("2000");
+        w->txtEnd()->setText("201F");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
+        QVERIFY(env.messages->messages.empty());
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        const QByteArray second = again.readAll();
+        QCOMPARE(second.size(), 0x20);
+        for (int k = 0; k < second.size(); ++k)
+            QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
         w->close();
         QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
     }
@@ -501,11 +514,26 @@ private slots:
 
         w->btnStop_Click(); // no answer will come: the read ends now
         QVERIFY(!w->reading());
-        QVERIFY(w->btnRead()->isEnabled() && !w->btnStop()->isEnabled());
+        QVERIFY(!w->btnStop()->isEnabled());
         QCOMPARE(onDisk(), before);
         QCOMPARE(w->lblStatus()->text(), QString("Stopped: %1 bytes written").arg(before.size()));
         QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
+        // The link gives up on the silent unit and rests: Start Download comes back.
+        QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 10000));
+        QCOMPARE(w->lblStatus()->text(), QString("Stopped: %1 bytes written").arg(before.size()));
         QVERIFY(env.messages->messages.empty());
+
+        // The ECU answers again: a new read runs from a clean start.
+        QVERIFY(sim.command("silent off"));
+        w->txtStart()->setText("2000");
+        w->txtEnd()->setText("201F");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
+        QVERIFY(env.messages->messages.empty());
+        const QByteArray second = onDisk();
+        QCOMPARE(second.size(), 0x20);
+        for (int k = 0; k < second.size(); ++k)
+            QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
     }
 
     // End to end: the three bytes stream in; a changed address is followed after STOP/START.

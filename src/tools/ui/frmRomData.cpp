@@ -346,14 +346,32 @@ void frmRomData::fileMessage(const QString &reason)
 
 void frmRomData::btnStop_Click()
 {
-    if (!reading_)
+    if (!reading_ || !link_)
         return;
     curAdr = stopAdr + 1;
     stopRequested_ = true;
     // At once, also when the ECU no longer answers: the file keeps the whole requests
-    // read so far. A request under way runs out in the chain's states, which find the
-    // read ended and start nothing new.
+    // read so far. The link ends the request under way (an address the unit waits for
+    // is completed or abandoned first), then a stop clears the unit's request list and
+    // the link rests; a new read can start once it does.
     finish();
+    btnRead_->setEnabled(false);
+    QPointer<EcuLink> link = link_;
+    link_->endChain([link] {
+        if (link)
+            link->stopStream(EcuLink::kStopped);
+    });
+    enableReadWhenLinkRests();
+}
+
+void frmRomData::enableReadWhenLinkRests()
+{
+    if (link_ && link_->ending()) {
+        QTimer::singleShot(50, this, &frmRomData::enableReadWhenLinkRests);
+        return;
+    }
+    if (!reading_ && link_ && link_->port().portOpen())
+        btnRead_->setEnabled(true);
 }
 
 QString frmRomData::linkLost()

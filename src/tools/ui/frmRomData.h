@@ -84,6 +84,7 @@ private:
     // The ECU moved the read on: it is not stalled.
     void progressed();
     void showStalled();
+    void enableReadWhenLinkRests();
     void unload();
 
     QPointer<EcuLink> link_;
