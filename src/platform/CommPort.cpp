@@ -1,9 +1,13 @@
 #include "platform/CommPort.h"
 
 #include "platform/SettingsStore.h"
+#include "platform/TtyReadThreshold.h"
 
+#include <QEvent>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <algorithm>
 
 CommPort::CommPort(QObject *parent) : QObject(parent)
 {
@@ -12,6 +16,21 @@ CommPort::CommPort(QObject *parent) : QObject(parent)
 }
 
 CommPort::~CommPort() = default;
+
+int CommPort::deviceHandle() const
+{
+#ifdef Q_OS_UNIX
+    return port_.isOpen() ? port_.handle() : -1;
+#else
+    return -1; // the port's own reads: a wake-up per arrival, as before
+#endif
+}
+
+void CommPort::setRThreshold(int threshold)
+{
+    threshold_ = threshold;
+    askDeviceForThreshold();
+}
 
 QString CommPort::devicePath(int number)
 {
@@ -31,6 +50,7 @@ int CommPort::setPortOpen(bool open)
         if (port_.isOpen())
             port_.close();
         buffer_.clear();
+        deviceMinimum_ = -1;
         return 0;
     }
     if (port_.isOpen())
@@ -68,7 +88,66 @@ int CommPort::setPortOpen(bool open)
     buffer_.clear();
     failedReads_ = 0;
     port_.clear(QSerialPort::Input);
+    deviceMinimum_ = -1;
+    guardReadNotifier();
+    askDeviceForThreshold();
     return 0;
+}
+
+void CommPort::guardReadNotifier()
+{
+    readNotifier_ = nullptr;
+    const int handle = deviceHandle();
+    if (handle < 0)
+        return;
+    for (QSocketNotifier *notifier : port_.findChildren<QSocketNotifier *>())
+        if (notifier->type() == QSocketNotifier::Read && notifier->socket() == handle) {
+            notifier->installEventFilter(this);
+            readNotifier_ = notifier;
+            return;
+        }
+}
+
+bool CommPort::eventFilter(QObject *watched, QEvent *event)
+{
+    // The event loop may report the device readable and then, before this
+    // notification is delivered, a flush or a direct read takes the bytes. The
+    // port would read nothing, take that for a lost device and stop reading; a
+    // notification whose bytes are gone is dropped (a hang-up still gets through).
+    if (event->type() == QEvent::SockAct && watched == readNotifier_ && !tty::readableNow(deviceHandle()))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void CommPort::askDeviceForThreshold()
+{
+    // Only a guarded reader may be told to wait: see eventFilter.
+    if (!readNotifier_ || !port_.isOpen())
+        return;
+    // What is still missing of the threshold; with no threshold (no event), every
+    // byte is read on arrival as before.
+    const int missing = threshold_ > 0 ? threshold_ - int(buffer_.size()) : 1;
+    const int wanted = std::clamp(missing, 1, tty::kMaxReadMinimum);
+    if (wanted == deviceMinimum_)
+        return;
+    if (tty::setReadMinimum(deviceHandle(), wanted)) {
+        deviceMinimum_ = wanted;
+    } else {
+        readNotifier_ = nullptr; // not a terminal that can wait: read every byte as before
+        tty::setReadMinimum(deviceHandle(), 0);
+    }
+}
+
+void CommPort::takeFromDevice()
+{
+    // Bytes below the device's minimum have not been reported yet; they are here all the same.
+    if (readNotifier_)
+        buffer_.append(tty::readPending(deviceHandle()));
+}
+
+int CommPort::inBufferCount() const
+{
+    return int(buffer_.size() + port_.bytesAvailable()) + tty::pendingBytes(deviceHandle());
 }
 
 bool CommPort::portOpen() const { return port_.isOpen(); }
@@ -77,17 +156,25 @@ bool CommPort::output(const QByteArray &block)
 {
     if (!port_.isOpen())
         return false;
-    return port_.write(block) == block.size();
+    if (port_.write(block) != block.size())
+        return false;
+    // Hand the byte to the device now rather than on the next turn of the event loop: a
+    // command is on the line when its sender goes on, and the loop needs no extra wake-up.
+    port_.flush();
+    return true;
 }
 
 QByteArray CommPort::input()
 {
     // Take whatever the device holds that readyRead has not delivered yet.
-    if (port_.isOpen())
+    if (port_.isOpen()) {
         buffer_.append(port_.readAll());
+        takeFromDevice();
+    }
     QByteArray block;
     block.swap(buffer_);
     ++reads_;
+    askDeviceForThreshold();
     return block;
 }
 
@@ -98,15 +185,24 @@ void CommPort::flushInput()
         port_.readAll();
     }
     buffer_.clear();
+    askDeviceForThreshold();
 }
 
 void CommPort::readArrived()
 {
+    ++deviceReads_;
     const QByteArray bytes = port_.readAll();
     if (!bytes.isEmpty())
         failedReads_ = 0;
     buffer_.append(bytes);
-    scheduleEvent();
+    // The port reads once; a terminal can hold more than one read hands over.
+    takeFromDevice();
+    // One queued event for this whole arrival, once the threshold is reached;
+    // short of it, the device is asked for the rest.
+    if (threshold_ > 0 && buffer_.size() >= threshold_)
+        scheduleEvent();
+    else
+        askDeviceForThreshold();
 }
 
 void CommPort::scheduleEvent()
@@ -130,6 +226,8 @@ void CommPort::raiseEvents()
         if (reads_ == readsBefore)
             break;
     }
+    // Left untaken (a handler further up is still busy): read on as before until it has returned.
+    askDeviceForThreshold();
 }
 
 void CommPort::lineError(QSerialPort::SerialPortError error)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
@@ -13,6 +14,10 @@
 // Bytes are buffered on every arrival and the receive event is raised from a
 // queued call, re-checked after each event returns: the event may run nested
 // waits, inside which further bytes arrive, and no byte is lost or handled twice.
+//
+// The device itself is asked to wait for the threshold (on a POSIX terminal), so
+// the program wakes once per block rather than once per byte; reading the input
+// or the count still takes or counts every byte that has arrived.
 class CommPort : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +36,7 @@ public:
     int commPort() const { return number_; }
     void setSettings(const QString &settings) { settings_ = settings; }
     QString settings() const { return settings_; }
-    void setRThreshold(int threshold) { threshold_ = threshold; }
+    void setRThreshold(int threshold);
     int rThreshold() const { return threshold_; }
     void setInputLen(int length) { inputLen_ = length; }
 
@@ -43,10 +48,13 @@ public:
     bool output(const QByteArray &block);
     // Takes every buffered byte (read length 0).
     QByteArray input();
-    int inBufferCount() const { return int(buffer_.size()); }
+    // Every byte that has arrived and is not taken yet, also those the device still holds.
+    int inBufferCount() const;
     // Setting the count to 0 discards every buffered byte, also those not yet read from the device.
     void flushInput();
     int commEvent() const { return event_; }
+    // How often the device has handed bytes over since the port was made.
+    quint64 deviceReads() const { return deviceReads_; }
 
     // The device path that a port number names: settings section Ports, key N;
     // else /dev/ttyUSB<N-1> (COM<N> on Windows).
@@ -58,8 +66,15 @@ signals:
     // The line failed (a pulled adapter) and the port has been closed.
     void lineLost();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void readArrived();
+    void guardReadNotifier();
+    void askDeviceForThreshold();
+    void takeFromDevice();
+    int deviceHandle() const;
     void scheduleEvent();
     void raiseEvents();
     void lineError(QSerialPort::SerialPortError error);
@@ -72,6 +87,11 @@ private:
     int inputLen_ = 0;
     int event_ = 0;
     bool scheduled_ = false;
+    // The read notifier of the open port, guarded against stale notifications;
+    // without it the device is not asked to wait (every byte wakes the reader).
+    QPointer<QObject> readNotifier_;
+    int deviceMinimum_ = -1; // what the device was last asked to wait for; -1: not asked
+    quint64 deviceReads_ = 0;
     quint64 reads_ = 0;
     int failedReads_ = 0;
     static constexpr int kFailedReadsBeforeClose = 20;

@@ -1,0 +1,218 @@
+#include "platform/CommPort.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+constexpr char kInfoAnswer = char(0x2F); // 255 - 0xD0
+constexpr int kInfoFrame = 24;           // FF, length 22, the unit information
+
+// The port on the simulated line, collecting what each receive event takes.
+struct Line {
+    CommPort port;
+    QByteArray received;
+    std::vector<int> blocks;
+    std::function<void()> onBlock;
+
+    bool open()
+    {
+        settings::write("Comms", "ComPort", "1");
+        port.setCommPort(1);
+        QObject::connect(&port, &CommPort::onComm, [this] {
+            if (port.commEvent() != CommPort::kEventReceive)
+                return;
+            const QByteArray block = port.input();
+            if (block.isEmpty())
+                return;
+            blocks.push_back(int(block.size()));
+            received += block;
+            if (onBlock)
+                onBlock();
+        });
+        return port.setPortOpen(true) == 0;
+    }
+    void send(std::uint8_t byte) { port.output(QByteArray(1, char(byte))); }
+    // Wakes the engine, asks for its information and starts the stream of it.
+    bool startInformationStream()
+    {
+        port.setRThreshold(1);
+        for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
+            send(byte);
+            tick::WAITmS(20);
+        }
+        if (!waitFor([&] { return received.contains(char(0x10)); }))
+            return false;
+        send(0xD0);
+        if (!waitFor([&] { return received.contains(kInfoAnswer); }))
+            return false;
+        send(0xF0);
+        return waitFor([&] { return received.size() > 3 * kInfoFrame; });
+    }
+};
+
+// True when the bytes repeat with the frame's period all along: none lost or doubled.
+bool wholeFramesInOrder(const QByteArray &bytes)
+{
+    const qsizetype start = bytes.indexOf(char(0xFF));
+    if (start < 0 || bytes.size() - start < 4 * kInfoFrame)
+        return false;
+    for (qsizetype i = start; i + kInfoFrame < bytes.size(); ++i)
+        if (bytes[i] != bytes[i + kInfoFrame])
+            return false;
+    return true;
+}
+
+} // namespace
+
+class CommPortTest : public QObject {
+    Q_OBJECT
+private slots:
+    // At 9600 baud a stream is about 960 bytes a second: the program wakes up once for
+    // each block of the threshold, not for each byte, and every block reaches the threshold.
+    void oneWakeUpPerBlock_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::newRow("two frames") << 2 * kInfoFrame;
+        QTest::newRow("a few bytes") << 5;
+        QTest::newRow("beyond what a device waits for") << 300;
+    }
+    void oneWakeUpPerBlock()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the device waits for the threshold on POSIX terminals only");
+#endif
+        QFETCH(int, threshold);
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        QVERIFY(line.startInformationStream());
+        line.port.setRThreshold(threshold);
+        line.port.input(); // the start of the stream: blocks are counted from here
+        line.received.clear();
+        line.blocks.clear();
+        const quint64 wakeUpsBefore = line.port.deviceReads();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitFor([&] { return line.received.size() >= 1500; }, 20000));
+        const double seconds = clock.elapsed() / 1000.0;
+        const quint64 wakeUps = line.port.deviceReads() - wakeUpsBefore;
+        const qsizetype bytes = line.received.size();
+        const QString figures = QStringLiteral("%1 bytes, %2 receive events, %3 wake-ups a second")
+                                    .arg(bytes / seconds, 0, 'f', 0)
+                                    .arg(line.blocks.size() / seconds, 0, 'f', 1)
+                                    .arg(wakeUps / seconds, 0, 'f', 1);
+        qInfo("%s", qPrintable(figures));
+        for (int block : line.blocks)
+            QVERIFY2(block >= threshold, qPrintable(figures));
+        // Every wake-up brings the rest of a block (the device waits for 255 bytes at most): a
+        // slow process only makes the blocks bigger and the wake-ups fewer.
+        const int wakeUpsPerBlock = (threshold + 254) / 255;
+        QVERIFY2(double(wakeUps) <= double(bytes) * wakeUpsPerBlock / threshold + 2, qPrintable(figures));
+        QVERIFY(wholeFramesInOrder(line.received));
+    }
+
+    // Bytes short of the threshold raise no event, yet a poll of the count and a read see them.
+    void countAndInputSeeBytesBelowThreshold()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        line.port.setRThreshold(200);
+        for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
+            line.send(byte);
+            tick::WAITmS(20);
+        }
+        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 1; }));
+        QVERIFY(line.blocks.empty());
+        line.send(0xD0);
+        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 2; }));
+        const QByteArray taken = line.port.input();
+        QCOMPARE(taken, QByteArray("\x10\x2F"));
+        QCOMPARE(line.port.inBufferCount(), 0);
+        QVERIFY(line.blocks.empty());
+
+        // Lowered to what is there already waiting in the device: the next byte raises the event.
+        line.send(0xF0);
+        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 10; }));
+        line.port.setRThreshold(2);
+        QVERIFY(waitFor([&] { return !line.blocks.empty(); }));
+        QVERIFY(line.blocks.front() >= 10);
+    }
+
+    // A threshold of 0 raises no event; the bytes are still there to be read.
+    void noThresholdNoEvent()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        QVERIFY(line.startInformationStream());
+        line.port.setRThreshold(0);
+        line.port.input();
+        const std::size_t blocks = line.blocks.size();
+        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 100; }));
+        QCOMPARE(line.blocks.size(), blocks);
+        QVERIFY(line.port.input().size() >= 100);
+    }
+
+    // Reads and flushes outside the event, while the stream runs, never make the port stop
+    // reading (a notification whose bytes were taken must not look like a lost device).
+    void readsAndFlushesBetweenEvents()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        QVERIFY(line.startInformationStream());
+        line.port.setRThreshold(kInfoFrame);
+        for (int round = 0; round < 40; ++round) {
+            tick::WAITmS(1 + round % 7);
+            if (round % 2)
+                line.port.flushInput();
+            else
+                line.port.input();
+        }
+        QVERIFY(line.port.portOpen());
+        line.blocks.clear();
+        QVERIFY(waitFor([&] { return line.blocks.size() >= 3; }));
+    }
+
+    // Events inside a handler's wait take the bytes in order: none lost, none handed twice.
+    void nestedWaitsLoseNothing()
+    {
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        QVERIFY(line.startInformationStream());
+        line.port.setRThreshold(kInfoFrame + 3);
+        line.port.input();
+        line.received.clear();
+        int waits = 0;
+        line.onBlock = [&] {
+            if (waits < 12) {
+                ++waits;
+                tick::WAITmS(15 + 10 * (waits % 3));
+            }
+        };
+        QVERIFY(waitFor([&] { return waits >= 12 && line.received.size() >= 40 * kInfoFrame; }, 20000));
+        QVERIFY(wholeFramesInOrder(line.received));
+    }
+};
+
+QTEST_MAIN(CommPortTest)
+#include "tst_comm_port.moc"
