@@ -185,6 +185,48 @@ private slots:
         QCOMPARE(colourClass(image.pixelColor(pointAt(image.size(), Ring(ring), angle))), colour);
     }
 
+    // Each reading redraws only where the arc's end moved: after any walk of readings the
+    // face looks as if the last one had been drawn on a fresh face.
+    void readingsWalkedShowAsDrawnAtOnce_data()
+    {
+        QTest::addColumn<QList<float>>("walk");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("rising") << QList<float>{500, 1200, 3100, 5900} << QSize(240, 200);
+        QTest::newRow("falling") << QList<float>{5900, 3100, 1200, 500} << QSize(240, 200);
+        QTest::newRow("across the top") << QList<float>{3000, 5000, 3990, 4010} << QSize(240, 200);
+        QTest::newRow("to the ends") << QList<float>{8000, 0, 8000, 7999.5f} << QSize(240, 200);
+        QTest::newRow("small steps") << QList<float>{4000, 4001, 4003, 4002, 3998} << QSize(240, 200);
+        QTest::newRow("flat cell") << QList<float>{2000, 6000, 100, 4500} << QSize(400, 120);
+        QTest::newRow("tall cell") << QList<float>{2000, 6000, 100, 4500} << QSize(150, 260);
+    }
+    void readingsWalkedShowAsDrawnAtOnce()
+    {
+        QFETCH(QList<float>, walk);
+        QFETCH(QSize, size);
+        Rig walked(size), once(size);
+        walked.setup(0, 8000, 8000);
+        once.setup(0, 8000, 8000);
+        for (float reading : walk)
+            walked.gauge.Value(reading);
+        once.gauge.Value(walk.last());
+        const QImage a = walked.shot(), b = once.shot();
+        QCOMPARE(a.size(), b.size());
+        // The same pixels (a shade of rounding allowed).
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                if (d > worst) {
+                    worst = d;
+                    where = QPoint(x, y);
+                }
+            }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1 at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
+    }
+
     void alertTransitions()
     {
         Rig rig;

@@ -58,6 +58,13 @@ void copyArea(QImage &to, const QImage &from, const QRectF &area)
         std::memcpy(to.scanLine(y) + device.left() * 4, from.constScanLine(y) + device.left() * 4, bytes);
 }
 
+QRectF devicePixelsAround(const QImage &image, const QRectF &area)
+{
+    const qreal r = image.devicePixelRatio();
+    const QRect device = QRectF(area.topLeft() * r, area.size() * r).toAlignedRect();
+    return QRectF(QPointF(device.topLeft()) / r, QSizeF(device.size()) / r);
+}
+
 QBrush verticalGradient(const QRectF &rect, Argb top, Argb bottom)
 {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
@@ -95,6 +102,12 @@ Canvas::Canvas(QImage &image) : image_(image)
                             QPainter::SmoothPixmapTransform);
 }
 
+void Canvas::clipTo(const QRectF &area)
+{
+    if (isActive())
+        painter_.setClipRect(area);
+}
+
 void Canvas::clear(Argb colour)
 {
     if (!isActive())
@@ -130,7 +143,68 @@ qreal parameterOf(qreal degrees, qreal halfWidth, qreal halfHeight)
     return degrees + std::remainder(t - degrees, 360.0);
 }
 
+// The point of the ellipse inscribed in the box at the ellipse's parameter (degrees,
+// clockwise, 0 = 3 o'clock).
+QPointF pointAtParameter(const QRectF &box, qreal parameter)
+{
+    const qreal t = qDegreesToRadians(parameter);
+    return box.center() + QPointF(box.width() / 2 * std::cos(t), box.height() / 2 * std::sin(t));
+}
+
+// A steady arc is made of curves this long (in the ellipse's parameter, degrees).
+constexpr qreal kSteadyStep = 10;
+
+// The cubic curve of the ellipse from parameter t1 to t2 (degrees), appended to the path.
+void appendEllipseCurve(QPainterPath &path, const QRectF &box, qreal t1, qreal t2)
+{
+    const qreal a = box.width() / 2, b = box.height() / 2;
+    const qreal r1 = qDegreesToRadians(t1), r2 = qDegreesToRadians(t2);
+    const qreal k = 4.0 / 3.0 * std::tan((r2 - r1) / 4);
+    const QPointF p1 = pointAtParameter(box, t1), p2 = pointAtParameter(box, t2);
+    const QPointF d1(-a * std::sin(r1), b * std::cos(r1)), d2(-a * std::sin(r2), b * std::cos(r2));
+    path.cubicTo(p1 + k * d1, p2 - k * d2, p2);
+}
+
 } // namespace
+
+QRectF steadyArcChange(const QRectF &box, qreal startDeg, qreal sweepA, qreal sweepB, qreal penWidth)
+{
+    const qreal a = box.width() / 2, b = box.height() / 2;
+    if (a <= 0 || b <= 0 || !std::isfinite(startDeg) || !std::isfinite(sweepA) || !std::isfinite(sweepB))
+        return box;
+    const qreal t0 = parameterOf(startDeg, a, b);
+    // Both arcs run in one direction here (the gauges sweep clockwise from their start).
+    const qreal tA = parameterOf(startDeg + std::max<qreal>(sweepA, 0), a, b) - t0;
+    const qreal tB = parameterOf(startDeg + std::max<qreal>(sweepB, 0), a, b) - t0;
+    // The strokes agree up to the curve before the last whole curve the shorter arc shares.
+    const qreal from = std::max<qreal>(0, (std::floor(std::min(tA, tB) / kSteadyStep) - 1) * kSteadyStep);
+    const qreal to = std::max(tA, tB);
+    QPointF low = pointAtParameter(box, t0 + from), high = low;
+    for (qreal t = from; t < to + kSteadyStep; t += kSteadyStep) {
+        const QPointF p = pointAtParameter(box, t0 + std::min(t, to));
+        low = QPointF(qMin(low.x(), p.x()), qMin(low.y(), p.y()));
+        high = QPointF(qMax(high.x(), p.x()), qMax(high.y(), p.y()));
+    }
+    // The pen, the joins and the smoothing around them.
+    const qreal margin = penWidth / 2 + 3;
+    return QRectF(low, high).adjusted(-margin, -margin, margin, margin);
+}
+
+void Canvas::drawSteadyArc(const QPen &pen, const QRectF &box, qreal startDeg, qreal sweepDeg)
+{
+    if (!isActive() || pen.widthF() <= 0 || box.width() <= 0 || box.height() <= 0 || sweepDeg <= 0 ||
+        !std::isfinite(startDeg) || !std::isfinite(sweepDeg))
+        return;
+    const qreal a = box.width() / 2, b = box.height() / 2;
+    const qreal t0 = parameterOf(startDeg, a, b);
+    const qreal sweep = parameterOf(startDeg + std::min<qreal>(sweepDeg, 360), a, b) - t0;
+    QPainterPath path(pointAtParameter(box, t0));
+    qreal t = 0;
+    for (; t + kSteadyStep < sweep; t += kSteadyStep)
+        appendEllipseCurve(path, box, t0 + t, t0 + t + kSteadyStep);
+    appendEllipseCurve(path, box, t0 + t, t0 + sweep);
+    painter_.strokePath(path, pen);
+}
 
 void Canvas::drawArc(const QPen &pen, const QRectF &box, qreal startDeg, qreal sweepDeg)
 {

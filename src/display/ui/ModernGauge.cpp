@@ -79,9 +79,14 @@ void ModernGauge::myRefresh()
     aa::Surface *shown = surface(false);
     if (!DrawingSession::anyRunning() || !shown || W <= 0 || H <= 0 || shown->image().isNull()) {
         lastValue_ = curValue_;
+        arcShown_ = false;
         return;
     }
-    const float deg = float((curValue_ - float(scaleMin_)) * degPerUnit_);
+    const float rawDeg = float((curValue_ - float(scaleMin_)) * degPerUnit_);
+    const float deg = rawDeg > 0 ? rawDeg : 0; // a reading at or below the start shows no arc
+    lastValue_ = curValue_;
+    if (arcShown_ && deg == shownDeg_)
+        return; // the face shows this reading already
     const float pw = W / 11;
     // The track's box shrunk by W/30 + pw/2 on every side: the arc runs just inside the track.
     const QRectF box(W / 10 + W / 30 + pw / 2, H / 5 + W / 30 + pw / 2, float(W / 1.25) - W / 15 - pw,
@@ -89,16 +94,24 @@ void ModernGauge::myRefresh()
     // The upper half of the box with the pen and a pixel of smoothing around it.
     const qreal pad = pw / 2 + 2;
     const QRectF band(box.left() - pad, box.top() - pad, box.width() + 2 * pad, box.height() / 2 + pad + 2);
+    // Only the stretch between the old and the new end changes; the arc before it is the same
+    // stroke, so a reading that moves a little costs a little.
+    QRectF area = band;
+    if (arcShown_)
+        area &= aa::steadyArcChange(box, 180, shownDeg_, deg, pw);
     QImage &image = shown->image();
+    area = aa::devicePixelsAround(image, area);
     // Erase by restoring the face and draw the arc once: strokes laid over one another
     // would harden the smoothed edges, and an erasing pen would cover the face's gradient.
-    aa::copyArea(image, face_, band);
+    aa::copyArea(image, face_, area);
     if (deg > 0 && box.width() > 0 && box.height() > 0) {
         aa::Canvas canvas(image);
-        canvas.drawArc(aa::pen(kWhite, pw), box, 180, deg);
+        canvas.clipTo(area);
+        canvas.drawSteadyArc(aa::pen(kWhite, pw), box, 180, deg);
     }
-    lastValue_ = curValue_;
-    shown->update(band.toAlignedRect());
+    shownDeg_ = deg;
+    arcShown_ = true;
+    shown->update(area.toAlignedRect());
 }
 
 void ModernGauge::redrawFace(std::uint32_t normalBack) { drawGauge(alertOn_ ? kRed : normalBack); }
@@ -121,6 +134,7 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
     if (face_.isNull()) {
         shown->image() = QImage();
         lastValue_ = curValue_;
+        arcShown_ = false;
         return;
     }
     {
@@ -187,6 +201,7 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
         c.drawText(font, white, W / 2 - name.width() / 2, H - W / 30 - name.height(), gaugeTitle_);
     }
     shown->image() = face_;
+    arcShown_ = false; // a bare face: the whole arc is drawn again
     myRefresh();
     shown->update();
 }

@@ -66,6 +66,9 @@ private:
     QImage face_; // the face without the value arc, to erase it cleanly
     float curValue_ = 0;
     float lastValue_ = 0;
+    // The arc the kept image shows, in degrees of sweep; unknown after a new face.
+    float shownDeg_ = 0;
+    bool arcShown_ = false;
     std::int32_t scaleMax_ = 0;
     std::int32_t scaleMin_ = 0;
     std::int32_t scaleWarn_ = 0;
