@@ -17,7 +17,7 @@ constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
 // How long an exchange may take to complete before it is abandoned, and a stop to be answered.
 constexpr int kAnswerWaitMs = 600;
-constexpr int kStopAnswerWaitMs = 400;
+constexpr int kStopAnswerWaitMs = 1000;
 constexpr int kStopRetries = 2;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
 constexpr int kAdapterLatencyMs = 20;
@@ -286,8 +286,13 @@ void EcuLink::lineQuiet()
 {
     if (!stop_.active)
         return;
-    if (inHandler_ || port_.inBufferCount() > 0) {
-        quiet_.start(); // bytes came meanwhile, or a handler is still running: look again
+    if (inHandler_) {
+        quiet_.start(); // a handler is still running: look again
+        return;
+    }
+    if (port_.inBufferCount() > 0) {
+        // Bytes came meanwhile (their receive event may have passed while a handler ran).
+        handleBlock(port_.input());
         return;
     }
     if (stop_.last == 0x30 && stop_.argumentEchoes) {
@@ -324,11 +329,14 @@ void EcuLink::stopSilent()
         sendByte(0x30);
         return;
     }
-    // The unit does not answer: the link rests; Connect starts afresh.
+    // The unit does not answer: the link rests; what was to follow runs (a reconnect wakes
+    // the unit afresh); without it Connect starts afresh.
     quiet_.stop();
     silent_.stop();
-    stop_ = Stop{};
+    Stop done = std::exchange(stop_, Stop{});
     ReadMode = kStopped;
+    if (done.then)
+        done.then();
 }
 
 void EcuLink::dispatchNow(int state, QByteArray block)

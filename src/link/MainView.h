@@ -1,5 +1,9 @@
 #pragma once
+#include <QObject>
 #include <QString>
+
+class EcuLink;
+class WideBandControl;
 
 // What the link's chains need of the main window: its function buttons, two
 // menu entries and the part-number labels. The window implements it; tests can
@@ -34,3 +38,25 @@ public:
 
 // "#####": the unit has not been identified since the last connect or function start.
 inline const QString kNoPartNumber = QStringLiteral("#####");
+
+// What the connection and settings windows ask of the main window they were opened
+// from: its link and wide-band control, to apply the stored settings again (which may
+// connect at once) and to connect afresh.
+class MainCommands {
+public:
+    virtual ~MainCommands() = default;
+    virtual EcuLink &link() = 0;
+    virtual WideBandControl &mts() = 0;
+    virtual void setStatusBar() = 0;
+    virtual void btnConnect_Click() = 0;
+};
+
+// The nearest of `owner` and its parents that offers T (the window's opener chain).
+template <class T>
+T *offeredBy(QObject *owner)
+{
+    for (QObject *o = owner; o; o = o->parent())
+        if (auto *t = dynamic_cast<T *>(o))
+            return t;
+    return nullptr;
+}

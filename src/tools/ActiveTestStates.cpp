@@ -8,6 +8,8 @@
 
 namespace {
 
+const QString kDataLogWindow = QStringLiteral("frmDataLog");
+
 bool visible(const QObject *window)
 {
     if (!window)
@@ -80,7 +82,9 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
             return;
         }
         const auto threshold = convert::roundToByte(double((shared().FrameLen + 2) * 2)).value_or(255);
-        link_.sendData(0xF0, displayShown(host_) ? 2 : 8, threshold);
+        // Back to the display's stream, with logging when a logging window took it before.
+        const int resume = !displayShown(host_) ? 8 : visible(host_.findWindow(kDataLogWindow)) ? 4 : 2;
+        link_.sendData(0xF0, std::uint8_t(resume), threshold);
     });
     d.setHandler(132, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))

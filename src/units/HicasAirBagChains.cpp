@@ -138,7 +138,8 @@ void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray 
 
 void HicasAirBagChains::showHicasFrame()
 {
-    const QString &window = shared().Modern ? kDataDisplayHICASmodern : kDataDisplayHICAS;
+    const QString &window =
+        !displayWindow_.isEmpty() ? displayWindow_ : (shared().Modern ? kDataDisplayHICASmodern : kDataDisplayHICAS);
     withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
 }
 

@@ -57,7 +57,9 @@ public:
     void StopDataClearDiagHICAS();
     void ClearDiagHICAS1();
     void ClearDiagHICASstart();
-    // HICAS data display: 29, 30, 31.
+    // HICAS data display: 29, 30, 31. The stream feeds the window its chain opened
+    // (classic or anti-aliased), whatever the design setting says later.
+    void setDisplayWindow(const QString &name) { displayWindow_ = name; }
     void stopDataDataDispHICAS();
     void DataDispHICAS1();
     void iniDataDispHICASstart();
@@ -103,4 +105,5 @@ private:
 
     EcuLink &link_;
     WindowHost &host_;
+    QString displayWindow_;
 };

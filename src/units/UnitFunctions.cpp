@@ -34,8 +34,10 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
 
 void UnitFunctions::btnDataDisplayHICAS_Click()
 {
-    start(shared().Modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS,
-          &HicasAirBagChains::stopDataDataDispHICAS, &ident::disableHICASbtns);
+    const QString window =
+        shared().Modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS;
+    chains_.setDisplayWindow(window);
+    start(window, &HicasAirBagChains::stopDataDataDispHICAS, &ident::disableHICASbtns);
 }
 
 void UnitFunctions::btnDataLoggingHICAS_Click()

@@ -675,6 +675,69 @@ private slots:
         display->close();
         QVERIFY(rig.idleAgain());
     }
+
+    // The display's Data Logging button joins logging to the display's stream only while
+    // that stream runs: not during its register requests, nor during an active test.
+    void dataLoggingOnlyWhileTheDisplayStreams_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("after");
+        QTest::newRow("display streams") << 2 << 4;
+        QTest::newRow("register request") << 119 << 119;
+        QTest::newRow("register echo") << 120 << 120;
+        QTest::newRow("active test") << 128 << 128;
+        QTest::newRow("stopped") << 8 << 8;
+    }
+    void dataLoggingOnlyWhileTheDisplayStreams()
+    {
+        QFETCH(int, state);
+        QFETCH(int, after);
+        TestEnv env;
+        fakeCatalogue();
+        EcuLink link;
+        registerLogWindow(&link);
+        Form1 display(nullptr, &link);
+        link.ReadMode = std::int16_t(state);
+        display.btnDataLog()->click();
+        QCOMPARE(int(link.ReadMode), after);
+        QCOMPARE(feature::find("frmDataLog") != nullptr, after == 4);
+        delete feature::find("frmDataLog");
+    }
+
+    // Browse in a logger opened from a display: the display keeps its stream (nothing is
+    // sent, no logging-only chain starts); when the display closes, the log ends with its
+    // file closed after the last whole record.
+    void browseFromDisplay()
+    {
+        TestEnv env;
+        Connected rig(kValues);
+        QVERIFY(rig.connect());
+        settings::write("DataLog", "Path", env.folder() + "/");
+        rig.window.controls().button(Button::DataDisplay)->click();
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+        QVERIFY(display);
+        display->btnDataLog()->click();
+        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        QVERIFY(log);
+        const QString path = env.folder() + "/browsed.log";
+        logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
+        log->btnBrowse()->click();
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        const int progress = rig.window.link().progCount();
+        QVERIFY(waitFor([&] { return rig.window.link().progCount() != progress; }, 3000)); // still streaming
+        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        log->btnStart()->click();
+        logs::installSaveFileAsker(nullptr);
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= 5; }, 5000));
+        QPointer<frmDataLog> guard(log);
+        display->close();
+        QVERIFY(!guard || !guard->isLogging());
+        QVERIFY(rig.idleAgain());
+        const QByteArray text = readAll(path);
+        QVERIFY(text.endsWith("\r\n"));
+        QVERIFY(text.count('\n') >= 6);
+    }
 };
 
 QTEST_MAIN(DataLogTest)

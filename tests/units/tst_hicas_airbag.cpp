@@ -651,18 +651,28 @@ private slots:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("actTest");
+        QTest::addColumn<QByteArray>("late");
+        QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("reconnects");
-        QTest::newRow("test stream") << 41 << false << 1;
-        QTest::newRow("display") << 31 << true << 0;
-        QTest::newRow("test from the display, waiting") << 38 << true << 0;
-        QTest::newRow("test from idle, waiting") << 38 << false << 1;
-        QTest::newRow("idle, no test run") << 21 << false << 1;
-        QTest::newRow("logging only") << 34 << false << 0;
+        const QByteArray none;
+        QTest::newRow("test stream") << 41 << false << none << none << 1;
+        QTest::newRow("display") << 31 << true << none << none << 0;
+        // Closed while the unit's echoes are late: the register and value complete the
+        // exchange, the test stream never starts; the display's stream resumes (9F).
+        QTest::newRow("test from the display, waiting") << 38 << true << hex("F5 01 01") << hex("01 01 9F") << 0;
+        QTest::newRow("test from idle, waiting") << 38 << false << hex("F5 01 01") << hex("01 01") << 1;
+        // The echo never comes: stops that the unit may take for the register or value,
+        // read as such, then the reconnect.
+        QTest::newRow("test from idle, no answer") << 38 << false << none << hex("30 30 30") << 1;
+        QTest::newRow("idle, no test run") << 21 << false << none << none << 1;
+        QTest::newRow("logging only") << 34 << false << none << none << 0;
     }
     void activeTestClose()
     {
         QFETCH(int, state);
         QFETCH(bool, actTest);
+        QFETCH(QByteArray, late);
+        QFETCH(QByteArray, sent);
         QFETCH(int, reconnects);
         TestEnv env;
         PtyLine line;
@@ -676,11 +686,21 @@ private slots:
         frmActiveTestHICAS w(nullptr, &units);
         w.show();
         link.ReadMode = std::int16_t(state);
+        link.port().setRThreshold(1); // the test step's echoes are read byte by byte
         shared().ActTestHICAS = actTest;
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
-        QCOMPARE(count, reconnects);
         QVERIFY(!shared().ActTestHICAS);
+        // The unit's late answers, each after the byte it answers.
+        QByteArray wire;
+        for (qsizetype k = 0; k < late.size(); ++k) {
+            line.reply(late.mid(k, 1));
+            QVERIFY(waitFor([&] { return (wire += line.sent(5)).size() > k || k + 1 == late.size(); }, 3000));
+        }
+        QVERIFY2(waitFor([&] { return (wire += line.sent(5)) == sent && count == reconnects; }, 10000),
+                 qPrintable(wire.toHex(' ') + QStringLiteral(", %1 reconnects").arg(count)));
+        QCOMPARE(wire + line.sent(100), sent);
+        QCOMPARE(count, reconnects);
     }
 
     void windowTexts()

@@ -16,7 +16,7 @@
 
 // The main window: starts the program, owns the link to the units, and holds
 // the function buttons, menus and status bar.
-class Form2 : public QMainWindow, public MainView, public WindowHost {
+class Form2 : public QMainWindow, public MainView, public WindowHost, public MainCommands {
     Q_OBJECT
 public:
     // `mts`: the Innovate controllers' control, over the serial devices unless a test gives another.
@@ -27,17 +27,17 @@ public:
     // The program's one main window (nullptr before it exists).
     static Form2 *instance();
 
-    EcuLink &link() { return link_; }
+    EcuLink &link() override { return link_; }
     MainWindowLayout &controls() { return layout_; }
-    WideBandControl &mts() { return *mts_; }
+    WideBandControl &mts() override { return *mts_; }
     WideBandFunctions &wideBand() { return *wideBand_; }
 
     // Settings pass, run state cleared, then setStatusBar. An automatic
     // connection waits until the window is shown.
     void Form_Load(const QString &programFolder);
-    void setStatusBar();
+    void setStatusBar() override;
 
-    void btnConnect_Click() { connect_.btnConnect_Click(); }
+    void btnConnect_Click() override { connect_.btnConnect_Click(); }
     void btnConnectHICAS_Click() { connect_.btnConnectHICAS_Click(); }
     void btnConnectAirbag_Click() { connect_.btnConnectAirbag_Click(); }
     void closePort2();

@@ -1,7 +1,9 @@
 #include "link/ui/Form3.h"
 
 #include "app/ui/DialogPlacement.h"
-#include "app/ui/Form2.h"
+#include "link/EcuLink.h"
+#include "driving/WideBandControl.h"
+#include "link/MainView.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "link/CommSettings.h"
@@ -275,7 +277,8 @@ void Form3::Form_Load()
 
 void Form3::fillPortList()
 {
-    WideBandControl *mts = Form2::instance() ? &Form2::instance()->mts() : nullptr;
+    MainCommands *main = offeredBy<MainCommands>(parent());
+    WideBandControl *mts = main ? &main->mts() : nullptr;
     const int n = mts ? mts->portCount() : 0;
     PortList->clear();
     if (n <= 0) {
@@ -362,7 +365,7 @@ void Form3::btnSave_Click()
     }
     QPointer<Form3> self(this);
     // May connect at once, before the dialog closes.
-    if (Form2 *main = Form2::instance())
+    if (MainCommands *main = offeredBy<MainCommands>(parent()))
         main->setStatusBar();
     if (self)
         close();
@@ -379,7 +382,7 @@ void Form3::btnECUfind_Click()
         finder_->activateWindow();
         return;
     }
-    Form2 *main = Form2::instance();
+    MainCommands *main = offeredBy<MainCommands>(parent());
     if (!main)
         return;
     QPointer<Form3> self(this);

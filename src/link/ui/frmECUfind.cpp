@@ -1,7 +1,7 @@
 #include "link/ui/frmECUfind.h"
 
 #include "app/ui/DialogPlacement.h"
-#include "app/ui/Form2.h"
+#include "link/MainView.h"
 #include "common/Convert.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -111,15 +111,16 @@ bool frmECUfind::scanning() const { return scan_ && scan_->running(); }
 
 void frmECUfind::iniECUfind()
 {
-    Form2 *main = Form2::instance();
-    if (!main || unloaded_ || scanning())
+    MainCommands *main = offeredBy<MainCommands>(parent());
+    MainView *view = offeredBy<MainView>(parent());
+    if (!main || !view || unloaded_ || scanning())
         return;
     // A second scan in the same window starts from the initial state.
     txtRegisters->clear();
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
 
-    const auto scan = std::make_shared<UnitIdScan>(main->link(), main);
+    const auto scan = std::make_shared<UnitIdScan>(main->link(), view);
     scan_ = scan;
     connect(scan.get(), &UnitIdScan::trying, this, &frmECUfind::showTrying);
     connect(scan.get(), &UnitIdScan::found, this, &frmECUfind::addActive);
@@ -191,6 +192,6 @@ void frmECUfind::closeEvent(QCloseEvent *event)
     }
     hide();
     // Put the link back into the connect states with the stored settings.
-    if (Form2 *main = Form2::instance())
+    if (MainCommands *main = offeredBy<MainCommands>(parent()))
         main->btnConnect_Click();
 }

@@ -1,7 +1,7 @@
 #include "settings/ui/frmPreferences.h"
 
 #include "app/ui/DialogPlacement.h"
-#include "app/ui/Form2.h"
+#include "link/MainView.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -326,7 +326,7 @@ void frmPreferences::btnSave_Click()
     }
     QPointer<frmPreferences> self(this);
     // May show a message or connect at once, before the dialog closes.
-    if (Form2 *main = Form2::instance())
+    if (MainCommands *main = offeredBy<MainCommands>(parent()))
         main->setStatusBar();
     if (self)
         close();

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -58,15 +59,31 @@ void frmActiveTestHICAS::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     UnitFunctions *u = units();
-    const std::int16_t state = u ? u->link().ReadMode : 0;
-    // The test stream ends with a reconnect; so do the idle link (the main window
-    // disabled the HICAS buttons when it opened this window) and a test from
-    // idle that is still waiting for its echoes. A test from the display leaves
-    // the display streaming.
-    const bool fromIdle = state == kHicasIdle || (state >= kFirstTestState && state < kTestStream && !shared().ActTestHICAS);
-    if (u && (state == kTestStream || fromIdle))
-        u->reconnectHICAS();
+    const std::int16_t state = u ? u->link().state() : 0;
+    const bool fromDisplay = shared().ActTestHICAS;
     shared().ActTestHICAS = false;
+    if (!u)
+        return;
+    // The test stream ends with a reconnect; so does the idle link (the main window
+    // disabled the HICAS buttons when it opened this window).
+    if (state == kTestStream || state == kHicasIdle) {
+        u->reconnectHICAS();
+        return;
+    }
+    if (state < kFirstTestState || state > kTestStream)
+        return; // a display's stream goes on
+    // The chain is still under way: the unit may wait for the test register or value.
+    // The link completes that exchange, the test never starts, and then the display's
+    // stream resumes, or a test from idle ends with the reconnect.
+    QPointer<UnitFunctions> units(u);
+    u->link().endChain([units, fromDisplay] {
+        if (!units)
+            return;
+        if (fromDisplay)
+            units->chains().DataDispHICAS1();
+        else
+            units->reconnectHICAS();
+    });
 }
 
 void frmActiveTestHICAS::keyPressEvent(QKeyEvent *event)
