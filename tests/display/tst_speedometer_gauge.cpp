@@ -504,7 +504,9 @@ private slots:
         QCOMPARE(g->value->text(), QString("10"));
     }
 
-    // A reading must stay far cheaper than a block time (about 60 ms for 12 gauges).
+    // A reading must stay far cheaper than a block time (about 60 ms for 12 gauges): it
+    // moves the needle and sets two texts, never redraws a dial. The times are printed as
+    // figures; what is checked is the work done, so a busy machine cannot fail it.
     void readingCost()
     {
         QWidget window; // outlives the gauges, whose picture boxes it holds
@@ -513,13 +515,17 @@ private slots:
             gauges.push_back(std::make_unique<Gauge>(230, 200));
             gauges.back()->pic.setParent(&window);
             gauges.back()->pic.move(230 * (i % 4), 200 * (i / 4));
-            gauges.back()->pic.setDrawObserver({});
         }
+        int dialDrawings = 0;
+        for (auto &g : gauges)
+            g->pic.setDrawObserver([&](const DrawOp &) { ++dialDrawings; });
         QElapsedTimer timer;
         timer.start();
         for (auto &g : gauges)
             g->setup({0, 8000, 6500, 8, 5, 0, true});
         const double setupMs = timer.nsecsElapsed() / 1e6 / 12;
+        QVERIFY(dialDrawings > 0);
+        dialDrawings = 0;
         window.show();
         QCoreApplication::processEvents();
         const int frames = 500;
@@ -533,8 +539,7 @@ private slots:
         const double paintMs = timer.nsecsElapsed() / 1e6;
         qInfo("full redraw %.3f ms per gauge, reading %.4f ms per gauge, window repaint %.2f ms", setupMs, valueMs,
               paintMs);
-        QVERIFY2(valueMs < 0.1, qPrintable(QString::number(valueMs)));
-        QVERIFY2(setupMs < 20, qPrintable(QString::number(setupMs)));
+        QCOMPARE(dialDrawings, 0);
         if (qEnvironmentVariableIsSet("TORVANE_GAUGE_PNG"))
             window.grab().save(qEnvironmentVariable("TORVANE_GAUGE_PNG"));
     }
