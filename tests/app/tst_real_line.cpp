@@ -9,19 +9,22 @@
 #include "support/WaitFor.h"
 #include "tools/ui/frmActiveTest.h"
 #include "tools/ui/frmAdrWatch.h"
+#include "tools/ui/frmRomData.h"
 #include "units/ui/frmActiveTestHICAS.h"
 #include "units/ui/frmDataLogHICAS.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 // Every chain of the main window against the simulated units on a line that
 // behaves like a real one: each stop leaves the frame in progress to finish, its
 // data bytes full of 0xCF, 0x3E, 0xA5 and echoes, and the adapter hands the
-// bytes over in chunks of 1 to 16 ms. Each chain must reach its stream and end
-// cleanly.
+// bytes over in chunks of 1 to 16 ms. Each chain must reach its stream, end
+// cleanly, and never send a byte while the unit is still sending.
 namespace {
 
 // The simulator's trace, read from a given line on.
@@ -83,14 +86,16 @@ private:
     qsizetype from_ = 0;
 };
 
-// Checks a finished part of the transcript: it began with the stop byte and the
-// unit streamed when it should.
+// Checks a finished part of the transcript: it began with the stop byte, the
+// unit streamed when it should, and no byte went out while the unit was still
+// sending (a stale tail holding 0xCF is not the stop answer).
 void checkPart(const Transcript &t, bool streams)
 {
     const QByteArray sent = t.received();
     QVERIFY2(sent.isEmpty() || sent.startsWith('\x30'), qPrintable(t.text()));
     if (streams)
         QVERIFY2(t.streamed() > 40, qPrintable(t.text()));
+    QVERIFY2(t.early().isEmpty(), qPrintable(t.early().join(QStringLiteral("; ")) + "\n" + t.text()));
 }
 
 class FixedAnswer : public logs::SaveFileAsker {
@@ -227,6 +232,9 @@ private slots:
     void logging();
     void activeTest();
     void addressWatch();
+    void romRead_data();
+    void romRead();
+    void noByteBeforeItsAnswer();
 };
 
 // Logging with START and STOP on the real line: every record is whole, and the link goes back to idle.
@@ -346,6 +354,68 @@ void RealLineTest::addressWatch()
     w->close();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::AdrWatch); },
                     8000));
+}
+
+// A ROM read of memory rich in 0xCF on the real line saves the bytes as they are.
+void RealLineTest::romRead_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("fast") << true;
+    QTest::newRow("slow") << false;
+}
+
+void RealLineTest::romRead()
+{
+    QFETCH(bool, fast);
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    const QString image = env.folder() + "/image.bin";
+    SimUnits sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace}
+                                      + SimUnits::randomMemoryArgs(image, 11));
+    QVERIFY(sim.ready());
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    main.window.controls().button(Button::RomData)->click();
+    QVERIFY(waitFor([&] { return feature::find("frmRomData") != nullptr; }, 5000));
+    auto *w = qobject_cast<frmRomData *>(feature::find("frmRomData"));
+    QVERIFY(w);
+    const QString path = env.folder() + "/rom.bin";
+    w->txtPath()->setText(path);
+    w->txtStart()->setText("8000");
+    w->txtEnd()->setText("81FF");
+    (fast ? w->optFast() : w->optSlow())->setChecked(true);
+    w->btnRead_Click();
+    QVERIFY(waitFor([&] { return !w->reading(); }, 30000));
+    QVERIFY2(env.messages->messages.empty(),
+             qPrintable(env.messages->messages.empty() ? QString() : env.messages->messages.front().text));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == SimUnits::image(image).mid(0x8000, 0x200));
+    w->close();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::RomData); },
+                    8000));
+}
+
+// Connect and a display on the real line: no byte goes out while the unit is still sending
+// (a stale tail holding 0xCF is not the stop answer).
+void RealLineTest::noByteBeforeItsAnswer()
+{
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--moving", "--trace", trace});
+    QVERIFY(sim.ready());
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    main.window.controls().button(Button::DataDisplay)->click();
+    QVERIFY(waitFor([&] { return t.streamed() > 400; }, 5000));
+    feature::find("Form1")->close();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::DataDisplay); },
+                    8000));
+    QVERIFY2(t.early().isEmpty(), qPrintable(t.early().join(QStringLiteral("; ")) + "\n" + t.text()));
 }
 
 QTEST_MAIN(RealLineTest)
