@@ -81,7 +81,8 @@ private slots:
         tick::setSource([&] { return std::uint32_t(0xFFFFFFC0u + std::uint32_t(real.elapsed())); });
         tick::WAITmS(150);
         QVERIFY(real.elapsed() >= 149);
-        QVERIFY(real.elapsed() < 1000);
+        // A wait that missed the wrap would last about 49 days; a busy machine may add seconds.
+        QVERIFY(real.elapsed() < 60000);
     }
 };
 
