@@ -123,6 +123,7 @@ void InnovateSerialControl::close()
     reader_.reset();
     inputs_.clear();
     bytesSeen_ = false;
+    failedReads_ = 0;
     dataStarted_ = false;
     timeoutRaised_ = false;
 }
@@ -132,6 +133,7 @@ void InnovateSerialControl::bytesArrived()
     const QByteArray bytes = serial_.readAll();
     if (bytes.isEmpty() || state_ == State::Closed)
         return;
+    failedReads_ = 0;
     bytesSeen_ = true;
     const quint64 generation = generation_;
     QPointer<InnovateSerialControl> self(this);
@@ -168,15 +170,23 @@ void InnovateSerialControl::quietElapsed()
 
 void InnovateSerialControl::lineError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ResourceError || state_ == State::Closed)
+    if (state_ == State::Closed)
         return;
-    // The adapter went away: let the port go, so that a later connect can find it again.
+    // A pulled adapter: the device is gone, or its reads fail again and again (the
+    // read notifier would spin on it). A flush can leave one read empty, so only a
+    // run of failed reads counts.
+    if (error == QSerialPort::ReadError && ++failedReads_ < kFailedReadsBeforeClose)
+        return;
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    // Let the port go, so that a later connect can find it again.
     const State was = state_;
+    const bool told = timeoutRaised_;
     ++generation_;
     close();
     if (was == State::Connecting)
         raiseConnectResult(int(error));
-    else
+    else if (!told)
         raiseTimeout();
 }
 

@@ -17,7 +17,8 @@
 // within about a second, the port's error number when it cannot be opened, and
 // the time-out after about a second of silence. Once connected, every data packet
 // brings a new sample; a second without one raises the time-out again (once), and
-// the data resume on their own when the chain comes back.
+// the data resume on their own when the chain comes back. A device that goes away
+// (adapter pulled) is let go, with the time-out.
 class InnovateSerialControl : public QObject, public WideBandControl {
     Q_OBJECT
 public:
@@ -73,6 +74,8 @@ private:
     bool bytesSeen_ = false;
     bool dataStarted_ = false;
     bool timeoutRaised_ = false;
+    int failedReads_ = 0;
+    static constexpr int kFailedReadsBeforeClose = 20;
     // Moves on with every connect and disconnect, so that a handler which
     // reconnects stops the packets of the old connection.
     quint64 generation_ = 0;

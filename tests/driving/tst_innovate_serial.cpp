@@ -304,6 +304,22 @@ private slots:
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
     }
 
+    // The device goes away under a running connection (adapter pulled): one time-out, no hang.
+    void deviceGone()
+    {
+        TestEnv env;
+        SimInnovate sim;
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.connectTo(sim);
+        QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
+        sim.stop();
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        QVERIFY(waitFor([&] { return !rig.control.portOpen(); }));
+        QTest::qWait(1500);
+        QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+    }
+
     // The main window reads the Innovate controllers over the serial devices unless told otherwise.
     void mainWindowByDefault()
     {
