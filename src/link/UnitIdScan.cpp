@@ -41,7 +41,20 @@ void UnitIdScan::run()
     const auto keep = shared_from_this();
     running_ = true;
     stopped_ = false;
-    // The scan's wake-ups own the line: a unit function started now would talk into them.
+    // The scan's wake-ups own the line: a unit function or a connect started now would
+    // talk into them. Connect comes back when the scan ends, the functions with the
+    // reconnect that closing the scanner runs.
+    struct ConnectButtons {
+        MainView *view;
+        void enable(bool on) const
+        {
+            if (view)
+                for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+                    view->setButtonEnabled(b, on);
+        }
+        ~ConnectButtons() { enable(true); }
+    } connectButtons{view_};
+    connectButtons.enable(false);
     if (view_) {
         ident::disableECMbtns(*view_);
         ident::disableHICASbtns(*view_);

@@ -491,7 +491,8 @@ private slots:
         const QList<Button> functions{Button::DataDisplay, Button::DataLogging, Button::SelfDiag, Button::SpeedTrial,
                                       Button::DashBoard,   Button::ActiveTest,  Button::RomData,  Button::AdrWatch,
                                       Button::MapTrace,    Button::Trip,        Button::SelfDiagHICAS,
-                                      Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag};
+                                      Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag,
+                                      Button::Connect,     Button::ConnectHICAS, Button::ConnectAirbag};
         QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
         QStringList enabledDuringScan;
         bool looked = false;
@@ -508,6 +509,7 @@ private slots:
         QVERIFY(looked);
         QCOMPARE(enabledDuringScan, QStringList());
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
+        QVERIFY(rig.main.buttonEnabled(Button::Connect) && rig.main.buttonEnabled(Button::ConnectAirbag));
         finder->close(); // reconnects the engine
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
