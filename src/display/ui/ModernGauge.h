@@ -14,7 +14,7 @@ class Surface;
 // by the window (into an image the gauge keeps over the box's inner area) and shows the
 // reading in a label that lies inside that box.
 //
-// The window calls drawGauge(0xFF000000) after every resize of the box; the kept image makes
+// The window calls redrawFace(0xFF000000) after every resize of the box; the kept image makes
 // a redraw on paint requests unnecessary (calling it there anyway is harmless). A window starts
 // a DrawingSession before the first gauge operation: without a running session the gauge
 // updates its label but draws nothing.

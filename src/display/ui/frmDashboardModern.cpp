@@ -126,10 +126,10 @@ void frmDashboardModern::Form_Resize()
         caption->setLeft(l.captionLeft(i, caption->widthTwips()));
         caption->setTop(l.captionTop(caption->heightTwips()));
     }
-    // The faces are redrawn for the new size with the readings they hold.
+    // The faces are redrawn for the new size with the readings and the alert look they hold.
     if (loaded_)
         for (ModernGauge &gauge : gauges_)
-            gauge.drawGauge(kFaceBack);
+            gauge.redrawFace(kFaceBack);
 }
 
 void frmDashboardModern::setDashDisplay()

@@ -123,10 +123,11 @@ void frmDataDisplayModern::Form_Resize()
     }
     if (!placeButtonsAndLamps(layout))
         return;
-    // The gauges keep their drawn faces, so a paint request needs no redraw; a new size does.
+    // The gauges keep their drawn faces, so a paint request needs no redraw; a new size does,
+    // in the look each is in (red while in alert).
     for (auto &gauge : gauges)
         if (gauge)
-            gauge->drawGauge(kFaceBlack);
+            gauge->redrawFace(kFaceBlack);
 }
 
 void frmDataDisplayModern::setDataDisplay()

@@ -129,7 +129,7 @@ void frmWBO2modern::Form_Resize()
     lblhPID_->setLeft(float(3.1 * q));
     lblhPID_->setTop(lblHlable_->top() + lblHlable_->heightTwips());
     if (loaded_)
-        gauge_.drawGauge(kFaceBack);
+        gauge_.redrawFace(kFaceBack); // in alert it stays red
 }
 
 void frmWBO2modern::alignControllerStatus()

@@ -131,9 +131,9 @@ void frmDataReplayModern::placeCell(int i, const QRect &pixels) { picGauge_[std:
 
 void frmDataReplayModern::redrawGauges()
 {
-    // The gauges keep their scales and readings; only the new size is drawn.
+    // The gauges keep their scales, readings and alert look; only the new size is drawn.
     for (int i = 0; i < kCells; ++i)
-        gaugeAt(i).drawGauge(kFaceBlack);
+        gaugeAt(i).redrawFace(kFaceBlack);
 }
 
 void frmDataReplayModern::unloading()
