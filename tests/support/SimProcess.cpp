@@ -1,13 +1,13 @@
-#include "support/SimInnovate.h"
+#include "support/SimProcess.h"
 
 #include "platform/SettingsStore.h"
 
 #include <QElapsedTimer>
 
-SimInnovate::SimInnovate(const QStringList &args, const QString &portKey)
+SimProcess::SimProcess(const QString &program, const QStringList &args, const QString &portKey)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(TORVANE_SIMINNOVATE), args);
+    process_.start(program, args);
     if (!process_.waitForStarted(5000))
         return;
     QByteArray line;
@@ -21,9 +21,9 @@ SimInnovate::SimInnovate(const QStringList &args, const QString &portKey)
         settings::write(QStringLiteral("Ports"), portKey, device_);
 }
 
-SimInnovate::~SimInnovate() { stop(); }
+SimProcess::~SimProcess() { stop(); }
 
-bool SimInnovate::readLine(QByteArray &line, int timeoutMs)
+bool SimProcess::readLine(QByteArray &line, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -36,7 +36,7 @@ bool SimInnovate::readLine(QByteArray &line, int timeoutMs)
     return true;
 }
 
-bool SimInnovate::command(const QString &line)
+bool SimProcess::command(const QString &line)
 {
     process_.write(line.toLocal8Bit() + '\n');
     process_.waitForBytesWritten(1000);
@@ -47,22 +47,22 @@ bool SimInnovate::command(const QString &line)
     return false;
 }
 
-long SimInnovate::received()
+QByteArray SimProcess::query(const QByteArray &request, const QByteArray &prefix)
 {
-    process_.write("received\n");
+    process_.write(request + '\n');
     process_.waitForBytesWritten(1000);
     QByteArray answer;
-    long count = -1;
+    QByteArray value;
     while (readLine(answer, 3000)) {
-        if (answer.startsWith("RECEIVED "))
-            count = answer.mid(9).toLong();
+        if (answer.startsWith(prefix))
+            value = answer.mid(prefix.size());
         else if (answer == "OK")
             break;
     }
-    return count;
+    return value;
 }
 
-void SimInnovate::stop()
+void SimProcess::stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
