@@ -198,6 +198,8 @@ private slots:
         QTest::newRow("small steps") << QList<float>{4000, 4001, 4003, 4002, 3998} << QSize(240, 200);
         QTest::newRow("flat cell") << QList<float>{2000, 6000, 100, 4500} << QSize(400, 120);
         QTest::newRow("tall cell") << QList<float>{2000, 6000, 100, 4500} << QSize(150, 260);
+        // Readings a garbled frame or a wrong scale can give: the arc stops at one turn.
+        QTest::newRow("far beyond the scale") << QList<float>{1e30f, 4000, 3e38f, 1e9f, 8000} << QSize(240, 200);
     }
     void readingsWalkedShowAsDrawnAtOnce()
     {

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -173,9 +174,11 @@ QRectF steadyArcChange(const QRectF &box, qreal startDeg, qreal sweepA, qreal sw
     if (a <= 0 || b <= 0 || !std::isfinite(startDeg) || !std::isfinite(sweepA) || !std::isfinite(sweepB))
         return box;
     const qreal t0 = parameterOf(startDeg, a, b);
-    // Both arcs run in one direction here (the gauges sweep clockwise from their start).
-    const qreal tA = parameterOf(startDeg + std::max<qreal>(sweepA, 0), a, b) - t0;
-    const qreal tB = parameterOf(startDeg + std::max<qreal>(sweepB, 0), a, b) - t0;
+    // Both arcs run in one direction here (the gauges sweep clockwise from their start), and
+    // at most once round, as drawSteadyArc draws them: a reading far beyond the scale would
+    // otherwise walk millions of steps, or never end once a step no longer adds to the angle.
+    const qreal tA = parameterOf(startDeg + std::clamp<qreal>(sweepA, 0, 360), a, b) - t0;
+    const qreal tB = parameterOf(startDeg + std::clamp<qreal>(sweepB, 0, 360), a, b) - t0;
     // The strokes agree up to the curve before the last whole curve the shorter arc shares.
     const qreal from = std::max<qreal>(0, (std::floor(std::min(tA, tB) / kSteadyStep) - 1) * kSteadyStep);
     const qreal to = std::max(tA, tB);
