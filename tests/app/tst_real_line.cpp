@@ -1,9 +1,12 @@
 #include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
+#include "common/SharedData.h"
+#include "display/ui/DataDisplayWindow.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/frmDataLog.h"
 #include "platform/SettingsStore.h"
+#include "settings/ui/frmPreferences.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -11,8 +14,10 @@
 #include "tools/ui/frmAdrWatch.h"
 #include "tools/ui/frmRomData.h"
 #include "units/ui/frmActiveTestHICAS.h"
+#include "units/ui/frmDataDisplayHICAS.h"
 #include "units/ui/frmDataLogHICAS.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +128,23 @@ int wholeRecords(const QString &path)
     return int(lines.size() - 2);
 }
 
+// The display's register request and stream start, as the unit receives them.
+QByteArray displayRequest()
+{
+    QByteArray bytes;
+    for (std::uint8_t reg : shared().ReqRegs)
+        bytes.append(char(0x5A)).append(char(reg));
+    return bytes.append(char(0xF0));
+}
+
+// A part of the transcript that stops the stream (0x30, repeated if the stop went
+// unanswered) and then sends `rest`.
+bool stopThen(const QByteArray &sent, const QByteArray &rest)
+{
+    const QByteArray stops = sent.left(sent.size() - rest.size());
+    return sent.endsWith(rest) && !stops.isEmpty() && stops.count('\x30') == stops.size();
+}
+
 struct Main {
     Form2 window;
     explicit Main(bool modern = false)
@@ -231,6 +253,10 @@ private slots:
     void logging_data();
     void logging();
     void activeTest();
+    void activeTestWhileLogging_data();
+    void activeTestWhileLogging();
+    void hicasDisplayKeepsItsWindow_data();
+    void hicasDisplayKeepsItsWindow();
     void addressWatch();
     void romRead_data();
     void romRead();
@@ -322,6 +348,136 @@ void RealLineTest::activeTest()
     QTest::keyClick(w, Qt::Key_Escape);
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::DataDisplay); },
                     8000));
+}
+
+// An active test run from a display that logs: once the test ends (its STOP, or its
+// window closing), the line goes back to the display's stream with logging, the log
+// keeps growing and its window still says it logs; the log's STOP keeps every record.
+void RealLineTest::activeTestWhileLogging_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("test's STOP") << false;
+    QTest::newRow("test's window closed") << true;
+}
+
+void RealLineTest::activeTestWhileLogging()
+{
+    QFETCH(bool, closeWindow);
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", "80-8F", "--moving",
+                                   "--trace", trace});
+    QVERIFY(sim.ready());
+    const QString path = env.folder() + "/road.log";
+    logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
+    t.mark();
+    main.window.controls().button(Button::DataDisplay)->click();
+    QVERIFY(waitFor([&] { return feature::find("Form1") != nullptr; }, 5000));
+    auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+    QVERIFY(display);
+    QVERIFY(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000));
+    display->btnDataLog()->click();
+    auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+    QVERIFY(log);
+    log->btnBrowse()->click();
+    log->btnStart()->click();
+    QVERIFY(log->isLogging());
+    QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
+
+    display->btnActiveTest()->click();
+    auto *test = qobject_cast<frmActiveTest *>(feature::find("frmActiveTest"));
+    QVERIFY(test);
+    t.mark();
+    test->startButton(6)->click();
+    QVERIFY2(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000),
+             qPrintable(t.text()));
+    QVERIFY2(stopThen(t.received(), QByteArray("\x0A\x89\x01", 3) + displayRequest()), qPrintable(t.text()));
+    checkPart(t, true);
+    std::int64_t records = log->recordsWritten();
+    QVERIFY2(waitFor([&] { return log->recordsWritten() >= records + 20; }, 10000),
+             qPrintable(QStringLiteral("stuck at %1 records").arg(log->recordsWritten())));
+
+    t.mark();
+    if (closeWindow)
+        test->close();
+    else
+        test->stopButton(6)->click();
+    QVERIFY2(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000),
+             qPrintable(t.text()));
+    QVERIFY2(stopThen(t.received(), displayRequest()), qPrintable(t.text()));
+    checkPart(t, true);
+    records = log->recordsWritten();
+    QVERIFY2(waitFor([&] { return log->recordsWritten() >= records + 20; }, 10000),
+             qPrintable(QStringLiteral("stuck at %1 records").arg(log->recordsWritten())));
+    QVERIFY(log->isLogging());
+
+    log->btnStop()->click();
+    QVERIFY(!log->isLogging());
+    QCOMPARE(wholeRecords(path), int(log->recordsWritten()));
+    display->close();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::DataDisplay); },
+                    8000));
+    QVERIFY(env.messages->messages.empty());
+}
+
+// The HICAS display keeps the window its chain opened when the design setting changes
+// while it streams: that window keeps moving, and closing it connects the unit again.
+void RealLineTest::hicasDisplayKeepsItsWindow_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::newRow("classic, then anti-aliased") << false;
+    QTest::newRow("anti-aliased, then classic") << true;
+}
+
+void RealLineTest::hicasDisplayKeepsItsWindow()
+{
+    QFETCH(bool, modern);
+    TestEnv env;
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(),
+                 {"--hicas-part", "4N100", "--hicas-data", "50 01 2C 21 64 0A", "--moving", "--trace", trace});
+    QVERIFY(sim.ready());
+    Transcript t(trace);
+    Main main(modern);
+    main.window.btnConnectHICAS_Click();
+    QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplayHICAS); }, 8000));
+    t.mark();
+    main.window.controls().button(Button::DataDisplayHICAS)->click();
+    const QString opened = modern ? "frmDataDisplayHICASmodern" : "frmDataDisplayHICAS";
+    const QString other = modern ? "frmDataDisplayHICAS" : "frmDataDisplayHICASmodern";
+    auto *w = qobject_cast<HicasDisplayWindow *>(feature::find(opened));
+    QVERIFY(w);
+    QVERIFY2(waitFor([&] { return t.streamed() > 100; }, 5000), qPrintable(t.text()));
+
+    main.window.controls().menus().mnuPreferences->trigger();
+    auto *preferences = qobject_cast<frmPreferences *>(feature::find("frmPreferences"));
+    QVERIFY(preferences);
+    preferences->findChild<QComboBox *>("cmbGaugeDesign")->setCurrentIndex(modern ? 0 : 1);
+    preferences->btnSave_Click();
+    QCOMPARE(shared().Modern, !modern);
+
+    // Frames still reach the window the chain opened: its wheel keeps turning.
+    float angle = w->wheel().angle();
+    int turns = 0;
+    QVERIFY2(waitFor(
+                 [&] {
+                     if (w->wheel().angle() != angle) {
+                         angle = w->wheel().angle();
+                         ++turns;
+                     }
+                     return turns >= 5;
+                 },
+                 8000),
+             qPrintable(QStringLiteral("%1 turns").arg(turns)));
+    QVERIFY(!feature::find(other));
+    w->close();
+    QVERIFY2(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplayHICAS); }, 8000), qPrintable(t.text()));
+    checkPart(t, true);
+    QVERIFY(env.messages->messages.empty());
 }
 
 // Address watch on the real line: the three addresses stream in, STOP and close go back to idle.
