@@ -222,8 +222,21 @@ public:
         return false;
     }
 
-    // Reads for exactly ms milliseconds.
-    Bytes readFor(int ms) { return collect(ms + 1000, ms); }
+    // Reads until at least `count` bytes have come, or maxMs in all: a busy machine may
+    // schedule the simulator late, so a test waits for the bytes it needs, not for a time.
+    Bytes readAtLeast(std::size_t count, int maxMs = 5000)
+    {
+        Bytes got;
+        auto t0 = Clock::now();
+        while (got.size() < count && msSince(t0) < maxMs) {
+            pollfd p{port_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            Byte buf[256];
+            ssize_t n = read(port_, buf, std::min(sizeof buf, count - got.size()));
+            if (n > 0) got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
 
     // Reads until `stop` arrives (included) or the time is up.
     Bytes readUntil(Byte stop, int maxMs)
@@ -310,9 +323,11 @@ void testEngineAndHicas()
     r = sim.exchange({0xD0});
     CHECK(r == Bytes{0x2F}, "0xD0 answer: %s", hex(r).c_str());
     sim.send({0xF0});
-    r = sim.readFor(300);
-    // 9600 baud is 960 bytes a second: 300 ms carry about 288 bytes.
-    CHECK(r.size() >= 150 && r.size() <= 340, "paced stream: %zu bytes in 300 ms", r.size());
+    // 9600 baud is 960 bytes a second: 288 bytes take 300 ms on the wire, never less.
+    const auto streamStart = Clock::now();
+    r = sim.readAtLeast(288);
+    const long streamMs = long(msSince(streamStart));
+    CHECK(r.size() == 288 && streamMs >= 250, "paced stream: %zu bytes in %ld ms", r.size(), streamMs);
     long p = findHeader(r, 0x16);
     CHECK(p == 0, "information frame header at %ld: %s", p, hex(r).c_str());
     if (p >= 0 && r.size() >= std::size_t(p) + 24) {
@@ -335,7 +350,7 @@ void testEngineAndHicas()
     CHECK(sim.exchange({0x5A}) == Bytes{0xA5}, "0x5A answer");
     CHECK(sim.exchange({0x0B}) == Bytes{0x0B}, "register 0B echo");
     sim.send({0xF0});
-    r = sim.readFor(100);
+    r = sim.readAtLeast(11 * 4);
     CHECK(countFrames(r, {0xFF, 0x02, 0x12, 0x34}) >= 10, "register frames: %s", hex(r).c_str());
     sim.send({0x30});
     r = sim.readUntil(0xCF, 500);
@@ -358,7 +373,7 @@ void testEngineAndHicas()
     r = sim.exchange({0xFF});
     CHECK(r == Bytes{0xFF}, "address low FF echo: %s", hex(r).c_str());
     sim.send({0xF0});
-    r = sim.readFor(60);
+    r = sim.readAtLeast(6 * 4);
     // default image: byte at a = (a ^ a >> 8) & 0xFF
     CHECK(countFrames(r, {0xFF, 0x02, 0x26, 0x00}) >= 5, "memory frames: %s", hex(r).c_str());
     sim.send({0x30});
@@ -377,7 +392,7 @@ void testEngineAndHicas()
     r = sim.exchange({0xFF, 0xFF, 0xE4, 0xD0});
     CHECK(r == (Bytes{0x1B, 0x2F}), "HICAS wake-up answers: %s", hex(r).c_str());
     sim.send({0xF0});
-    r = sim.readFor(150);
+    r = sim.readAtLeast(2 * 30);
     p = findHeader(r, 0x1A);
     CHECK(p >= 0 && r.size() >= std::size_t(p) + 28
               && std::string(r.begin() + p + 2 + 21, r.begin() + p + 2 + 26) == "SIM02",
@@ -400,7 +415,7 @@ void testEngineAndHicas()
     r = sim.exchange({0x0B});
     CHECK(r == Bytes{0x0B}, "register 0B echo: %s", hex(r).c_str());
     sim.send({0xF0});
-    r = sim.readFor(50);
+    r = sim.readAtLeast(4 * 3);
     CHECK(countFrames(r, {0xFF, 0x01, 0x55}) >= 3, "speed frames: %s", hex(r).c_str());
 
     CHECK(sim.control("quit"), "quit");
@@ -419,8 +434,8 @@ void testStale()
     CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
     CHECK(sim.exchange({0xD0}) == Bytes{0x2F}, "0xD0 answer");
     sim.send({0xF0});
-    // A long frame is 34 bytes, about 35 ms: stop in the middle of the second.
-    Bytes r = sim.readFor(50);
+    // A long frame is 34 bytes: stop in the middle of the second.
+    Bytes r = sim.readAtLeast(34 + 17);
     sim.send({0x30});
     Bytes rest = sim.readUntil(0xCF, 500);
     r.insert(r.end(), rest.begin(), rest.end());
@@ -443,7 +458,7 @@ void testTrickyTail()
     CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
     CHECK(sim.exchange({0xD0}) == Bytes{0x2F}, "0xD0 answer");
     sim.send({0xF0});
-    Bytes r = sim.readFor(15);
+    Bytes r = sim.readAtLeast(1);
     sim.send({0x30});
     Bytes rest = sim.collect(200);
     r.insert(r.end(), rest.begin(), rest.end());
@@ -458,7 +473,7 @@ void testTrickyTail()
     CHECK(sim.control("tricky-data on"), "tricky-data on");
     CHECK(sim.exchange({0x5A, 0x00}) == (Bytes{0xA5, 0x00}), "register request");
     sim.send({0xF0});
-    r = sim.readFor(60);
+    r = sim.readAtLeast(20 * 3);
     sim.send({0x30});
     sim.readUntil(0xCF, 500);
     sim.collect(100);
@@ -529,7 +544,7 @@ void testChosenAnswers()
     CHECK(sim.exchange({0x5A, 0x00, 0x5A, 0x01, 0x5A, 0x0B}) == (Bytes{0xA5, 0x00, 0xA5, 0x01, 0xA5, 0x0B}),
           "register requests");
     sim.send({0xF0});
-    r = sim.readFor(60);
+    r = sim.readAtLeast(4 * 5);
     CHECK(countFrames(r, {0xFF, 0x03, 0x12, 0x34, 0x56}) >= 3, "frames: %s", hex(r).c_str());
     sim.send({0x30});
     sim.readUntil(0xCF, 500);
@@ -545,7 +560,7 @@ void testChosenAnswers()
     CHECK(cfs > 0x8000 / 6 && cfs < 0x8000 / 2, "0xCF in the upper 32 KiB: %ld", cfs);
     CHECK(sim.exchange({0xC9, 0x81, 0x23}) == (Bytes{0x36, 0x81, 0x23}), "memory request");
     sim.send({0xF0});
-    r = sim.readFor(40);
+    r = sim.readAtLeast(4 * 3);
     CHECK(countFrames(r, {0xFF, 0x01, mem[0x8123]}) >= 3, "memory frames (%02X): %s", mem[0x8123],
           hex(r).c_str());
 
