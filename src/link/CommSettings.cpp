@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 
 namespace comms {
 namespace {
@@ -80,26 +81,26 @@ std::optional<Refusal> check(const Fields &f)
 
 bool save(const Fields &f)
 {
-    auto comms = [](const char *key, const QString &value) { settings::write(kComms, QString::fromLatin1(key), value); };
-    comms("ComPort", f.comPort);
-    comms("Speed", f.speed);
-    comms("RomComm", f.romComm.toUpper());
-    comms("OBDIImodel", boxText(f.obdIIModel));
-    comms("AutoConnect", boxText(f.autoConnect));
-    comms("ECUid", f.ecuId.toUpper());
-    comms("ECUidHICAS", f.ecuIdHicas.toUpper());
-    comms("ECUidAirBag", f.ecuIdAirBag.toUpper());
-    comms("Debug", boxText(f.debug));
-    comms("ComPortAuto", f.comPortAuto ? QStringLiteral("1") : QStringLiteral("0"));
+    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
+    write(kComms, u"ComPort", f.comPort);
+    write(kComms, u"Speed", f.speed);
+    write(kComms, u"RomComm", f.romComm.toUpper());
+    write(kComms, u"OBDIImodel", boxText(f.obdIIModel));
+    write(kComms, u"AutoConnect", boxText(f.autoConnect));
+    write(kComms, u"ECUid", f.ecuId.toUpper());
+    write(kComms, u"ECUidHICAS", f.ecuIdHicas.toUpper());
+    write(kComms, u"ECUidAirBag", f.ecuIdAirBag.toUpper());
+    write(kComms, u"Debug", boxText(f.debug));
+    write(kComms, u"ComPortAuto", f.comPortAuto ? QStringLiteral("1") : QStringLiteral("0"));
     if (f.techEdge) {
-        settings::write(kWbo2, QStringLiteral("Manufacture"), QStringLiteral("TechEdge"));
-        settings::write(kWbo2, QStringLiteral("ComPort"), f.wbComPort);
+        write(kWbo2, u"Manufacture", QStringLiteral("TechEdge"));
+        write(kWbo2, u"ComPort", f.wbComPort);
     } else {
-        settings::write(kWbo2, QStringLiteral("Manufacture"), QStringLiteral("Innovate"));
+        write(kWbo2, u"Manufacture", QStringLiteral("Innovate"));
         if (!f.wbPortName.isEmpty())
-            settings::write(kWbo2, QStringLiteral("PortName"), f.wbPortName);
+            write(kWbo2, u"PortName", f.wbPortName);
     }
-    return settings::sync();
+    return write.finish();
 }
 
 } // namespace comms

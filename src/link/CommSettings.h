@@ -51,7 +51,8 @@ struct Refusal {
 std::optional<Refusal> check(const Fields &fields);
 
 // Writes the fields in the dialog's order (a refused write is skipped and the
-// rest still written), then makes sure they reached the file: false when not.
+// rest still written), then makes sure they reached the file: false when a write
+// was refused or the file could not be written.
 bool save(const Fields &fields);
 
 } // namespace comms

@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 
 namespace classic_colours {
 
@@ -37,12 +38,10 @@ Colours load()
 
 bool save(const Colours &colours)
 {
-    bool ok = true;
+    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
     for (int i = 0; i < kCount; ++i)
-        ok = settings::write(QStringLiteral("Display"), QString::fromLatin1(entries()[std::size_t(i)].key),
-                             QString::number(colours[std::size_t(i)])) &&
-             ok;
-    return settings::sync() && ok;
+        write(u"Display", QLatin1String(entries()[std::size_t(i)].key), QString::number(colours[std::size_t(i)]));
+    return write.finish();
 }
 
 std::int32_t fromRgb(int red, int green, int blue)

@@ -4,8 +4,10 @@
 #include "common/SharedData.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 
 #include <QRegularExpression>
+#include <tuple>
 
 namespace selection {
 namespace {
@@ -16,18 +18,34 @@ constexpr std::array<const char *, 4> kRegisterKeys{"Register13", "Register1E", 
 
 QString gaugeKey(int i) { return QStringLiteral("Gauge") + QString::number(i); }
 
-// Writes the gauge keys, but only once every list has a selection: a refused
-// save must not leave half a new selection stored.
+// A refused save must not leave half a new selection stored: the gauge keys are
+// written only once every list has a selection.
 template <std::size_t N>
-std::optional<SaveResult> writeGauges(const QString &section, const std::array<std::optional<int>, N> &gauges)
+bool everyGaugeChosen(const std::array<std::optional<int>, N> &gauges)
 {
     for (const std::optional<int> &gauge : gauges)
         if (!gauge || *gauge < 0 || *gauge >= kCatalogueSize)
-            return SaveResult::NoSelection;
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+void writeGauges(KeyWriter &write, const QString &section, const std::array<std::optional<int>, N> &gauges)
+{
     for (std::size_t i = 0; i < N; ++i)
-        if (!settings::write(section, gaugeKey(int(i)), QString::number(*gauges[i])))
-            return SaveResult::StoreFailed;
-    return std::nullopt;
+        write(section, gaugeKey(int(i)), QString::number(*gauges[i]));
+}
+
+// Puts the stored selection in force. A half-read one would stream a frame nobody
+// asked for, so the one in use is kept then.
+template <typename... InUse>
+SaveResult readBack(bool (*load)(), InUse &...inUse)
+{
+    const std::tuple<InUse...> kept{inUse...};
+    if (load())
+        return SaveResult::Saved;
+    std::tie(inUse...) = kept;
+    return SaveResult::ReadBackFailed;
 }
 
 } // namespace
@@ -42,26 +60,17 @@ bool storedRegisterTicked(int r)
 
 SaveResult saveDisplaySelection(const DisplayChoice &choice)
 {
-    if (const auto stopped = writeGauges(kSetup, choice.gauges))
-        return *stopped;
-    for (std::size_t r = 0; r < kRegisterKeys.size(); ++r) {
-        const QString value = choice.registers[r] ? QStringLiteral("1") : QStringLiteral("0");
-        if (!settings::write(kSetup, QLatin1String(kRegisterKeys[r]), value))
-            return SaveResult::StoreFailed;
-    }
-    if (!settings::sync())
+    if (!everyGaugeChosen(choice.gauges))
+        return SaveResult::NoSelection;
+    KeyWriter write(KeyWriter::AfterRefusal::Stop);
+    writeGauges(write, kSetup, choice.gauges);
+    for (std::size_t r = 0; r < kRegisterKeys.size(); ++r)
+        write(kSetup, QLatin1String(kRegisterKeys[r]),
+              choice.registers[r] ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!write.finish())
         return SaveResult::StoreFailed;
-
     SharedData &data = shared();
-    const auto gaugeSel = data.GaugeSel;
-    const auto frameLen = data.FrameLen;
-    if (!loadDisplaySelection()) {
-        // A half-read selection would stream a frame nobody asked for.
-        data.GaugeSel = gaugeSel;
-        data.FrameLen = frameLen;
-        return SaveResult::ReadBackFailed;
-    }
-    return SaveResult::Saved;
+    return readBack(loadDisplaySelection, data.GaugeSel, data.FrameLen);
 }
 
 bool isRpmLimit(const QString &text)
@@ -90,21 +99,16 @@ QString storedSpeed() { return settings::read(kDashboard, QStringLiteral("Speed"
 
 SaveResult saveDashSelection(const DashChoice &choice)
 {
-    if (const auto stopped = writeGauges(kDashboard, choice.gauges))
-        return *stopped;
-    if (!settings::write(kDashboard, QStringLiteral("RPM"), choice.rpm)
-        || !settings::write(kDashboard, QStringLiteral("Speed"), choice.speed) || !settings::sync())
+    if (!everyGaugeChosen(choice.gauges))
+        return SaveResult::NoSelection;
+    KeyWriter write(KeyWriter::AfterRefusal::Stop);
+    writeGauges(write, kDashboard, choice.gauges);
+    write(kDashboard, u"RPM", choice.rpm);
+    write(kDashboard, u"Speed", choice.speed);
+    if (!write.finish())
         return SaveResult::StoreFailed;
-
     SharedData &data = shared();
-    const auto dashSel = data.DashSel;
-    const auto dashFrameLen = data.DashFrameLen;
-    if (!loadDashSelection()) {
-        data.DashSel = dashSel;
-        data.DashFrameLen = dashFrameLen;
-        return SaveResult::ReadBackFailed;
-    }
-    return SaveResult::Saved;
+    return readBack(loadDashSelection, data.DashSel, data.DashFrameLen);
 }
 
 } // namespace selection

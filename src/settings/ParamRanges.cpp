@@ -5,6 +5,7 @@
 #include "params/GaugeDivisions.h"
 #include "params/ParamOverrides.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 
 namespace ranges {
 namespace {
@@ -84,10 +85,11 @@ SaveResult save(int index, const Fields &f)
         {"decPoint", f.decPoint}, {"ticker", f.ticker},        {"subTicker", f.subTicker},
         {"vAlert", convert::boolText(f.alert)},
     };
+    KeyWriter write(KeyWriter::AfterRefusal::Stop);
     for (const auto &[key, value] : keys)
-        if (!settings::write(section, QLatin1String(key), value))
-            return SaveResult::StoreFailed;
-    if (!settings::write(kParamSet, kLast, QString::number(index)) || !settings::sync())
+        write(section, QLatin1String(key), value);
+    write(kParamSet, kLast, QString::number(index));
+    if (!write.finish())
         return SaveResult::StoreFailed;
 
     // Every text passed the checks, so each converts.

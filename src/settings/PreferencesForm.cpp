@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 #include "settings/TyreSize.h"
 
 #include <optional>
@@ -28,15 +29,6 @@ void showNumber(int &field, const std::optional<int> &value)
     if (value)
         field = *value;
 }
-
-// Collects the writes so that one refused value does not stop the rest.
-struct Writer {
-    bool ok = true;
-    void operator()(const char *section, const char *key, const QString &value)
-    {
-        ok = settings::write(QString::fromLatin1(section), QString::fromLatin1(key), value) && ok;
-    }
-};
 
 qsizetype lastSeparator(const QString &path)
 {
@@ -81,7 +73,7 @@ Outcome save(const Fields &f)
         return Outcome::BadInjector;
 
     // Every check passed: only now is anything stored.
-    Writer write;
+    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
     write("TyreSize", "Correction", tyre::correctionText(*factor));
     write("Trip", "InjSize", f.injector);
     write("TyreSize", "Swidth", f.oemWidth);
@@ -97,8 +89,7 @@ Outcome save(const Fields &f)
     write("Trip", "Cylinder", QString::number(f.cylinders));
     write("Trip", "USgallon", f.usGallon ? QStringLiteral("1") : QStringLiteral("0"));
     write("Lang", "File", f.langFile);
-    const bool synced = settings::sync();
-    return write.ok && synced ? Outcome::Saved : Outcome::NotWritten;
+    return write.finish() ? Outcome::Saved : Outcome::NotWritten;
 }
 
 QString fileNamePart(const QString &path)

@@ -1,14 +1,12 @@
 #include "link/ui/Form3.h"
 
-#include "app/ui/DialogPlacement.h"
 #include "link/EcuLink.h"
 #include "driving/WideBandControl.h"
 #include "link/MainView.h"
-#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "link/CommSettings.h"
 #include "link/ui/frmECUfind.h"
-#include "platform/MessageBox.h"
+#include "settings/ui/DialogFields.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,67 +14,27 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-// Limits typing only: a longer text from the store is shown whole and may be
-// shortened, but no key makes a text longer than the limit.
-class TypingLimit : public QValidator {
-public:
-    TypingLimit(int maxChars, bool upperCase, QObject *parent)
-        : QValidator(parent), max_(maxChars), upper_(upperCase)
-    {
-    }
-    State validate(QString &input, int &) const override
-    {
-        if (upper_)
-            input = input.toUpper();
-        return input.size() > max_ ? Invalid : Acceptable;
-    }
-
-private:
-    int max_;
-    bool upper_;
-};
-
 QLineEdit *field(QWidget *parent, const char *name, int maxChars, bool hexByte = false)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setValidator(new TypingLimit(maxChars, hexByte, edit));
-    const int chars = std::max(maxChars, 2) + 2;
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars);
+    QLineEdit *edit = dialog::textBox(parent, name, std::max(maxChars, 2) + 2, u'W');
+    dialog::limitTyping(edit, maxChars, hexByte ? dialog::Letters::UpperCase : dialog::Letters::AsTyped);
     return edit;
-}
-
-QLabel *label(QWidget *parent, const char *name, const char *caption)
-{
-    auto *l = new PlainLabel(QString::fromUtf8(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
 }
 
 QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption)
 {
-    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
+    QCheckBox *box = dialog::checkBox(parent, name, caption);
     // A greyed value from the store becomes an ordinary box at the user's first click.
     QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     return box;
-}
-
-QGroupBox *frame(QWidget *parent, const char *name, const char *caption)
-{
-    auto *g = new QGroupBox(QString::fromUtf8(caption), parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
 }
 
 void showBox(QCheckBox *box, const std::optional<comms::BoxValue> &value)
@@ -101,10 +59,8 @@ comms::BoxValue boxValue(const QCheckBox *box)
 
 } // namespace
 
-Form3::Form3(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Form3::Form3(QWidget *owner) : SettingsDialog(owner, QStringLiteral("Form3"), FirstFocus::Save)
 {
-    setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Communiction"));
     build();
     Form_Load();
@@ -115,17 +71,18 @@ Form3::~Form3() = default;
 
 void Form3::build()
 {
-    Frame1 = frame(this, "Frame1", "Connection");
-    Label1 = label(Frame1, "Label1", "COM Port : ");
+    Frame1 = dialog::frame(this, "Frame1", "Connection");
+    Label1 = dialog::label(Frame1, "Label1", "COM Port : ");
     txtComPort = field(Frame1, "txtComPort", 2);
     txtComPort->setEnabled(false);
     chkComAuto = checkBox(Frame1, "chkComAuto", "Auto");
     chkComAuto->setChecked(true);
-    Label2 = label(Frame1, "Label2", "Port Speed: ");
+    Label2 = dialog::label(Frame1, "Label2", "Port Speed: ");
     txtSpeed = field(Frame1, "txtSpeed", 5);
     chkDebug = checkBox(Frame1, "chkDebug", "Save Debug Data");
     btnECUfind = new QPushButton(QStringLiteral("Find ECU"), Frame1);
     btnECUfind->setObjectName(QStringLiteral("btnECUfind"));
+    btnECUfind->setAutoDefault(false); // as Save and Cancel, it does not answer Enter
     auto *g1 = new QGridLayout(Frame1);
     g1->addWidget(Label1, 0, 0);
     g1->addWidget(txtComPort, 0, 1);
@@ -136,11 +93,11 @@ void Form3::build()
     g1->addWidget(btnECUfind, 3, 0, 1, 3);
     g1->setColumnStretch(2, 1);
 
-    Frame3 = frame(this, "Frame3", "ECM");
-    Label5 = label(Frame3, "Label5", "ECU Id (Hex):");
+    Frame3 = dialog::frame(this, "Frame3", "ECM");
+    Label5 = dialog::label(Frame3, "Label5", "ECU Id (Hex):");
     txtECUid = field(Frame3, "txtECUid", 2, true);
-    Label3 = label(Frame3, "Label3", "Address read");
-    Label4 = label(Frame3, "Label4", "command (Hex):");
+    Label3 = dialog::label(Frame3, "Label3", "Address read");
+    Label4 = dialog::label(Frame3, "Label4", "command (Hex):");
     txtRomComm = field(Frame3, "txtRomComm", 2, true);
     chkOBDIImodel = checkBox(Frame3, "chkOBDIImodel", "96 model z32");
     chkAutoConnect = checkBox(Frame3, "chkAutoConnect", "Auto Connect to ECU");
@@ -157,14 +114,14 @@ void Form3::build()
     g3->addWidget(chkAutoConnect, 3, 0, 1, 3);
     g3->setColumnStretch(2, 1);
 
-    Frame2 = frame(this, "Frame2", "Wideband O2");
-    Label7 = label(Frame2, "Label7", "Manufacture:");
+    Frame2 = dialog::frame(this, "Frame2", "Wideband O2");
+    Label7 = dialog::label(Frame2, "Label7", "Manufacture:");
     QFont bold = font();
     bold.setBold(true);
     optTechEdge = new QRadioButton(QStringLiteral("TechEdge"), Frame2);
     optTechEdge->setObjectName(QStringLiteral("optTechEdge"));
     optTechEdge->setFont(bold);
-    lblComPort2 = label(Frame2, "lblComPort2", "COM Port : ");
+    lblComPort2 = dialog::label(Frame2, "lblComPort2", "COM Port : ");
     txtComPort2 = field(Frame2, "txtComPort2", 2);
     optInnovate = new QRadioButton(QStringLiteral("Innovate"), Frame2);
     optInnovate->setObjectName(QStringLiteral("optInnovate"));
@@ -183,30 +140,21 @@ void Form3::build()
     g2->addWidget(PortList, 2, 1, 1, 2);
     g2->setColumnStretch(1, 1);
 
-    Frame4 = frame(this, "Frame4", "HICAS");
-    Label9 = label(Frame4, "Label9", "ECU Id (Hex):");
+    Frame4 = dialog::frame(this, "Frame4", "HICAS");
+    Label9 = dialog::label(Frame4, "Label9", "ECU Id (Hex):");
     txtECUidHICAS = field(Frame4, "txtECUidHICAS", 2, true);
     auto *g4 = new QHBoxLayout(Frame4);
     g4->addWidget(Label9);
     g4->addWidget(txtECUidHICAS);
     g4->addStretch(1);
 
-    Frame5 = frame(this, "Frame5", "Air Bag");
-    Label6 = label(Frame5, "Label6", "ECU Id (Hex):");
+    Frame5 = dialog::frame(this, "Frame5", "Air Bag");
+    Label6 = dialog::label(Frame5, "Label6", "ECU Id (Hex):");
     txtECUidAirBag = field(Frame5, "txtECUidAirBag", 2, true);
     auto *g5 = new QHBoxLayout(Frame5);
     g5->addWidget(Label6);
     g5->addWidget(txtECUidAirBag);
     g5->addStretch(1);
-
-    btnSave = new QPushButton(QStringLiteral("Save"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnECUfind, btnSave, btnCancel})
-        b->setAutoDefault(false); // no button answers Enter
-    btnSave->setMinimumWidth(90);
-    btnCancel->setMinimumWidth(90);
 
     auto *left = new QVBoxLayout;
     left->addWidget(Frame1);
@@ -220,23 +168,14 @@ void Form3::build()
     auto *columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addLayout(right);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout *layout = fixedSizeLayout();
     layout->addLayout(columns);
-    layout->addLayout(buttons);
+    layout->addLayout(saveCancelRow(ButtonRow::BothRight));
 
-    QWidget *order[] = {btnSave,     btnCancel, chkDebug,      btnECUfind,     txtSpeed,      txtComPort,
-                        txtComPort2, optInnovate, optTechEdge, PortList,       txtECUid,      txtRomComm,
-                        chkOBDIImodel, chkAutoConnect, txtECUidHICAS, chkComAuto, txtECUidAirBag};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({btnSave, btnCancel, chkDebug, btnECUfind, txtSpeed, txtComPort, txtComPort2, optInnovate,
+                   optTechEdge, PortList, txtECUid, txtRomComm, chkOBDIImodel, chkAutoConnect, txtECUidHICAS,
+                   chkComAuto, txtECUidAirBag});
 
-    connect(btnSave, &QPushButton::clicked, this, &Form3::btnSave_Click);
-    connect(btnCancel, &QPushButton::clicked, this, &Form3::btnCancel_Click);
     connect(btnECUfind, &QPushButton::clicked, this, &Form3::btnECUfind_Click);
     connect(chkComAuto, &QCheckBox::toggled, this, &Form3::chkComAuto_Click);
     connect(optTechEdge, &QRadioButton::toggled, this, [this](bool on) {
@@ -354,24 +293,16 @@ void Form3::btnSave_Click()
     f.wbPortName = PortList->currentText();
 
     if (const auto refusal = comms::check(f)) {
-        msgbox::show(refusal->text, refusal->title, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        warn(refusal->text, refusal->title);
         return;
     }
     if (!comms::save(f)) {
         // Closing would lose the edits without a word.
-        msgbox::show(QStringLiteral("The settings could not be saved."), QStringLiteral("Dazide Torvane I"),
-                     msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        warn(QStringLiteral("The settings could not be saved."));
         return;
     }
-    QPointer<Form3> self(this);
-    // May connect at once, before the dialog closes.
-    if (MainCommands *main = offeredBy<MainCommands>(parent()))
-        main->setStatusBar();
-    if (self)
-        close();
+    applyAndClose();
 }
-
-void Form3::btnCancel_Click() { close(); }
 
 frmECUfind *Form3::finder() const { return finder_.data(); }
 
@@ -405,21 +336,8 @@ void Form3::btnECUfind_Click()
 
 void Form3::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    SettingsDialog::showEvent(event);
     closed_ = false;
-    if (placed_)
-        return;
-    centreOnOwnerOnce(this, placed_);
-    btnSave->setFocus();
-}
-
-void Form3::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void Form3::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
+#include "settings/ui/SettingsDialog.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -14,14 +15,13 @@ class frmECUfind;
 // The communication settings dialog: the ECU port and speed, the unit ids, the
 // memory-read command, four switches and the wide-band controller's port. Each
 // opening reads the store afresh; Save checks, writes and applies them.
-class Form3 : public QWidget {
+class Form3 : public SettingsDialog {
     Q_OBJECT
 public:
     explicit Form3(QWidget *owner = nullptr);
     ~Form3() override;
 
-    void btnSave_Click();
-    void btnCancel_Click();
+    void btnSave_Click() override;
     void btnECUfind_Click();
 
     // The scanner this dialog started, while it is open.
@@ -30,7 +30,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
@@ -70,11 +69,8 @@ private:
     QRadioButton *optInnovate = nullptr;
     QComboBox *PortList = nullptr;
     QPushButton *btnECUfind = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
 
     QPointer<frmECUfind> finder_;
-    bool placed_ = false;
     int scansRunning_ = 0;
     bool deleteWhenScanEnds_ = false;
     bool closed_ = false;

@@ -1,27 +1,22 @@
 #pragma once
-#include <QWidget>
+#include "settings/ui/SettingsDialog.h"
+
 #include <array>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The dashboard settings dialog: the parameters of the two dashboard gauges and
 // the RPM and speed alert limits. Each opening reads them afresh; Save checks the
 // limits, stores everything and puts the selection in force.
-class frmDashSetup : public QWidget {
+class frmDashSetup : public SettingsDialog {
     Q_OBJECT
 public:
     explicit frmDashSetup(QWidget *owner = nullptr);
 
-    void btnSave_Click();
-    void btnCancel_Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void btnSave_Click() override;
 
 private:
     void build();
@@ -35,7 +30,4 @@ private:
     QLabel *Label3 = nullptr;
     QLineEdit *txtRPM = nullptr;
     QLineEdit *txtSpeed = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
-    bool placed_ = false;
 };

@@ -1,18 +1,16 @@
 #include "settings/ui/frmParamSettings.h"
 
-#include "app/ui/DialogPlacement.h"
 #include "common/SharedData.h"
-#include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "settings/ParamRanges.h"
+#include "settings/ui/DialogFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,55 +18,37 @@
 
 namespace {
 
-QLineEdit *numberField(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
-    return edit;
-}
-
-QLabel *rowLabel(QWidget *parent, const char *name)
-{
-    auto *l = new PlainLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
+// Room for any whole number of the catalogue's fields.
+constexpr int kNumberWidth = 12;
 
 } // namespace
 
-frmParamSettings::frmParamSettings(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+frmParamSettings::frmParamSettings(QWidget *owner) : SettingsDialog(owner, QStringLiteral("frmParamSettings"))
 {
-    setObjectName(QStringLiteral("frmParamSettings"));
     build();
     Form_Load();
 }
 
 void frmParamSettings::build()
 {
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    cmbParams = new QComboBox(Frame1);
-    cmbParams->setObjectName(QStringLiteral("cmbParams"));
+    Frame1 = dialog::frame(this, "Frame1");
+    cmbParams = dialog::list(Frame1, "cmbParams");
     cmbParams->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbParams->setMinimumContentsLength(16);
     cmbParams->setMaxVisibleItems(20);
     auto *f1 = new QVBoxLayout(Frame1);
     f1->addWidget(cmbParams);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Label1 = rowLabel(Frame2, "Label1");
-    txtMin = numberField(Frame2, "txtMin");
-    Label2 = rowLabel(Frame2, "Label2");
-    txtWarn = numberField(Frame2, "txtWarn");
-    Label3 = rowLabel(Frame2, "Label3");
-    txtMax = numberField(Frame2, "txtMax");
-    Label4 = rowLabel(Frame2, "Label4");
-    txtDecPoint = numberField(Frame2, "txtDecPoint");
-    chbAlert = new QCheckBox(Frame2);
-    chbAlert->setObjectName(QStringLiteral("chbAlert"));
+    Frame2 = dialog::frame(this, "Frame2");
+    Label1 = dialog::label(Frame2, "Label1");
+    txtMin = dialog::textBox(Frame2, "txtMin", kNumberWidth);
+    Label2 = dialog::label(Frame2, "Label2");
+    txtWarn = dialog::textBox(Frame2, "txtWarn", kNumberWidth);
+    Label3 = dialog::label(Frame2, "Label3");
+    txtMax = dialog::textBox(Frame2, "txtMax", kNumberWidth);
+    Label4 = dialog::label(Frame2, "Label4");
+    txtDecPoint = dialog::textBox(Frame2, "txtDecPoint", kNumberWidth);
+    chbAlert = dialog::checkBox(Frame2, "chbAlert");
     // Caption on the left, box in the column of the text boxes.
     chbAlert->setLayoutDirection(Qt::RightToLeft);
     auto *f2 = new QGridLayout(Frame2);
@@ -83,12 +63,11 @@ void frmParamSettings::build()
     f2->addWidget(chbAlert, 4, 0, 1, 2, Qt::AlignLeft);
     f2->setColumnStretch(0, 1);
 
-    Frame3 = new QGroupBox(this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Label5 = rowLabel(Frame3, "Label5");
-    txtTicker = numberField(Frame3, "txtTicker");
-    Label6 = rowLabel(Frame3, "Label6");
-    txtSubTicker = numberField(Frame3, "txtSubTicker");
+    Frame3 = dialog::frame(this, "Frame3");
+    Label5 = dialog::label(Frame3, "Label5");
+    txtTicker = dialog::textBox(Frame3, "txtTicker", kNumberWidth);
+    Label6 = dialog::label(Frame3, "Label6");
+    txtSubTicker = dialog::textBox(Frame3, "txtSubTicker", kNumberWidth);
     auto *f3 = new QGridLayout(Frame3);
     f3->addWidget(Label5, 0, 0);
     f3->addWidget(txtTicker, 0, 1);
@@ -96,34 +75,15 @@ void frmParamSettings::build()
     f3->addWidget(txtSubTicker, 1, 1);
     f3->setColumnStretch(0, 1);
 
-    btnSave = new QPushButton(this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnSave, btnCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnSave);
-    buttons->addStretch(1);
-    buttons->addWidget(btnCancel);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout *layout = fixedSizeLayout();
     layout->addWidget(Frame1);
     layout->addWidget(Frame2);
     layout->addWidget(Frame3);
     layout->addSpacing(4);
-    layout->addLayout(buttons);
+    layout->addLayout(saveCancelRow(ButtonRow::SaveLeftCancelRight));
 
-    QWidget *order[] = {cmbParams, txtMin,   txtWarn, txtMax,   txtDecPoint, chbAlert,
-                        txtTicker, txtSubTicker, btnSave, btnCancel};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    connect(btnSave, &QPushButton::clicked, this, &frmParamSettings::btnSave_Click);
-    connect(btnCancel, &QPushButton::clicked, this, &frmParamSettings::btnCancel_Click);
+    chainTabOrder({cmbParams, txtMin, txtWarn, txtMax, txtDecPoint, chbAlert, txtTicker, txtSubTicker, btnSave,
+                   btnCancel});
 }
 
 void frmParamSettings::Form_Load()
@@ -199,27 +159,9 @@ void frmParamSettings::btnSave_Click()
         close();
         return;
     case ranges::SaveResult::StoreFailed:
-        msgbox::show(langText(texts::SelectionStoreFailed), QStringLiteral("Error!"), msgbox::Buttons::Ok,
-                     msgbox::Icon::Exclamation);
+        warn(langText(texts::SelectionStoreFailed), QStringLiteral("Error!"));
         return;
     case ranges::SaveResult::Refused:
         return; // no parameter chosen: nothing to store it under
     }
-}
-
-void frmParamSettings::btnCancel_Click() { close(); }
-
-void frmParamSettings::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    centreOnOwnerOnce(this, placed_);
-}
-
-void frmParamSettings::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

@@ -1,27 +1,21 @@
 #pragma once
-#include <QWidget>
+#include "settings/ui/SettingsDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The parameter settings dialog: the gauge range, decimal places, scale
 // divisions and visual alert of one catalogue entry at a time, stored for the
 // variant in force and put into the catalogue at once.
-class frmParamSettings : public QWidget {
+class frmParamSettings : public SettingsDialog {
     Q_OBJECT
 public:
     explicit frmParamSettings(QWidget *owner = nullptr);
 
-    void btnSave_Click();
-    void btnCancel_Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void btnSave_Click() override;
 
 private:
     void build();
@@ -46,7 +40,4 @@ private:
     QLineEdit *txtTicker = nullptr;
     QLineEdit *txtSubTicker = nullptr;
     QCheckBox *chbAlert = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
-    bool placed_ = false;
 };

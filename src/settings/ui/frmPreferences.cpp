@@ -1,10 +1,8 @@
 #include "settings/ui/frmPreferences.h"
 
-#include "app/ui/DialogPlacement.h"
-#include "link/MainView.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
-#include "platform/MessageBox.h"
+#include "settings/ui/DialogFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,18 +11,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kTitle = QStringLiteral("Dazide Torvane I");
 
 class DialogQuestion : public LangFileQuestion {
 public:
@@ -48,52 +42,17 @@ std::shared_ptr<LangFileQuestion> &fileQuestion()
     return question;
 }
 
-// Limits typing only: a longer text from the store is shown whole and may be
-// shortened, but no key makes a text longer than the limit.
-class TypingLimit : public QValidator {
-public:
-    TypingLimit(int maxChars, QObject *parent) : QValidator(parent), max_(maxChars) {}
-    State validate(QString &input, int &) const override { return input.size() > max_ ? Invalid : Acceptable; }
-
-private:
-    int max_;
-};
-
 QLineEdit *field(QWidget *parent, const char *name, int maxChars)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setValidator(new TypingLimit(maxChars, edit));
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (maxChars + 3));
+    QLineEdit *edit = dialog::textBox(parent, name, maxChars + 3);
+    dialog::limitTyping(edit, maxChars);
     return edit;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *l = new PlainLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QGroupBox *frame(QWidget *parent, const char *name)
-{
-    auto *g = new QGroupBox(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
-
-QComboBox *list(QWidget *parent, const char *name, const QStringList &items)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->addItems(items);
-    return box;
 }
 
 // A framed drop-down list of its own, as the unit and design choices are laid out.
 QGroupBox *framed(QWidget *parent, const char *name, QWidget *content)
 {
-    QGroupBox *g = frame(parent, name);
+    QGroupBox *g = dialog::frame(parent, name);
     content->setParent(g);
     auto *l = new QHBoxLayout(g);
     l->addWidget(content);
@@ -103,9 +62,8 @@ QGroupBox *framed(QWidget *parent, const char *name, QWidget *content)
 } // namespace
 
 frmPreferences::frmPreferences(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : SettingsDialog(owner, QStringLiteral("frmPreferences"), FirstFocus::Save)
 {
-    setObjectName(QStringLiteral("frmPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
     build();
     Form_Load();
@@ -119,9 +77,9 @@ void frmPreferences::setFileQuestion(std::shared_ptr<LangFileQuestion> question)
 void frmPreferences::build()
 {
     // Tyre sizes: one row each, with the untranslated W, H and D before the boxes.
-    Frame1 = frame(this, "Frame1");
-    Label2 = label(Frame1, "Label2", QStringLiteral("OEM size:"));
-    Label4 = label(Frame1, "Label4", QStringLiteral("Current size:"));
+    Frame1 = dialog::frame(this, "Frame1");
+    Label2 = dialog::label(Frame1, "Label2", "OEM size:");
+    Label4 = dialog::label(Frame1, "Label4", "Current size:");
     txtSwidth = field(Frame1, "txtSwidth", 3);
     txtShight = field(Frame1, "txtShight", 2);
     txtSsize = field(Frame1, "txtSsize", 2);
@@ -140,13 +98,12 @@ void frmPreferences::build()
         }
     g1->setColumnStretch(7, 1);
 
-    fraTrip = frame(this, "fraTrip");
-    lblCylinder = label(fraTrip, "lblCylinder", QStringLiteral("Number of Cylinders"));
-    cmbCylinders = list(fraTrip, "cmbCylinders", {});
-    lblInjector = label(fraTrip, "lblInjector", QStringLiteral("Injector Size (cc/min)"));
+    fraTrip = dialog::frame(this, "fraTrip");
+    lblCylinder = dialog::label(fraTrip, "lblCylinder", "Number of Cylinders");
+    cmbCylinders = dialog::list(fraTrip, "cmbCylinders", {});
+    lblInjector = dialog::label(fraTrip, "lblInjector", "Injector Size (cc/min)");
     txtInjector = field(fraTrip, "txtInjector", 3);
-    chcUSgallon = new QCheckBox(QStringLiteral("US gallon"), fraTrip);
-    chcUSgallon->setObjectName(QStringLiteral("chcUSgallon"));
+    chcUSgallon = dialog::checkBox(fraTrip, "chcUSgallon", "US gallon");
     auto *gt = new QGridLayout(fraTrip);
     gt->addWidget(lblCylinder, 0, 0);
     gt->addWidget(cmbCylinders, 0, 1, Qt::AlignLeft);
@@ -155,20 +112,21 @@ void frmPreferences::build()
     gt->addWidget(chcUSgallon, 2, 0, 1, 2);
     gt->setColumnStretch(1, 1);
 
-    Frame6 = frame(this, "Frame6");
-    lblLangFile = label(Frame6, "lblLangFile", QString());
+    Frame6 = dialog::frame(this, "Frame6");
+    lblLangFile = dialog::label(Frame6, "lblLangFile");
     lblLangFile->setMinimumWidth(160);
     lblLangFile->setFrameShape(QFrame::StyledPanel);
     lblLangFile->setFrameShadow(QFrame::Sunken);
     btnBrowse = new QPushButton(QStringLiteral("Browse"), Frame6);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setAutoDefault(false); // as Save and Cancel, it does not answer Enter
     auto *g6 = new QHBoxLayout(Frame6);
     g6->addWidget(lblLangFile, 1);
     g6->addWidget(btnBrowse);
 
-    cmbSpeed = list(this, "cmbSpeed", {QStringLiteral("KPH"), QStringLiteral("MPH")});
-    cmbTemp = list(this, "cmbTemp", {QStringLiteral("Celsius"), QStringLiteral("Fahrenheit")});
-    cmbGaugeDesign = list(this, "cmbGaugeDesign", {QStringLiteral("Classic"), QStringLiteral("Modern")});
+    cmbSpeed = dialog::list(this, "cmbSpeed", {QStringLiteral("KPH"), QStringLiteral("MPH")});
+    cmbTemp = dialog::list(this, "cmbTemp", {QStringLiteral("Celsius"), QStringLiteral("Fahrenheit")});
+    cmbGaugeDesign = dialog::list(this, "cmbGaugeDesign", {QStringLiteral("Classic"), QStringLiteral("Modern")});
     Frame2 = framed(this, "Frame2", cmbSpeed);
     Frame3 = framed(this, "Frame3", cmbTemp);
     Frame5 = framed(this, "Frame5", cmbGaugeDesign);
@@ -184,15 +142,6 @@ void frmPreferences::build()
     txtTimeCorr->setReadOnly(true);
     Frame4 = framed(this, "Frame4", updTimeCorr);
 
-    btnSave = new QPushButton(QStringLiteral("Save"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnBrowse, btnSave, btnCancel})
-        b->setAutoDefault(false); // no button answers Enter
-    btnSave->setMinimumWidth(90);
-    btnCancel->setMinimumWidth(90);
-
     auto *left = new QVBoxLayout;
     left->addWidget(Frame1);
     left->addWidget(fraTrip);
@@ -207,23 +156,13 @@ void frmPreferences::build()
     auto *columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout *layout = fixedSizeLayout();
     layout->addLayout(columns);
-    layout->addLayout(buttons);
+    layout->addLayout(saveCancelRow(ButtonRow::BothRight));
 
-    QWidget *order[] = {txtSwidth, txtShight,  txtSsize,       txtUwidth,   txtUhight, txtUsize,
-                        cmbCylinders, txtInjector, chcUSgallon, btnBrowse, cmbSpeed, cmbTemp,
-                        cmbGaugeDesign, updTimeCorr, btnSave, btnCancel};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({txtSwidth, txtShight, txtSsize, txtUwidth, txtUhight, txtUsize, cmbCylinders, txtInjector,
+                   chcUSgallon, btnBrowse, cmbSpeed, cmbTemp, cmbGaugeDesign, updTimeCorr, btnSave, btnCancel});
 
-    connect(btnSave, &QPushButton::clicked, this, &frmPreferences::btnSave_Click);
-    connect(btnCancel, &QPushButton::clicked, this, &frmPreferences::btnCancel_Click);
     connect(btnBrowse, &QPushButton::clicked, this, &frmPreferences::btnBrowse_Click);
 }
 
@@ -314,40 +253,12 @@ void frmPreferences::btnBrowse_Click()
 
 void frmPreferences::btnSave_Click()
 {
-    auto refuse = [](const QString &text) {
-        msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
-    };
     switch (preferences::save(fields())) {
-    case preferences::Outcome::BadTyre: refuse(langText(texts::PrefInvalidTyre)); return;
-    case preferences::Outcome::BadInjector: refuse(langText(texts::PrefInvalidInjector)); return;
+    case preferences::Outcome::BadTyre: warn(langText(texts::PrefInvalidTyre)); return;
+    case preferences::Outcome::BadInjector: warn(langText(texts::PrefInvalidInjector)); return;
     // Closing would lose the edits without a word.
-    case preferences::Outcome::NotWritten: refuse(langText(texts::SettingsNotSaved)); return;
+    case preferences::Outcome::NotWritten: warn(langText(texts::SettingsNotSaved)); return;
     case preferences::Outcome::Saved: break;
     }
-    QPointer<frmPreferences> self(this);
-    // May show a message or connect at once, before the dialog closes.
-    if (MainCommands *main = offeredBy<MainCommands>(parent()))
-        main->setStatusBar();
-    if (self)
-        close();
-}
-
-void frmPreferences::btnCancel_Click() { close(); }
-
-void frmPreferences::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    centreOnOwnerOnce(this, placed_);
-    btnSave->setFocus();
-}
-
-void frmPreferences::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    applyAndClose();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "settings/PreferencesForm.h"
+#include "settings/ui/SettingsDialog.h"
 
-#include <QWidget>
 #include <memory>
 
 class QCheckBox;
@@ -23,7 +23,7 @@ public:
 // The preferences dialog: units, gauge design, timing correction, tyre sizes for the
 // speed correction, the trip computer's engine data and the language file. Each opening
 // reads the store afresh; Save checks, writes and has the main window re-read them.
-class frmPreferences : public QWidget {
+class frmPreferences : public SettingsDialog {
     Q_OBJECT
 public:
     explicit frmPreferences(QWidget *owner = nullptr);
@@ -31,16 +31,11 @@ public:
     // Program-wide, so that a test can answer before the dialog exists; nullptr = the file dialog.
     static void setFileQuestion(std::shared_ptr<LangFileQuestion> question);
 
-    void btnSave_Click();
-    void btnCancel_Click();
+    void btnSave_Click() override;
     void btnBrowse_Click();
 
     // The language file being edited (stored only by Save).
     QString langFile() const { return langFile_; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
@@ -76,9 +71,6 @@ private:
     QLineEdit *txtInjector = nullptr;
     QCheckBox *chcUSgallon = nullptr;
     QPushButton *btnBrowse = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
 
     QString langFile_;
-    bool placed_ = false;
 };

@@ -1,26 +1,21 @@
 #pragma once
-#include <QWidget>
+#include "settings/ui/SettingsDialog.h"
+
 #include <array>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QPushButton;
 
 // The data display settings dialog: the parameter of each of the twelve gauges
 // and the switch registers streamed with them. Each opening reads the support
 // flags and the selection afresh; Save stores them and puts them in force.
-class frmSettings : public QWidget {
+class frmSettings : public SettingsDialog {
     Q_OBJECT
 public:
     explicit frmSettings(QWidget *owner = nullptr);
 
-    void btnSave_Click();
-    void btnCancel_Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void btnSave_Click() override;
 
 private:
     void build();
@@ -31,7 +26,4 @@ private:
     std::array<QComboBox *, 12> cmbGauge{};
     QGroupBox *Frame2 = nullptr;
     std::array<QCheckBox *, 4> chkReg{};
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
-    bool placed_ = false;
 };
