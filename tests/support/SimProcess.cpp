@@ -4,6 +4,19 @@
 
 #include <QElapsedTimer>
 
+bool readProcessLine(QProcess &process, QByteArray &line, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine()) {
+        if (timer.elapsed() > timeoutMs || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(50);
+    }
+    line = process.readLine().trimmed();
+    return true;
+}
+
 SimProcess::SimProcess(const QString &program, const QStringList &args, const QString &portKey)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -11,7 +24,7 @@ SimProcess::SimProcess(const QString &program, const QStringList &args, const QS
     if (!process_.waitForStarted(5000))
         return;
     QByteArray line;
-    while (readLine(line, 5000)) {
+    while (readProcessLine(process_, line, 5000)) {
         if (line.startsWith("READY ")) {
             device_ = QString::fromLocal8Bit(line.mid(6));
             break;
@@ -23,25 +36,12 @@ SimProcess::SimProcess(const QString &program, const QStringList &args, const QS
 
 SimProcess::~SimProcess() { stop(); }
 
-bool SimProcess::readLine(QByteArray &line, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!process_.canReadLine()) {
-        if (timer.elapsed() > timeoutMs || process_.state() == QProcess::NotRunning)
-            return false;
-        process_.waitForReadyRead(50);
-    }
-    line = process_.readLine().trimmed();
-    return true;
-}
-
 bool SimProcess::command(const QString &line)
 {
     process_.write(line.toLocal8Bit() + '\n');
     process_.waitForBytesWritten(1000);
     QByteArray answer;
-    while (readLine(answer, 3000))
+    while (readProcessLine(process_, answer, 3000))
         if (answer == "OK")
             return true;
     return false;
@@ -53,7 +53,7 @@ QByteArray SimProcess::query(const QByteArray &request, const QByteArray &prefix
     process_.waitForBytesWritten(1000);
     QByteArray answer;
     QByteArray value;
-    while (readLine(answer, 3000)) {
+    while (readProcessLine(process_, answer, 3000)) {
         if (answer.startsWith(prefix))
             value = answer.mid(prefix.size());
         else if (answer == "OK")

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+// Reads one line of `process`'s output, without its line end; false when none
+// comes within `timeoutMs` or the process has ended.
+bool readProcessLine(QProcess &process, QByteArray &line, int timeoutMs);
+
 // A simulated controller run as a separate process on a pseudo-terminal: it prints
 // "READY <device>" first, then answers each control line on stdin with "OK".
 class SimProcess {
@@ -22,8 +26,6 @@ protected:
     QByteArray query(const QByteArray &request, const QByteArray &prefix);
 
 private:
-    bool readLine(QByteArray &line, int timeoutMs);
-
     QProcess process_;
     QString device_;
 };

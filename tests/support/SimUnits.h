@@ -1,9 +1,10 @@
 #pragma once
+#include "support/SimProcess.h"
+
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <QByteArray>
 #include <initializer_list>
 #include <utility>
 
@@ -23,19 +24,12 @@ struct SimLine {
 
 // The simulated control units as a separate process on a pseudo-terminal.
 // TORVANE_SIM_LINE=real in the environment runs every simulator on a real line.
-class SimUnits {
+class SimUnits : public SimProcess {
 public:
     // Starts the simulator with `args`; maps port number `portNumber` to its device
     // in the settings store (section Ports) when portNumber > 0.
     explicit SimUnits(const QStringList &args = {}, int portNumber = 1);
     SimUnits(const SimLine &line, const QStringList &args, int portNumber = 1);
-    ~SimUnits();
-
-    bool ready() const { return !device_.isEmpty(); }
-    QString device() const { return device_; }
-    // Sends one control line ("silent on", ...) and waits for its OK.
-    bool command(const QString &line);
-    void stop();
 
     // Faults of a chosen answer: `replyTo` is the byte the answer replies to
     // (0xC1 for the clear's 0x3E); each holds for every such answer until off.
@@ -55,10 +49,6 @@ public:
     static QByteArray image(const QString &file);
     // The bytes the units received, in order, from a `--trace` file.
     static QByteArray received(const QString &trace);
-
-private:
-    QProcess process_;
-    QString device_;
 };
 
 // Another process that holds a serial device open (as a second program would).

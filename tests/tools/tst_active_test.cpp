@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -24,21 +23,6 @@
 namespace {
 
 using Entries = std::vector<acttest::ListEntry>;
-
-// The bytes the simulated ECU received, in order, from its trace file.
-QByteArray received(const QString &trace)
-{
-    QFile f(trace);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() == 3 && parts[1] == "RX")
-            bytes.append(char(parts[2].toInt(nullptr, 16)));
-    }
-    return bytes;
-}
 
 // The display stream's request: 0x5A and each register, then 0xF0.
 QByteArray displayRequest()
@@ -253,21 +237,21 @@ private slots:
         QVERIFY(w->startButton(6)->isEnabled());
         QVERIFY(!w->startButton(13)->isEnabled()); // 0x95 refused
 
-        const int before = int(received(trace).size());
+        const int before = int(SimUnits::received(trace).size());
         w->startButton(6)->click();
         QVERIFY(waitFor([&] { return rig.mode() == 8; }, 5000));
         QCOMPARE(rig.window.link().port().rThreshold(), (shared().FrameLen + 2) * 2);
-        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
+        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
         w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmActiveTest-running.png"));
 
         // STOP: 0x30 and the display registers again, no test command.
-        const int stopAt = int(received(trace).size());
+        const int stopAt = int(SimUnits::received(trace).size());
         QTest::mouseClick(w->stopButton(6), Qt::LeftButton);
         QCOMPARE(rig.mode(), std::int16_t(132));
         QVERIFY(waitFor([&] { return rig.mode() == 8; }, 5000));
-        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(received(trace).mid(stopAt), QByteArray("\x30", 1) + displayRequest());
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
+        QCOMPARE(SimUnits::received(trace).mid(stopAt), QByteArray("\x30", 1) + displayRequest());
         QVERIFY(w->startButton(6)->isEnabled());
 
         // Esc closes: back to idle, part number and engine buttons back.
@@ -289,7 +273,7 @@ private slots:
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.mode() == 2; }, 5000));
         // The unit has the display's stream start before the test's bytes are counted.
-        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         auto *display = qobject_cast<Form1 *>(feature::find("Form1"));
         QVERIFY(display);
         display->btnActiveTest()->click();
@@ -298,20 +282,20 @@ private slots:
         QCOMPARE(rig.mode(), std::int16_t(2));
 
         w->list(1)->setCurrentIndex(w->list(1)->findText("-1"));
-        const int before = int(received(trace).size());
+        const int before = int(SimUnits::received(trace).size());
         w->startButton(1)->click();
-        QVERIFY(waitFor([&] { return rig.mode() == 2 && received(trace).size() > before + 6; }, 5000));
-        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest());
+        QVERIFY(waitFor([&] { return rig.mode() == 2 && SimUnits::received(trace).size() > before + 6; }, 5000));
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
+        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest());
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmActiveTest-display.png")));
 
         // Closing with the test running and the display shown: the test is stopped, the display streams on.
-        const int closeAt = int(received(trace).size());
+        const int closeAt = int(SimUnits::received(trace).size());
         w->close();
         QCOMPARE(rig.mode(), std::int16_t(132));
         QVERIFY(waitFor([&] { return rig.mode() == 2; }, 5000));
-        QVERIFY(waitFor([&] { return received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(received(trace).mid(closeAt), QByteArray("\x30", 1) + displayRequest());
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
+        QCOMPARE(SimUnits::received(trace).mid(closeAt), QByteArray("\x30", 1) + displayRequest());
         QCOMPARE(rig.window.ecuNo(), QString("#####")); // the display still owns the link
     }
 };

@@ -3,44 +3,24 @@
 // 19200 baud, as the head of a real chain does, and can be told to warm up, read
 // free air, report errors, lose bytes, send junk or fall silent.
 // Plain C++20 and POSIX, no Qt and none of the program's own code.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+#include "ptyhost.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Byte = std::uint8_t;
-
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
-double nowSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using ptyhost::Byte;
+using ptyhost::nowSeconds;
+using ptyhost::reply;
 
 constexpr double kPacketPeriod = 0.08192;   // 8 MHz / 655360
 constexpr double kBytesPerSecond = 1920.0;  // 19200 baud, 10 bits a byte
-constexpr int kMaxPendingOnLine = 2048;     // beyond this, nobody reads: bytes are lost
 
 // Function codes of a lambda channel.
 enum Function { Lambda = 0, O2 = 1, Calibrating = 2, NeedCalibration = 3, WarmUp = 4, HeaterCal = 5, Error = 6 };
@@ -116,7 +96,6 @@ public:
             value_ = 0;
         }
     }
-    bool open();
     int run();
 
 private:
@@ -127,23 +106,12 @@ private:
     void appendLambda(std::vector<Byte> &out, int function, int value) const;
     void queuePacket(double now);
     void advance(double now);
-    void flushLine(double now);
-    void readLine();
-    void readControl();
+    double turn(double now);
     void command(const std::string &line);
-    void reply(const std::string &text)
-    {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    }
 
     Settings cfg_;
-    int master_ = -1;
-    int slaveKeep_ = -1;
-    std::string slavePath_;
-    bool linkMade_ = false;
-    bool stdinOpen_ = true;
-    std::string control_;
+    ptyhost::PtyHost host_{"torvane-siminnovate"};
+    ptyhost::PacedOutput line_{host_, kBytesPerSecond};
 
     int function_ = Lambda;
     int value_ = 0;        // the reading of a status function (O2, warm-up, error code)
@@ -158,49 +126,9 @@ private:
     bool response_ = false; // the next packet answers a query instead of carrying data
     long received_ = 0;
 
-    double start_ = 0;
-    double nextPacket_ = 0;
-    double lastCredit_ = 0;
-    double credit_ = 0;
-    std::deque<Byte> out_;
+    double start_ = nowSeconds();
+    double nextPacket_ = start_;
 };
-
-bool Controller::open()
-{
-    int m = -1, sl = -1;
-    char name[256] = {};
-    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
-        std::perror("torvane-siminnovate: openpty");
-        return false;
-    }
-    master_ = m;
-    slaveKeep_ = sl;
-    slavePath_ = name;
-    termios tio{};
-    if (tcgetattr(slaveKeep_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(slaveKeep_, TCSANOW, &tio);
-    }
-    if (tcgetattr(master_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(master_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
-    if (!cfg_.linkPath.empty()) {
-        ::unlink(cfg_.linkPath.c_str());
-        if (::symlink(slavePath_.c_str(), cfg_.linkPath.c_str()) != 0) {
-            std::perror("torvane-siminnovate: symlink");
-            return false;
-        }
-        linkMade_ = true;
-    }
-    start_ = nowSeconds();
-    nextPacket_ = start_;
-    lastCredit_ = start_;
-    return true;
-}
 
 // Word 0: 0 1 0 F2 F1 F0 1 AF7 | 0 AF6..AF0; word 1: 0 0 L12..L7 | 0 L6..L0.
 void Controller::appendLambda(std::vector<Byte> &out, int function, int value) const
@@ -303,59 +231,7 @@ void Controller::queuePacket(double now)
             loseAt_ = -1;
         }
     }
-    int pending = 0;
-    if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending >= kMaxPendingOnLine)
-        return; // nobody reading: lost on the wire
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-}
-
-// Bytes leave at the line's speed, so a packet arrives over a few milliseconds.
-void Controller::flushLine(double now)
-{
-    credit_ = std::min(credit_ + (now - lastCredit_) * kBytesPerSecond, 4.0);
-    lastCredit_ = now;
-    while (!out_.empty() && credit_ >= 1.0) {
-        const Byte b = out_.front();
-        const ssize_t n = ::write(master_, &b, 1);
-        if (n != 1)
-            break;
-        out_.pop_front();
-        credit_ -= 1.0;
-    }
-    if (out_.empty())
-        credit_ = std::min(credit_, 1.0);
-}
-
-void Controller::readLine()
-{
-    Byte buf[256];
-    for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        received_ += n;
-    }
-}
-
-void Controller::readControl()
-{
-    char buf[512];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n == 0) {
-            stdinOpen_ = false;
-            break;
-        }
-        if (n < 0)
-            break;
-        control_.append(buf, std::size_t(n));
-    }
-    std::size_t nl;
-    while ((nl = control_.find('\n')) != std::string::npos) {
-        const std::string line = control_.substr(0, nl);
-        control_.erase(0, nl + 1);
-        command(line);
-    }
+    line_.queue(bytes);
 }
 
 void Controller::command(const std::string &line)
@@ -424,63 +300,33 @@ void Controller::command(const std::string &line)
     } else if (word == "received") {
         reply("RECEIVED " + std::to_string(received_));
     } else if (word == "quit") {
-        g_stop = 1;
+        host_.stop();
     } else {
         ok = false;
     }
     reply(ok ? "OK" : "ERR");
 }
 
+double Controller::turn(double now)
+{
+    if (now >= nextPacket_) {
+        if (!silent_)
+            queuePacket(now);
+        // Keep the beat; after a stall, start afresh rather than send a burst.
+        nextPacket_ += kPacketPeriod;
+        if (nextPacket_ < now)
+            nextPacket_ = now + kPacketPeriod;
+    }
+    line_.flush(now);
+
+    return line_.wait(nextPacket_ - now);
+}
+
 int Controller::run()
 {
-    std::printf("READY %s\n", slavePath_.c_str());
-    std::fflush(stdout);
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    while (!g_stop) {
-        double now = nowSeconds();
-        if (now >= nextPacket_) {
-            if (!silent_)
-                queuePacket(now);
-            // Keep the beat; after a stall, start afresh rather than send a burst.
-            nextPacket_ += kPacketPeriod;
-            if (nextPacket_ < now)
-                nextPacket_ = now + kPacketPeriod;
-        }
-        flushLine(now);
-
-        double wait = nextPacket_ - now;
-        if (!out_.empty())
-            wait = std::min(wait, 1.0 / kBytesPerSecond);
-        wait = std::clamp(wait, 0.0002, 0.2);
-        pollfd fds[2] = {{master_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int r = ::poll(fds, stdinOpen_ ? 2 : 1, int(std::ceil(wait * 1000.0)));
-        if (r < 0 && errno != EINTR)
-            break;
-        if (r > 0 && (fds[0].revents & POLLIN))
-            readLine();
-        if (r > 0 && stdinOpen_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-            readControl();
-    }
-
-    if (linkMade_) {
-        char target[512];
-        const ssize_t n = ::readlink(cfg_.linkPath.c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            target[n] = 0;
-            if (slavePath_ == target)
-                ::unlink(cfg_.linkPath.c_str());
-        }
-    }
-    ::close(master_);
-    ::close(slaveKeep_);
-    return 0;
+    return host_.run(cfg_.linkPath, [this](double now) { return turn(now); },
+              [this](const Byte *, std::size_t size) { received_ += long(size); },
+              [this](const std::string &line) { command(line); });
 }
 
 } // namespace
@@ -490,8 +336,5 @@ int main(int argc, char **argv)
     Settings s;
     if (!parseArgs(argc, argv, s))
         return 2;
-    Controller sim(std::move(s));
-    if (!sim.open())
-        return 1;
-    return sim.run();
+    return Controller(std::move(s)).run();
 }

@@ -4,44 +4,26 @@
 // It can be told to send lambda words outside the controller's range, frames
 // whose data hold a false sync pair, or to fall silent.
 // Plain C++20 and POSIX, no Qt and none of the program's own code.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+#include "ptyhost.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <deque>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Byte = std::uint8_t;
-
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
-double nowSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using ptyhost::Byte;
+using ptyhost::nowSeconds;
+using ptyhost::reply;
 
 constexpr int kFrameLength = 28;
 constexpr double kBytesPerSecond = 1920.0; // 19200 baud, 10 bits a byte
-constexpr int kMaxPendingOnLine = 2048;    // beyond this, nobody reads: bytes are lost
 constexpr double kReplyDelay = 0.03;       // a reply comes a little after its command
 // Where a frame's data can hold a false sync pair, and the word that would then be read.
 constexpr int kFalseSyncOffset = 12;
@@ -105,31 +87,19 @@ bool parseArgs(int argc, char **argv, Settings &s)
 class Controller {
 public:
     explicit Controller(Settings s) : cfg_(std::move(s)) {}
-    bool open();
     int run();
 
 private:
     std::vector<Byte> frame();
-    void queue(const std::string &text) { queue(std::vector<Byte>(text.begin(), text.end())); }
-    void queue(const std::vector<Byte> &bytes);
-    void flushLine(double now);
-    void readLine(double now);
+    void queue(const std::string &text) { line_.queue(std::vector<Byte>(text.begin(), text.end())); }
+    double turn(double now);
+    void receive(const Byte *data, std::size_t size, double now);
     void answer(const std::string &command, double now);
-    void readControl();
     void command(const std::string &line);
-    void reply(const std::string &text)
-    {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    }
 
     Settings cfg_;
-    int master_ = -1;
-    int slaveKeep_ = -1;
-    std::string slavePath_;
-    bool linkMade_ = false;
-    bool stdinOpen_ = true;
-    std::string control_;
+    ptyhost::PtyHost host_{"torvane-simtechedge"};
+    ptyhost::PacedOutput line_{host_, kBytesPerSecond};
     std::string pendingCommand_;
     std::vector<std::string> commandsSeen_;
 
@@ -139,42 +109,7 @@ private:
     unsigned badCount_ = 0;
     double nextFrame_ = 0;
     std::deque<std::pair<double, std::string>> replies_; // due time, text
-    double lastCredit_ = 0;
-    double credit_ = 0;
-    std::deque<Byte> out_;
 };
-
-bool Controller::open()
-{
-    int m = -1, sl = -1;
-    char name[256] = {};
-    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
-        std::perror("torvane-simtechedge: openpty");
-        return false;
-    }
-    master_ = m;
-    slaveKeep_ = sl;
-    slavePath_ = name;
-    termios tio{};
-    for (int fd : {slaveKeep_, master_})
-        if (tcgetattr(fd, &tio) == 0) {
-            cfmakeraw(&tio);
-            tcsetattr(fd, TCSANOW, &tio);
-        }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
-    if (!cfg_.linkPath.empty()) {
-        ::unlink(cfg_.linkPath.c_str());
-        if (::symlink(slavePath_.c_str(), cfg_.linkPath.c_str()) != 0) {
-            std::perror("torvane-simtechedge: symlink");
-            return false;
-        }
-        linkMade_ = true;
-    }
-    lastCredit_ = nowSeconds();
-    return true;
-}
 
 // 0-1 sync, 2-3 frame counter, 7-8 lambda word, 9-24 inputs and temperatures,
 // 25 status, 26 heater, 27 checksum.
@@ -207,44 +142,14 @@ std::vector<Byte> Controller::frame()
     return f;
 }
 
-void Controller::queue(const std::vector<Byte> &bytes)
+void Controller::receive(const Byte *data, std::size_t size, double now)
 {
-    int pending = 0;
-    if (ioctl(slaveKeep_, FIONREAD, &pending) == 0 && pending >= kMaxPendingOnLine)
-        return; // nobody reading: lost on the wire
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-}
-
-// Bytes leave at the line's speed, so a frame arrives over several milliseconds.
-void Controller::flushLine(double now)
-{
-    credit_ = std::min(credit_ + (now - lastCredit_) * kBytesPerSecond, 4.0);
-    lastCredit_ = now;
-    while (!out_.empty() && credit_ >= 1.0) {
-        const Byte b = out_.front();
-        if (::write(master_, &b, 1) != 1)
-            break;
-        out_.pop_front();
-        credit_ -= 1.0;
-    }
-    if (out_.empty())
-        credit_ = std::min(credit_, 1.0);
-}
-
-void Controller::readLine(double now)
-{
-    char buf[256];
-    for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buf[i] == '\r') {
-                answer(pendingCommand_, now);
-                pendingCommand_.clear();
-            } else if (buf[i] != '\n') {
-                pendingCommand_ += buf[i];
-            }
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\r') {
+            answer(pendingCommand_, now);
+            pendingCommand_.clear();
+        } else if (data[i] != '\n') {
+            pendingCommand_ += char(data[i]);
         }
     }
 }
@@ -256,7 +161,7 @@ void Controller::answer(const std::string &command, double now)
     commandsSeen_.push_back(command);
     if (command == "tf") {
         streaming_ = false;
-        out_.clear();
+        line_.clear();
         replies_.clear();
         // Exactly the link's threshold: nothing of it is left to precede the version reply.
         queue("tf\r\nreset\r");
@@ -268,27 +173,6 @@ void Controller::answer(const std::string &command, double now)
         replies_.emplace_back(now + kReplyDelay, "> " + command + "ok....\r\n");
     } else if (command == "t1") {
         replies_.emplace_back(now + kReplyDelay, std::string());
-    }
-}
-
-void Controller::readControl()
-{
-    char buf[512];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n == 0) {
-            stdinOpen_ = false;
-            break;
-        }
-        if (n < 0)
-            break;
-        control_.append(buf, std::size_t(n));
-    }
-    std::size_t nl;
-    while ((nl = control_.find('\n')) != std::string::npos) {
-        const std::string line = control_.substr(0, nl);
-        control_.erase(0, nl + 1);
-        command(line);
     }
 }
 
@@ -310,75 +194,46 @@ void Controller::command(const std::string &line)
         for (const std::string &c : commandsSeen_)
             all += (all.empty() ? "" : ",") + c;
         reply("COMMANDS " + all);
-    } else if (word == "quit") g_stop = 1;
+    } else if (word == "quit") host_.stop();
     else ok = false;
     reply(ok ? "OK" : "ERR");
 }
 
+double Controller::turn(double now)
+{
+    while (!replies_.empty() && replies_.front().first <= now) {
+        const std::string text = replies_.front().second;
+        replies_.pop_front();
+        if (text.empty()) {
+            streaming_ = true; // "t1": the binary stream starts
+            nextFrame_ = now;
+        } else {
+            queue(text);
+        }
+    }
+    const double period = cfg_.periodMs / 1000.0;
+    if (streaming_ && now >= nextFrame_) {
+        if (!silent_)
+            line_.queue(frame());
+        nextFrame_ += period;
+        if (nextFrame_ < now)
+            nextFrame_ = now + period;
+    }
+    line_.flush(now);
+
+    double wait = 0.2;
+    if (streaming_)
+        wait = std::min(wait, nextFrame_ - now);
+    if (!replies_.empty())
+        wait = std::min(wait, replies_.front().first - now);
+    return line_.wait(wait);
+}
+
 int Controller::run()
 {
-    std::printf("READY %s\n", slavePath_.c_str());
-    std::fflush(stdout);
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    const double period = cfg_.periodMs / 1000.0;
-    while (!g_stop) {
-        const double now = nowSeconds();
-        while (!replies_.empty() && replies_.front().first <= now) {
-            const std::string text = replies_.front().second;
-            replies_.pop_front();
-            if (text.empty()) {
-                streaming_ = true; // "t1": the binary stream starts
-                nextFrame_ = now;
-            } else {
-                queue(text);
-            }
-        }
-        if (streaming_ && now >= nextFrame_) {
-            if (!silent_)
-                queue(frame());
-            nextFrame_ += period;
-            if (nextFrame_ < now)
-                nextFrame_ = now + period;
-        }
-        flushLine(now);
-
-        double wait = 0.2;
-        if (streaming_)
-            wait = std::min(wait, nextFrame_ - now);
-        if (!replies_.empty())
-            wait = std::min(wait, replies_.front().first - now);
-        if (!out_.empty())
-            wait = std::min(wait, 1.0 / kBytesPerSecond);
-        wait = std::clamp(wait, 0.0002, 0.2);
-        pollfd fds[2] = {{master_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int r = ::poll(fds, stdinOpen_ ? 2 : 1, int(std::ceil(wait * 1000.0)));
-        if (r < 0 && errno != EINTR)
-            break;
-        if (r > 0 && (fds[0].revents & POLLIN))
-            readLine(nowSeconds());
-        if (r > 0 && stdinOpen_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-            readControl();
-    }
-
-    if (linkMade_) {
-        char target[512];
-        const ssize_t n = ::readlink(cfg_.linkPath.c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            target[n] = 0;
-            if (slavePath_ == target)
-                ::unlink(cfg_.linkPath.c_str());
-        }
-    }
-    ::close(master_);
-    ::close(slaveKeep_);
-    return 0;
+    return host_.run(cfg_.linkPath, [this](double now) { return turn(now); },
+              [this](const Byte *data, std::size_t size) { receive(data, size, nowSeconds()); },
+              [this](const std::string &line) { command(line); });
 }
 
 } // namespace
@@ -388,8 +243,5 @@ int main(int argc, char **argv)
     Settings s;
     if (!parseArgs(argc, argv, s))
         return 2;
-    Controller sim(std::move(s));
-    if (!sim.open())
-        return 1;
-    return sim.run();
+    return Controller(std::move(s)).run();
 }

@@ -9,11 +9,12 @@
 //
 // Plain C++20 and POSIX; no code of the program itself is used here.
 
+#include "ptyhost.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,27 +29,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 namespace {
 
-using Byte = std::uint8_t;
+using ptyhost::Byte;
+using ptyhost::nowSeconds;
 
 // ---------------------------------------------------------------- helpers
-
-double nowSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 std::string lower(std::string s)
 {
@@ -590,24 +576,17 @@ struct OutByte {
     double notBefore = 0;   // a late answer: not on the wire before this time
 };
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
-
 class Simulator {
 public:
     explicit Simulator(Settings s) : cfg_(std::move(s)), rng_(cfg_.seed ? cfg_.seed : 1) {}
 
-    bool open();
+    bool openTrace();
     int run();
 
 private:
     // line
     void closeLine(const char* why);
-    void readLine();
+    void receiveBytes(const Byte* data, std::size_t size);
     void flushOutput(double now);
     void deliver();
     double nextWake(double now) const;
@@ -637,7 +616,6 @@ private:
     std::optional<Byte> idOf(Unit u) const;
 
     // control
-    void readControl();
     void control(const std::string& line);
 
     Byte randomByte()
@@ -651,16 +629,9 @@ private:
     Settings cfg_;
     std::uint32_t rng_;
 
-    int master_ = -1;
-    int slaveKeep_ = -1;
-    std::string slavePath_;
-    bool linkMade_ = false;
+    ptyhost::PtyHost host_{"torvane-simunits"};
     FILE* trace_ = nullptr;
     double start_ = nowSeconds();
-
-    bool stdinOpen_ = true;
-    std::string stdinBuf_;
-    bool quit_ = false;
 
     std::deque<OutByte> out_;
     double credit_ = 0;
@@ -686,52 +657,12 @@ private:
     std::array<Byte, 256> adjustValues_{};
 };
 
-bool Simulator::open()
+bool Simulator::openTrace()
 {
-    int m = -1, sl = -1;
-    char name[256] = {};
-    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
-        std::perror("torvane-simunits: openpty");
-        return false;
-    }
-    master_ = m;
-    slaveKeep_ = sl;
-    slavePath_ = name;
-
-    // Raw on both ends: no echo, no line discipline, bytes pass unchanged.
-    termios tio{};
-    if (tcgetattr(slaveKeep_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tio.c_cc[VMIN] = 1;
-        tio.c_cc[VTIME] = 0;
-        tcsetattr(slaveKeep_, TCSANOW, &tio);
-    }
-    if (tcgetattr(master_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(master_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slaveKeep_, F_SETFD, FD_CLOEXEC);
-
-    if (!cfg_.tracePath.empty()) {
-        trace_ = std::fopen(cfg_.tracePath.c_str(), "w");
-        if (!trace_) {
-            std::perror("torvane-simunits: trace file");
-            return false;
-        }
-    }
-
-    if (!cfg_.linkPath.empty()) {
-        ::unlink(cfg_.linkPath.c_str());
-        if (::symlink(slavePath_.c_str(), cfg_.linkPath.c_str()) != 0) {
-            std::perror("torvane-simunits: symlink");
-            return false;
-        }
-        linkMade_ = true;
-    }
-    lastCredit_ = nowSeconds();
-    return true;
+    if (cfg_.tracePath.empty()) return true;
+    trace_ = std::fopen(cfg_.tracePath.c_str(), "w");
+    if (!trace_) std::perror("torvane-simunits: trace file");
+    return trace_ != nullptr;
 }
 
 void Simulator::trace(const char* dir, Byte b)
@@ -750,12 +681,9 @@ void Simulator::traceNote(const std::string& text)
 
 void Simulator::closeLine(const char* why)
 {
-    if (master_ < 0) return;
+    if (!host_.lineOpen()) return;
     traceNote(std::string("line closed: ") + why);
-    ::close(master_);
-    ::close(slaveKeep_);
-    master_ = -1;
-    slaveKeep_ = -1;
+    host_.closeLine();
     out_.clear();
     held_.clear();
     streaming_ = false;
@@ -1182,7 +1110,7 @@ void Simulator::flushOutput(double now)
     // out in small paced chunks, never in a burst after a pause.
     credit_ = std::min(credit_, std::max(2.0, bytesPerSecond * 0.004));
 
-    if (master_ < 0) return;
+    if (!host_.lineOpen()) return;
     if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
 
     const bool batching = cfg_.batchMaxMs > 0;
@@ -1204,7 +1132,7 @@ void Simulator::flushOutput(double now)
             held_.push_back(o.value);
             deliver();
         }
-        if (master_ < 0) return;
+        if (!host_.lineOpen()) return;
         if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
     }
     if (!held_.empty() && now >= heldDue_) deliver();
@@ -1213,17 +1141,13 @@ void Simulator::flushOutput(double now)
 // Hands the held bytes to the program in one write.
 void Simulator::deliver()
 {
-    if (held_.empty() || master_ < 0) return;
+    if (held_.empty() || !host_.lineOpen()) return;
     // Nobody reading the slave side: the bytes are lost on the wire rather
-    // than piling up in the pty buffers. (The count seen here stops at the
-    // line discipline's 4 KiB; more would queue unseen.)
-    int pending = 0;
-    std::size_t room = held_.size();
-    if (ioctl(slaveKeep_, FIONREAD, &pending) == 0)
-        room = pending >= 2048 ? 0 : std::min(room, std::size_t(2048 - pending));
+    // than piling up in the pty buffers.
+    const std::size_t room = std::min(held_.size(), host_.roomOnLine());
     std::size_t done = 0;
     while (done < room) {
-        ssize_t n = ::write(master_, held_.data() + done, room - done);
+        ssize_t n = host_.write(held_.data() + done, room - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;   // line buffer full: lost as well
         if (n < 0) {
@@ -1239,7 +1163,7 @@ void Simulator::deliver()
 double Simulator::nextWake(double now) const
 {
     double wait = 0.2;
-    if (master_ < 0) return wait;
+    if (!host_.lineOpen()) return wait;
     if (!out_.empty() || (streaming_ && !cfg_.silent)) {
         const double bytesPerSecond = cfg_.speed / 10.0;
         double w = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
@@ -1251,65 +1175,25 @@ double Simulator::nextWake(double now) const
     return wait;
 }
 
-void Simulator::readLine()
+void Simulator::receiveBytes(const Byte* data, std::size_t size)
 {
-    Byte buf[256];
-    for (;;) {
-        if (master_ < 0) return;
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-            if (n < 0 && errno == EIO) return;   // no client at the moment
+    for (std::size_t i = 0; i < size; ++i) {
+        ++received_;
+        receive(data[i]);
+        if (cfg_.closeAfter && received_ >= cfg_.closeAfter) {
+            closeLine("--close-after reached");
             return;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            ++received_;
-            receive(buf[i]);
-            if (cfg_.closeAfter && received_ >= cfg_.closeAfter) {
-                closeLine("--close-after reached");
-                return;
-            }
         }
     }
 }
 
 // ---- control on stdin
 
-void Simulator::readControl()
-{
-    char buf[512];
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) return;
-        n = 0;
-    }
-    if (n == 0) {
-        stdinOpen_ = false;
-        if (!stdinBuf_.empty()) control(stdinBuf_);
-        stdinBuf_.clear();
-        if (cfg_.exitOnStdinEof) quit_ = true;
-        return;
-    }
-    stdinBuf_.append(buf, std::size_t(n));
-    std::size_t nl;
-    while ((nl = stdinBuf_.find('\n')) != std::string::npos) {
-        std::string line = stdinBuf_.substr(0, nl);
-        stdinBuf_.erase(0, nl + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        control(line);
-    }
-}
-
 void Simulator::control(const std::string& line)
 {
     auto tok = splitTokens(line, " \t");
     if (tok.empty()) return;
     const std::string cmd = lower(tok[0]);
-    auto reply = [](const char* text) {
-        std::fputs(text, stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
     auto onOff = [&](bool& flag) {
         if (tok.size() == 2 && lower(tok[1]) == "on") flag = true;
         else if (tok.size() == 2 && lower(tok[1]) == "off") flag = false;
@@ -1399,75 +1283,30 @@ void Simulator::control(const std::string& line)
             ok = false;
         }
     } else if (cmd == "quit") {
-        quit_ = true;
+        host_.stop();
     } else {
         ok = false;
     }
-    reply(ok ? "OK" : "ERR");
+    ptyhost::reply(ok ? "OK" : "ERR");
 }
 
 // ---- main loop
 
 int Simulator::run()
 {
-    std::printf("READY %s\n", slavePath_.c_str());
-    std::fflush(stdout);
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-
-    sigset_t block, orig;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
-    sigprocmask(SIG_BLOCK, &block, &orig);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    while (!quit_ && !g_stop) {
-        const double now = nowSeconds();
-        flushOutput(now);
-
-        pollfd fds[2];
-        int nfds = 0;
-        int lineIdx = -1, stdinIdx = -1;
-        if (master_ >= 0) {
-            lineIdx = nfds;
-            fds[nfds++] = {master_, POLLIN, 0};
-        }
-        if (stdinOpen_) {
-            stdinIdx = nfds;
-            fds[nfds++] = {STDIN_FILENO, POLLIN, 0};
-        }
-
-        const double wait = nextWake(now);
-        timespec ts{};
-        ts.tv_sec = time_t(wait);
-        ts.tv_nsec = long((wait - double(ts.tv_sec)) * 1e9);
-
-        int r = ppoll(fds, nfds_t(nfds), &ts, &orig);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            std::perror("torvane-simunits: ppoll");
-            break;
-        }
-        if (lineIdx >= 0 && (fds[lineIdx].revents & POLLIN)) readLine();
-        if (stdinIdx >= 0 && (fds[stdinIdx].revents & (POLLIN | POLLHUP | POLLERR))) readControl();
-    }
-
-    if (linkMade_) {
-        char target[512];
-        ssize_t n = ::readlink(cfg_.linkPath.c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            target[n] = 0;
-            if (slavePath_ == target) ::unlink(cfg_.linkPath.c_str());
-        }
-    }
+    if (cfg_.exitOnStdinEof) host_.stopWhenControlEnds();
+    lastCredit_ = nowSeconds();
+    const int status = host_.run(
+        cfg_.linkPath,
+        [this](double now) {
+            flushOutput(now);
+            return nextWake(now);
+        },
+        [this](const Byte* data, std::size_t size) { receiveBytes(data, size); },
+        [this](const std::string& line) { control(line); });
     closeLine("exit");
     if (trace_) std::fclose(trace_);
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -1481,6 +1320,6 @@ int main(int argc, char** argv)
         return 1;
     }
     Simulator sim(std::move(s));
-    if (!sim.open()) return 1;
+    if (!sim.openTrace()) return 1;
     return sim.run();
 }
