@@ -122,12 +122,9 @@ int PtyHost::run(const std::string& linkPath, const Turn& turn, const Received& 
 {
     if (!open(linkPath))
         return 1;
-    std::printf("READY %s\n", slavePath_.c_str());
-    std::fflush(stdout);
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-
     // SIGTERM and SIGINT get through only while the loop waits: one that comes
-    // between the check and the wait still ends the wait at once.
+    // between the check and the wait still ends the wait at once. Set before
+    // READY, so a stop right after it still removes the link.
     sigset_t block, orig;
     sigemptyset(&block);
     sigaddset(&block, SIGTERM);
@@ -139,6 +136,10 @@ int PtyHost::run(const std::string& linkPath, const Turn& turn, const Received& 
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("READY %s\n", slavePath_.c_str());
+    std::fflush(stdout);
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
 
     while (!stop_ && !g_signalled) {
         const double wait = std::max(0.0, turn(nowSeconds()));
@@ -165,6 +166,13 @@ int PtyHost::run(const std::string& linkPath, const Turn& turn, const Received& 
             std::perror((program_ + ": ppoll").c_str());
             break;
         }
+        // A wait that finds input ready at once leaves a signal pending, not
+        // delivered: a line or stdin that never falls quiet must not keep a
+        // stop away.
+        sigset_t pending;
+        if (sigpending(&pending) == 0
+            && (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1))
+            break;
         if (lineIdx >= 0 && (fds[lineIdx].revents & POLLIN))
             readLine(received);
         if (controlIdx >= 0 && (fds[controlIdx].revents & (POLLIN | POLLHUP | POLLERR)))

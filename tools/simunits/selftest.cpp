@@ -140,6 +140,33 @@ public:
         return -2;
     }
 
+    // Sends `sig` while stdin is kept full of blank lines (they get no answer),
+    // so the simulator never finds its input quiet; returns the exit status, or
+    // -2 when it is still running after timeoutMs (then it is killed).
+    int stopWhileFlooded(int sig, int timeoutMs)
+    {
+        fcntl(ctlIn_, F_SETFL, fcntl(ctlIn_, F_GETFL) | O_NONBLOCK);
+        const std::string blank(4096, '\n');
+        while (write(ctlIn_, blank.data(), blank.size()) > 0) {
+        }
+        kill(pid_, sig);
+        auto t0 = Clock::now();
+        while (msSince(t0) < timeoutMs) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                close(ctlIn_);
+                close(ctlOut_);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pollfd p{ctlIn_, POLLOUT, 0};
+            if (poll(&p, 1, 1) > 0 && (p.revents & POLLOUT))
+                [[maybe_unused]] ssize_t n = write(ctlIn_, blank.data(), blank.size());
+        }
+        kill(pid_, SIGKILL);
+        return -2;
+    }
+
     std::string readLine(int timeoutMs)
     {
         std::string line;
@@ -596,6 +623,25 @@ void testFaults()
     }
 }
 
+// A stop ends the simulator cleanly also while its input never falls quiet,
+// whether it comes right after READY or once the simulator has answered.
+void testStopWhileBusy()
+{
+    for (bool answeredFirst : {false, true}) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            Sim sim;
+            if (!sim.start({})) {
+                CHECK(false, "simulator did not start");
+                return;
+            }
+            if (answeredFirst) CHECK(sim.control("silent off"), "silent off");
+            const int status = sim.stopWhileFlooded(sig, 5000);
+            CHECK(status == 0, "signal %d with stdin never quiet (answered first: %d): exit status %d",
+                  sig, int(answeredFirst), status);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -613,6 +659,7 @@ int main(int argc, char** argv)
     testBatching();
     testChosenAnswers();
     testFaults();
+    testStopWhileBusy();
 
     if (g_failures) {
         std::fprintf(stderr, "%d check(s) failed\n", g_failures);
