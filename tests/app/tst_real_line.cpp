@@ -157,6 +157,19 @@ struct Main {
     }
 };
 
+// What the connect's probe found the unit to support, record by record.
+QList<bool> probeResults()
+{
+    QList<bool> found;
+    for (const auto &record : shared().ParamCatalogue)
+        found << record.isValid();
+    for (const auto &record : shared().RegBits)
+        found << record.isValid;
+    for (const auto &record : shared().AdjustRegs)
+        found << record.isValid;
+    return found;
+}
+
 } // namespace
 
 class RealLineTest : public QObject {
@@ -250,6 +263,7 @@ private slots:
         checkPart(t, true);
     }
 
+    void everyAnswerTwice();
     void logging_data();
     void logging();
     void activeTest();
@@ -575,4 +589,44 @@ void RealLineTest::noByteBeforeItsAnswer()
 }
 
 QTEST_MAIN(RealLineTest)
+// A unit or adapter that sends every answer twice: the probe finds what it finds on a clean
+// line, and the functions still start, stream and end without a byte sent into a frame.
+void RealLineTest::everyAnswerTwice()
+{
+    TestEnv env;
+    QList<bool> clean;
+    {
+        SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Main main;
+        main.window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplay); }, 8000));
+        clean = probeResults();
+    }
+    const QString trace = env.folder() + "/trace.txt";
+    SimUnits sim(SimLine::real(), {"--ecu-part", "3F011", "--registers", "00-3A", "--moving", "--trace", trace});
+    QVERIFY(sim.ready());
+    for (int answer = 0; answer < 256; ++answer)
+        QVERIFY(sim.duplicateAnswerTo(quint8(answer)));
+    Transcript t(trace);
+    Main main;
+    main.window.btnConnect_Click();
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F011" && main.window.buttonEnabled(Button::DataDisplay); },
+                    8000));
+    QCOMPARE(probeResults(), clean);
+
+    const QList<std::pair<Button, QString>> functions{
+        {Button::DataDisplay, "Form1"}, {Button::ActiveTest, "frmActiveTest"}, {Button::AdrWatch, "frmAdrWatch"}};
+    for (const auto &[button, window] : functions) {
+        t.mark();
+        main.window.controls().button(button)->click();
+        QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
+        if (button == Button::DataDisplay)
+            QVERIFY2(waitFor([&] { return t.streamed() > 200; }, 5000), qPrintable(t.text()));
+        feature::find(window)->close();
+        QVERIFY2(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplay); }, 8000), qPrintable(t.text()));
+        checkPart(t, button == Button::DataDisplay);
+    }
+}
+
 #include "tst_real_line.moc"
