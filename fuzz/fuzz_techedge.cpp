@@ -2,7 +2,7 @@
 // second port: the frame found in the block, its ratio and the caption shown for it.
 #include "FuzzSupport.h"
 
-#include "driving/WideBandLink.h"
+#include "driving/TechEdgeLink.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {

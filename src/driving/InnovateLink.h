@@ -1,6 +1,6 @@
 #pragma once
 #include "driving/WideBandControl.h"
-#include "driving/WideBandLink.h"
+#include "driving/WideBandView.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,8 +8,6 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
-#include <QLocale>
-#include <cmath>
 
 namespace {
 
@@ -33,20 +31,6 @@ int promptAt(const QByteArray &Rdata)
 } // namespace
 
 namespace wideband {
-
-QString fixedCaption(float afr)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const double value = convert::roundTo(double(afr), 2);
-    QString text = locale.toString(std::abs(value), 'f', 2);
-    const int point = text.indexOf(locale.decimalPoint());
-    if (point == 1)
-        text.prepend(locale.zeroDigit());
-    if (value < 0)
-        text.prepend(locale.negativeSign());
-    return text;
-}
 
 float afrFromLambdaWord(std::int16_t word)
 {

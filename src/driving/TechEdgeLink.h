@@ -1,10 +1,36 @@
 #pragma once
-#include "driving/WideBandLink.h"
+#include "driving/WideBandView.h"
 #include "platform/CommPort.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <cstdint>
+#include <optional>
+
+namespace wideband {
+
+// The air/fuel ratio of a TechEdge lambda word (0 to 32767), rounded to two decimals.
+float afrFromLambdaWord(std::int16_t word);
+
+// The controller measures 0 to 5 V in 8192 steps: a larger word is no reading.
+constexpr int kLambdaWordLimit = 8192;
+// A TechEdge sample frame, from its first sync byte to the next frame's.
+constexpr int kTechEdgeFrameLength = 28;
+
+// One TechEdge sample frame as the program reads it.
+struct Reading {
+    std::optional<float> afr; // none: the word is outside the controller's range
+    std::uint8_t status = 0;
+    std::uint8_t heater = 0;
+};
+
+// The first frame whose sync lies at offsets 0 to 28 of the block and, where
+// the block reaches that far, is followed a frame length on by the next sync
+// (a sync pair among a frame's data is passed over); nothing when there is
+// none, when its lambda word is negative or when the block ends too early.
+std::optional<Reading> decodeFrame(const QByteArray &Rdata);
+
+} // namespace wideband
 
 // The TechEdge controller on the second serial port: a short ASCII dialogue
 // (reset, version, two set-up commands, start of the binary stream), then one

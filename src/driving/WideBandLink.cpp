@@ -2,6 +2,7 @@
 
 #include "driving/InnovateLink.h"
 #include "driving/TechEdgeLink.h"
+#include "driving/WideBandView.h"
 #include "link/MainView.h"
 #include "platform/SettingsStore.h"
 

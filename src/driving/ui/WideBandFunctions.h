@@ -1,5 +1,6 @@
 #pragma once
 #include "driving/WideBandLink.h"
+#include "driving/WideBandView.h"
 
 #include <QObject>
 

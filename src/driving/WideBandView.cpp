@@ -1,0 +1,24 @@
+#include "driving/WideBandView.h"
+
+#include "common/Convert.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace wideband {
+
+QString fixedCaption(float afr)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double value = convert::roundTo(double(afr), 2);
+    QString text = locale.toString(std::abs(value), 'f', 2);
+    const int point = text.indexOf(locale.decimalPoint());
+    if (point == 1)
+        text.prepend(locale.zeroDigit());
+    if (value < 0)
+        text.prepend(locale.negativeSign());
+    return text;
+}
+
+} // namespace wideband
