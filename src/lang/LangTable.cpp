@@ -1,6 +1,7 @@
 #include "lang/LangTable.h"
 
 #include "common/Convert.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -34,8 +35,8 @@ bool loadLang() { return loadLangFile(settings::read(QStringLiteral("Lang"), QSt
 
 bool loadLangFile(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
+    if (!files::isRegularFile(path))
+        return false; // also a FIFO or a device, which could block the start for ever
     QByteArray bytes;
     {
         QFile file(path);

@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "lang/Texts.h"
 #include "logs/DataLogFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -184,6 +185,9 @@ bool LogFileLoader::fail(LoadError::Kind kind, std::int64_t line)
 bool LogFileLoader::load(const QString &path, const Progress &progress)
 {
     reset();
+    // A FIFO or a device would block the window for ever: refused as a file that cannot be read.
+    if (!files::isRegularFile(path))
+        return fail(LoadError::Kind::CannotOpen);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(LoadError::Kind::CannotOpen);
@@ -199,9 +203,9 @@ bool LogFileLoader::load(const QString &path, const Progress &progress)
         std::vector<char> buffer;
         std::size_t carried = 0; // the start of a line from the last block
         for (;;) {
-            if (buffer.size() < carried + kBlockBytes)
-                buffer.resize(carried + kBlockBytes);
-            const qint64 got = file.read(buffer.data() + carried, qint64(kBlockBytes));
+            if (buffer.size() < carried + readBlockBytes_)
+                buffer.resize(carried + readBlockBytes_);
+            const qint64 got = file.read(buffer.data() + carried, qint64(readBlockBytes_));
             if (got < 0)
                 return fail(LoadError::Kind::CannotOpen);
             const bool atEnd = got == 0 || file.atEnd();

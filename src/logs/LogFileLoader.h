@@ -59,6 +59,8 @@ public:
     // More data columns than this are refused as soon as the header is read.
     void setMaxColumns(int columns) { maxColumns_ = columns < 1 ? 1 : columns > kMaxColumns ? kMaxColumns : columns; }
     int maxColumns() const { return maxColumns_; }
+    // How much load() reads at a time (1 MiB); lines run on across blocks of any size.
+    void setReadBlockBytes(std::size_t bytes) { readBlockBytes_ = bytes < 1 ? 1 : bytes; }
 
     // Reads the whole file, or a file's bytes without touching the disk. On failure what
     // was read up to the failure stays (the columns, the records stored so far); error()
@@ -97,6 +99,7 @@ private:
     LoadError error_;
     std::int64_t droppedLine_ = 0;
     int maxColumns_ = kMaxColumns;
+    std::size_t readBlockBytes_ = std::size_t(1) << 20;
     std::vector<LogField> fields_;
 };
 

@@ -1,6 +1,7 @@
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
+#include "support/FifoWatch.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -87,6 +88,21 @@ private slots:
         settings::write("Lang", "File", "/dev/zero");
         QVERIFY(!lang::loadLang());
         QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+    }
+
+    // A FIFO (or any file that is not a regular file) named as the language file is refused
+    // without being opened: the open would wait for a writer and hold up the start for ever.
+    void fifoIsRefusedUnopened()
+    {
+        TestEnv env;
+        QVERIFY(lang::loadLangFile(writeFile(env.folder(), "a.lang", "1:A")));
+        FifoWatch fifo(env.folder());
+        QVERIFY(fifo.made());
+        settings::write("Lang", "File", fifo.path());
+        QVERIFY(!lang::loadLang());
+        QVERIFY(!fifo.readerCame());
+        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+        QVERIFY(!lang::loadLangFile(env.folder())); // a folder neither
     }
 
     void settingNamesTheFile()

@@ -2,6 +2,7 @@
 #include "logs/LogAnalysis.h"
 #include "logs/ui/AnalyserGraph.h"
 #include "logs/ui/frmLogAnalyzer.h"
+#include "support/FifoWatch.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -298,6 +299,15 @@ void TestLogAnalyser::brokenLogs()
     // A missing file too.
     w.openLog(env.folder() + QStringLiteral("/none.log"));
     QCOMPARE(int(env.messages->messages.size()), 2);
+    // And a FIFO, refused without being opened (the open would wait for a writer for ever).
+    FifoWatch fifo(env.folder());
+    QVERIFY(fifo.made());
+    w.openLog(fifo.path());
+    QVERIFY(!fifo.readerCame());
+    QCOMPARE(int(env.messages->messages.size()), 3);
+    QVERIFY(env.messages->messages[2].text.startsWith(QStringLiteral("Invalid log file data structure")));
+    QVERIFY(env.messages->messages[2].text.contains(QStringLiteral("cannot be opened")));
+    QVERIFY(w.btnBrowse()->isEnabled());
 }
 
 void TestLogAnalyser::oneRecordDrawsFlat()
