@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (build-fuzz/) and runs each on its corpus for a
-# bounded time; a crash, a sanitizer finding, a leak or a hang fails the run and leaves
-# the input in build-fuzz/findings/. Mend the fault, add a test for the case, and put the
-# input into fuzz/corpus/<target>/ so that every later run replays it.
+# bounded time, side by side; a crash, a sanitizer finding, a leak, a failed check
+# or a hang fails the run and leaves the input in build-fuzz/findings/. Mend the fault,
+# add a test for the case, and put the input into fuzz/corpus/<target>/ so that every
+# later run replays it.
 # Usage: tools/fuzz.sh [seconds per target, default 30] [target ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,27 +25,47 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
-mkdir -p build-fuzz/findings build-fuzz/logs
-failed=()
-for t in "${targets[@]}"; do
+mkdir -p build-fuzz/findings build-fuzz/logs build-fuzz/results
+rm -f build-fuzz/results/*
+
+# One target: its verdict goes to build-fuzz/results/<target>.
+run_one() {
+  local t=$1 work=build-fuzz/corpus/$1 log=build-fuzz/logs/$1.log
   # New inputs go to the working corpus; the seeds in the repository stay as they are.
-  work=build-fuzz/corpus/$t
   mkdir -p "$work" "fuzz/corpus/$t"
-  log=build-fuzz/logs/$t.log
   # A hang is an input that runs for minutes; on a loaded machine the first font lookup
   # of an unknown family alone has taken over 20 s.
   if build-fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix=build-fuzz/findings/"$t"- "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+    local runs rate cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, no finding"
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
+    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, ${cov:-cov: ?}, no finding" >build-fuzz/results/"$t"
   else
-    echo "fuzz $t: FINDING (log: $log)"
-    grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20 || true
-    failed+=("$t")
+    { echo "fuzz $t: FINDING (log: $log)"
+      grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20 || true
+    } >build-fuzz/results/"$t".finding
   fi
+}
+
+# The targets run side by side, one per processor (FUZZ_JOBS to change that).
+jobs=${FUZZ_JOBS:-$(nproc)}
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "$t" &
+done
+wait
+cat build-fuzz/results/* 2>/dev/null || true
+failed=()
+for f in build-fuzz/results/*.finding; do
+  [ -e "$f" ] && failed+=("$(basename "$f" .finding)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz findings in: ${failed[*]}"
+  exit 1
+fi
+if [ "$(ls build-fuzz/results | wc -l)" -ne ${#targets[@]} ]; then
+  echo "fuzz: not every target reported"
   exit 1
 fi

@@ -13,6 +13,7 @@ install_missing() {
 }
 
 # What the program and its tests need.
-BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation)
+BUILD_PACKAGES=(build-essential cmake ninja-build lld qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation)
 # What the fuzz targets need on top: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+

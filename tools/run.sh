@@ -5,7 +5,8 @@
 # Pass --real to start it on your own settings and adapter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+# The program and the simulated units only: the test programs are not needed here.
+tools/setup.sh torvane torvane-simunits torvane-siminnovate torvane-simtechedge
 
 if [ "${1:-}" = "--real" ]; then
   shift

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with the address and undefined-behaviour sanitizers
-# (build-sanitized/) and runs the whole test suite there. Any finding fails the test it
-# happens in.
+# (build-sanitized/; no benchmarks, whose figures mean nothing there) and runs the whole
+# test suite there. Any finding fails the test it happens in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -9,7 +9,8 @@ install_missing "${BUILD_PACKAGES[@]}"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DTORVANE_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitized -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

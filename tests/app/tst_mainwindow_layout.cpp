@@ -3,6 +3,7 @@
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QFile>
@@ -56,7 +57,7 @@ struct Window {
     {
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, testwait::limitMs()));
     }
 };
 
@@ -463,7 +464,7 @@ private slots:
         QVERIFY(product->font().pointSize() >= 18);
 
         about.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, testwait::limitMs()));
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
     }
@@ -479,7 +480,7 @@ private slots:
         w.layout.setCaptions();
         w.layout.setPanelTexts({"Spd Corr: 1", "Auto - 9600", "KPH", "Celsius"});
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, testwait::limitMs()));
         for (int i = 0; i < 4; ++i) {
             w.layout.tabStrip()->setCurrentIndex(i);
             QVERIFY(w.window.grab().save(QStringLiteral("%1/mainwindow_tab%2.png").arg(folder).arg(i + 1)));
@@ -490,7 +491,7 @@ private slots:
         w.layout.menus().mnuFunction->hide();
         AboutBox about(&w.window);
         about.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, testwait::limitMs()));
         QVERIFY(about.grab().save(folder + "/about.png"));
         qInfo("size %dx%d", w.window.width(), w.window.height());
     }

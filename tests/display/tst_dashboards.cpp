@@ -331,7 +331,7 @@ private slots:
         auto d = makeDash(modern);
         QWidget *w = d->window();
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, testwait::limitMs()));
         if (how == "esc")
             QTest::keyClick(w, Qt::Key_Escape);
         else if (how == "window")

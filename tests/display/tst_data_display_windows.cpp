@@ -199,7 +199,7 @@ private slots:
 
         Form1 window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         QCOMPARE(window.picGauge(0)->backColor(), 0);
         QCOMPARE(window.Line1(0)->borderColor(), 255);
         QCOMPARE(window.lblMax(0)->foreColor(), 255);
@@ -226,7 +226,7 @@ private slots:
         if (last + 1 < DataDisplayWindow::kLampRows)
             QCOMPARE(window.lblRegister(last + 1)->text(), QString());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         const int W = window.frameGeometry().width() * 15, H = window.frameGeometry().height() * 15;
         QCOMPARE(window.picGauge(5)->geometry().topLeft(),
                  QPoint(twips::toPixels(W / 4), twips::toPixels((H - H / 6) / 3)));

@@ -9,6 +9,7 @@
 #include "display/ui/frmDataDisplayModern.h"
 #include "params/Catalogue.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -59,7 +60,7 @@ private slots:
         buildCatalogue();
         Form1 window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         int n = 0;
         QBENCHMARK {
             nextBlock(++n);
@@ -78,7 +79,7 @@ private slots:
         std::unique_ptr<QWidget> window(frmDataDisplayModern::create(nullptr));
         QVERIFY(window);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
         auto *display = static_cast<frmDataDisplayModern *>(window.get());
         int n = 0;
         QBENCHMARK {

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(a.window);
         QVERIFY(env.messages->messages.empty());
         a.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(a.window.get(), testwait::limitMs()));
         QVERIFY(a.gauge()->alertOn());
         QVERIFY(waitFor([&] { return faceAt(a.picture) == QColor(Qt::red); }, 5000));
         for (const QSize size : {QSize(900, 640), QSize(700, 500), QSize(1000, 760)}) {

@@ -644,7 +644,7 @@ private slots:
         clock.now = 1000;
         auto *w = new frmTrip(nullptr, &link);
         // The clock is held by hand here: wait on the real one.
-        QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, testwait::limitMs()));
         QVERIFY(env.messages->messages[0].text.contains("could not be read"));
         auto &v = shared().ParamValues;
         v[0] = 3000;
@@ -724,7 +724,7 @@ private slots:
         QVERIFY(rig.link.progCount() != progress);
         rig.trial()->close();
         QCOMPARE(rig.link.ReadMode, std::int16_t(158));
-        QTRY_VERIFY(!rig.trial()); // the manual clock stands: waits by the test's own timer
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.trial(), testwait::limitMs()); // the manual clock stands: waits by the test's own timer
 
         shared().ReqRegs = {0x00, 0x01, 0x14, 0x15, 0x0B};
         rig.feed(160, hex("CF"));
@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(w->trip().lastDt, 1000.0);
         QVERIFY(w->trip().totalDistance > before);
         w->close();
-        QTRY_VERIFY(!rig.trip());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.trip(), testwait::limitMs());
         QCOMPARE(rig.host.opened, (QStringList{"frmTimeTrial", "frmTrip"}));
 
         // A window that is not built: back to the idle stream, not streaming for nobody.
@@ -786,20 +786,30 @@ private slots:
         QVERIFY(t->armed());
         QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
         wrapIn(700);
+        // Each step of the run happens after its command is sent and before the test sees
+        // it on screen: the times shown lie between those instants, however busy the machine.
+        const qint64 sent10 = real.elapsed();
         QVERIFY(sim.command("value 0B 05")); // 10 km/h: the clock starts
         QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "10"; }, 3000));
-        const qint64 started = real.elapsed();
+        const qint64 seen10 = real.elapsed();
         tick::WAITmS(1500);
+        const qint64 sent60 = real.elapsed();
         QVERIFY(sim.command("value 0B 1E")); // 60
         QVERIFY(waitFor([&] { return t->lblTime(0)->text() != "0"; }, 3000));
-        const double to60 = real.elapsed() - started;
+        const qint64 seen60 = real.elapsed();
         tick::WAITmS(1000);
+        const qint64 sent100 = real.elapsed();
         QVERIFY(sim.command("value 0B 32")); // 100
         QVERIFY(waitFor([&] { return !t->armed(); }, 3000));
+        const qint64 seen100 = real.elapsed();
         QCOMPARE(beeps->count, 1);
         const double r60 = t->lblTime(0)->text().toDouble(), r100 = t->lblTime(1)->text().toDouble();
-        QVERIFY2(std::abs(r60 * 1000 - to60) < 400, qPrintable(t->lblTime(0)->text()));
-        QVERIFY2(r100 > r60 + 0.7 && r100 < r60 + 1.6, qPrintable(t->lblTime(1)->text()));
+        const double shown = 5; // the times are shown to a hundredth of a second
+        QVERIFY2(r60 * 1000 >= sent60 - seen10 - shown && r60 * 1000 <= seen60 - sent10 + shown,
+                 qPrintable(t->lblTime(0)->text()));
+        QVERIFY2(r100 * 1000 >= sent100 - seen10 - shown && r100 * 1000 <= seen100 - sent10 + shown,
+                 qPrintable(t->lblTime(1)->text()));
+        QVERIFY2(r100 > r60, qPrintable(t->lblTime(1)->text()));
         QVERIFY(t->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTimeTrial.png")));
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(t, Qt::Key_Escape);

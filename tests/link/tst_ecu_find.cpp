@@ -8,6 +8,7 @@
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -306,13 +307,17 @@ private slots:
         int progress = 0;
         connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
         const std::uint32_t start = tick::now();
+        // How far beyond its 900 ms per id the scan runs is a speed figure, reported here;
+        // a busy machine stretches it, so only the lower bound is checked.
         scan->run();
         const double took = double(tick::now() - start);
         QVERIFY(waitFor([&] { return units.received.size() >= 765; }));
         QCOMPARE(units.bursts(), idsDown(0xFE, 0x00));
         QCOMPARE(units.received.size(), 765);
         QCOMPARE(progress, 255);
-        QVERIFY2(took >= 255 * 900.0 && took < 255 * 900.0 * 1.4, qPrintable(QString::number(took)));
+        qInfo("id scan of 255 ids: %.0f ms on the program's clock, %.2f x the 900 ms per id", took,
+              took / (255 * 900.0));
+        QVERIFY2(took >= 255 * 900.0, qPrintable(QString::number(took)));
     }
 
     // Cancel: the step in progress finishes, then the scan ends as completed.
@@ -408,7 +413,7 @@ private slots:
             QVERIFY(trigger->done);
         else
             closeIt();
-        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, 2000)); // nothing survives the close
+        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
         tick::WAITmS(3000); // a scan that went on would send its next bursts by now
         // The stream stop of reopening the port, then the engine's wake-up: nothing of the scan.
         QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("30 ff ff ef"));
@@ -444,7 +449,7 @@ private slots:
         QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
         finder->close(); // the reconnect tries the port again
         QCOMPARE(int(env.messages->messages.size()), 2);
-        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs()));
     }
 
     // A short scan over a pseudo-terminal against the simulated units (engine EF, HICAS E4, air bag DC),
@@ -462,7 +467,8 @@ private slots:
         useFixedPort();
         SimUnits sim(realLine ? SimLine::real() : SimLine(), {});
         QVERIFY(sim.ready());
-        FastClock clock(10);
+        // On the program's real clock: the units are another process, and on a busy machine
+        // a sped-up clock would end a 300 ms wait before they are even scheduled.
         Rig rig;
         UnitIdScan::setDefaultRange({0xF1, 0xD9});
         QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
@@ -513,20 +519,6 @@ private slots:
         finder->close(); // reconnects the engine
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
-    }
-
-private:
-    template <class F>
-    static bool waitFor(F done, int timeoutMs = 3000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            tick::WAITmS(5);
-        }
-        return true;
     }
 };
 

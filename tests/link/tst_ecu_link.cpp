@@ -65,11 +65,13 @@ private slots:
         link.sendData(0x30, 118, 1);
         QCOMPARE(link.ReadMode, std::int16_t(118));
         QCOMPARE(link.port().rThreshold(), 1);
-        QElapsedTimer timer;
-        timer.start();
+        // No wait on a closed port: the program's clock, moving 1 ms at every reading, hardly moves.
+        std::uint32_t now = 0;
+        tick::setSource([&] { return ++now; });
         link.stopData();
+        tick::setSource({});
         QCOMPARE(link.ReadMode, std::int16_t(8));
-        QVERIFY(timer.elapsed() < 50); // no wait on a closed port
+        QVERIFY2(now < 50, qPrintable(QString::number(now)));
         link.closePort();
     }
 

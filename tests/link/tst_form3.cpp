@@ -6,10 +6,10 @@
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,19 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-template <class F>
-bool waitFor(F done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        tick::WAITmS(10);
-    }
-    return true;
-}
 
 // A wide-band controller with ports, as the maker's control would list them.
 class PortsControl : public NoWideBandControl {
@@ -412,7 +399,7 @@ private slots:
         else
             rig.form->close();
         QVERIFY(rig.closed());
-        QVERIFY(QTest::qWaitFor([&] { return rig.form.isNull(); }, 1000)); // nothing survives a close
+        QVERIFY(QTest::qWaitFor([&] { return rig.form.isNull(); }, testwait::limitMs())); // nothing survives a close
         QCOMPARE(storedValues(), before);
         QVERIFY(env.messages->messages.empty());
     }

@@ -76,13 +76,17 @@ private slots:
     void waitAcrossTickWrap()
     {
         TestEnv env;
-        QElapsedTimer real;
-        real.start();
-        tick::setSource([&] { return std::uint32_t(0xFFFFFFC0u + std::uint32_t(real.elapsed())); });
+        // A test clock that moves 10 ms at every reading: a wait that missed the wrap would
+        // read it hundreds of millions of times.
+        std::uint32_t now = 0xFFFFFFC0u;
+        int readings = 0;
+        tick::setSource([&] {
+            ++readings;
+            return now += 10;
+        });
         tick::WAITmS(150);
-        QVERIFY(real.elapsed() >= 149);
-        // A wait that missed the wrap would last about 49 days; a busy machine may add seconds.
-        QVERIFY(real.elapsed() < 60000);
+        QVERIFY(std::uint32_t(now - 0xFFFFFFC0u) >= 150);
+        QVERIFY2(readings <= 20, qPrintable(QString::number(readings)));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "settings/ui/frmColor.h"
 #include "settings/ui/frmPreferences.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,7 +358,7 @@ private slots:
         else
             rig.form->close();
         QVERIFY(rig.closed());
-        QVERIFY(QTest::qWaitFor([&] { return rig.form.isNull(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.form.isNull(); }, testwait::limitMs()));
         QCOMPARE(stored(), before);
         rig.open();
         QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), QString("English.lang"));

@@ -1,6 +1,7 @@
 #include "support/SimProcess.h"
 
 #include "platform/SettingsStore.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 
@@ -21,10 +22,10 @@ SimProcess::SimProcess(const QString &program, const QStringList &args, const QS
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, args);
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(testwait::limitMs()))
         return;
     QByteArray line;
-    while (readProcessLine(process_, line, 5000)) {
+    while (readProcessLine(process_, line, testwait::limitMs())) {
         if (line.startsWith("READY ")) {
             device_ = QString::fromLocal8Bit(line.mid(6));
             break;
@@ -41,7 +42,7 @@ bool SimProcess::command(const QString &line)
     process_.write(line.toLocal8Bit() + '\n');
     process_.waitForBytesWritten(1000);
     QByteArray answer;
-    while (readProcessLine(process_, answer, 3000))
+    while (readProcessLine(process_, answer, testwait::limitMs()))
         if (answer == "OK")
             return true;
     return false;
@@ -53,7 +54,7 @@ QByteArray SimProcess::query(const QByteArray &request, const QByteArray &prefix
     process_.waitForBytesWritten(1000);
     QByteArray answer;
     QByteArray value;
-    while (readProcessLine(process_, answer, 3000)) {
+    while (readProcessLine(process_, answer, testwait::limitMs())) {
         if (answer.startsWith(prefix))
             value = answer.mid(prefix.size());
         else if (answer == "OK")

@@ -1,5 +1,6 @@
 #include "support/SimUnits.h"
 
+#include "support/WaitFor.h"
 
 #include <QFile>
 
@@ -122,7 +123,7 @@ PortHolder::PortHolder(const QString &device)
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(TORVANE_BINARY_DIR "/tests/torvane-holdport"), {device});
     QByteArray line;
-    holding_ = process_.waitForStarted(5000) && readProcessLine(process_, line, 5000) && line == "HOLDING";
+    holding_ = process_.waitForStarted(testwait::limitMs()) && readProcessLine(process_, line, testwait::limitMs()) && line == "HOLDING";
 }
 
 PortHolder::~PortHolder()

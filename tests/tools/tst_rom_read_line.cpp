@@ -178,7 +178,7 @@ private slots:
         QVERIFY2(ms >= 0, "the read did not end");
         QVERIFY(fileBytes(env.folder() + "/rom.bin") == SimUnits::image(imagePath).left(bytes));
         // The trace counts the whole run; the read's own bytes are those after the connect.
-        waitFor([] { return false; }, 200); // the last answers reach the trace file
+        tick::WAITmS(200); // the last answers reach the trace file (only the figure below reads it)
         const qint64 wire = wireBytes(trace) - before;
         const double wireMs = double(wire) * 10 * 1000 / 9600;
         qInfo("ROM read of %d bytes at 9600 baud: %lld ms; wire time %.0f ms (%lld bytes both ways); %.2f x", bytes,

@@ -546,7 +546,7 @@ private slots:
         frmDataDisplayHICAS w;
         QCOMPARE(w.lblName(1)->text(), QString("Speed")); // until the first layout
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
         QCOMPARE(w.windowTitle(), QString("Data Display HICAS"));
         QTEST(w.lblName(1)->text(), "speedName");
         QCOMPARE(w.lblName(0)->text(), QString("Steering Angle"));
@@ -586,7 +586,7 @@ private slots:
         grab(&w, QString("frmDataDisplayHICAS-%1").arg(mph ? "mph" : "kph"));
         // A resize lays out again: gauges at 0, wheel straight, until the next frame.
         w.resize(w.width() + 120, w.height() + 60);
-        QTRY_COMPARE(w.wheel().angle(), 0.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.wheel().angle(), 0.0f, testwait::limitMs());
         QCOMPARE(w.gauge(0)->Value(), 0.0f);
         w.setDataDisplay();
         QCOMPARE(w.wheel().angle(), 150.0f);
@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(w->gauge(1)->gaugeTitle(), QString("Speed mph"));
         QCOMPARE(w->gauge(3)->gaugeTitle(), QString("Pwr Steer sol"));
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), testwait::limitMs()));
         hicasValues = {50, 150, 0.5f, 0.05f};
         hicasFlags = {false, true, false, false, true, true};
         w->setDataDisplay();
