@@ -1,9 +1,8 @@
 #include "logs/DataLogFile.h"
 
-#include "common/Convert.h"
-
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace datalog {
@@ -42,7 +41,15 @@ QString timeStamp(std::uint64_t ms)
 QString valueText(float value)
 {
     // Negative zero would come out as "-0".
-    return value == 0.0f ? QStringLiteral("0") : convert::generalText(value);
+    if (value == 0.0f)
+        return QStringLiteral("0");
+    // ASCII digits, sign and exponent whatever the locale: a reader takes no other digits.
+    QString text = QLocale::c().toString(double(value), 'g', 7);
+    // The user's decimal comma, as the readers take both; a separator of another script
+    // ("٫" in Arabic) would make the number a text to every reader.
+    if (QLocale().decimalPoint() == QLatin1String(","))
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 QString headerCaption(QString caption)
@@ -110,9 +117,9 @@ bool DataLogFile::create(const QString &path, const QString &header)
         return false;
     }
     device_ = std::move(device);
-    // One byte a character, as the readers expect, unless a caption or the locale's
-    // number symbols need more: then the whole file is UTF-8.
-    latin1_ = fitsLatin1(header) && fitsLatin1(valueText(-1234567.8f) + valueText(0.5f));
+    // One byte a character, as the readers expect, unless a caption needs more: then the
+    // whole file is UTF-8.
+    latin1_ = fitsLatin1(header);
     if (!writeLine(header)) {
         device_->close();
         device_.reset();

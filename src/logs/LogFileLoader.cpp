@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "lang/Texts.h"
 #include "logs/DataLogFile.h"
+#include "logs/GaugeFields.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -166,9 +167,15 @@ std::optional<float> LogFileLoader::fieldNumber(QStringView field, bool *tooLarg
     return numberFromText(field, tooLarge);
 }
 
+std::int32_t LogFileLoader::numberCount(int column) const
+{
+    return column >= 0 && column < int(counts_.size()) ? counts_[std::size_t(column)].numbers : 0;
+}
+
 void LogFileLoader::reset()
 {
     columns_.clear();
+    counts_.clear();
     table_ = LogTable();
     error_ = LoadError();
     droppedLine_ = 0;
@@ -185,6 +192,21 @@ bool LogFileLoader::fail(LoadError::Kind kind, std::int64_t line)
 bool LogFileLoader::load(const QString &path, const Progress &progress)
 {
     reset();
+    const bool read = loadFile(path, progress);
+    settleColumns();
+    return read;
+}
+
+bool LogFileLoader::loadBytes(const QByteArray &bytes, const Progress &progress)
+{
+    reset();
+    const bool read = loadData(bytes, progress);
+    settleColumns();
+    return read;
+}
+
+bool LogFileLoader::loadFile(const QString &path, const Progress &progress)
+{
     // A FIFO or a device would block the window for ever: refused as a file that cannot be read.
     if (!files::isRegularFile(path))
         return fail(LoadError::Kind::CannotOpen);
@@ -228,9 +250,8 @@ bool LogFileLoader::load(const QString &path, const Progress &progress)
     }
 }
 
-bool LogFileLoader::loadBytes(const QByteArray &bytes, const Progress &progress)
+bool LogFileLoader::loadData(const QByteArray &bytes, const Progress &progress)
 {
-    reset();
     LoadProgress where;
     where.total = bytes.size();
     if (where.total > kMaxFileBytes)
@@ -283,6 +304,7 @@ bool LogFileLoader::takeHeader(const char *line, std::size_t size)
         p = next + 2;
     }
     columns_.resize(names.size());
+    counts_.assign(names.size(), ColumnCount());
     for (std::size_t c = 0; c < names.size(); ++c)
         columns_[c].setName(names[c]);
     table_.setColumns(int(names.size()));
@@ -294,6 +316,12 @@ bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t 
 {
     if (isBlankLine(line, size))
         return true;
+    // The writer ends every line, so a last line without its end was cut while being written,
+    // also where what is left looks whole.
+    if (last) {
+        droppedLine_ = fileLine;
+        return true;
+    }
     if (table_.recordCount() == std::numeric_limits<std::int32_t>::max())
         return fail(LoadError::Kind::TooLarge);
 
@@ -338,42 +366,52 @@ bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t 
             return fail(LoadError::Kind::NumberTooLarge, fileLine);
     }
 
-    // A line without its end is a record only when nothing of it is missing.
-    if (last) {
-        // The writer never ends a field with a separator: "87." is "87.5" cut short.
-        const LogField &lastField = fields_.empty() ? LogField() : fields_.back();
-        const bool cutText = lastField.kind == LogField::Kind::Text
-                             && (lastField.size == 0 || lastField.bytes[lastField.size - 1] == '.'
-                                 || lastField.bytes[lastField.size - 1] == ',');
-        const bool whole = count == columns_.size() && count > 0 && !cutText
-                           && (record == 1 || !columns_.back().isGauge() || values[count - 1].has_value());
-        if (!whole) {
-            droppedLine_ = fileLine;
-            return true;
-        }
-    }
-
     for (std::size_t c = 0; c < count; ++c) {
-        LogData &column = columns_[c];
+        ColumnCount &counted = counts_[c];
+        if (record == 1)
+            counted.inFirstRecord = true;
         if (const auto &v = values[c]) {
-            // The first record decides the kind; every number widens the range.
-            if (record == 1) {
-                column.setMin(*v);
-                column.setMax(*v);
-                column.setIsGauge(true);
+            if (counted.numbers == 0) {
+                counted.min = *v;
+                counted.max = *v;
+            } else if (*v < counted.min) {
+                counted.min = *v;
+            } else if (*v > counted.max) {
+                counted.max = *v;
             }
-            if (*v < column.Min())
-                column.setMin(*v);
-            if (*v > column.Max())
-                column.setMax(*v);
-        } else if (record == 1) {
-            column.setMin(0);
-            column.setMax(1);
-            column.setIsGauge(false);
+            ++counted.numbers;
+        } else {
+            ++counted.texts;
         }
     }
     table_.append(fields_.data(), int(count));
     return true;
+}
+
+void LogFileLoader::settleColumns()
+{
+    for (std::size_t c = 0; c < columns_.size() && c < counts_.size(); ++c) {
+        const ColumnCount &counted = counts_[c];
+        LogData &column = columns_[c];
+        // A stray text ("ERR" in record 1) does not turn a column of numbers into a lamp.
+        const bool numeric = counted.numbers > 0 && counted.numbers >= counted.texts;
+        column.setIsGauge(numeric);
+        if (numeric) {
+            column.setMin(counted.min);
+            column.setMax(counted.max);
+            continue;
+        }
+        // A text column spans 0 to 1 (0 to 0 when record 1 has no field for it), widened by
+        // the numbers it holds.
+        float min = 0;
+        float max = counted.inFirstRecord ? 1.0f : 0.0f;
+        if (counted.numbers > 0) {
+            min = std::min(min, counted.min);
+            max = std::max(max, counted.max);
+        }
+        column.setMin(min);
+        column.setMax(max);
+    }
 }
 
 int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kCatalogueSize> &catalogue)
@@ -382,10 +420,12 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
         LogData &column = columns[c];
         if (!column.isGauge())
             continue;
+        bool matched = false;
         for (const GaugeInfo &entry : catalogue) {
             // The writer keeps a caption holding ", " in one column (see headerCaption).
             if (entry.Name() != column.Name() && datalog::headerCaption(entry.Name()) != column.Name())
                 continue;
+            matched = true;
             column.setMin(float(entry.minVal()));
             column.setMax(float(entry.maxVal()));
             column.setWarn(entry.warnVal());
@@ -403,6 +443,10 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
             column.setSubTickerNum(10);
             column.setDecPointNum(1);
             column.setVAlert(false);
+            // Rounding the data's own range to the nearest whole numbers could collapse it
+            // (13.6 to 14.16 would read 14 at every record).
+            if (!matched)
+                widenOutward(column);
         }
     }
     return -1;

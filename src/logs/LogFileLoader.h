@@ -15,8 +15,9 @@
 // Reads a data log file (header "Time, <name>, ..." and one record a line, fields split at
 // ", ") into one LogData per data column and the table of records, in one pass over the
 // bytes. Lines end at LF, CR LF or CR, in any mix; empty lines are skipped. The writer ends
-// every record, so a last line without its end is taken only when it is whole; a record cut
-// by a crash is left out and said so (droppedLine). The time stamps are not kept.
+// every record, so a last line without its end is a record cut by a crash ("87.5" cut to "8"
+// looks whole): it is left out and said so (droppedLine). A column is numeric when most of
+// the fields it holds are numbers, whatever record 1 holds. The time stamps are not kept.
 namespace logs {
 
 // Where in the file a load is, for a progress display.
@@ -75,6 +76,8 @@ public:
     const LoadError &error() const { return error_; }
     // The line of a last record that was cut off and left out; 0 when none was.
     std::int64_t droppedLine() const { return droppedLine_; }
+    // Fields of a column that read as numbers, over all records.
+    std::int32_t numberCount(int column) const;
 
     // The data fields of one line: the time stamp (up to the first ", ") is skipped; a line
     // without ", " has none. nullopt for an empty line.
@@ -88,6 +91,19 @@ private:
     class Reader;
     friend class Reader;
 
+    // What the records hold in one column, gathered while reading.
+    struct ColumnCount {
+        std::int32_t numbers = 0;
+        std::int32_t texts = 0;       // fields that are no number, empty ones included
+        bool inFirstRecord = false;   // record 1 has a field here
+        float min = 0;                // of the numbers
+        float max = 0;
+    };
+
+    bool loadFile(const QString &path, const Progress &progress);
+    bool loadData(const QByteArray &bytes, const Progress &progress);
+    // Each column's kind and range from its counts.
+    void settleColumns();
     void reset();
     bool fail(LoadError::Kind kind, std::int64_t line = 0);
     bool takeHeader(const char *line, std::size_t size);
@@ -95,6 +111,7 @@ private:
     bool takeRecord(const char *line, std::size_t size, std::int64_t fileLine, bool last);
 
     std::vector<LogData> columns_;
+    std::vector<ColumnCount> counts_;
     LogTable table_;
     LoadError error_;
     std::int64_t droppedLine_ = 0;
@@ -105,7 +122,8 @@ private:
 
 // Gauge scales for the numeric columns from the parameter catalogue (exact name match, the
 // last matching entry wins); a column with no divisions gets the defaults 5, 10, 1 decimal,
-// no alert and its rounded maximum as warning value. Returns the index of the first numeric
+// no alert and its rounded maximum as warning value, and one that matches nothing its data's
+// range widened out to whole numbers (see widenOutward). Returns the index of the first numeric
 // column whose maximum does not round into 32 bits (nothing after it is changed), or -1.
 int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kCatalogueSize> &catalogue);
 

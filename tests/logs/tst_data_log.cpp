@@ -200,6 +200,12 @@ private slots:
         QTest::newRow("no grouping") << "en_US" << 1234567.0f << "1234567";
         QTest::newRow("decimal comma") << "de_DE" << 87.5f << "87,5";
         QTest::newRow("comma, no grouping") << "de_DE" << -1234.5f << "-1234,5";
+        // Locales with digits of their own still write ASCII digits, sign and exponent.
+        QTest::newRow("arabic digits") << "ar_EG" << 87.5f << "87.5";
+        QTest::newRow("arabic negative") << "ar_EG" << -12.5f << "-12.5";
+        QTest::newRow("arabic exponent") << "ar_EG" << 1e-05f << "1e-05";
+        QTest::newRow("persian digits") << "fa_IR" << 1234.5f << "1234.5";
+        QTest::newRow("bengali digits") << "bn_BD" << 2450.0f << "2450";
     }
     void valueText()
     {

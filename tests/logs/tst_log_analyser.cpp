@@ -39,6 +39,36 @@ QString writeRaw(const QString &folder, const QString &name, const QByteArray &b
     return path;
 }
 
+// A log as the program writes it under a locale with digits of its own.
+QString arabicLog(const QString &folder)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
+    const QString path = writeLog(folder, QStringLiteral("arabic.log"),
+                                  {QStringLiteral("Water Temp C"), QStringLiteral("Boost"), QStringLiteral("AC")},
+                                  {{datalog::valueText(87.5f), datalog::valueText(-0.25f), QStringLiteral("On")},
+                                   {datalog::valueText(90.0f), datalog::valueText(1.5f), QStringLiteral("Off")}});
+    QLocale::setDefault(QLocale::c());
+    return path;
+}
+
+// The columns of a read-out cell's picture where its text is drawn.
+std::pair<int, int> inkedColumns(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb back = label->palette().color(QPalette::Window).rgb();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (back & 0xFFFFFF)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
 } // namespace
 
 class TestLogAnalyser : public QObject {
@@ -64,6 +94,9 @@ private slots:
     void cursorAgreesWithReadOut();
     void cursorButtonsFollowCursor();
     void rendersLoadedLog();
+    void logsAsTheyStand_data();
+    void logsAsTheyStand();
+    void greatestZoomReachesTheEnd();
 };
 
 void TestLogAnalyser::scrollRange_data()
@@ -459,6 +492,91 @@ void TestLogAnalyser::rendersLoadedLog()
         for (int y = 0; y < g.height() && !dark; ++y)
             dark = (g.pixel(x, y) & 0xFFFFFF) == 0 && x > 2;
     QVERIFY(dark);
+}
+
+// Logs that no test here wrote: each column is read as most of its fields stand, every field is
+// read out whole, and what was left out is told.
+void TestLogAnalyser::logsAsTheyStand_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: written by the program under ar_EG
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("kinds");   // g numeric, t text, per column
+    QTest::addColumn<QString>("readOut"); // record 1, "|" between the cells
+    QTest::addColumn<QString>("told");    // what loading and ticking every column tell, ";" between
+    QTest::newRow("cut in the last field") << QByteArray("Time, Batt\r\n000.001, 12.5\r\n000.002, 13.5\r\n000.003, 8")
+                                           << 2 << "g" << "12.5" << "The last record (line 4) was cut off";
+    QTest::newRow("ERR in record 1")
+        << QByteArray("Time, RPM, AC\r\n000.001, ERR, On\r\n000.002, 2450, Off\r\n000.003, 800, On\r\n") << 3
+        << "gt" << "ERR|On" << "Column RPM holds 1 fields that are no number";
+    QTest::newRow("long values")
+        << QByteArray("Time, Batt, O2, Speed, Long\r\n000.001, 14.38281, 0.3333333, 6537.5, -1234567\r\n"
+                      "000.002, 14.4, 0.5, 6540, 1\r\n")
+        << 2 << "gggg" << "14.38281|0.3333333|6537.5|-1234567" << "";
+    QTest::newRow("written under ar_EG") << QByteArray() << 2 << "ggt" << "87.5|-0.25|On" << "";
+}
+
+void TestLogAnalyser::logsAsTheyStand()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kinds);
+    QFETCH(QString, readOut);
+    QFETCH(QString, told);
+    TestEnv env;
+    frmLogAnalyzer w;
+    w.show();
+    w.openLog(bytes.isEmpty() ? arabicLog(env.folder()) : writeRaw(env.folder(), QStringLiteral("a.log"), bytes));
+    QTEST(int(w.recCount()), "records");
+    QString gotKinds;
+    for (const LogData &column : w.log().columns())
+        gotKinds += column.isGauge() ? QLatin1Char('g') : QLatin1Char('t');
+    QCOMPARE(gotKinds, kinds);
+    const QStringList cells = readOut.split(QLatin1Char('|'));
+    for (int i = 0; i < cells.size(); ++i) {
+        QCOMPARE(w.lblParam(i)->text(), cells[i]);
+        // The whole text is drawn: clear of both edges of its cell.
+        const auto [first, last] = inkedColumns(w.lblParam(i));
+        QVERIFY2(first >= 1 && last <= w.lblParam(i)->width() - 2 && last > first,
+                 qPrintable(QStringLiteral("%1: %2 to %3 of %4").arg(cells[i]).arg(first).arg(last).arg(
+                     w.lblParam(i)->width())));
+    }
+    for (int i = 0; i < kinds.size(); ++i)
+        w.check1(i)->setChecked(true);
+    QStringList said;
+    for (const RecordedMessage &m : env.messages->messages)
+        said << m.text;
+    if (told.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    for (const QString &part : told.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        QVERIFY2(said.join(QLatin1Char('\n')).contains(part), qPrintable(said.join(QLatin1Char('\n'))));
+    w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/log_analyser_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+}
+
+// Zoomed in as far as the surface goes, the scroll bar still reaches the last record of a
+// million-record log.
+void TestLogAnalyser::greatestZoomReachesTheEnd()
+{
+    TestEnv env;
+    const QString path = env.folder() + QStringLiteral("/million.log");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bytes = "Time, N\r\n";
+        bytes.reserve(16 * 1'000'000);
+        for (int r = 1; r <= 1'000'000; ++r)
+            bytes += "000.001, " + QByteArray::number(r % 100) + "\r\n";
+        f.write(bytes);
+    }
+    frmLogAnalyzer w;
+    w.openLog(path);
+    QCOMPARE(w.recCount(), 1'000'000);
+    while (w.btnZoomIn()->isEnabled())
+        w.btnZoomIn_Click();
+    QCOMPARE(env.messages->messages.back().text, QStringLiteral("Maximum Zoom achieved!"));
+    const double width = w.picGraph(0)->widthTwips();
+    w.scrollBar1()->setValue(w.scrollBar1()->maximum());
+    // The graph's right end is in its container, but for less than one scroll step.
+    const double shownTo = -w.picGraph(0)->leftTwips() + w.containerWidth(0);
+    QVERIFY2(shownTo > width - w.scrollStep(), qPrintable(QStringLiteral("%1 of %2").arg(shownTo).arg(width)));
 }
 
 QTEST_MAIN(TestLogAnalyser)

@@ -12,11 +12,13 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -93,6 +95,8 @@ private slots:
     void analyser_data();
     void analyser();
     void rendersBigLog();
+    void replayPacing_data();
+    void replayPacing();
 
 private:
     // The default-columns log, written once for the window benchmarks.
@@ -292,6 +296,69 @@ void TestLogBenchmarks::rendersBigLog()
     modern->show();
     modern->btnBrowse_Click();
     QVERIFY(modern->grab().save(folder + "replay_modern_big.png"));
+    logs::installOpenFileAsker(nullptr);
+}
+
+void TestLogBenchmarks::replayPacing_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::newRow("classic") << false;
+    QTest::newRow("modern") << true;
+}
+
+// How close Play keeps to the speed bar: the time from one record to the next, against the
+// bar's setting, over a spread of settings. Printed, not asserted: a busy machine is late.
+void TestLogBenchmarks::replayPacing()
+{
+    QFETCH(bool, modern);
+    TestEnv env;
+    const QString path = dir_.filePath(QStringLiteral("pacing.log"));
+    QVERIFY(biglog::write(path, 5000, 12, 11));
+    struct Asker : logs::OpenFileAsker {
+        QString path;
+        QString ask(const logs::OpenFileQuestion &) override { return path; }
+    };
+    auto asker = std::make_shared<Asker>();
+    asker->path = path;
+    logs::installOpenFileAsker(asker);
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    QVERIFY(window);
+    window->show();
+    window->btnBrowse_Click();
+    QCOMPARE(window->recCount(), 5000);
+    // Time per setting: a full run by hand, a short one in CI.
+    const qint64 perSettingMs = biglog::recordCount() < 1'000'000 ? 500 : 3000;
+    QElapsedTimer clock;
+    std::vector<qint64> shownAt;
+    connect(window->scrollBar1(), &QScrollBar::valueChanged, window.get(),
+            [&](int) { shownAt.push_back(clock.nsecsElapsed()); });
+    QBENCHMARK_ONCE {
+        for (int speed : {1, 2, 5, 10, 20, 40, 63, 100, 125, 180, 250}) {
+            const int records = int(std::clamp<qint64>(perSettingMs / speed, 6, 400));
+            window->scrollBar1()->setValue(1);
+            window->scrollBar2()->setValue(speed);
+            shownAt.clear();
+            clock.start();
+            QTimer::singleShot(int(records * speed), window.get(), [&] { window->btnStop_Click(); });
+            window->btnPlay_Click();
+            std::vector<double> late; // ms beyond the setting, from one record to the next
+            for (std::size_t i = 1; i < shownAt.size(); ++i)
+                late.push_back(double(shownAt[i] - shownAt[i - 1]) / 1e6 - speed);
+            if (late.empty())
+                continue;
+            std::vector<double> sorted = late;
+            std::sort(sorted.begin(), sorted.end());
+            double sum = 0;
+            for (double d : late)
+                sum += d;
+            const double p95 = sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.95))];
+            qInfo("%s pace %3d ms: %3d records, beyond the setting mean %+.2f ms, 95th percentile %+.2f ms, "
+                  "least %+.2f ms, most %+.2f ms (aim: within 2 ms)",
+                  modern ? "modern " : "classic", speed, int(late.size()), sum / double(late.size()), p95,
+                  sorted.front(), sorted.back());
+        }
+    }
     logs::installOpenFileAsker(nullptr);
 }
 

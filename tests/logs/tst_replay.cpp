@@ -64,6 +64,28 @@ QString writeBytes(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+// A log as the program writes it under a locale with digits of its own.
+QByteArray arabicLog(const QString &path)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
+    datalog::DataLogFile file;
+    file.create(path, datalog::headerLine({QStringLiteral("Water Temp C"), QStringLiteral("Boost"),
+                                           QStringLiteral("AC")}));
+    file.writeRecord(datalog::recordLine(100, {datalog::valueText(87.5f), datalog::valueText(-0.25f), "On"}));
+    file.writeRecord(datalog::recordLine(200, {datalog::valueText(90.0f), datalog::valueText(1.5f), "Off"}));
+    file.close();
+    QLocale::setDefault(QLocale::c());
+    QFile read(path);
+    read.open(QIODevice::ReadOnly);
+    return read.readAll();
+}
+
+float gaugeValue(ReplayWindow &window, bool modern, int g)
+{
+    return modern ? static_cast<frmDataReplayModern &>(window).gauge(g)->Value()
+                  : static_cast<frmDataReplay &>(window).gauge(g)->Value();
+}
+
 // A tick counter that runs a second on every reading: every wait ends at its first look.
 void fastTicks()
 {
@@ -106,6 +128,10 @@ private slots:
     void badFieldSkipsOnlyThatField_data();
     void badFieldSkipsOnlyThatField();
     void mainWindowCloseStopsReplay();
+    void logsAsTheyStand_data();
+    void logsAsTheyStand();
+    void programEndsWhenMainClosesDuringPlay_data();
+    void programEndsWhenMainClosesDuringPlay();
 };
 
 void TestReplay::logDataStartsEmpty()
@@ -189,11 +215,12 @@ void TestReplay::loads_data()
         QTest::newRow(name) << bytes << int(error) << records << kinds << ranges << dropped;
     };
     row("crlf", "Time, A, B\r\n000.001, 5, On\r\n000.002, -2.5, Off\r\n", K::None, 2, "gt", "-2.5:5 0:1");
-    row("last line without end", "Time, A\r\n000.001, 5\r\n000.002, 7", K::None, 2, "g", "5:7");
+    // The writer ends every line: a last line without its end was cut, whole as it may look.
+    row("last line without end", "Time, A\r\n000.001, 5\r\n000.002, 7", K::None, 1, "g", "5:5", 3);
     row("lone cr", "Time, A\r000.001, 5\r", K::None, 1, "g", "5:5");
     // Line ends in any mix, and empty lines anywhere among the records.
     row("lf file", "Time, A\n000.001, 5\n000.002, 9\n", K::None, 2, "g", "5:9");
-    row("lf file without last end", "Time, A\n000.001, 5\n000.002, 9", K::None, 2, "g", "5:9");
+    row("lf file without last end", "Time, A\n000.001, 5\n000.002, 9", K::None, 1, "g", "5:5", 3);
     row("lf header, crlf records", "Time, A\n000.001, 5\r\n000.002, 6\r\n000.003, 7\r\n", K::None, 3, "g", "5:7");
     row("mixed ends", "Time, A\r\n000.001, 5\n000.002, 6\r\n000.003, 7\r000.004, 8\n", K::None, 4, "g", "5:8");
     row("empty line", "Time, A\r\n000.001, 5\r\n\r\n000.002, 6\r\n", K::None, 2, "g", "5:6");
@@ -214,8 +241,10 @@ void TestReplay::loads_data()
     row("exponent and blanks", "Time, A\r\n000.001,  2e3 \r\n000.002, +1,5E-1\r\n", K::None, 2, "g", "0.15:2000");
     row("header only", "Time, A, B\r\n", K::None, 0, "tt", "0:0 0:0");
     row("short record 1", "Time, A, B\r\n000.001, 5\r\n", K::None, 1, "gt", "5:5 0:0");
-    row("text then numbers", "Time, A\r\n000.001, x\r\n000.002, 5\r\n000.003, -2\r\n", K::None, 3, "t", "-2:5");
+    // Most of a column's fields decide its kind, not record 1.
+    row("text then numbers", "Time, A\r\n000.001, x\r\n000.002, 5\r\n000.003, -2\r\n", K::None, 3, "g", "-2:5");
     row("number then text", "Time, A\r\n000.001, 3\r\n000.002, x\r\n", K::None, 2, "g", "3:3");
+    row("mostly texts", "Time, A\r\n000.001, 3\r\n000.002, x\r\n000.003, y\r\n", K::None, 3, "t", "0:3");
     row("latin1 name", "Time, Temp\xb0" "C\r\n000.001, 5\r\n", K::None, 1, "g", "5:5");
     row("empty file", QByteArray(), K::NoHeader, 0, "", "");
     row("empty header", "\r\n000.001, 5\r\n", K::NoHeader, 0, "", "");
@@ -539,7 +568,6 @@ void TestReplay::brokenFilesGiveMessage_data()
     QTest::newRow("empty") << QByteArray() << "no header";
     QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5) << "no data columns";
     QTest::newRow("long line") << QByteArray("Time, A\r\n001.000, 1, 2, 3\r\n") << "Line 2 has more fields";
-    QTest::newRow("huge") << QByteArray("Time, A\r\n001.000, 3e38\r\n") << "Column A holds values too large";
 }
 
 void TestReplay::brokenFilesGiveMessage()
@@ -675,7 +703,7 @@ void TestReplay::recordOneShownAfterLoad()
     logs::installOpenFileAsker(nullptr);
 }
 
-// A field that reads as no number leaves only its own gauge as it was.
+// A field that reads as no number leaves only its own gauge as it was, and its column is told.
 void TestReplay::badFieldSkipsOnlyThatField_data()
 {
     QTest::addColumn<int>("record");
@@ -698,7 +726,10 @@ void TestReplay::badFieldSkipsOnlyThatField()
                                             "000.003, 7, , 9\r\n000.004, 10\r\n000.005, 13, 14, 15\r\n")));
     frmDataReplay w;
     w.btnBrowse_Click();
-    QVERIFY(env.messages->messages.empty());
+    // Each column with such fields is told once, with the load.
+    QCOMPARE(int(env.messages->messages.size()), 1);
+    QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column B holds 3 fields")));
+    QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column C holds 1 fields")));
     for (int r = 2; r <= record; ++r)
         w.scrollBar1()->setValue(r);
     QStringList shown;
@@ -728,6 +759,131 @@ void TestReplay::mainWindowCloseStopsReplay()
     QVERIFY(w->replayPos() < 200);
     QVERIFY(!w->isVisible());
     QVERIFY(env.messages->messages.empty()); // no "stop first" box stands in the way
+    logs::installOpenFileAsker(nullptr);
+}
+
+// Logs that no test here wrote, in both windows: every record is shown as its fields stand,
+// a field no gauge can show leaves its gauge as it was, and what was left out is told once.
+void TestReplay::logsAsTheyStand_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("shown");  // per record ";", per gauge "|" its value ("-": not looked at)
+    QTest::addColumn<QString>("scales"); // "min:max" per gauge column
+    QTest::addColumn<QString>("lamps");  // the lamp names
+    QTest::addColumn<QString>("told");   // what the one message says, ";" between parts; empty: none
+    static QTemporaryDir dir;
+    const QByteArray arabic = arabicLog(dir.filePath(QStringLiteral("arabic.log")));
+    for (bool modern : {false, true}) {
+        auto row = [&](const char *name, const QByteArray &bytes, int records, const char *shown,
+                       const char *scales, const char *lamps, const char *told) {
+            QTest::addRow("%s, %s", modern ? "modern" : "classic", name)
+                << modern << bytes << records << QString::fromLatin1(shown) << QString::fromLatin1(scales)
+                << QString::fromLatin1(lamps) << QString::fromLatin1(told);
+        };
+        row("cut in the last field", "Time, Batt\r\n000.001, 12.5\r\n000.002, 13.5\r\n000.003, 8", 2, "12.5;13.5",
+            "12:14", "", "The last record (line 4) was cut off");
+        row("ERR in record 1", "Time, RPM, AC\r\n000.001, ERR, On\r\n000.002, 2450, Off\r\n000.003, 800, On\r\n",
+            3, "-;2450;800", "800:2450", " - AC", "Column RPM holds 1 fields that are no number");
+        row("3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 3e9, 2\r\n000.003, 7, 3\r\n", 3, "5|1;5|2;7|3", "5:7 1:3", "",
+            "Column A holds 1 fields that are no number or too large");
+        // Refused as a broken log before: the one value beyond a gauge.
+        row("3e38 alone", "Time, A\r\n001.000, 3e38\r\n", 1, "-", "0:1", "", "Column A holds 1 fields");
+        row("narrow fractions",
+            "Time, Batt, O2, Tiny\r\n000.001, 13.6, 0.12, 1E-05\r\n000.002, 14.16, 0.45, 0.0025\r\n"
+            "000.003, 14, 0.3, 0.001\r\n",
+            3, "13.6|0.12|1e-05;14.16|0.45|0.0025", "13:15 0:1 0:1", "", "");
+        row("one value", "Time, Batt\r\n000.001, 14\r\n000.002, 14\r\n", 2, "14;14", "14:15", "", "");
+        row("written under ar_EG", arabic, 2, "87.5|-0.25;90|1.5", "87:90 -1:2", " - AC", "");
+    }
+}
+
+void TestReplay::logsAsTheyStand()
+{
+    QFETCH(bool, modern);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QString, scales);
+    QFETCH(QString, lamps);
+    QFETCH(QString, told);
+    TestEnv env;
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("a.log"), bytes)));
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    window->btnBrowse_Click();
+    QVERIFY(window->btnPlay()->isEnabled());
+    if (told.isEmpty()) {
+        QVERIFY(env.messages->messages.empty());
+    } else {
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        for (const QString &part : told.split(QLatin1Char(';')))
+            QVERIFY2(env.messages->messages[0].text.contains(part), qPrintable(env.messages->messages[0].text));
+    }
+    QStringList gotScales;
+    for (const LogData &column : window->log().columns())
+        if (column.isGauge())
+            gotScales << QStringLiteral("%1:%2").arg(column.Min()).arg(column.Max());
+    QCOMPARE(gotScales.join(QLatin1Char(' ')), scales);
+    QStringList gotLamps;
+    for (int l = 0; l < ReplayWindow::kLampSlots && window->lblRegister(l)->isEnabled(); ++l)
+        gotLamps << window->lblRegister(l)->text();
+    QCOMPARE(gotLamps.join(QLatin1Char('|')), lamps);
+    const QStringList records = shown.split(QLatin1Char(';'));
+    QTEST(int(window->recCount()), "records");
+    for (int r = 0; r < records.size(); ++r) {
+        window->scrollBar1()->setValue(r + 1);
+        const QStringList values = records[r].split(QLatin1Char('|'));
+        for (int g = 0; g < values.size(); ++g)
+            if (values[g] != QLatin1String("-"))
+                QCOMPARE(QString::number(gaugeValue(*window, modern, g)), values[g]);
+    }
+    logs::installOpenFileAsker(nullptr);
+}
+
+// Closing the main window while either replay window plays ends the program, as it does when
+// nothing plays.
+void TestReplay::programEndsWhenMainClosesDuringPlay_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::newRow("classic") << false;
+    QTest::newRow("modern") << true;
+}
+
+void TestReplay::programEndsWhenMainClosesDuringPlay()
+{
+    QFETCH(bool, modern);
+    TestEnv env;
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("d.log"), 200)));
+    QWidget main;
+    main.show();
+    // As the main window opens it: owned, and deleted when closed.
+    QPointer<ReplayWindow> w = modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(&main))
+                                      : new frmDataReplay(&main);
+    w->setWindowFlags(w->windowFlags() | Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    bool played = false;
+    QTimer::singleShot(0, w.data(), [&] {
+        w->btnBrowse_Click();
+        w->scrollBar2()->setValue(250);
+        QTimer::singleShot(0, &main, [&] {
+            played = w && w->isReplaying();
+            main.close();
+        });
+        w->btnPlay_Click();
+    });
+    // Only a program that hangs gets here by the clock.
+    QTimer hung;
+    hung.setSingleShot(true);
+    connect(&hung, &QTimer::timeout, &hung, [] { QCoreApplication::exit(1); });
+    hung.start(120000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(played);
+    QVERIFY(!w || !w->isVisible());
+    QVERIFY(env.messages->messages.empty()); // no "stop first" box stood in the way
     logs::installOpenFileAsker(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
+#include "logs/GaugeFields.h"
 #include "logs/OpenFileAsker.h"
 #include "platform/MessageBox.h"
 #include "platform/Tick.h"
@@ -126,8 +127,19 @@ bool ReplayWindow::eventFilter(QObject *watched, QEvent *event)
         stopReplay_ = true;
         btnStop_Click();
         closePending_ = true;
+        ownerClosing_ = true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ReplayWindow::closePendingNow()
+{
+    if (!closePending_ || loading_ || loops_ > 0)
+        return;
+    if (deleteWhenDone_)
+        deleteLater();
+    else if (isVisible())
+        close();
 }
 
 ReplayWindow::~ReplayWindow() = default;
@@ -181,8 +193,7 @@ void ReplayWindow::btnBrowse_Click()
     setWindowTitle(langText(texts::ReplayCaption) + QStringLiteral(" - ") + logFileName_);
     resetReplay();
     loadLogFile();
-    if (closePending_)
-        close();
+    closePendingNow();
 }
 
 void ReplayWindow::resetReplay()
@@ -248,6 +259,11 @@ bool ReplayWindow::loadLogFile()
     }
 
     std::vector<LogData> &columns = loader_.columns();
+    // Fields a gauge cannot show are gaps of their column, not a broken log.
+    std::vector<std::int32_t> badFields(columns.size(), 0);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].isGauge())
+            badFields[c] = logs::fitToGauge(columns[c], loader_.table(), int(c), loader_.numberCount(int(c)));
     int badColumn = -1;
     if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().ParamCatalogue); }))
         badColumn = 0;
@@ -263,12 +279,16 @@ bool ReplayWindow::loadLogFile()
 
     int g = 0;
     int l = 0;
-    for (const LogData &column : columns) {
+    QStringList notes;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const LogData &column = columns[c];
         if (column.isGauge() && g < kCells) {
             if (!setupGauge(g, column)) {
                 loadFailed(langText(texts::ReplayScaleTooLarge).arg(column.Name()));
                 return false;
             }
+            if (badFields[c] > 0)
+                notes << langText(texts::ReplayBadFields).arg(column.Name()).arg(badFields[c]);
             ++g;
         } else if (!column.isGauge() && l < kLampSlots) {
             lblRegister_[std::size_t(l)]->setEnabled(true);
@@ -281,9 +301,11 @@ bool ReplayWindow::loadLogFile()
     replayPos_ = 1;
     // Record 1 is on the gauges as soon as the log is in; Play goes on from it.
     setDataDisplay();
+    // Told once, with the load: a box in the middle of a replay would hold it up.
     if (loader_.droppedLine() > 0)
-        msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle, msgbox::Buttons::Ok,
-                     msgbox::Icon::Information);
+        notes << langText(texts::LogCutRecordDropped).arg(loader_.droppedLine());
+    if (!notes.isEmpty())
+        msgbox::show(notes.join(QLatin1Char('\n')), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Information);
     return true;
 }
 
@@ -305,6 +327,8 @@ void ReplayWindow::btnPlay_Click()
     btnBrowse_->setEnabled(false);
     stopReplay_ = false;
     ++loops_;
+    // Each record stays for the speed bar's time from the moment it is shown, drawing included.
+    tick::Pacer pace;
     // A log without records has nothing to play: the test below ends the loop at once.
     while (replayPos_ < recCount() && !stopReplay_) {
         ++replayPos_;
@@ -314,15 +338,14 @@ void ReplayWindow::btnPlay_Click()
         playMovesBar_ = true;
         scrollBar1_->setValue(replayPos_ / posStep_);
         playMovesBar_ = false;
-        tick::WAITmS(scrollBar2_->value());
+        pace.wait(scrollBar2_->value());
     }
     --loops_;
     stopReplay_ = true;
     btnStop_->setEnabled(false);
     btnPlay_->setEnabled(true);
     btnBrowse_->setEnabled(true);
-    if (loops_ == 0 && closePending_)
-        close();
+    closePendingNow();
 }
 
 void ReplayWindow::btnStop_Click()
@@ -359,8 +382,9 @@ void ReplayWindow::setDataDisplay()
         if (columns[std::size_t(c)].isGauge()) {
             if (g >= kCells)
                 continue;
-            // A field that is no number leaves its gauge as it was; the other columns move on.
-            if (const auto value = field.value())
+            // A field that is no number, or one no gauge can hold, leaves its gauge as it was;
+            // the other columns move on.
+            if (const auto value = field.value(); value && logs::gaugeHolds(*value))
                 showValue(g, *value);
             ++g;
         } else if (l < kLampSlots) {
@@ -451,8 +475,16 @@ void ReplayWindow::closeEvent(QCloseEvent *event)
     // A load or a stopped loop still on the stack: the window goes once they have returned.
     if (loading_ || loops_ > 0) {
         closePending_ = true;
-        event->ignore();
-        return;
+        if (!ownerClosing_) {
+            event->ignore();
+            return;
+        }
+        // Going with the main window, it goes at once: the program's end closes every window
+        // and would stop at one that stays. The object stays until the load or loop is done.
+        if (testAttribute(Qt::WA_DeleteOnClose)) {
+            setAttribute(Qt::WA_DeleteOnClose, false);
+            deleteWhenDone_ = true;
+        }
     }
     event->accept();
     unloading();

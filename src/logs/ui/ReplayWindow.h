@@ -92,6 +92,8 @@ private:
     void scrollBar1_Change(int value);
     void scrollBar2_Change(int value);
     QString askOpenFileName();
+    // Ends a close that had to wait for the load or the play loop, once both have returned.
+    void closePendingNow();
 
     QPushButton *btnBrowse_ = nullptr;
     QPushButton *btnPlay_ = nullptr;
@@ -118,5 +120,9 @@ private:
     int loops_ = 0;
     // A close asked for while a loop or a load still runs on the stack: done when they end.
     bool closePending_ = false;
+    // The main window is closing: the program ends, and this window with it.
+    bool ownerClosing_ = false;
+    // Closed while a loop or a load was on the stack: deleted once they have returned.
+    bool deleteWhenDone_ = false;
     std::int64_t lastPump_ = 0;
 };

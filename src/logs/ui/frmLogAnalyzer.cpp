@@ -6,6 +6,7 @@
 #include "logs/LogAnalysis.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/ui/AnalyserGraph.h"
+#include "logs/ui/ReadOutLabel.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ frmLogAnalyzer::frmLogAnalyzer(QWidget *owner) : QWidget(owner, Qt::Window)
     for (int k = 0; k < kCells; ++k) {
         auto *frame = new QGroupBox(this);
         frame->setEnabled(false);
-        auto *label = new PlainLabel(frame);
+        auto *label = new ReadOutLabel(frame);
         label->setAutoFillBackground(true);
         label->setAlignment(Qt::AlignCenter);
         QFont f(QStringLiteral("Times New Roman"));
@@ -461,11 +462,8 @@ void frmLogAnalyzer::btnZoomIn_Click()
 {
     const double n = analyser::zoomInWidth(picGraph_[0]->widthTwips());
     setGraphWidths(n, n);
-    if (picGraph_[0]->widthTwips() < n) {
-        msgbox::show(kMaxZoom, kTitle);
-        btnZoomIn_->setEnabled(false);
-        return;
-    }
+    // At the greatest zoom the surface takes less than asked: the scroll range and the traces
+    // still follow the width it did take, or the end of the log would be out of reach.
     picGraph_[0]->clearTraces();
     picGraph_[1]->clearTraces();
     scrollBar1_->setEnabled(true);
@@ -475,6 +473,10 @@ void frmLogAnalyzer::btnZoomIn_Click()
     redrawGraph(0);
     redrawGraph(1);
     drawCursor();
+    if (picGraph_[0]->widthTwips() < n) {
+        msgbox::show(kMaxZoom, kTitle);
+        btnZoomIn_->setEnabled(false);
+    }
 }
 
 void frmLogAnalyzer::btnZoomOut_Click()
