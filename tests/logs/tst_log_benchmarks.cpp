@@ -333,31 +333,29 @@ void TestLogBenchmarks::replayPacing()
     std::vector<qint64> shownAt;
     connect(window->scrollBar1(), &QScrollBar::valueChanged, window.get(),
             [&](int) { shownAt.push_back(clock.nsecsElapsed()); });
-    QBENCHMARK_ONCE {
-        for (int speed : {1, 2, 5, 10, 20, 40, 63, 100, 125, 180, 250}) {
-            const int records = int(std::clamp<qint64>(perSettingMs / speed, 6, 400));
-            window->scrollBar1()->setValue(1);
-            window->scrollBar2()->setValue(speed);
-            shownAt.clear();
-            clock.start();
-            QTimer::singleShot(int(records * speed), window.get(), [&] { window->btnStop_Click(); });
-            window->btnPlay_Click();
-            std::vector<double> late; // ms beyond the setting, from one record to the next
-            for (std::size_t i = 1; i < shownAt.size(); ++i)
-                late.push_back(double(shownAt[i] - shownAt[i - 1]) / 1e6 - speed);
-            if (late.empty())
-                continue;
-            std::vector<double> sorted = late;
-            std::sort(sorted.begin(), sorted.end());
-            double sum = 0;
-            for (double d : late)
-                sum += d;
-            const double p95 = sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.95))];
-            qInfo("%s pace %3d ms: %3d records, beyond the setting mean %+.2f ms, 95th percentile %+.2f ms, "
-                  "least %+.2f ms, most %+.2f ms (aim: within 2 ms)",
-                  modern ? "modern " : "classic", speed, int(late.size()), sum / double(late.size()), p95,
-                  sorted.front(), sorted.back());
-        }
+    for (int speed : {1, 2, 5, 10, 20, 40, 63, 100, 125, 180, 250}) {
+        const int records = int(std::clamp<qint64>(perSettingMs / speed, 6, 400));
+        window->scrollBar1()->setValue(1);
+        window->scrollBar2()->setValue(speed);
+        shownAt.clear();
+        clock.start();
+        QTimer::singleShot(int(records * speed), window.get(), [&] { window->btnStop_Click(); });
+        window->btnPlay_Click();
+        std::vector<double> late; // ms beyond the setting, from one record to the next
+        for (std::size_t i = 1; i < shownAt.size(); ++i)
+            late.push_back(double(shownAt[i] - shownAt[i - 1]) / 1e6 - speed);
+        if (late.empty())
+            continue;
+        std::vector<double> sorted = late;
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0;
+        for (double d : late)
+            sum += d;
+        const double p95 = sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.95))];
+        qInfo("%s pace %3d ms: %3d records, beyond the setting mean %+.2f ms, 95th percentile %+.2f ms, "
+              "least %+.2f ms, most %+.2f ms (aim: within 2 ms)",
+              modern ? "modern " : "classic", speed, int(late.size()), sum / double(late.size()), p95,
+              sorted.front(), sorted.back());
     }
     logs::installOpenFileAsker(nullptr);
 }
