@@ -7,10 +7,16 @@
 #include "platform/Tick.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fuzz {
 namespace {
@@ -82,6 +88,94 @@ QByteArray Reader::block(std::size_t length)
     QByteArray b(reinterpret_cast<const char *>(data_ + at_), qsizetype(n));
     at_ += n;
     return b;
+}
+
+Pty::Pty()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return;
+    path_ = QString::fromLocal8Bit(::ptsname(master_));
+    // Held open here too: the line stays up while the program closes and reopens it, and
+    // its input queue can be counted.
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios raw{};
+    ::tcgetattr(slave_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave_, TCSANOW, &raw);
+}
+
+Pty::~Pty()
+{
+    notifier_.reset();
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+void Pty::nameAsPort(int number) const { settings::write(QStringLiteral("Ports"), QString::number(number), path_); }
+
+int Pty::pending() const
+{
+    int n = 0;
+    return ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
+}
+
+void Pty::pump(int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Pty::send(const QByteArray &bytes)
+{
+    if (!ready())
+        return;
+    qsizetype at = 0;
+    // Bounded: a program that stops reading (its port closed) leaves the rest unread.
+    for (int round = 0; round < 200 && (at < bytes.size() || pending() > 0); ++round) {
+        if (at < bytes.size()) {
+            const auto n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n > 0)
+                at += n;
+        }
+        pump(2);
+    }
+    pump();
+}
+
+QByteArray Pty::sent()
+{
+    QByteArray out;
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+void Pty::answer(std::function<QByteArray(const QByteArray &)> reply)
+{
+    notifier_.reset();
+    if (!reply || !ready())
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this, reply] {
+        const QByteArray back = reply(sent());
+        if (!back.isEmpty())
+            (void)::write(master_, back.constData(), size_t(back.size()));
+    });
+}
+
+void Pty::drain()
+{
+    char buffer[4096];
+    while (::read(slave_, buffer, sizeof buffer) > 0) {
+    }
 }
 
 } // namespace fuzz

@@ -3,6 +3,10 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 // What every fuzz target needs around the program's code: an application object,
 // a settings store of its own in a temporary folder, message boxes answered
@@ -47,6 +51,40 @@ private:
     const std::uint8_t *data_;
     std::size_t size_;
     std::size_t at_ = 0;
+};
+
+// A pseudo-terminal standing in for a device on a serial port: the program opens its far
+// end by the path named in the settings' Ports section; the target writes the device's
+// bytes and reads back what the program sent.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+    bool ready() const { return slave_ >= 0; }
+    QString path() const { return path_; }
+    // Names the device as port `number` (settings section Ports).
+    void nameAsPort(int number) const;
+    // Writes the bytes, then handles events until the program has taken them (or the
+    // port is not open: then they are dropped).
+    void send(const QByteArray &bytes);
+    // Handles the events due now (queued receive events among them).
+    static void pump(int rounds = 4);
+    // Everything the program sent since the last call.
+    QByteArray sent();
+    // Drops whatever is waiting for the program.
+    void drain();
+    // From now on (until called with an empty function) what the program sends is handed
+    // to `reply` as it comes, and the answer goes back to the program at once.
+    void answer(std::function<QByteArray(const QByteArray &received)> reply);
+
+private:
+    int pending() const;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
 };
 
 } // namespace fuzz

@@ -1,0 +1,98 @@
+// The settings file as the program reads it at connect time and when its windows open:
+// the main window loads it, Connect is pressed for the engine, the HICAS and the air-bag
+// unit on a (pseudo-)terminal where no unit answers, and the windows that fill their
+// fields from the settings open. The input is the whole INI file; every port it names is
+// pointed at the terminal, so no real device is ever opened. Beyond "no crash": after
+// every connect that found no unit the Connect buttons are usable again, and a window
+// shows what the file holds for it (or nothing), never a text it made up.
+#include "FuzzSupport.h"
+
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "common/SharedData.h"
+#include "driving/ui/frmTimeTrial.h"
+#include "link/MainView.h"
+#include "logs/OpenFileAsker.h"
+#include "logs/SaveFileAsker.h"
+#include "logs/ui/frmDataLog.h"
+#include "platform/SettingsStore.h"
+#include "tools/ui/frmAdrWatch.h"
+#include "tools/ui/frmRomData.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct Cancel : logs::SaveFileAsker, logs::OpenFileAsker {
+    QString ask(const logs::SaveFileQuestion &) override { return {}; }
+    QString ask(const logs::OpenFileQuestion &) override { return {}; }
+};
+
+std::unique_ptr<fuzz::Pty> g_pty;
+
+void connectButtonsBack(Form2 &main)
+{
+    for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+        if (!main.buttonEnabled(b))
+            std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(fuzz::argCount(), fuzz::arguments(*argv));
+    fuzz::initialise(*argv);
+    auto cancel = std::make_shared<Cancel>();
+    logs::installSaveFileAsker(cancel);
+    logs::installOpenFileAsker(cancel);
+    registerFeatureWindows();
+    g_pty = std::make_unique<fuzz::Pty>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!g_pty->ready())
+        return 0;
+    settings::setLocation(QString());
+    fuzz::writeFile(QStringLiteral("NTorvane.ini"), fuzz::bytes(data, size));
+    settings::setLocation(fuzz::folder());
+    resetShared();
+    // Every port the file names, and the one it picks, is the terminal.
+    for (const QString &key : settings::keys(QStringLiteral("Ports")))
+        settings::write(QStringLiteral("Ports"), key, g_pty->path());
+    g_pty->nameAsPort(1);
+    settings::write(QStringLiteral("Comms"), QStringLiteral("ComPort"), QStringLiteral("1"));
+    settings::write(QStringLiteral("WBO2"), QStringLiteral("ComPort"), QStringLiteral("1"));
+    settings::write(QStringLiteral("Comms"), QStringLiteral("AutoConnect"), QStringLiteral("0"));
+
+    {
+        Form2 main;
+        main.Form_Load(fuzz::folder());
+        main.btnConnect_Click();
+        fuzz::Pty::pump();
+        main.btnConnectHICAS_Click();
+        fuzz::Pty::pump();
+        main.btnConnectAirbag_Click();
+        fuzz::Pty::pump();
+        connectButtonsBack(main);
+        main.link().closePort();
+    }
+    g_pty->drain();
+
+    // As stored once the main window has written its defaults.
+    const QString romStart = settings::read(QStringLiteral("RomData"), QStringLiteral("StartAddress"));
+    frmRomData rom(nullptr);
+    if (!rom.txtStart()->text().isEmpty() && !romStart.startsWith(rom.txtStart()->text()))
+        std::abort();
+    frmAdrWatch watch(nullptr);
+    frmDataLog log(nullptr);
+    frmTimeTrial trial(nullptr);
+    QCoreApplication::processEvents();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The replay windows (classic and anti-aliased) and the log analyser opening a log file
+// as a user opens one, then showing its first and last records. Beyond "no crash": every
+// open ends with the window ready for the next (Browse enabled), a refused log says so
+// in one message, and a loaded log holds the records the loader finds in the same file.
+#include "FuzzSupport.h"
+
+#include "common/SharedData.h"
+#include "logs/LogFileLoader.h"
+#include "logs/OpenFileAsker.h"
+#include "logs/ui/frmDataReplay.h"
+#include "logs/ui/frmDataReplayModern.h"
+#include "logs/ui/frmLogAnalyzer.h"
+#include "params/Catalogue.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct Answer : logs::OpenFileAsker {
+    QString ask(const logs::OpenFileQuestion &) override { return path; }
+    QString path;
+};
+
+struct Counted : msgbox::Sink {
+    msgbox::Answer show(const QString &, const QString &, msgbox::Buttons, msgbox::Icon) override
+    {
+        ++shown;
+        return msgbox::Answer::Ok;
+    }
+    int shown = 0;
+};
+
+std::shared_ptr<Answer> g_answer;
+std::shared_ptr<Counted> g_messages;
+frmDataReplay *g_classic = nullptr;
+frmDataReplayModern *g_modern = nullptr;
+frmLogAnalyzer *g_analyser = nullptr;
+
+void openInReplay(ReplayWindow &w)
+{
+    const int before = g_messages->shown;
+    w.btnBrowse_Click();
+    if (!w.btnBrowse()->isEnabled() || g_messages->shown - before > 2)
+        std::abort();
+    if (w.btnPlay()->isEnabled()) {
+        // A loaded log: no refusal, and its records are the loader's.
+        logs::LogFileLoader loader;
+        loader.setMaxColumns(w.log().maxColumns());
+        if (!loader.load(g_answer->path) || loader.recCount() != w.recCount())
+            std::abort();
+        w.scrollBar1()->setValue(w.scrollBar1()->maximum());
+        w.setDataDisplay();
+        w.scrollBar1()->setValue(w.scrollBar1()->minimum());
+        w.setDataDisplay();
+    } else if (g_messages->shown == before) {
+        std::abort(); // refused without a word
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(fuzz::argCount(), fuzz::arguments(*argv));
+    fuzz::initialise(*argv);
+    g_messages = std::make_shared<Counted>();
+    msgbox::install(g_messages);
+    g_answer = std::make_shared<Answer>();
+    logs::installOpenFileAsker(g_answer);
+    getSetup();
+    g_classic = new frmDataReplay(nullptr);
+    g_modern = qobject_cast<frmDataReplayModern *>(frmDataReplayModern::create(nullptr));
+    g_analyser = new frmLogAnalyzer(nullptr);
+    g_classic->show();
+    if (g_modern)
+        g_modern->show();
+    g_analyser->show();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    g_answer->path = fuzz::writeFile(QStringLiteral("window.log"), fuzz::bytes(data, size));
+    openInReplay(*g_classic);
+    if (g_modern)
+        openInReplay(*g_modern);
+    const int before = g_messages->shown;
+    g_analyser->openLog(g_answer->path);
+    if (!g_analyser->btnBrowse()->isEnabled() || g_messages->shown - before > 2)
+        std::abort();
+    if (g_analyser->recCount() > 0) {
+        g_analyser->btnPlus1_Click();
+        g_analyser->btnZoomIn_Click();
+        g_analyser->btnMinus1_Click();
+        g_analyser->btnZoomOut_Click();
+    }
+    QCoreApplication::processEvents();
+    return 0;
+}
