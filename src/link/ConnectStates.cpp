@@ -84,6 +84,8 @@ void ConnectStates::registerProbeStates()
     auto &cat = shared().ParamCatalogue;
     auto &bits = shared().RegBits;
     auto &adjust = shared().AdjustRegs;
+    // After 0x5A's or 0x0A's echo the unit waits for the register: a shut-down lets it go first.
+    link_.setStateKind({103, 106, 90}, EcuLink::StateKind::Argument);
 
     d.setHandler(95, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))

@@ -7,6 +7,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
+#include <QEventLoop>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -19,6 +21,8 @@ constexpr int kPathAccessError = 75;
 constexpr int kAnswerWaitMs = 600;
 constexpr int kStopAnswerWaitMs = 1000;
 constexpr int kStopRetries = 2;
+// Shut-down waits at most this long for the chain to end and the unit to answer the stop.
+constexpr int kShutDownWaitMs = 5000;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
 constexpr int kAdapterLatencyMs = 20;
 } // namespace
@@ -40,12 +44,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     }
     connect(&quiet_, &QTimer::timeout, this, &EcuLink::lineQuiet);
     connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
-    connect(&endWatch_, &QTimer::timeout, this, [this] {
-        // The answer that would complete the exchange never came: the unit may still wait
-        // for an argument, so the stop is repeated until it answers as a stop.
-        if (ending_)
-            abandonChain(std::exchange(endThen_, {}));
-    });
+    connect(&endWatch_, &QTimer::timeout, this, &EcuLink::answerLost);
 }
 
 void EcuLink::showOpenFailure(int number)
@@ -130,6 +129,7 @@ void EcuLink::cancelEnd()
 {
     ending_ = false;
     endThen_ = {};
+    endAnswered_ = kIdleEntry;
     stop_ = Stop{};
     for (QTimer *t : {&quiet_, &silent_, &endWatch_})
         t->stop();
@@ -151,11 +151,17 @@ void EcuLink::setStateKind(std::initializer_list<int> states, StateKind kind)
         kinds_[state] = kind;
 }
 
+void EcuLink::setStateKind(int state, std::function<StateKind()> kind) { positionKinds_[state] = std::move(kind); }
+
 EcuLink::StateKind EcuLink::stateKind(int state) const
 {
+    if (const auto at = positionKinds_.find(state); at != positionKinds_.end())
+        return at->second();
     const auto it = kinds_.find(state);
     return it == kinds_.end() ? StateKind::Awaiting : it->second;
 }
+
+void EcuLink::setAnswerLost(int state, std::function<bool()> step) { answerLost_[state] = std::move(step); }
 
 int EcuLink::byteTimeUs() const
 {
@@ -165,10 +171,17 @@ int EcuLink::byteTimeUs() const
 
 void EcuLink::stopStream(int answered, FrameGrid grid) { beginStop(false, answered, {}, grid); }
 
+// Without a `then` the stop's answer goes to the idle entry state.
 void EcuLink::endChain(std::function<void()> then)
 {
-    // Without a `then` the stop's answer goes to the idle entry state.
     const int answered = then ? 0 : kIdleEntry;
+    endWith(answered, std::move(then));
+}
+
+void EcuLink::endChainInto(int answered) { endWith(answered, {}); }
+
+void EcuLink::endWith(int answered, std::function<void()> then)
+{
     if (!port_.portOpen()) {
         // Nothing can be sent: the link rests where the chain would have led it.
         ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
@@ -186,6 +199,7 @@ void EcuLink::endChain(std::function<void()> then)
     }
     if (ending_) {
         endThen_ = std::move(then);
+        endAnswered_ = answered;
         return;
     }
     switch (stateKind(ReadMode)) {
@@ -196,16 +210,65 @@ void EcuLink::endChain(std::function<void()> then)
         if (then)
             then();
         else
-            returnToIdle();
+            stopStream(answered);
         return;
     case StateKind::Awaiting:
     case StateKind::Argument:
         // The chain's own handlers complete the exchange; sendData stops them at its end.
         ending_ = true;
         endThen_ = std::move(then);
+        endAnswered_ = answered;
         endWatch_.start(kAnswerWaitMs);
         return;
     }
+}
+
+void EcuLink::answerLost()
+{
+    if (!ending_)
+        return;
+    // The answer that would complete the exchange never came. Where the unit then waits
+    // for a value, the chain sends its own; elsewhere the stop is repeated until the unit
+    // answers it as a stop (a filler there can only be taken for a register or an address).
+    if (const auto it = answerLost_.find(ReadMode); it != answerLost_.end() && it->second()) {
+        if (ending_)
+            endWatch_.start(kAnswerWaitMs);
+        return;
+    }
+    ending_ = false;
+    auto then = std::exchange(endThen_, {});
+    beginStop(true, then ? 0 : endAnswered_, std::move(then), {});
+}
+
+void EcuLink::shutDown()
+{
+    if (port_.portOpen()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto lost = connect(this, &EcuLink::linkLost, &loop, &QEventLoop::quit);
+        bool stopped = false;
+        auto done = [&stopped, &loop] {
+            stopped = true;
+            loop.quit();
+        };
+        // The chain ends the safe way; then a stop the unit answers as a stop (repeated
+        // where it took the chain's last byte for a value), so it is left at rest.
+        endChain([this, done] { beginStop(true, 0, done, {}); });
+        if (!stopped && port_.portOpen()) {
+            limit.start(kShutDownWaitMs);
+            loop.exec();
+        }
+        disconnect(lost);
+        if (stopped) {
+            cancelEnd();
+            ReadMode = kStopped;
+            port_.setPortOpen(false);
+            return;
+        }
+    }
+    closePort(); // an end that did not finish in time: one stop, then the port closes
 }
 
 void EcuLink::abandonChain(std::function<void()> then)
@@ -231,7 +294,7 @@ void EcuLink::finishEnd()
     if (auto then = std::exchange(endThen_, {}))
         then();
     else
-        returnToIdle();
+        stopStream(endAnswered_);
 }
 
 void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid)

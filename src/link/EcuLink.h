@@ -70,7 +70,14 @@ public:
     void stopData();
 
     void setStateKind(std::initializer_list<int> states, StateKind kind);
+    // A state whose kind depends on where the chain stands in it (one state that awaits
+    // first the echo of a code, after which the unit waits for a value, then the value's).
+    void setStateKind(int state, std::function<StateKind()> kind);
     StateKind stateKind(int state) const;
+    // What an ending chain sends when the answer awaited in `state` never comes: `step`
+    // sends the argument the unit is still waiting for and returns true; false leaves the
+    // end to the stop's fillers, for a state where a filler cannot be read as a value.
+    void setAnswerLost(int state, std::function<bool()> step);
     std::int16_t state() const { return ReadMode; }
 
     // Stops the running stream with 0x30; the handler of `answered` then gets the stop
@@ -79,10 +86,16 @@ public:
     // A stop answer that never comes is asked for again, twice.
     void stopStream(int answered, FrameGrid grid = {});
     // Ends whatever chain runs, the one safe way: an exchange whose unit waits for an
-    // argument byte completes first (or, when its answer never comes, is abandoned with
+    // argument byte completes first with the chain's own bytes (or, when its answer never
+    // comes, the state's answer-lost step sends them, or the chain is abandoned with
     // fillers whose echoes are read as such); a stream is stopped as stopStream does.
     // Then `then` runs; without one the link returns to the idle stream.
     void endChain(std::function<void()> then = {});
+    // The same, with the stop's answer going to the handler of `answered`, as stopStream does.
+    void endChainInto(int answered);
+    // Shut-down: ends the chain the safe way (waiting for it, within a bound), then stops
+    // the unit and closes the port.
+    void shutDown();
     // Leaves a chain that broke (a missing echo): the unit may stream or wait for an
     // argument, so 0x30 is repeated until the unit answers the stop; then `then`.
     void abandonChain(std::function<void()> then = {});
@@ -136,6 +149,8 @@ private:
     void stopBlock(const QByteArray &block);
     void lineQuiet();
     void stopSilent();
+    void endWith(int answered, std::function<void()> then);
+    void answerLost();
     void finishEnd();
     void cancelEnd();
     void dispatchNow(int state, QByteArray block);
@@ -146,7 +161,10 @@ private:
     QTimer endWatch_;
     bool ending_ = false;
     std::function<void()> endThen_;
+    int endAnswered_ = kIdleEntry;
     std::unordered_map<int, StateKind> kinds_;
+    std::unordered_map<int, std::function<StateKind()>> positionKinds_;
+    std::unordered_map<int, std::function<bool()>> answerLost_;
 
     CommPort port_;
     ReceiveDispatcher dispatcher_;

@@ -27,7 +27,7 @@ void UnitConnect::btnConnectAirbag_Click() { connectUnit(Unit::AirBag); }
 void UnitConnect::close()
 {
     closed_ = true;
-    link_.closePort();
+    link_.shutDown();
 }
 
 bool UnitConnect::wait(int ms)
@@ -70,7 +70,10 @@ void UnitConnect::connectUnit(Unit unit)
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
-    for (int number = start; number <= kLastScannedPort && !closed_; ++number) {
+    for (int number = start; number <= kLastScannedPort; ++number) {
+        // A close asked for while the last port was being closed is seen before the next one opens.
+        if (!wait(0))
+            break;
         link_.port().setCommPort(number);
         if (link_.port().setPortOpen(true) != 0)
             continue;

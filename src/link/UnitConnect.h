@@ -15,8 +15,9 @@ public:
     bool scanning() const { return scanning_; }
     // True from a Connect press until its wake-up (manual) or its scan has ended.
     bool connecting() const { return connecting_; }
-    // The program is closing: a connect under way ends after the wait in progress,
-    // with its port closed, and no new one starts.
+    // The program is closing: the link ends its chain the safe way, stops the unit and
+    // closes the port; a connect under way ends after the wait in progress, no port is
+    // opened and no new connect starts.
     void close();
 
 private:

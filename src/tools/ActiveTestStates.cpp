@@ -42,8 +42,16 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
     : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    // After the code's echo the value is optional: a 0x30 there is taken as the stop.
+    // After 0x0A's echo the unit waits for the test code, after the code for its value,
+    // after 0x5A for the register: each of them goes out also while the chain ends, so no
+    // stop byte is ever taken for one (a 0x30 taken for the value would run the test with 48).
     link_.setStateKind({128, 130}, EcuLink::StateKind::Argument);
+    link_.setStateKind(129, [this] {
+        return last(link_) ? EcuLink::StateKind::Awaiting : EcuLink::StateKind::Argument;
+    });
+    // The code's echo lost while the test ends: the unit took the code (0x0A was answered)
+    // and waits for the value, which can only be the user's own.
+    link_.setAnswerLost(129, [this] { return releaseValue(); });
     d.setHandler(127, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
@@ -58,13 +66,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
     });
     // The answers to the code and value are not examined: each block releases the next byte.
     d.setHandler(129, [this](QByteArray &) {
-        if (!last(link_)) {
-            ++link_.Counter;
-            if (const auto value = entry(link_))
-                link_.sendData(*value, 129, 1);
-            return;
-        }
-        requestDisplayList();
+        if (!releaseValue())
+            requestDisplayList();
     });
     d.setHandler(130, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xA5))
@@ -90,6 +93,17 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
         if (EcuLink::echoFound(block, 0xCF))
             requestDisplayList();
     });
+}
+
+bool ActiveTestStates::releaseValue()
+{
+    if (last(link_))
+        return false;
+    const std::uint8_t at = link_.Counter;
+    // Sent before Counter moves on: the state still counts as the code's, so an ending chain lets the value go.
+    link_.sendData(shared().ReqRegs[std::size_t(at) + 1], 129, 1);
+    link_.Counter = std::uint8_t(at + 1);
+    return true;
 }
 
 void ActiveTestStates::requestDisplayList()

@@ -17,6 +17,8 @@ public:
     static bool displayShown(const WindowHost &host);
 
 private:
+    // The next test byte (the value after the code) in state 129; false when all went.
+    bool releaseValue();
     // Rebuilds the display list and requests its first register.
     void requestDisplayList();
 

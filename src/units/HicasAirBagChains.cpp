@@ -13,6 +13,11 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     link_.setStateKind({35}, EcuLink::StateKind::Resting);
     // After 0x0A the unit waits for the test register, then for its value; after 0x5A for the register.
     link_.setStateKind({38, 39, 63, 67}, EcuLink::StateKind::Argument);
+    // A simulated-drive answer lost while the chain ends: the unit may wait for the test
+    // number or for its value, and the drive's own 01 is the one byte that is safe as
+    // either (a 0x30 there would run test 01 with 48; 01 is no command of the unit).
+    link_.setAnswerLost(38, [this] { ActTestHICAS2(); return true; });
+    link_.setAnswerLost(39, [this] { ActTestHICAS3(); return true; });
 
     onEach(22, 0xCF, &C::SelfDiagHICAS1);
     onEach(23, 0x2E, &C::iniSelfDiagHICASstart);

@@ -131,6 +131,43 @@ private slots:
         QCOMPARE(window.ecuNo(), QString("#####"));
     }
 
+    // A close the user asks for while the scan switches ports (posted while port 1 is being
+    // closed, seen at the first chance after it): the next port is never opened, and the
+    // unit there hears nothing.
+    void closeBetweenScannedPorts()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/port2.trace";
+        SimUnits silent({"--silent"}, 1);
+        SimUnits engine({"--ecu-part", "SCAN2", "--registers", "00-3A", "--trace", trace}, 2);
+        QVERIFY(silent.ready() && engine.ready());
+        for (int n = 3; n <= 16; ++n)
+            settings::write("Ports", QString::number(n), "/dev/no-such-port");
+        settings::write("Comms", "ComPortAuto", "1");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        CommPort &port = window.link().port();
+        bool closing = false;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, &window, [&] {
+            const bool onPort1 = port.portOpen() && port.commPort() == 1;
+            if (onPort1 && window.link().ReadMode == 8)
+                closer.setInterval(0); // port 1 is being closed: from now on at every chance
+            if (!onPort1 && closer.interval() == 0) {
+                closer.stop();
+                closing = true;
+                window.close();
+            }
+        });
+        closer.start();
+        window.btnConnect_Click(); // returns when the scan has ended
+        QVERIFY(closing);
+        QVERIFY(!port.portOpen());
+        QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray());
+    }
+
     // Closing the main window while the port scan waits on a silent port ends the scan:
     // the engine on the next port is never woken, and no port is left open.
     void closeDuringPortScan()

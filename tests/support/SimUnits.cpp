@@ -118,6 +118,48 @@ QByteArray SimUnits::received(const QString &trace)
     return bytes;
 }
 
+namespace {
+
+QList<QByteArray> traceFileLines(const QString &trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+int SimUnits::traceLines(const QString &trace) { return int(traceFileLines(trace).size()); }
+
+QStringList SimUnits::testsRun(const QString &trace, int fromLine)
+{
+    static const QByteArray kRuns = " runs with value ";
+    QStringList runs;
+    bool stopped = true;
+    const QList<QByteArray> lines = traceFileLines(trace);
+    for (qsizetype i = std::max(0, fromLine); i < lines.size(); ++i) {
+        const QByteArray line = lines[i].simplified();
+        if (line.endsWith(" RX 30"))
+            stopped = true;
+        const qsizetype runAt = line.indexOf(kRuns);
+        const qsizetype noteAt = line.indexOf(" -- ");
+        if (runAt < 0 || noteAt < 0)
+            continue;
+        if (!stopped)
+            runs.last() += QStringLiteral(" never stopped");
+        const QByteArray test = line.mid(noteAt + 4, runAt - noteAt - 4);
+        runs << QString::fromLatin1(test + ' ' + line.mid(runAt + kRuns.size()));
+        stopped = false;
+    }
+    if (!stopped)
+        runs.last() += QStringLiteral(" never stopped");
+    return runs;
+}
+
 PortHolder::PortHolder(const QString &device)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -49,6 +49,12 @@ public:
     static QByteArray image(const QString &file);
     // The bytes the units received, in order, from a `--trace` file.
     static QByteArray received(const QString &trace);
+    // The lines of a `--trace` file so far (a mark for testsRun).
+    static int traceLines(const QString &trace);
+    // The tests the units ran from line `fromLine` of a `--trace` file on, in order:
+    // "test RR VV" (engine) or "hicas test RR VV", followed by " never stopped" when
+    // no 0x30 reached the unit after it.
+    static QStringList testsRun(const QString &trace, int fromLine = 0);
 };
 
 // Another process that holds a serial device open (as a second program would).

@@ -661,9 +661,10 @@ private slots:
         // exchange, the test stream never starts; the display's stream resumes (9F).
         QTest::newRow("test from the display, waiting") << 38 << true << hex("F5 01 01") << hex("01 01 9F") << 0;
         QTest::newRow("test from idle, waiting") << 38 << false << hex("F5 01 01") << hex("01 01") << 1;
-        // The echo never comes: stops that the unit may take for the register or value,
-        // read as such, then the reconnect.
-        QTest::newRow("test from idle, no answer") << 38 << false << none << hex("30 30 30") << 1;
+        // The echoes never come: the drive's own register and value, the only bytes safe as
+        // whichever of them the unit waits for (a stop taken for the value would run the
+        // test with 0x30), then stops and the reconnect.
+        QTest::newRow("test from idle, no answer") << 38 << false << none << hex("01 01 30 30 30") << 1;
         QTest::newRow("idle, no test run") << 21 << false << none << none << 1;
         QTest::newRow("logging only") << 34 << false << none << none << 0;
     }

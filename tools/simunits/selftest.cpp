@@ -596,6 +596,45 @@ void testChosenAnswers()
     CHECK(sim.lineClosed(2000), "line still open after close");
 }
 
+// A unit that takes the byte after a test's code as its value, whatever it is; the
+// echoes of a test's code and value dropped or late by role; the transcript's record.
+void testActiveTestAnswers()
+{
+    const std::string trace = "/tmp/simunits-selftest-trace-" + std::to_string(getpid());
+    Sim sim;
+    if (!sim.start({"--strict-value", "--drop-answer", "test-code", "--late-answer", "test-value", "--late-ms",
+                    "200", "--trace", trace})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    CHECK(sim.exchange({0x0A}) == Bytes{0xF5}, "adjustable register request");
+    Bytes r = sim.exchange({0x82});
+    CHECK(r.empty(), "dropped code echo arrived: %s", hex(r).c_str());
+    sim.send({0x30});
+    auto t0 = Clock::now();
+    r = sim.readUntil(0x30, 2000);
+    const long ms = msSince(t0);
+    CHECK(r == Bytes{0x30} && ms >= 180, "0x30 taken as the value, echoed late after %ld ms: %s", ms,
+          hex(r).c_str());
+    CHECK(sim.exchange({0x30}) == Bytes{0xCF}, "stop after the value");
+    CHECK(sim.control("drop off") && sim.control("late off"), "answer choices off");
+    CHECK(sim.exchange({0xFF, 0xFF, 0xE4}) == Bytes{0x1B}, "HICAS wake-up");
+    CHECK(sim.exchange({0x0A, 0x01, 0x01}) == (Bytes{0xF5, 0x01, 0x01}), "simulated drive");
+    sim.stop();
+
+    std::string text;
+    if (FILE* f = std::fopen(trace.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f))
+            text += buf;
+        std::fclose(f);
+    }
+    std::remove(trace.c_str());
+    CHECK(text.find("-- test 82 runs with value 30") != std::string::npos, "engine test not recorded");
+    CHECK(text.find("-- hicas test 01 runs with value 01") != std::string::npos, "HICAS test not recorded");
+}
+
 void testFaults()
 {
     {
@@ -658,6 +697,7 @@ int main(int argc, char** argv)
     testTrickyTail();
     testBatching();
     testChosenAnswers();
+    testActiveTestAnswers();
     testFaults();
     testStopWhileBusy();
 

@@ -112,22 +112,28 @@ std::optional<std::set<int>> parseByteSet(const std::string& text)
 
 // ---------------------------------------------------------------- settings
 
+// What an answer replies to, beyond the byte: an active test's code or its value
+// (HICAS: the simulated drive's test number or its value).
+enum class AnswerRole { Other, TestCode, TestValue };
+
 // Which answers a fault option hits: by count (the K-th answer since start,
-// 1-based) or by the received byte the answer replies to ("@C1": every answer
-// to 0xC1, e.g. the clear's 0x3E).
+// 1-based), by the received byte the answer replies to ("@C1": every answer
+// to 0xC1, e.g. the clear's 0x3E), or by role ("test-code", "test-value").
 struct AnswerChoice {
     std::set<long> counts;
     std::set<int> replyTo;
+    std::set<AnswerRole> roles;
 
-    bool empty() const { return counts.empty() && replyTo.empty(); }
-    bool hits(long count, Byte received) const
+    bool empty() const { return counts.empty() && replyTo.empty() && roles.empty(); }
+    bool hits(long count, Byte received, AnswerRole role) const
     {
-        return counts.count(count) != 0 || replyTo.count(received) != 0;
+        return counts.count(count) != 0 || replyTo.count(received) != 0 || roles.count(role) != 0;
     }
     void clear()
     {
         counts.clear();
         replyTo.clear();
+        roles.clear();
     }
 };
 
@@ -142,6 +148,8 @@ bool parseAnswerChoice(const std::vector<std::string>& tokens, long nextCount, A
             out.replyTo.insert(*v);
         } else if (lower(t) == "next" && nextCount > 0) {
             out.counts.insert(nextCount);
+        } else if (lower(t) == "test-code" || lower(t) == "test-value") {
+            out.roles.insert(lower(t) == "test-code" ? AnswerRole::TestCode : AnswerRole::TestValue);
         } else {
             char* end = nullptr;
             long v = std::strtol(t.c_str(), &end, 10);
@@ -181,6 +189,7 @@ struct Settings {
     std::array<Byte, 256> values{};
     std::array<bool, 256> pinned{};   // fixed by --value / "value": never moves
     bool moving = false;
+    bool strictValue = false;          // 0x30 after a test code is its value, not the stop
 
     UnsupportedReply unsupported = UnsupportedReply::Fixed;
     Byte unsupportedByte = 0x00;
@@ -288,6 +297,7 @@ void usage(FILE* f)
         "  --hicas-short            HICAS sends the 12-byte information frame\n"
         "  --registers LIST         supported engine registers, hex, ranges a-b (00-21)\n"
         "  --adjust LIST            supported adjustable registers (80-95)\n"
+        "  --strict-value           a test's value is the byte after its code, 0x30 too\n"
         "  --unsupported none|echo|HH  reply to an unsupported register (00)\n"
         "  --value RR=VV            fixed engine register value (repeatable)\n"
         "  --moving                 register and HICAS values change over time\n"
@@ -308,7 +318,9 @@ void usage(FILE* f)
         "  --batch MS|MIN-MAX       deliver output in chunks, as a USB adapter's latency\n"
         "                           timer does (e.g. 1-16), at most 62 bytes a chunk\n"
         "  --garbage N              send N random bytes before each answer\n"
-        "  ANSWERS: K (the K-th answer, 1-based) or @HH (every answer to byte HH), by commas\n"
+        "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
+        "           test-code / test-value (the echo of an active test's code / value;\n"
+        "           HICAS: of the simulated drive's two bytes), by commas\n"
         "  --drop-answer ANSWERS    never send these answers\n"
         "  --duplicate-answer ANSWERS  send these answers twice back to back\n"
         "  --late-answer ANSWERS    send these answers only after --late-ms\n"
@@ -479,6 +491,8 @@ bool parseArgs(int argc, char** argv, Settings& s)
             }
         } else if (opt == "--value") {
             if (!need() || !parseValueAssign(val, s)) return bad();
+        } else if (opt == "--strict-value") {
+            s.strictValue = true;
         } else if (opt == "--moving") {
             s.moving = true;
         } else if (opt == "--codes-ecu" || opt == "--codes-hicas" || opt == "--codes-airbag"
@@ -602,6 +616,7 @@ private:
     void stopCommand();
     void answer(Byte b);
     void unsupportedArgument(Byte b, bool addToList);
+    void noteTest(const char* what, Byte test, Byte value);
     bool registerSupported(Byte r) const;
 
     // frames
@@ -654,6 +669,8 @@ private:
     std::vector<Request> requests_;
     Byte addrHigh_ = 0;
     Byte adjustReg_ = 0;
+    Byte driveTest_ = 0;
+    AnswerRole role_ = AnswerRole::Other;   // of the answer being sent
     std::array<Byte, 256> adjustValues_{};
 };
 
@@ -911,6 +928,7 @@ void Simulator::argument(Byte b)
         break;
     case Expect::AdjustReg:
         adjustReg_ = b;
+        role_ = AnswerRole::TestCode;
         if (cfg_.adjust.count(b)) answer(b);
         else unsupportedArgument(b, false);
         // An active test follows the register with its value; the probe
@@ -918,23 +936,40 @@ void Simulator::argument(Byte b)
         expect_ = Expect::AdjustValue;
         break;
     case Expect::AdjustValue:
-        if (b == 0x30) {
+        // A unit cannot tell a stop from a value: with --strict-value it takes the
+        // byte after the code as the value, whatever it is.
+        if (b == 0x30 && !cfg_.strictValue) {
             stopCommand();
         } else {
             adjustValues_[adjustReg_] = b;
+            if (cfg_.adjust.count(adjustReg_)) noteTest("test", adjustReg_, b);
+            role_ = AnswerRole::TestValue;
             answer(b);
         }
         break;
     case Expect::DriveArg1:
+        driveTest_ = b;
+        role_ = AnswerRole::TestCode;
         answer(b);
         expect_ = Expect::DriveArg2;
         break;
     case Expect::DriveArg2:
+        noteTest("hicas test", driveTest_, b);
+        role_ = AnswerRole::TestValue;
         answer(b);
         break;
     case Expect::Command:
         break;
     }
+    role_ = AnswerRole::Other;
+}
+
+// The transcript line a test checks: which test the unit runs, with which value.
+void Simulator::noteTest(const char* what, Byte test, Byte value)
+{
+    char note[64];
+    std::snprintf(note, sizeof note, "%s %02X runs with value %02X", what, test, value);
+    traceNote(note);
 }
 
 // ---- answering
@@ -944,13 +979,13 @@ void Simulator::answer(Byte b)
     if (cfg_.silent) return;
     ++answers_;
     char note[80];
-    if (cfg_.dropAnswers.hits(answers_, lastReceived_)) {
+    if (cfg_.dropAnswers.hits(answers_, lastReceived_, role_)) {
         std::snprintf(note, sizeof note, "answer %ld (%02X) dropped", answers_, b);
         traceNote(note);
         return;
     }
     double notBefore = 0;
-    if (cfg_.lateAnswers.hits(answers_, lastReceived_)) {
+    if (cfg_.lateAnswers.hits(answers_, lastReceived_, role_)) {
         notBefore = nowSeconds() + cfg_.lateMs / 1000.0;
         std::snprintf(note, sizeof note, "answer %ld (%02X) late by %d ms", answers_, b, cfg_.lateMs);
         traceNote(note);
@@ -961,7 +996,7 @@ void Simulator::answer(Byte b)
         out_.push_back({g, false, false, notBefore});
     }
     out_.push_back({b, false, false, notBefore});
-    if (cfg_.duplicateAnswers.hits(answers_, lastReceived_)) {
+    if (cfg_.duplicateAnswers.hits(answers_, lastReceived_, role_)) {
         std::snprintf(note, sizeof note, "answer %ld (%02X) sent twice", answers_, b);
         traceNote(note);
         out_.push_back({b, false, false, notBefore});
@@ -1239,6 +1274,7 @@ void Simulator::control(const std::string& line)
             if (ok) {
                 choice.counts.insert(more.counts.begin(), more.counts.end());
                 choice.replyTo.insert(more.replyTo.begin(), more.replyTo.end());
+                choice.roles.insert(more.roles.begin(), more.roles.end());
             }
         }
     } else if (cmd == "late-ms") {

@@ -163,7 +163,8 @@ void Form2::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    // A port scan or wake-up under way ends too: the program is going, its window hidden.
+    // The chain under way ends the safe way, the unit is stopped, the port closes; a port
+    // scan or wake-up under way ends too: the program is going, its window hidden.
     connect_.close();
     closePort2();
     link_.debugLog().close();

@@ -260,17 +260,30 @@ void frmActiveTest::btnClearSL_Click()
     enableStartButtons();
 }
 
+// START and STOP go through the link's safe end: an exchange under way (a test's code
+// or value still on its way) completes with the user's own bytes before the stop.
 void frmActiveTest::sendTest(std::uint8_t code, std::uint8_t value)
 {
+    EcuLink *l = link();
+    if (l && l->ending()) {
+        // The exchange that is ending still reads the request list: the test's bytes wait for its end.
+        QPointer<EcuLink> guard(l);
+        l->endChain([guard, code, value] {
+            shared().ReqRegs = {code, value};
+            if (guard)
+                guard->stopStream(127);
+        });
+        return;
+    }
     shared().ReqRegs = {code, value};
-    if (EcuLink *l = link())
-        l->stopStream(127);
+    if (l)
+        l->endChainInto(127);
 }
 
 void frmActiveTest::stopTest()
 {
     if (EcuLink *l = link())
-        l->stopStream(132);
+        l->endChainInto(132);
 }
 
 void frmActiveTest::enableStartButtons()

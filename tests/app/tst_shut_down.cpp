@@ -1,0 +1,156 @@
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "app/ui/FeatureWindows.h"
+#include "platform/SettingsStore.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/MemoryReadStates.h"
+#include "tools/ui/frmRomData.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+
+// Closing the main window in every state of the connect's probe and of a ROM read, with
+// the answer that ends the state late: the exchange ends as a window's close ends it (an
+// awaited register or address is sent, never a 0x30 in its place), the unit is stopped,
+// then the port closes.
+
+namespace {
+
+// After each command the unit waits for these many argument bytes.
+int argumentsAfter(char command)
+{
+    switch (quint8(command)) {
+    case 0x5A: // register
+    case 0x0A: // adjustable register
+        return 1;
+    case 0xC9: // address high and low byte
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Whether the trace's last received byte is a stop that the unit answered with 0xCF.
+bool endsWithAnsweredStop(const QString &trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool stopSeen = false;
+    bool answered = false;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QByteArray line = raw.simplified();
+        if (line.contains(" RX ")) {
+            stopSeen = line.endsWith(" RX 30");
+            answered = false;
+        } else if (stopSeen && line.endsWith(" TX CF")) {
+            answered = true;
+        }
+    }
+    return stopSeen && answered;
+}
+
+} // namespace
+
+class ShutDownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void midExchange_data()
+    {
+        QTest::addColumn<bool>("realLine");
+        QTest::addColumn<bool>("romRead");
+        QTest::addColumn<QString>("late"); // the answer kept back, "@HH": every answer to byte HH
+        QTest::addColumn<int>("state");
+        const auto row = [](const char *name, bool real, bool rom, const char *late, int state) {
+            QTest::newRow(QByteArray(real ? "real line, " : "clean line, ").append(name).constData())
+                << real << rom << QString::fromLatin1(late) << state;
+        };
+        for (bool real : {false, true}) {
+            row("catalogue: 0x5A's echo", real, false, "@5A", 103);
+            row("switches: 0x5A's echo", real, false, "@5A", 106);
+            row("adjustable: 0x0A's echo", real, false, "@0A", 90);
+            row("ROM read: 0xC9's echo", real, true, "@C9", 138);
+            row("ROM read: high byte's echo", real, true, "@10", 139);
+        }
+        row("catalogue: register's echo", false, false, "@00", 104);
+        row("catalogue: stop answer", false, false, "@30", 105);
+        row("switches: register's echo", false, false, "@13", 107);
+        row("switches: stop answer", false, false, "@30", 108);
+        row("adjustable: register's echo", false, false, "@80", 91);
+        row("adjustable: stop answer", false, false, "@30", 92);
+        row("ROM read: low byte's echo", false, true, "@03", 140);
+        row("ROM read: stop answer", false, true, "@30", 141);
+    }
+    void midExchange()
+    {
+        QFETCH(bool, realLine);
+        QFETCH(bool, romRead);
+        QFETCH(QString, late);
+        QFETCH(int, state);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim(realLine ? SimLine::real() : SimLine{},
+                     {"--ecu-part", "3F010", "--registers", "00-3A", "--strict-value", "--late-ms", "60", "--trace",
+                      trace});
+        QVERIFY(sim.ready());
+        registerFeatureWindows();
+        settings::write("Comms", "ComPortAuto", "0");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        // The close comes as soon as the link is in the state (the connect's probe runs
+        // inside the wake-up's waits, so the watch starts before it).
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(1);
+        connect(&closer, &QTimer::timeout, &window, [&] {
+            if (window.link().ReadMode != state)
+                return;
+            closer.stop();
+            window.close(); // returns when the port is closed
+            closed = true;
+        });
+        if (romRead) {
+            window.btnConnect_Click();
+            QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+            window.controls().button(Button::RomData)->click();
+            QVERIFY(waitFor([&] { return feature::find(memread::kRomDataWindow) != nullptr; }));
+            auto *rom = qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow));
+            QVERIFY(rom);
+            rom->txtPath()->setText(env.folder() + "/rom.bin");
+            rom->txtStart()->setText("1000");
+            rom->txtEnd()->setText("100F"); // no 0x30 among the address bytes
+            QVERIFY(sim.command("late " + late));
+            closer.start();
+            rom->btnRead_Click();
+        } else {
+            QVERIFY(sim.command("late " + late));
+            closer.start();
+            window.btnConnect_Click();
+        }
+        QVERIFY2(waitFor([&] { return closed; }),
+                 qPrintable(QStringLiteral("state %1").arg(window.link().ReadMode)));
+        QVERIFY(!window.link().port().portOpen());
+
+        // Command by command: the arguments after 0x5A, 0x0A and 0xC9 are never a stop byte.
+        const QByteArray received = SimUnits::received(trace);
+        for (qsizetype i = 0; i < received.size(); i += 1 + argumentsAfter(received[i]))
+            for (int k = 1; k <= argumentsAfter(received[i]) && i + k < received.size(); ++k)
+                QVERIFY2(received[i + k] != char(0x30),
+                         qPrintable(QStringLiteral("0x30 as argument %1 of %2 at byte %3: ")
+                                        .arg(k)
+                                        .arg(quint8(received[i]), 2, 16, QLatin1Char('0'))
+                                        .arg(i)
+                                    + received.mid(std::max<qsizetype>(0, i - 8), 16).toHex(' ')));
+        QVERIFY2(endsWithAnsweredStop(trace), received.right(16).toHex(' ').constData());
+    }
+};
+
+QTEST_MAIN(ShutDownTest)
+#include "tst_shut_down.moc"

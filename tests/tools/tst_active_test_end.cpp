@@ -1,0 +1,134 @@
+#include "app/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "platform/SettingsStore.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/ActiveTestStates.h"
+#include "tools/ui/frmActiveTest.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+// STOP and closing the active-test window in every state of a test's exchange, with the
+// answer that ends the state late or lost, against a unit that takes whatever byte
+// follows a test's code as its value (a 0x30 too): no test may ever run with a value
+// the user did not choose, and a test that ran is stopped.
+
+namespace {
+
+constexpr int kBaseTiming = 1;
+
+struct Rig {
+    Form2 window;
+    ActiveTestStates tests{window.link(), window, window};
+    explicit Rig(const QString &folder)
+    {
+        registerFeatureWindows();
+        feature::registerWindow(ActiveTestStates::kWindow,
+                                [this](QWidget *owner) { return new frmActiveTest(owner, &window.link(), &window); });
+        settings::write("Comms", "ComPortAuto", "0");
+        window.Form_Load(folder);
+        window.show();
+        window.btnConnect_Click();
+    }
+    EcuLink &link() { return window.link(); }
+    std::int16_t mode() { return window.link().ReadMode; }
+    frmActiveTest *activeTest() const { return qobject_cast<frmActiveTest *>(feature::find(ActiveTestStates::kWindow)); }
+    // The window, opened from the main window again once the link is back in its idle stream.
+    frmActiveTest *openActiveTest()
+    {
+        if (frmActiveTest *w = activeTest())
+            return w;
+        if (!waitFor([&] { return mode() == 1 && window.buttonEnabled(Button::ActiveTest); }))
+            return nullptr;
+        window.controls().button(Button::ActiveTest)->click();
+        return activeTest();
+    }
+};
+
+// The answer that keeps the link in a state of the exchange: "@HH" answers to byte HH,
+// "test-code" / "test-value" the echo of the test's code or value.
+struct Case {
+    const char *name;
+    const char *answer;
+    bool lost;
+    int state;
+    int counter; // Counter in that state, -1: any
+    bool runs;   // whether the test runs (with the user's value) before it ends
+};
+
+const Case kCases[] = {
+    {"stop answer late", "@30", false, 127, -1, false},
+    {"0x0A's echo late", "@0A", false, 128, -1, true},
+    // The unit may wait for the code: fillers there are taken for a code no test has.
+    {"0x0A's echo lost", "@0A", true, 128, -1, false},
+    {"code's echo late", "test-code", false, 129, 0, true},
+    // The unit took the code and waits for the value: it gets the user's own.
+    {"code's echo lost", "test-code", true, 129, 0, true},
+    {"value's echo late", "test-value", false, 129, 1, true},
+    {"value's echo lost", "test-value", true, 129, 1, true},
+    {"0x5A's echo late", "@5A", false, 130, -1, true},
+    {"register's echo late", "@00", false, 131, -1, true},
+};
+
+} // namespace
+
+class ActiveTestEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void noUnchosenValue_data()
+    {
+        QTest::addColumn<bool>("realLine");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("clean line, STOP") << false << false;
+        QTest::newRow("clean line, close") << false << true;
+        QTest::newRow("real line, STOP") << true << false;
+        QTest::newRow("real line, close") << true << true;
+    }
+    void noUnchosenValue()
+    {
+        QFETCH(bool, realLine);
+        QFETCH(bool, close);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim(realLine ? SimLine::real() : SimLine{},
+                     {"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", "80-8F", "--strict-value", "--late-ms",
+                      "300", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig(QStringLiteral(TORVANE_BINARY_DIR));
+        QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }));
+
+        for (const Case &c : kCases) {
+            const QString name = QString::fromLatin1(c.name);
+            frmActiveTest *w = rig.openActiveTest();
+            QVERIFY2(w, qPrintable(name));
+            w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
+            const int mark = SimUnits::traceLines(trace);
+            QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
+            w->startButton(kBaseTiming)->click();
+            const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().Counter == c.counter); };
+            QVERIFY2(waitFor(inState), qPrintable(name));
+            if (close) {
+                w->close();
+                QVERIFY(waitFor([&] { return !rig.activeTest(); }));
+            } else {
+                w->stopButton(kBaseTiming)->click();
+            }
+            // STOP restarts the display registers' stream (state 8, no display open); a close
+            // returns to the idle stream.
+            const int settled = close ? 1 : 8;
+            QVERIFY2(waitFor([&] { return !rig.link().ending() && rig.mode() == settled; }),
+                     qPrintable(name + QStringLiteral(": state %1").arg(rig.mode())));
+            QVERIFY(sim.answersNormal());
+            const QStringList expected = c.runs ? QStringList{"test 82 05"} : QStringList{};
+            QVERIFY2(SimUnits::testsRun(trace, mark) == expected,
+                     qPrintable(name + ": " + SimUnits::testsRun(trace, mark).join(", ")));
+        }
+    }
+};
+
+QTEST_MAIN(ActiveTestEndTest)
+#include "tst_active_test_end.moc"

@@ -1,0 +1,113 @@
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "units/HicasAirBagChains.h"
+#include "units/UnitFunctions.h"
+#include "units/ui/frmActiveTestHICAS.h"
+
+#include <QtTest>
+
+// Closing the HICAS active-test window in every state of the simulated drive's exchange,
+// with the answer that ends the state late or lost: the unit runs no test with a value
+// other than the drive's own 01, and a test that ran is stopped by the reconnect.
+
+namespace {
+
+class WindowsByName : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+};
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    WindowsByName host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); }, {}};
+    Rig()
+    {
+        feature::registerWindow(HicasAirBagChains::kActiveTestHICAS,
+                                [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
+    }
+    ~Rig() { delete feature::find(HicasAirBagChains::kActiveTestHICAS); }
+    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == 21 && !link.ending(); }
+};
+
+struct Case {
+    const char *name;
+    const char *answer; // "@HH": answers to byte HH; "test-code" / "test-value": the drive's two echoes
+    bool lost;
+    int state;
+    bool runs;
+};
+
+const Case kCases[] = {
+    {"stop answer late", "@30", false, 37, false},
+    {"0x0A's echo late", "@0A", false, 38, true},
+    {"0x0A's echo lost", "@0A", true, 38, true},
+    {"test number's echo late", "test-code", false, 39, true},
+    {"test number's echo lost", "test-code", true, 39, true},
+    {"value's echo late", "test-value", false, 40, true},
+    {"value's echo lost", "test-value", true, 40, true},
+};
+
+} // namespace
+
+class SimulatedDriveEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void noUnchosenValue_data()
+    {
+        QTest::addColumn<bool>("realLine");
+        QTest::newRow("clean line") << false;
+        QTest::newRow("real line") << true;
+    }
+    void noUnchosenValue()
+    {
+        QFETCH(bool, realLine);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim(realLine ? SimLine::real() : SimLine{}, {"--late-ms", "300", "--trace", trace});
+        QVERIFY(sim.ready());
+        startup::writeDefaults("/opt");
+        settings::write("Comms", "ComPortAuto", "0");
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels));
+        getSetup();
+        Rig rig;
+        rig.connect.btnConnectHICAS_Click();
+        QVERIFY(waitFor([&] { return rig.idle(); }));
+
+        for (const Case &c : kCases) {
+            const QString name = QString::fromLatin1(c.name);
+            QVERIFY2(waitFor([&] { return rig.idle(); }), qPrintable(name));
+            rig.units.btnActiveTestHICAS_Click();
+            auto *w = qobject_cast<frmActiveTestHICAS *>(feature::find(HicasAirBagChains::kActiveTestHICAS));
+            QVERIFY2(w, qPrintable(name));
+            const int mark = SimUnits::traceLines(trace);
+            QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
+            w->btnSimulatedDrive_Click();
+            QVERIFY2(waitFor([&] { return rig.link.ReadMode == c.state; }), qPrintable(name));
+            w->close();
+            QVERIFY(waitFor([&] { return !feature::find(HicasAirBagChains::kActiveTestHICAS); }));
+            QVERIFY2(waitFor([&] { return rig.idle(); }),
+                     qPrintable(name + QStringLiteral(": state %1").arg(rig.link.ReadMode)));
+            QVERIFY(sim.answersNormal());
+            const QStringList expected = c.runs ? QStringList{"hicas test 01 01"} : QStringList{};
+            QVERIFY2(SimUnits::testsRun(trace, mark) == expected,
+                     qPrintable(name + ": " + SimUnits::testsRun(trace, mark).join(", ")));
+        }
+    }
+};
+
+QTEST_MAIN(SimulatedDriveEndTest)
+#include "tst_simulated_drive_end.moc"
