@@ -1,8 +1,8 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 

@@ -1,7 +1,7 @@
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"

@@ -1,7 +1,7 @@
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/frmDataLog.h"

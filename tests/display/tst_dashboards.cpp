@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"

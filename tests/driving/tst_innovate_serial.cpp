@@ -1,8 +1,8 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "driving/InnovateLink.h"
 #include "driving/InnovateSerialControl.h"
@@ -28,7 +28,7 @@ namespace {
 
 // The main window's wide-band tab over the serial control, with the windows registered.
 struct Rig {
-    Rig() : functions((layout.build(&window), layout), control, &window)
+    Rig() : functions((layout.build(&window), layout.wideBandTab()), control, &window)
     {
         registerWideBandWindows();
         layout.button(Button::AFR)->setEnabled(false);

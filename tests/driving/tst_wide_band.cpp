@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "driving/InnovateLink.h"
@@ -200,7 +200,7 @@ private:
 
 // The main window's wide-band tab with the real controls, and the windows registered.
 struct MainRig {
-    explicit MainRig(WideBandControl &mts) : functions((layout.build(&window), layout), mts, &window)
+    explicit MainRig(WideBandControl &mts) : functions((layout.build(&window), layout.wideBandTab()), mts, &window)
     {
         registerWideBandWindows();
         layout.button(Button::AFR)->setEnabled(false);

@@ -1,5 +1,5 @@
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
+#include "common/ui/FeatureWindows.h"
 #include "link/CommSettings.h"
 #include "link/ui/Form3.h"
 #include "platform/SettingsStore.h"

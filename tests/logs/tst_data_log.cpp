@@ -1,6 +1,6 @@
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/Form1.h"
 #include "logs/DataLogFile.h"
 #include "logs/LogFileLoader.h"

@@ -1,5 +1,5 @@
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"

@@ -1,7 +1,7 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"

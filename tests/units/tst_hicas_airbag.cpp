@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"

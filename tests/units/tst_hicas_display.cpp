@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
+#include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"

@@ -6,9 +6,9 @@
 // configured port (settings folder from TORVANE_SETTINGS_DIR), presses the case's
 // function button as a user would, prints "STEADY" once the stream runs, and then
 // runs the event loop until a line or the end arrives on stdin.
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
+#include "common/ui/FeatureWindows.h"
 #include "logs/ui/frmDataLog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"

@@ -3,8 +3,8 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
@@ -29,7 +29,7 @@ Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindo
     g_instance = this;
     layout_.build(this);
     connectControls();
-    wideBand_ = new WideBandFunctions(layout_, *mts_, this);
+    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
 }
 
 Form2::~Form2()

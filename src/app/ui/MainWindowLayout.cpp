@@ -1,6 +1,7 @@
 #include "app/ui/MainWindowLayout.h"
 
 #include "common/ui/PlainLabel.h"
+#include "driving/ui/WideBandFunctions.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -447,4 +448,9 @@ QAction *MainWindowLayout::menuAction(MenuEntry entry) const
         return menus_.mnuDashboardSetup;
     }
     return nullptr;
+}
+
+WideBandTab MainWindowLayout::wideBandTab() const
+{
+    return {button(Button::Connect2), button(Button::AFR), lblAFR_, lblROMver_, progressBar2_};
 }

@@ -18,6 +18,8 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
+struct WideBandTab;
+
 // The main window's controls: tab pages, function buttons, labels, menus and
 // status bar. It only builds and captions them; what the buttons do belongs to
 // the window. Every control carries its name as objectName.
@@ -93,6 +95,8 @@ public:
     QLabel *panel(int number) const { return panels_.at(std::size_t(number - 1)); }
     QProgressBar *progressBar1() const { return progressBar1_; }
     QProgressBar *progressBar2() const { return progressBar2_; }
+    // The wide-band tab's controls, for the tab's functions.
+    WideBandTab wideBandTab() const;
 
 private:
     struct Caption {

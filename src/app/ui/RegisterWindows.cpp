@@ -1,7 +1,7 @@
 #include "app/ui/RegisterWindows.h"
 
-#include "app/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/Form1.h"
 #include "driving/ui/WideBandFunctions.h"
 #include "driving/ui/frmTimeTrial.h"

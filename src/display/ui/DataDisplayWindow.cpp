@@ -1,7 +1,7 @@
 #include "display/ui/DataDisplayWindow.h"
 
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"

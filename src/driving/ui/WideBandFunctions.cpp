@@ -1,8 +1,7 @@
 #include "driving/ui/WideBandFunctions.h"
 
-#include "app/ui/FeatureWindows.h"
-#include "app/ui/MainWindowLayout.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/frmWBO2.h"
 #include "driving/ui/frmWBO2modern.h"
@@ -33,40 +32,40 @@ void registerWideBandWindows()
     feature::registerWindow(kModern, &frmWBO2modern::create);
 }
 
-WideBandFunctions::WideBandFunctions(MainWindowLayout &layout, WideBandControl &mts, QWidget *owner)
-    : QObject(owner), layout_(layout), owner_(owner), link_(*this, mts)
+WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner)
+    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts)
 {
-    connect(layout_.button(Button::Connect2), &QPushButton::clicked, this, [this] { btnConnect2_Click(); });
-    connect(layout_.button(Button::AFR), &QPushButton::clicked, this, [this] { btnAFR_Click(); });
+    connect(tab_.connect, &QPushButton::clicked, this, [this] { btnConnect2_Click(); });
+    connect(tab_.afr, &QPushButton::clicked, this, [this] { btnAFR_Click(); });
 }
 
 WideBandFunctions::~WideBandFunctions() = default;
 
 void WideBandFunctions::btnAFR_Click() { feature::show(shared().Modern ? kModern : kClassic, owner_); }
 
-QString WideBandFunctions::romVersion() const { return layout_.lblROMver()->text(); }
+QString WideBandFunctions::romVersion() const { return tab_.version->text(); }
 
-void WideBandFunctions::setRomVersion(const QString &text) { layout_.lblROMver()->setText(text); }
+void WideBandFunctions::setRomVersion(const QString &text) { tab_.version->setText(text); }
 
-QString WideBandFunctions::afrText() const { return layout_.lblAFR()->text(); }
+QString WideBandFunctions::afrText() const { return tab_.ratio->text(); }
 
-void WideBandFunctions::setAfrText(const QString &text) { layout_.lblAFR()->setText(text); }
+void WideBandFunctions::setAfrText(const QString &text) { tab_.ratio->setText(text); }
 
 void WideBandFunctions::setAfrBackColor(std::int32_t bgr)
 {
-    setLabelColour(layout_.lblAFR(), {QPalette::Window, QPalette::Base}, bgr);
+    setLabelColour(tab_.ratio, {QPalette::Window, QPalette::Base}, bgr);
 }
 
 void WideBandFunctions::setAfrForeColor(std::int32_t bgr)
 {
-    setLabelColour(layout_.lblAFR(), {QPalette::WindowText, QPalette::Text}, bgr);
+    setLabelColour(tab_.ratio, {QPalette::WindowText, QPalette::Text}, bgr);
 }
 
-bool WideBandFunctions::afrButtonEnabled() const { return layout_.button(Button::AFR)->isEnabled(); }
+bool WideBandFunctions::afrButtonEnabled() const { return tab_.afr->isEnabled(); }
 
-void WideBandFunctions::setAfrButtonEnabled(bool enabled) { layout_.button(Button::AFR)->setEnabled(enabled); }
+void WideBandFunctions::setAfrButtonEnabled(bool enabled) { tab_.afr->setEnabled(enabled); }
 
-void WideBandFunctions::setProgress2(int value) { layout_.progressBar2()->setValue(value); }
+void WideBandFunctions::setProgress2(int value) { tab_.activity->setValue(value); }
 
 void WideBandFunctions::refreshWindows()
 {

@@ -4,9 +4,20 @@
 
 #include <QObject>
 
-class MainWindowLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QWidget;
 class WideBandControl;
+
+// The main window's controls that the wide-band tab drives.
+struct WideBandTab {
+    QPushButton *connect = nullptr;
+    QPushButton *afr = nullptr;
+    QLabel *ratio = nullptr;
+    QLabel *version = nullptr;
+    QProgressBar *activity = nullptr;
+};
 
 // The main window's wide-band tab: its Connect and AFR buttons, the ratio and
 // version labels and the activity bar, over both wide-band links.
@@ -14,7 +25,7 @@ class WideBandFunctions : public QObject, public WideBandView {
     Q_OBJECT
 public:
     // `owner` owns the wide-band windows that AFR opens.
-    WideBandFunctions(MainWindowLayout &layout, WideBandControl &mts, QWidget *owner);
+    WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner);
     ~WideBandFunctions() override;
 
     void btnConnect2_Click() { link_.btnConnect2_Click(); }
@@ -36,7 +47,7 @@ public:
     void refreshStatus() override;
 
 private:
-    MainWindowLayout &layout_;
+    WideBandTab tab_;
     QWidget *owner_;
     WideBandLink link_;
 };

@@ -1,10 +1,10 @@
 #include "link/ui/frmECUfind.h"
 
-#include "app/ui/DialogPlacement.h"
-#include "link/MainView.h"
 #include "common/Convert.h"
+#include "common/ui/DialogPlacement.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
+#include "link/MainView.h"
 #include "link/UnitIdScan.h"
 
 #include <QCloseEvent>

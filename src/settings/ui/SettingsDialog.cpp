@@ -1,6 +1,6 @@
 #include "settings/ui/SettingsDialog.h"
 
-#include "app/ui/DialogPlacement.h"
+#include "common/ui/DialogPlacement.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "settings/ui/frmColor.h"
 
-#include "app/ui/DialogPlacement.h"
+#include "common/ui/DialogPlacement.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"

@@ -1,10 +1,10 @@
 #include "tools/ui/frmActiveTest.h"
 
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
-#include "link/MainView.h"
 #include "lang/Texts.h"
+#include "link/MainView.h"
 #include "platform/Tick.h"
 #include "tools/ActiveTestValues.h"
 

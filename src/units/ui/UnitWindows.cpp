@@ -1,6 +1,6 @@
 #include "units/ui/UnitWindows.h"
 
-#include "app/ui/FeatureWindows.h"
+#include "common/ui/FeatureWindows.h"
 #include "units/HicasAirBagChains.h"
 #include "units/ui/frmActiveTestHICAS.h"
 #include "units/ui/frmDataDisplayHICAS.h"

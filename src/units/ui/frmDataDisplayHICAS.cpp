@@ -1,7 +1,7 @@
 #include "units/ui/frmDataDisplayHICAS.h"
 
-#include "app/ui/FeatureWindows.h"
 #include "common/SharedData.h"
+#include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"

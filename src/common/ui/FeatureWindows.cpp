@@ -1,4 +1,4 @@
-#include "app/ui/FeatureWindows.h"
+#include "common/ui/FeatureWindows.h"
 
 #include <QDialog>
 #include <QHash>
