@@ -24,6 +24,9 @@ struct SharedData {
     std::array<QString, kRegBitCount> LampText{};
     std::vector<std::uint8_t> ReqRegs;
     std::array<float, 11> WBo2Values{};
+    // WBo2Values cell 0 is the controller's latest sample; false while it
+    // reports a status instead (cell 0 then still holds an older ratio).
+    bool WBo2Current = false;
 
     // The main window's preferences and run state that other parts read.
     bool Diesel = false;

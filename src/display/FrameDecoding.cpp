@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "link/FrameStream.h"
 
 #include <QString>
 #include <cstdint>
@@ -60,14 +61,12 @@ private:
     qsizetype q_;
 };
 
-// Position of the first 0xFF followed by `length` at positions 0 to `last`, or -1.
+// Position of the first consistent header 0xFF, `length` at positions 0 to
+// `last`, or -1: a data byte 0xFF followed by a byte equal to the length is no
+// header unless the next header, where the block holds it, lies a frame on.
 qsizetype findHeader(const QByteArray &block, int length, int last)
 {
-    const auto *data = reinterpret_cast<const std::uint8_t *>(block.constData());
-    for (qsizetype p = 0; p <= last && p + 1 < block.size(); ++p)
-        if (data[p] == 0xFF && data[p + 1] == length)
-            return p;
-    return -1;
+    return frames::findHeader(block, last, length).value_or(-1);
 }
 
 float r0(double v) { return float(convert::roundTo(v, 0)); }

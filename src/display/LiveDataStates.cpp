@@ -36,26 +36,33 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     ReceiveDispatcher &d = link_.dispatcher();
     auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
     auto log = [this] { withWindow<DataLogWriter>(host_, kDataLog, [](DataLogWriter &w) { w.saveLogData(); }); };
-    d.setHandler(2, [this, show](QByteArray &block) {
-        decoding::getFullData(block);
+    // Frames are taken on the stream's own grid, so a data byte 0xFF followed by a
+    // byte equal to the frame length never shifts the frame.
+    auto frame = [this](const QByteArray &block) {
+        const auto f = link_.streamFrame(block, shared().FrameLen);
+        return f && decoding::getFullData(*f);
+    };
+    d.setHandler(2, [this, show, frame](QByteArray &block) {
+        frame(block);
         show();
         link_.setProgBar();
     });
     // A record only for a whole frame: a block without one would repeat the last values under a new time.
-    d.setHandler(4, [this, show, log](QByteArray &block) {
-        const bool frame = decoding::getFullData(block);
+    d.setHandler(4, [this, show, log, frame](QByteArray &block) {
+        const bool whole = frame(block);
         show();
-        if (frame)
+        if (whole)
             log();
         link_.setProgBar();
     });
-    d.setHandler(3, [this, log](QByteArray &block) {
-        if (decoding::getFullData(block))
+    d.setHandler(3, [this, log, frame](QByteArray &block) {
+        if (frame(block))
             log();
         link_.setProgBar();
     });
     d.setHandler(15, [this](QByteArray &block) {
-        decoding::getDashData(block);
+        if (const auto f = link_.streamFrame(block, shared().DashFrameLen + 3))
+            decoding::getDashData(*f);
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.setProgBar();
     });

@@ -12,7 +12,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Dazide Torvane I");
 constexpr int kLambdaInput = 1;
-constexpr int kMaxInputsSearched = 8;
 constexpr float kNotLambdaStatus = 15;
 
 void tell(const QString &text) { msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None); }
@@ -64,12 +63,9 @@ void InnovateLink::MTS1_Timeout() { tell(langText(texts::MtsConnectionTimeout));
 void InnovateLink::findMTSLambda()
 {
     // Afresh on every connection: the chain may have changed since the last one.
+    // Every input: in a long chain lambda may come ninth or later.
     mtsChannel = 0;
-    int n = mts_.inputCount();
-    if (n <= 0)
-        return;
-    if (n > kMaxInputsSearched)
-        n = kMaxInputsSearched;
+    const int n = mts_.inputCount();
     for (int i = 0; i < n; ++i) {
         mts_.setCurrentInput(i);
         if (mts_.inputType() == kLambdaInput) {
@@ -85,7 +81,8 @@ void InnovateLink::MTS1_SampleReady()
     if (mtsChannel < 0 || mtsChannel >= mts_.inputCount()) {
         // The chain has no such input (now): nothing to read there, as for an input that is not lambda.
         values[9] = kNotLambdaStatus;
-        view_.refreshWindows();
+        wideband::showNoRatio(view_);
+        view_.refreshStatus();
         stepProgress_();
         return;
     }
@@ -105,14 +102,20 @@ void InnovateLink::MTS1_SampleReady()
             view_.setAfrForeColor(wideband::afrColour(values[0]));
             view_.setAfrText(convert::generalText(values[0]));
             values[9] = 0;
+            shared().WBo2Current = true;
             if (!view_.afrButtonEnabled())
                 view_.setAfrButtonEnabled(true);
-        } else {
-            values[9] = float(std::int64_t(function) + 5);
+            view_.refreshWindows();
+            stepProgress_();
+            return;
         }
+        values[9] = float(std::int64_t(function) + 5);
     } else {
         values[9] = kNotLambdaStatus;
     }
-    view_.refreshWindows();
+    // A status (calibration, warm-up, error) carries no ratio: the windows show
+    // the status, and no gauge, chart, map or log takes the last ratio for a new one.
+    wideband::showNoRatio(view_);
+    view_.refreshStatus();
     stepProgress_();
 }

@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "link/FrameStream.h"
 
 #include <cstdint>
 
@@ -9,15 +10,11 @@ namespace driving {
 
 void getSpeedData(const QByteArray &Rdata)
 {
-    int header = -1;
-    for (int i = 0; i <= 3 && i + 2 < Rdata.size(); ++i) {
-        if (std::uint8_t(Rdata[i]) == 0xFF && std::uint8_t(Rdata[i + 1]) == 0x01) {
-            header = i;
-            break;
-        }
-    }
-    if (header < 0)
+    // A speed of 0xFF followed by the next count byte is no header.
+    const auto found = frames::findFrame(Rdata, 3, 0x01);
+    if (!found)
         return;
+    const qsizetype header = *found;
     SharedData &data = shared();
     const int d = 2 * std::uint8_t(Rdata[header + 2]);
     double v;

@@ -137,9 +137,11 @@ void TechEdgeLink::MSComm2_OnComm()
 {
     if (port_.commEvent() != CommPort::kEventReceive)
         return;
-    // No re-entrancy guard: a block arriving during the version wait is handled in
-    // its state again, and the flush of the next send drops what piled up meanwhile.
     const QByteArray Rdata = port_.input();
+    // A reply arriving during the version wait would run the set-up a second time
+    // ("s03e1" twice, the version twice on the label): one set-up per Connect.
+    if (versionWait_)
+        return;
     handleBlock(Rdata);
 }
 
@@ -157,7 +159,9 @@ void TechEdgeLink::handleBlock(const QByteArray &Rdata)
         if (view_.romVersion() == kNoPartNumber)
             view_.setRomVersion(QString());
         view_.setRomVersion(view_.romVersion() + QString::fromLatin1(Rdata.mid(p + 2, 4)));
+        versionWait_ = true;
         tick::WAITmS(100);
+        versionWait_ = false;
         send(AwaitSetup, true, "s03e1");
         break;
     }
@@ -206,10 +210,12 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &Rdata)
         // The controller's status, without a ratio: no gauge, chart, map or log gets one.
         values[9] = reading->status;
         values[10] = reading->heater;
+        shared().WBo2Current = false;
         view_.refreshStatus();
         return;
     }
     values[0] = *reading->afr;
+    shared().WBo2Current = true;
     view_.setAfrForeColor(wideband::afrColour(values[0]));
     view_.setAfrText(wideband::fixedCaption(values[0]));
     values[9] = reading->status;

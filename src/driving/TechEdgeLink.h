@@ -76,4 +76,5 @@ private:
     WideBandView &view_;
     CommPort port_;
     int progCount2_ = 0;
+    bool versionWait_ = false;
 };

@@ -17,7 +17,7 @@ WideBandLink::~WideBandLink() = default;
 void WideBandLink::btnConnect2_Click()
 {
     view_.setRomVersion(kNoPartNumber);
-    view_.setAfrText(QStringLiteral("--.--"));
+    view_.setAfrText(wideband::kNoRatio);
     view_.setAfrBackColor(wideband::kButtonFace);
     view_.setAfrForeColor(wideband::kButtonText);
     // Exactly "TechEdge"; any other maker name goes through the maker's control.

@@ -1,11 +1,18 @@
 #include "driving/WideBandView.h"
 
 #include "common/Convert.h"
+#include "common/SharedData.h"
 
 #include <QLocale>
 #include <cmath>
 
 namespace wideband {
+
+void showNoRatio(WideBandView &view)
+{
+    shared().WBo2Current = false;
+    view.setAfrText(kNoRatio);
+}
 
 QString fixedCaption(float afr)
 {

@@ -35,6 +35,13 @@ constexpr float kStoichiometric = 14.7f;
 // Text colour of a ratio: green below 14.7, red from 14.7 up.
 inline std::int32_t afrColour(float afr) { return afr < kStoichiometric ? kRich : kLean; }
 
+// The ratio label's text while the controller reports no ratio.
+inline const QString kNoRatio = QStringLiteral("--.--");
+
+// A sample that carries a status instead of a ratio: the label shows no ratio,
+// and no reader takes the ratio kept in WBo2Values for a new one.
+void showNoRatio(WideBandView &view);
+
 // A ratio with at least two integer digits and exactly two decimals, in the user's locale.
 QString fixedCaption(float afr);
 

@@ -121,7 +121,12 @@ void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTre
     sendByte(Sdata);
 }
 
-void EcuLink::sendByte(std::uint8_t byte) { port_.output(QByteArray(1, char(byte))); }
+void EcuLink::sendByte(std::uint8_t byte)
+{
+    if (byte == 0xF0)
+        frames_.restart();
+    port_.output(QByteArray(1, char(byte)));
+}
 
 void EcuLink::startData() { sendByte(0xF0); }
 

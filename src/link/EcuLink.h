@@ -1,5 +1,6 @@
 #pragma once
 #include "link/DebugLog.h"
+#include "link/FrameStream.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/CommPort.h"
 
@@ -66,6 +67,12 @@ public:
     // Writes one byte as it stands (wake-up and step procedures set state and threshold themselves).
     void sendByte(std::uint8_t byte);
     void startData();
+    // The stream's frames across blocks: the last whole frame the block completed.
+    // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
+    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1)
+    {
+        return frames_.take(block, expectedCount);
+    }
     // State 8, 0x30, a 100 ms wait, then a flush.
     void stopData();
 
@@ -169,6 +176,7 @@ private:
     CommPort port_;
     ReceiveDispatcher dispatcher_;
     DebugLog debugLog_;
+    frames::FrameStream frames_;
     QString debugFolder_;
     int progCount_ = 0;
     bool inHandler_ = false;

@@ -1,11 +1,14 @@
 #include "tools/FaultCodes.h"
 
+#include "common/Convert.h"
+#include "link/FrameStream.h"
+
 #include <algorithm>
 
 namespace faults {
 namespace {
 
-// The frame starts no later than this, so that a threshold-100 block still holds its count byte.
+// The frame starts no later than this in a block.
 constexpr int kLastFrameStart = 90;
 constexpr int kLastCell = 50;
 
@@ -235,26 +238,16 @@ const QString kNoFaults = QStringLiteral("Code 55: No Faults");
 
 bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData)
 {
-    const int last = std::min<int>(kLastFrameStart, int(Rdata.size()) - 1);
-    int start = -1;
-    for (int i = 0; i <= last; ++i) {
-        if (std::uint8_t(Rdata[i]) == 0xFF) {
-            start = i;
-            break;
-        }
-    }
-    // A frame needs at least its count byte.
-    if (start < 0 || start + 1 >= Rdata.size())
+    // Only a whole, consistent frame: a part copy would list older cells as this
+    // frame's codes, and a code 0xFF (a real code) is no header.
+    const auto start = frames::findFrame(Rdata, kLastFrameStart);
+    if (!start)
         return false;
-    const int n = std::uint8_t(Rdata[start + 1]);
+    const int n = std::uint8_t(Rdata[*start + 1]);
     const int copied = std::min(n, kLastCell);
-    // A frame cut off by the block's end waits for the next block (the unit
-    // repeats it): a part copy would list older cells as this frame's codes.
-    if (start + 1 + copied >= Rdata.size())
-        return false;
     diagData[0] = std::uint8_t(n);
     for (int k = 1; k <= copied; ++k)
-        diagData[std::size_t(k)] = std::uint8_t(Rdata[start + 1 + k]);
+        diagData[std::size_t(k)] = std::uint8_t(Rdata[*start + 1 + k]);
     return true;
 }
 
@@ -272,28 +265,30 @@ std::optional<QString> codeText(std::uint8_t code, bool diesel)
 Listing listCodes(const DiagBuffer &diagCodes, bool diesel)
 {
     Listing out;
-    auto insert = [&out](const QString &text) {
-        out.text.insert(out.cursor, text);
-        out.cursor += int(text.size());
-    };
     // A count above 50 lists the 25 pairs the buffer holds; an odd count takes the byte after it as start count.
     const int n = std::min<int>(diagCodes[0], kLastCell);
+    bool noFaults = false;
     for (int i = 1; i <= n && i + 1 <= kLastCell; i += 2) {
         const std::uint8_t c = diagCodes[std::size_t(i)];
         const std::uint8_t s = diagCodes[std::size_t(i + 1)];
+        // "No Faults" beside a reported code would hide it: it is shown only alone.
         if (c == 0x55) {
-            // Replaces the list so far and puts the insertion point back at the start.
-            out.text = kNoFaults;
-            out.cursor = 0;
+            noFaults = true;
             continue;
         }
         const QString suffix = QStringLiteral(" >Car started ") + QString::number(s)
                                + QStringLiteral(" times with this fault\r\n");
         if (const auto row = codeText(c, diesel))
-            insert(*row + suffix);
-        else if (!diesel)
-            insert(QStringLiteral("Code ") + QString::number(c, 16).toUpper() + suffix);
+            out.text += *row + suffix;
+        else if (diesel) // a code the table does not know is a fault all the same
+            out.text += QStringLiteral("Code %1: No description").arg(convert::toHex(c).rightJustified(2, u'0')) + suffix;
+        else
+            out.text += QStringLiteral("Code ") + QString::number(c, 16).toUpper() + suffix;
     }
+    out.cursor = int(out.text.size());
+    // Set as the whole text, which puts the insertion point back at the start.
+    if (out.text.isEmpty() && noFaults)
+        out = {kNoFaults, 0};
     return out;
 }
 

@@ -1,17 +1,15 @@
 #include "tools/MapGrid.h"
 
 #include "common/Convert.h"
+#include "link/FrameStream.h"
 
 namespace mapgrid {
 
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
-    const qsizetype lastStart = block.size() - 2 - qsizetype(count);
-    for (qsizetype i = 0; i <= lastStart; ++i) {
-        if (std::uint8_t(block.at(i)) == 0xFF && std::uint8_t(block.at(i + 1)) == count)
-            return i;
-    }
-    return std::nullopt;
+    // A data byte 0xFF followed by a byte equal to the count is no header unless
+    // the next header, where the block holds it, lies a frame on.
+    return frames::findFrame(block, block.size(), count);
 }
 
 std::optional<int> engineSpeed(std::uint8_t high, std::uint8_t low)

@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "link/FrameStream.h"
 #include "link/UnitIdentification.h"
 #include "tools/MemoryReadChain.h"
 #include "platform/SettingsStore.h"
@@ -47,13 +48,9 @@ StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count)
 
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
-    // Header and data must both be inside the block: i + 1 + count <= last index.
-    const qsizetype lastStart = block.size() - 2 - qsizetype(count);
-    for (qsizetype i = 0; i <= lastStart; ++i) {
-        if (std::uint8_t(block.at(i)) == 0xFF && std::uint8_t(block.at(i + 1)) == count)
-            return i;
-    }
-    return std::nullopt;
+    // A data byte 0xFF followed by a byte equal to the count is no header unless
+    // the next header, where the block holds it, lies a frame on.
+    return frames::findFrame(block, block.size(), count);
 }
 
 } // namespace memread
@@ -83,8 +80,10 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     };
     d.setHandler(7, stream([this](QByteArray &block) {
         auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAdrWatchWindow));
-        if (w)
-            w->getAdrWatch(block);
+        // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
+        const auto frame = link_.streamFrame(block);
+        if (w && frame)
+            w->getAdrWatch(*frame);
         return w != nullptr;
     }));
     d.setHandler(11, stream([this](QByteArray &block) {

@@ -25,7 +25,9 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.sendData(0xF0, 6, 100);
     });
     d.setHandler(6, [this](QByteArray &block) {
-        if (faults::getSelfDiagData(block, link_.diagData))
+        // A frame longer than a block is taken across blocks.
+        const auto frame = link_.streamFrame(block);
+        if (frame && faults::getSelfDiagData(*frame, link_.diagData))
             withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
         link_.setProgBar();
     });

@@ -134,8 +134,10 @@ void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray 
                                      const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, decode, window](QByteArray &block) {
-        // A block without a whole frame leaves the list as the last frame wrote it.
-        if (decode(block, link_.diagData))
+        // A frame longer than a block (26 HICAS pairs, 51 air-bag codes) is taken
+        // across blocks; until one is whole, the list stays as the last frame wrote it.
+        const auto frame = link_.streamFrame(block);
+        if (frame && decode(*frame, link_.diagData))
             withWindow<UnitCodesView>(host_, window, [this](UnitCodesView &w) { w.displayCodes(link_.diagData); });
         link_.setProgBar();
     });

@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "link/FrameStream.h"
 
 #include <algorithm>
 
@@ -11,29 +12,17 @@ std::array<bool, 6> hicasFlags{};
 namespace units {
 namespace {
 
-// Index of the first 0xFF at positions 0 to `last`, when there is one.
-std::optional<qsizetype> header(const QByteArray &Rdata, qsizetype last)
-{
-    const qsizetype end = std::min(last + 1, Rdata.size());
-    for (qsizetype p = 0; p < end; ++p)
-        if (std::uint8_t(Rdata[p]) == 0xFF)
-            return p;
-    return std::nullopt;
-}
-
 std::uint8_t at(const QByteArray &Rdata, qsizetype i) { return std::uint8_t(Rdata[i]); }
 
 bool copyCodeFrame(const QByteArray &Rdata, DiagBuffer &diagData)
 {
-    const auto p = header(Rdata, 27);
-    if (!p || *p + 1 >= Rdata.size())
+    // Only a whole, consistent frame: a part copy would list older cells as this
+    // frame's codes, and a code 0xFF is no header.
+    const auto p = frames::findFrame(Rdata, 27);
+    if (!p)
         return false;
     const int n = at(Rdata, *p + 1);
     const int copied = std::min(n, int(diagData.size()) - 1);
-    // A frame cut off by the block's end is left for the next block (the unit
-    // repeats it): a part copy would list the older cells as this frame's codes.
-    if (*p + 1 + copied >= Rdata.size())
-        return false;
     diagData[0] = std::uint8_t(n);
     for (int k = 1; k <= copied; ++k)
         diagData[std::size_t(k)] = at(Rdata, *p + 1 + k);
@@ -44,7 +33,7 @@ bool copyCodeFrame(const QByteArray &Rdata, DiagBuffer &diagData)
 
 bool getDataDataDispHICAS(const QByteArray &Rdata)
 {
-    const auto found = header(Rdata, 12);
+    const auto found = frames::findFrame(Rdata, 12);
     // Only a whole frame: a cut one would mix two readings.
     if (!found || *found + 7 >= Rdata.size())
         return false;
@@ -68,7 +57,7 @@ bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData) { 
 
 std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &Rdata)
 {
-    const auto p = header(Rdata, 6);
+    const auto p = frames::findHeader(Rdata, 6);
     if (!p || *p + 2 >= Rdata.size())
         return std::nullopt;
     return at(Rdata, *p + 2);

@@ -15,8 +15,8 @@ extern std::array<bool, 6> hicasFlags;
 
 // The frames the HICAS and air-bag units stream once their chain has sent 0xF0.
 // Every frame is 0xFF, a length (or count) byte and its data; a block usually
-// starts with the tail of one frame, so each decoder takes the first 0xFF in a
-// short window at the start of the block.
+// starts with the tail of one frame, so each decoder takes the first consistent
+// header (see link/FrameStream.h) in a short window at the start of the block.
 namespace units {
 
 using DiagBuffer = std::array<std::uint8_t, 51>;
@@ -27,9 +27,11 @@ using DiagBuffer = std::array<std::uint8_t, 51>;
 bool getDataDataDispHICAS(const QByteArray &Rdata);
 
 // Code frame (0xFF, count n, n code bytes) into `diagData`: cell 0 = n, cells 1
-// to n the codes; cells beyond n keep what they held. Header at index 0 to 27.
-// A count above 50 copies the first 50 codes. False, and nothing changed,
-// without a header or when the block ends before those codes.
+// to n the codes; cells beyond n keep what they held. Header at index 0 to 27,
+// consistent with the next one where the block holds it. A count above 50
+// copies the first 50 codes. False, and nothing changed, without a header or
+// when the block ends inside the frame (the chains hand over frames taken
+// across blocks).
 bool getSelfDiagDataHICAS(const QByteArray &Rdata, DiagBuffer &diagData);
 bool getSelfDiagDataAirBag(const QByteArray &Rdata, DiagBuffer &diagData);
 bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData);

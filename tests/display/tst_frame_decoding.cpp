@@ -56,7 +56,7 @@ private slots:
 
     void defaultFrame_data();
     void defaultFrame();
-    void strayHeaderIsTaken();
+    void strayHeaderIsSkipped();
     void singleValue_data();
     void singleValue();
     void dieselInjectorTakesOneByte();
@@ -144,12 +144,13 @@ void FrameDecodingTest::defaultFrame()
         QCOMPARE(lamp(j), lamps[j]);
 }
 
-void FrameDecodingTest::strayHeaderIsTaken()
+void FrameDecodingTest::strayHeaderIsSkipped()
 {
-    // A data byte 0xFF followed by a byte equal to FrameLen, ahead of the real header.
-    decoding::getFullData(QByteArray::fromHex("FF12") + frame(kDefaultData, 40));
-    QCOMPARE(value(0), float(0xFF12 * 12.5));
-    QCOMPARE(value(6), 0.0f);
+    // A data byte 0xFF followed by a byte equal to FrameLen, ahead of the real
+    // header: the next header lies a frame after the real one, not after it.
+    decoding::getFullData(QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
+    QCOMPARE(value(0), 800.0f);
+    QCOMPARE(value(6), 60.0f);
 }
 
 void FrameDecodingTest::singleValue_data()

@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(classic->lblValue()->text(), QString("13.23"));
         QCOMPARE(modern->gauge().Value(), 13.23f);
 
-        // Warm-up, errors and free air show as the controller's status; the ratio stays.
+        // Warm-up, errors and calibration show as the controller's status under its heading; they
+        // carry no ratio, so the label shows none and the gauge and chart take no point.
         struct Step {
             const char *command;
             float status;
@@ -164,7 +165,12 @@ private slots:
             QVERIFY(waitFor([&] { return classic->lblwPID()->text() == s.text && modern->lblwPID()->text() == s.text; }));
             QVERIFY(!classic->lblwPID()->isHidden());
             QVERIFY(!modern->lblwPID()->isHidden());
-            QCOMPARE(rig.afr(), QString("13.23"));
+            QVERIFY(!classic->lblWlable()->isHidden());
+            QVERIFY(!modern->lblWlable()->isHidden());
+            QCOMPARE(rig.afr(), QString("--.--"));
+            QVERIFY(!shared().WBo2Current);
+            QCOMPARE(classic->lblValue()->text(), QString("13.23"));
+            QVERIFY(qAbs(lastPoint(classic->Graph1()) - 13.23) < 1e-4);
         }
         QVERIFY(sim.command("o2 20.9"));
         QVERIFY(waitFor([&] { return rig.afrIs("20.9"); }));
@@ -223,6 +229,20 @@ private slots:
         QCOMPARE(rig.lambdaInput(), 0);
         QCOMPARE(shared().WBo2Values[9], 0.f);
         QVERIFY(env.messages->messages.empty());
+    }
+
+    // Eight aux channels ahead of the lambda channel: the ninth input is read.
+    void lambdaAsNinthInput()
+    {
+        TestEnv env;
+        SimInnovate chain({"--chain", "ssi4-ssi4-lc1", "--lambda", "0.982"});
+        QVERIFY(chain.ready());
+        Rig rig;
+        rig.connectTo(chain);
+        QVERIFY(waitFor([&] { return rig.afrIs("14.44"); }, 5000));
+        QCOMPARE(rig.control.inputCount(), 9);
+        QCOMPARE(rig.lambdaInput(), 8);
+        QCOMPARE(shared().WBo2Values[9], 0.f);
     }
 
     // The LM-1's own stream, without a header.

@@ -43,6 +43,7 @@ struct FakeView : WideBandView {
     bool afrEnabled = false;
     int progress = 0;
     int refreshes = 0;
+    int statusRefreshes = 0;
     QString romVersion() const override { return rom; }
     void setRomVersion(const QString &t) override { rom = t; }
     QString afrText() const override { return afr; }
@@ -53,6 +54,7 @@ struct FakeView : WideBandView {
     void setAfrButtonEnabled(bool e) override { afrEnabled = e; }
     void setProgress2(int v) override { progress = v; }
     void refreshWindows() override { ++refreshes; }
+    void refreshStatus() override { ++statusRefreshes; }
 };
 
 // A TechEdge sample frame of 28 bytes with the sync at its start.
@@ -149,6 +151,7 @@ public:
     int status = 0;
     int heater = 0;
     bool sweep = false; // a saw-tooth of readings, for the pictures
+    bool versionTwice = false; // the version reply again 40 ms later, inside the link's 100 ms wait
     QStringList commands;
 
     void write(const QByteArray &bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.constData(), bytes.size()); }
@@ -180,9 +183,11 @@ private:
     }
     void reply(const QString &command)
     {
-        if (command == QLatin1String("v"))
+        if (command == QLatin1String("v")) {
             write(versionReply);
-        else if (command == QLatin1String("s03e1"))
+            if (versionTwice)
+                QTimer::singleShot(40, this, [this] { write(versionReply); });
+        } else if (command == QLatin1String("s03e1"))
             write(setupReply);
         else if (command == QLatin1String("s0406") || command == QLatin1String("w"))
             write("> " + command.toLatin1() + "ok....\r\n");
@@ -348,9 +353,12 @@ private slots:
         QTest::newRow("5 hides") << 5.f << false << false << false << "before";
         QTest::newRow("3 hides") << 3.f << false << false << false << "before";
         QTest::newRow("4") << 4.f << false << false << true << "Wideband Config";
-        QTest::newRow("6") << 6.f << false << false << true << "O2";
-        QTest::newRow("15 (not lambda)") << 15.f << false << false << true << "INVALID";
-        QTest::newRow("8 (function 3)") << 8.f << false << false << true << "RQCALIB";
+        // The Innovate statuses stand under their "Wideband PID" heading.
+        QTest::newRow("6") << 6.f << false << true << true << "O2";
+        QTest::newRow("15 (not lambda)") << 15.f << false << true << true << "INVALID";
+        QTest::newRow("8 (function 3)") << 8.f << false << true << true << "RQCALIB";
+        QTest::newRow("11 (error)") << 11.f << false << true << true << "ERROR";
+        QTest::newRow("9 (warm-up)") << 9.f << false << true << true << "WARMUP";
         QTest::newRow("256 not reduced") << 256.f << false << true << true << "before";
         QTest::newRow("heater 36") << 36.f << true << true << true << "Heater open circuit";
         QTest::newRow("heater 0") << 0.f << true << false << false << "before";
@@ -480,14 +488,17 @@ private slots:
         WideBandLink link(view, mts);
         InnovateLink &innovate = link.innovate();
         mts.inputs.assign(10, FakeControl::Input{2});
-        mts.inputs[9].type = 1; // beyond the eight inputs searched
+        mts.inputs[9].type = 1; // the tenth input of a long chain is searched too
         mts.raiseConnectResult(0);
-        QCOMPARE(innovate.mtsChannel, 0);
+        QCOMPARE(innovate.mtsChannel, 9);
         QCOMPARE(mts.starts, 1);
         mts.inputs[3].type = 1;
         mts.raiseConnectResult(0);
         QCOMPARE(innovate.mtsChannel, 3);
-        mts.inputs[3].type = 2; // no lambda input now: back to the first
+        mts.inputs[3].type = 2; // the next lambda input now
+        mts.raiseConnectResult(0);
+        QCOMPARE(innovate.mtsChannel, 9);
+        mts.inputs[9].type = 2; // no lambda input now: back to the first
         mts.raiseConnectResult(0);
         QCOMPARE(innovate.mtsChannel, 0);
         mts.inputs[3].type = 1;
@@ -517,7 +528,10 @@ private slots:
         QCOMPARE(mts.input, -1); // no input selected
         QCOMPARE(shared().WBo2Values[9], 15.f);
         QCOMPARE(shared().WBo2Values[0], 14.7f);
-        QCOMPARE(view.refreshes, refreshes + 1);
+        QCOMPARE(view.refreshes, refreshes); // no new ratio for the gauge or the chart
+        QCOMPARE(view.statusRefreshes, 1);
+        QCOMPARE(view.afr, QString("--.--"));
+        QVERIFY(!shared().WBo2Current);
     }
 
     void innovateSamples_data()
@@ -535,7 +549,10 @@ private slots:
         QTest::newRow("function 1") << 1 << 1 << 209 << 20.9f << 0 << "20.9" << 0xFF;
         QTest::newRow("function 3 (status)") << 1 << 3 << 209 << 9.f << 8 << "--.--" << 0;
         QTest::newRow("not lambda") << 2 << 0 << 500 << 9.f << 15 << "--.--" << 0;
-        QTest::newRow("sample out of range") << 1 << 0 << 40000 << 9.f << 99 << "--.--" << 0;
+        QTest::newRow("calibrating (function 2)") << 1 << 2 << 0 << 9.f << 7 << "--.--" << 0;
+        QTest::newRow("warming up (function 4)") << 1 << 4 << 156 << 9.f << 9 << "--.--" << 0;
+        QTest::newRow("error (function 6)") << 1 << 6 << 2 << 9.f << 11 << "--.--" << 0;
+        QTest::newRow("sample out of range") << 1 << 0 << 40000 << 9.f << 99 << "old" << 0;
     }
     void innovateSamples()
     {
@@ -550,14 +567,21 @@ private slots:
         shared().WBo2Values[9] = 99;
         shared().WBo2Values[10] = 36;
         mts.inputs = {FakeControl::Input{type, function, sample, 14.7f}};
+        view.afr = QStringLiteral("old");
         const int progressBefore = view.progress;
         mts.raiseSampleReady();
         QTEST(shared().WBo2Values[0], "cell0");
-        QTEST(int(shared().WBo2Values[9]), "cell9");
+        QFETCH(int, cell9);
+        QCOMPARE(int(shared().WBo2Values[9]), cell9);
         QCOMPARE(shared().WBo2Values[10], 36.f); // never written by this link
         QTEST(view.afr, "caption");
         QTEST(int(view.fore), "colour");
-        QCOMPARE(view.afrEnabled, view.afr != "--.--");
+        QCOMPARE(view.afrEnabled, cell9 == 0);
+        // A reading feeds gauge and chart; a status only the status texts, and no reader takes the old ratio.
+        QCOMPARE(view.refreshes, cell9 == 0 ? 1 : 0);
+        QCOMPARE(view.statusRefreshes, cell9 == 0 || cell9 == 99 ? 0 : 1);
+        if (cell9 != 99)
+            QCOMPARE(shared().WBo2Current, cell9 == 0);
         QCOMPARE(view.progress, progressBefore + 5);
     }
 
@@ -577,6 +601,26 @@ private slots:
         settings::write("WBO2", "ComPort", "x");
         link.btnConnect2_Click();
         QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+    }
+
+    // A second version reply during the version wait: one set-up per Connect.
+    void techEdgeVersionRepeated()
+    {
+        TestEnv env;
+        PtyController pty;
+        QVERIFY(pty.ready());
+        pty.versionTwice = true;
+        useController(pty);
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        TechEdgeLink &link = rig.functions.link().techEdge();
+        rig.layout.button(Button::Connect2)->click();
+        // A second reply that a busy machine delays past the wait reads as a wrong set-up reply.
+        QVERIFY(waitFor([&] { return link.ReadMode2 == TechEdgeLink::Streaming || !env.messages->messages.empty(); }));
+        QCOMPARE(pty.commands.count("s03e1"), 1);
+        QCOMPARE(pty.commands.count("v"), 1);
+        QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
+        rig.functions.closePort2();
     }
 
     // The whole dialogue against a controller on a pseudo-terminal, into the main window's controls.

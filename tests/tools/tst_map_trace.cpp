@@ -503,6 +503,7 @@ private slots:
         // Wide band in use: frame shown; 14.7 is red, below green.
         view.enabled[std::size_t(Button::AFR)] = true;
         shared().WBo2Values[0] = 14.7f;
+        shared().WBo2Current = true;
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QVERIFY(!w.fraWBo2()->isHidden());
         QCOMPARE(w.lblWBo2()->text(), QString("14.7"));
@@ -510,6 +511,11 @@ private slots:
         shared().WBo2Values[0] = 12.5f;
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+        // The controller reports a status: its last ratio is no reading for this cell.
+        shared().WBo2Current = false;
+        w.getTraceData(frame3(0x00, 0xF0, 55));
+        QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
+        shared().WBo2Current = true;
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTrace-wideband.png")));
         view.enabled[std::size_t(Button::AFR)] = false;
         w.getTraceData(frame3(0x00, 0xF0, 55));

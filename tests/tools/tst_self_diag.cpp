@@ -88,7 +88,7 @@ private slots:
         const QByteArray old(50, char(0xEE));
         auto after = [&](const QByteArray &fresh) { return fresh + old.mid(fresh.size()); };
         QTest::newRow("frame at 1") << hex("30 FF 04 12 03 55 01 FF 04") << 4 << after(hex("12 03 55 01"));
-        QTest::newRow("count 0") << hex("FF 00 12 03") << 0 << old;
+        QTest::newRow("count 0") << hex("FF 00 FF 00") << 0 << old;
         QTest::newRow("first FF at 90") << QByteArray(90, 0) + hex("FF 02 21 07") << 2 << after(hex("21 07"));
         QTest::newRow("first FF at 91") << QByteArray(91, 0) + hex("FF 02 21 07") << 0xEE << old;
         QTest::newRow("no FF") << hex("30 CF 2E") << 0xEE << old;
@@ -103,7 +103,12 @@ private slots:
         QByteArray first50;
         for (int k = 0; k < 50; ++k)
             first50.append(char(k));
-        QTest::newRow("count 255, long block") << big << 255 << first50;
+        QTest::newRow("count 255, cut off by the block") << big << 0xEE << old;
+        big.append(55, 0x11);
+        QTest::newRow("count 255, whole frame") << big << 255 << first50;
+        // A code 0xFF followed by a byte that could be a count is no header.
+        QTest::newRow("code FF") << hex("FF 01 FF 04 12 03 FF 01 FF 04 12 03 FF 01") << 4
+                                 << after(hex("12 03 FF 01"));
         QTest::newRow("count 51") << hex("FF 33") + first50 + hex("AA") << 51 << first50;
     }
     void frameDecoder()
@@ -204,13 +209,18 @@ private slots:
         const QString l12 = "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3);
         QTest::newRow("count 0") << buffer({0, 0x12, 3}) << false << "" << 0;
         QTest::newRow("no faults") << buffer({2, 0x55, 0}) << false << noFaults << 0;
-        QTest::newRow("12 then 55") << buffer({4, 0x12, 3, 0x55, 0}) << false << noFaults << 0;
-        QTest::newRow("55 then 12") << buffer({4, 0x55, 0, 0x12, 3}) << false << l12 + noFaults << int(l12.size());
+        // "No Faults" beside a reported code never hides it, nor stands beside it.
+        QTest::newRow("12 then 55") << buffer({4, 0x12, 3, 0x55, 0}) << false << l12 << -1;
+        QTest::newRow("55 then 12") << buffer({4, 0x55, 0, 0x12, 3}) << false << l12 << -1;
+        QTest::newRow("55 twice") << buffer({4, 0x55, 0, 0x55, 0}) << false << noFaults << 0;
         QTest::newRow("stall") << buffer({2, 0x00, 1}) << false << "Code 0: Engine stall" + suffix(1) << -1;
         QTest::newRow("unknown 07") << buffer({2, 0x07, 0}) << false << "Code 7" + suffix(0) << -1;
         QTest::newRow("unknown 15") << buffer({2, 0x15, 255}) << false << "Code 15" + suffix(255) << -1;
-        QTest::newRow("diesel unknown skipped")
-            << buffer({4, 0x1A, 2, 0xA1, 4}) << true << "Code 101: Catalyst" + suffix(4) << -1;
+        // A code the diesel table lacks is a fault all the same.
+        QTest::newRow("diesel unknown listed")
+            << buffer({4, 0x1A, 2, 0xA1, 4}) << true
+            << "Code 1A: No description" + suffix(2) + "Code 101: Catalyst" + suffix(4) << -1;
+        QTest::newRow("diesel unknown 05") << buffer({2, 0x05, 0}) << true << "Code 05: No description" + suffix(0) << -1;
         QTest::newRow("letters petrol")
             << buffer({12, 0x12, 3, 0x1A, 1, 0x7C, 2, 0xA1, 0, 0xE8, 9, 0xFF, 7}) << false
             << l12 + "Code 1A: Tandem T/P Sen (P1125)" + suffix(1) + "Code 7C: Code 7C" + suffix(2)
@@ -262,9 +272,9 @@ private slots:
 
         const DiagBuffer codes = buffer({4, 0x55, 0, 0x12, 3});
         w.displayCodes(codes);
-        QCOMPARE(w.faultText(), "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3) + "Code 55: No Faults");
+        QCOMPARE(w.faultText(), "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3));
         QCOMPARE(w.txtFaults()->toPlainText(),
-                 "Code 12: Air-Flow Meter circuit (AFM)(P0100) >Car started 3 times with this fault\nCode 55: No Faults");
+                 "Code 12: Air-Flow Meter circuit (AFM)(P0100) >Car started 3 times with this fault\n");
         QCOMPARE(w.txtFaults()->textCursor().position(), 82);
 
         // The same buffer again: nothing moves, not even the user's selection.
@@ -287,7 +297,7 @@ private slots:
         w.displayCodes(DiagBuffer{});
         QCOMPARE(w.faultText(), QString("****  RESETTING ECU  ****"));
         w.displayCodes(codes);
-        QVERIFY(w.faultText().endsWith("Code 55: No Faults"));
+        QVERIFY(w.faultText().endsWith(suffix(3)));
 
         // Closing sends the stop once.
         w.close();

@@ -266,10 +266,15 @@ private slots:
         QByteArray big = hex("FFC8");
         for (int i = 0; i < 60; ++i)
             big.append(char(i + 1));
+        QTest::newRow("count above 50, cut off") << big << false << QList<int>{0xEE, 0xEE};
+        big.append(140, 0x41);
         QList<int> first{0xC8};
         for (int i = 1; i <= 50; ++i)
             first << i;
         QTest::newRow("count above 50") << big << true << first;
+        // Past codes 00 FF 41: the 0xFF followed by 0x41 is a code, not a header.
+        QTest::newRow("code FF") << hex("FF4100FF03") + hex("00FF41FF0300FF41FF03") << true
+                                 << QList<int>{3, 0x00, 0xFF, 0x41, 0xEE};
     }
     void codeFrame()
     {
@@ -315,8 +320,9 @@ private slots:
         QTest::newRow("mixed") << buffer({4, 0x00, 0x1A, 0x00, 0x05})
                                << lines({"Code 1A: No description", "Code 5: Vehicle speed signal"});
         QTest::newRow("odd count") << buffer({3, 0x00, 0x02, 0x00}) << lines({"Code 2: LH solenoid output"});
-        QTest::newRow("after 54 goes above") << buffer({4, 0x00, 0x54, 0x00, 0x01})
-                                             << lines({"Code 1: RH solenoid output", "Code 54: No Faults"});
+        // "No Faults" beside a reported code never hides it, nor stands beside it.
+        QTest::newRow("54 beside a code") << buffer({4, 0x00, 0x54, 0x00, 0x01}) << lines({"Code 1: RH solenoid output"});
+        QTest::newRow("21 then 54") << buffer({4, 0x00, 0x21, 0x00, 0x54}) << lines({"Code 21: Vehicle speed signal"});
         QTest::newRow("count 1") << buffer({1, 0x21}) << QString();
         QTest::newRow("count 0") << buffer({0}) << QString();
         QTest::newRow("count above 50") << buffer({0xFF}, 0x33) << lines(QStringList(25, "Code 33: Engine speed signal"));
@@ -499,10 +505,12 @@ private slots:
         QTest::newRow("41 FF at 1") << 41 << hex("00FF05010000") << false << false << QStringList{"drive"};
         QTest::newRow("41 FF at 4") << 41 << hex("00000000FF05") << false << false << QStringList{};
         QTest::newRow("41 short block") << 41 << hex("00") << false << false << QStringList{};
-        QTest::newRow("24 codes") << 24 << hex("FF0200210054") << false << false << QStringList{"codes 2"};
+        // A code frame counts once the next header confirms it.
+        QTest::newRow("24 codes") << 24 << hex("FF020021FF02") << false << false << QStringList{"codes 2"};
+        QTest::newRow("24 unconfirmed") << 24 << hex("FF020021") << false << false << QStringList{};
         QTest::newRow("24 no frame") << 24 << hex("0000") << false << false << QStringList{};
-        QTest::newRow("54 codes") << 54 << hex("00FF0141") << false << false << QStringList{"codes 1"};
-        QTest::newRow("65 codes") << 65 << hex("FF03414243") << false << false << QStringList{"codes 3"};
+        QTest::newRow("54 codes") << 54 << hex("00FF0141FF01") << false << false << QStringList{"codes 1"};
+        QTest::newRow("65 codes") << 65 << hex("FF03414243FF03") << false << false << QStringList{"codes 3"};
         QTest::newRow("69 number") << 69 << hex("FF013C") << false << false << QStringList{"disc 3c"};
         QTest::newRow("69 no frame") << 69 << hex("000000000000003C") << false << false << QStringList{};
     }
@@ -747,9 +755,12 @@ private slots:
 
         frmSelfDiagHICAS h(nullptr, nullptr);
         h.displayCodes(buffer({4, 0x00, 0x54, 0x00, 0x01}));
-        // The insertion point stands before the "No Faults" line, so a failure line goes there too.
+        // "No Faults" beside a code is not listed; a later line follows the list.
         h.insertLine("X");
-        QCOMPARE(h.faultText(), lines({"Code 1: RH solenoid output", "X", "Code 54: No Faults"}));
+        QCOMPARE(h.faultText(), lines({"Code 1: RH solenoid output", "X"}));
+        h.displayCodes(buffer({2, 0x00, 0x54}));
+        h.insertLine("X");
+        QCOMPARE(h.faultText(), lines({"Code 54: No Faults", "X"}));
     }
 
     // Against the simulated units: every chain to its window, and the reconnect on close.

@@ -662,6 +662,31 @@ void testFaults()
     }
 }
 
+// Code lists of any count up to the 255 a count byte can say, "hh*N" for N copies.
+void testCodeCounts()
+{
+    {
+        Sim sim;
+        if (!sim.start({"--codes-airbag", "41*253 FF 00"})) {
+            CHECK(false, "simulator did not start");
+            return;
+        }
+        Bytes r = sim.exchange({0xFF, 0xFF, 0xDC});
+        CHECK(r == Bytes{0x23}, "air-bag wake-up answer: %s", hex(r).c_str());
+        r = sim.exchange({0xD1});
+        CHECK(r == Bytes{0x2E}, "0xD1 answer: %s", hex(r).c_str());
+        sim.send({0xF0});
+        r = sim.readAtLeast(259);
+        const bool frame = r.size() >= 259 && r[0] == 0xFF && r[1] == 0xFF && r[2] == 0x41 && r[254] == 0x41
+                           && r[255] == 0xFF && r[256] == 0x00 && r[257] == 0xFF && r[258] == 0xFF;
+        CHECK(frame, "255-code frame: %s", hex(Bytes(r.begin(), r.begin() + std::min<std::size_t>(r.size(), 8))).c_str());
+    }
+    {
+        Sim sim;
+        CHECK(!sim.start({"--codes-airbag", "41*256"}), "256 codes accepted");
+    }
+}
+
 // A stop ends the simulator cleanly also while its input never falls quiet,
 // whether it comes right after READY or once the simulator has answered.
 void testStopWhileBusy()
@@ -699,6 +724,7 @@ int main(int argc, char** argv)
     testChosenAnswers();
     testActiveTestAnswers();
     testFaults();
+    testCodeCounts();
     testStopWhileBusy();
 
     if (g_failures) {

@@ -25,7 +25,7 @@ constexpr double kBytesPerSecond = 1920.0;  // 19200 baud, 10 bits a byte
 // Function codes of a lambda channel.
 enum Function { Lambda = 0, O2 = 1, Calibrating = 2, NeedCalibration = 3, WarmUp = 4, HeaterCal = 5, Error = 6 };
 
-enum class Chain { Lc1, Lc2Ssi4, Ssi4Lc1, TwoLc1, Lm1 };
+enum class Chain { Lc1, Lc2Ssi4, Ssi4Lc1, TwoLc1, Lm1, TwoSsi4Lc1 };
 
 struct Settings {
     std::string linkPath;
@@ -41,7 +41,8 @@ void usage()
     std::fputs(
         "usage: torvane-siminnovate [options]\n"
         "  --link PATH        symlink PATH -> slave device (replaced if present)\n"
-        "  --chain NAME       lc1 (default), lc2-ssi4, ssi4-lc1, two-lc1, lm1 (the LM-1's older stream)\n"
+        "  --chain NAME       lc1 (default), lc2-ssi4, ssi4-lc1, two-lc1, lm1 (the LM-1's older stream),\n"
+        "                     ssi4-ssi4-lc1 (lambda the ninth input)\n"
         "  --afr-mult N       stoichiometric ratio times ten (default 147)\n"
         "  --lambda X         starting lambda (default 1.000)\n"
         "  --warmup SECONDS   start warming up, reading lambda after SECONDS\n"
@@ -67,6 +68,7 @@ bool parseArgs(int argc, char **argv, Settings &s)
             else if (c == "ssi4-lc1") s.chain = Chain::Ssi4Lc1;
             else if (c == "two-lc1") s.chain = Chain::TwoLc1;
             else if (c == "lm1") s.chain = Chain::Lm1;
+            else if (c == "ssi4-ssi4-lc1") s.chain = Chain::TwoSsi4Lc1;
             else { usage(); return false; }
         } else if (a == "--afr-mult" && (v = next())) {
             s.afrMultiplier = std::atoi(v) & 0xFF;
@@ -155,6 +157,11 @@ std::vector<Byte> Controller::packet()
     case Chain::Lc1: appendLambda(body, function_, reading); break;
     case Chain::Lc2Ssi4: appendLambda(body, function_, reading); addAux(4); break;
     case Chain::Ssi4Lc1: addAux(4); appendLambda(body, function_, reading); break;
+    case Chain::TwoSsi4Lc1:
+        addAux(4);
+        addAux(4);
+        appendLambda(body, function_, reading);
+        break;
     case Chain::TwoLc1:
         appendLambda(body, function_, reading);
         appendLambda(body, function_, function_ == Lambda ? std::min(reading + 20, 8191) : reading);

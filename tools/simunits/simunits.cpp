@@ -90,6 +90,28 @@ std::optional<std::vector<Byte>> parseByteList(const std::string& text)
     return out;
 }
 
+// A fault-code list: hex bytes, "hh*N" for N copies of one code. At most 255
+// codes, the most a frame's count byte can say.
+std::optional<std::vector<Byte>> parseCodeList(const std::string& text)
+{
+    std::vector<Byte> out;
+    for (const auto& t : splitTokens(text)) {
+        const auto star = t.find('*');
+        auto v = parseHexByte(t.substr(0, star));
+        int copies = 1;
+        if (star != std::string::npos) {
+            const std::string n = t.substr(star + 1);
+            if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            copies = std::stoi(n);
+        }
+        if (!v) return std::nullopt;
+        out.insert(out.end(), std::size_t(copies), Byte(*v));
+        if (out.size() > 255) return std::nullopt;
+    }
+    return out;
+}
+
 // "00-21,35,36" -> set of bytes; ranges are inclusive
 std::optional<std::set<int>> parseByteSet(const std::string& text)
 {
@@ -301,7 +323,8 @@ void usage(FILE* f)
         "  --unsupported none|echo|HH  reply to an unsupported register (00)\n"
         "  --value RR=VV            fixed engine register value (repeatable)\n"
         "  --moving                 register and HICAS values change over time\n"
-        "  --codes-ecu \"hh ..\"      engine fault-code data bytes\n"
+        "  --codes-ecu \"hh ..\"      engine fault-code data bytes (in every code list\n"
+        "                           hh*N is N copies of hh; 255 codes at most)\n"
         "  --codes-hicas \"hh ..\"    HICAS fault codes\n"
         "  --codes-airbag \"hh ..\"   air-bag current fault codes\n"
         "  --codes-airbag-past \"hh ..\"  air-bag past fault codes (register AB)\n"
@@ -498,7 +521,7 @@ bool parseArgs(int argc, char** argv, Settings& s)
         } else if (opt == "--codes-ecu" || opt == "--codes-hicas" || opt == "--codes-airbag"
                    || opt == "--codes-airbag-past") {
             if (!need()) return false;
-            auto list = parseByteList(val);
+            auto list = parseCodeList(val);
             if (!list) return bad();
             if (opt == "--codes-ecu") s.codesEcu = *list;
             else if (opt == "--codes-hicas") s.codesHicas = *list;
@@ -1303,7 +1326,7 @@ void Simulator::control(const std::string& line)
         std::string rest;
         for (std::size_t i = 2; i < tok.size(); ++i)
             rest += tok[i] + " ";
-        auto list = parseByteList(rest);
+        auto list = parseCodeList(rest);
         const std::string which = lower(tok[1]);
         ok = bool(list);
         if (!ok) {

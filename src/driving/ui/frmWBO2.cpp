@@ -63,7 +63,7 @@ std::optional<StatusChange> heaterStatus(float reduced)
 
 void showStatus(float code, AutoSizeLabel *heading, AutoSizeLabel *text, std::optional<StatusChange> (*table)(float))
 {
-    heading->setVisible(headingShown(code));
+    heading->setVisible(headingShown(code, table == &widebandStatus));
     const auto change = table(reduce(code));
     if (!change)
         return;

@@ -19,8 +19,9 @@ struct StatusChange {
     std::optional<QString> text; // nothing: the text stays as it is
 };
 
-// A code of 32 or more shows its heading.
-inline bool headingShown(float code) { return code >= 32; }
+// A code of 32 or more shows its heading; so do the Innovate controller's
+// statuses ("O2" to "INVALID", 6 to 15), whose texts read as nothing without it.
+inline bool headingShown(float code, bool controller) { return code >= 32 || (controller && code >= 6 && code <= 15); }
 // Drops the 128, 64 and 32 bits in turn (0 to 255 reduce to the code modulo 32).
 float reduce(float code);
 // What a reduced controller or heater code does to its text; nothing for a code without a row.

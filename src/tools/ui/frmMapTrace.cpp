@@ -316,7 +316,8 @@ void frmMapTrace::getTraceData(const QByteArray &Rdata)
         QPalette p = lblWBo2_->palette();
         p.setColor(QPalette::WindowText, afr >= 14.7f ? QColor(255, 0, 0) : QColor(0, 255, 0));
         lblWBo2_->setPalette(p);
-        lblWBo2_->setText(convert::generalText(afr));
+        // While the controller reports a status, its last ratio is no reading for this cell.
+        lblWBo2_->setText(shared().WBo2Current ? convert::generalText(afr) : QStringLiteral("--.--"));
     } else {
         fraWBo2_->hide();
     }

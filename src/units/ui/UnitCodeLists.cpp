@@ -9,6 +9,7 @@ namespace units {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr std::uint8_t kHicasNoFaults = 0x54;
 
 struct HicasText {
     std::uint8_t code;
@@ -131,15 +132,17 @@ CodeListing listHicasCodes(const DiagBuffer &diagCodes)
 {
     CodeListing listing;
     const int n = lastCell(diagCodes);
+    bool noFaults = false;
     for (int k = 2; k <= n; k += 2) {
         const std::uint8_t b = diagCodes[std::size_t(k)];
-        if (b == 0x54) {
-            listing.text = hicasCodeLine(b) + kCrLf;
-            listing.cursor = 0;
-        } else {
+        // "No Faults" beside a reported code would hide it: it is shown only alone.
+        if (b == kHicasNoFaults)
+            noFaults = true;
+        else
             insertLine(listing, hicasCodeLine(b));
-        }
     }
+    if (listing.text.isEmpty() && noFaults)
+        insertLine(listing, hicasCodeLine(kHicasNoFaults));
     return listing;
 }
 

@@ -16,8 +16,7 @@ struct CodeListing {
 };
 
 // HICAS: the code bytes at even positions 2, 4, ... up to the count (at most
-// 50); code 54 ("No Faults") replaces what was listed before it, and later
-// lines go above it.
+// 50), in frame order; code 54 ("No Faults") is listed only when no other code is.
 std::optional<QString> hicasCodeText(std::uint8_t code);
 QString hicasCodeLine(std::uint8_t code);
 CodeListing listHicasCodes(const DiagBuffer &diagCodes);

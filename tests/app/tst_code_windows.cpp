@@ -1,0 +1,252 @@
+// The three fault-code windows (engine, HICAS, air bag current and past) against
+// the simulated units on a real line (stale tails, adapter batching): each case
+// is read 20 times, and every listing the window shows must be exactly the
+// codes the unit reported, whatever the frame's length or the codes' bytes.
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
+#include "link/UnitConnect.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/FakeView.h"
+#include "support/SimUnits.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/SelfDiagStates.h"
+#include "tools/ui/frmSelfDiag.h"
+#include "units/HicasAirBagChains.h"
+#include "units/UnitFunctions.h"
+#include "units/ui/frmSelfDiagAirBag.h"
+#include "units/ui/frmSelfDiagAirBagPast.h"
+#include "units/ui/frmSelfDiagHICAS.h"
+
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+enum class Window { Engine, Hicas, AirBag, AirBagPast };
+
+constexpr int kReadings = 20;
+// Blocks watched after the right list first shows, for a phantom list to turn up in.
+constexpr int kWatchedBlocks = 6;
+
+QString lines(const QStringList &l) { return l.isEmpty() ? QString() : l.join("\r\n") + "\r\n"; }
+QString engineLine(const QString &text, int starts)
+{
+    return text + QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts);
+}
+
+class WindowsByName : public WindowHost {
+public:
+    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
+    QObject *findWindow(const QString &name) const override { return feature::find(name); }
+};
+
+struct Rig {
+    EcuLink link;
+    FakeView view;
+    WindowsByName host;
+    ConnectStates states{link, view};
+    UnitConnect connect{link, view};
+    SelfDiagStates diag{link, view, host};
+    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); },
+                        [this] { connect.btnConnectAirbag_Click(); }};
+    Rig()
+    {
+        using C = HicasAirBagChains;
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new frmSelfDiag(o, &link); });
+        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new frmSelfDiagHICAS(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new frmSelfDiagAirBag(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBagPast,
+                                [this](QWidget *o) { return new frmSelfDiagAirBagPast(o, &units); });
+    }
+    ~Rig()
+    {
+        for (const QString &name : names())
+            delete feature::find(name);
+    }
+    static QStringList names()
+    {
+        return {SelfDiagStates::kWindow, HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kSelfDiagAirBag,
+                HicasAirBagChains::kSelfDiagAirBagPast};
+    }
+};
+
+QString windowName(Window w) { return Rig::names().at(int(w)); }
+
+// The list as the window wrote it (lines ending in CR LF).
+QString faultText(QObject *w)
+{
+    if (auto *e = qobject_cast<frmSelfDiag *>(w))
+        return e->faultText();
+    if (auto *u = qobject_cast<UnitCodesWindow *>(w))
+        return u->faultText();
+    return {};
+}
+
+QPlainTextEdit *textBox(QObject *w)
+{
+    if (auto *e = qobject_cast<frmSelfDiag *>(w))
+        return e->txtFaults();
+    if (auto *u = qobject_cast<UnitCodesWindow *>(w))
+        return u->txtFaults();
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class CodeWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsExactlyTheReportedCodes_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("listed");
+
+        const QString l41 = "Driver Pre-tensioner (open/vb-short)";
+        const QString l42 = "Driver Pre-tensioner (gnd-short)";
+        const QString unknownFF = "Code FF: No description";
+        QTest::newRow("air bag, 0 codes") << Window::AirBag << QStringList{"--codes-airbag", ""}
+                                          << lines({"No DTC is detected"});
+        QTest::newRow("air bag, 1 code FF") << Window::AirBag << QStringList{"--codes-airbag", "FF"}
+                                            << lines({unknownFF});
+        // FF 08 inside a frame of 8 codes reads like its own header.
+        QTest::newRow("air bag, 8 codes with FF 08 and 00")
+            << Window::AirBag << QStringList{"--codes-airbag", "41 FF 08 00 FF 42 10 B5"}
+            << lines({l41, unknownFF, "Code 08: No description", "Code 00: No description", unknownFF, l42,
+                      "Code 10: No description", "Pass A/B deact sw (indicator)"});
+        QStringList l28 = QStringList(13, l41) << unknownFF << "Code 00: No description";
+        l28 << QStringList(13, l42);
+        QTest::newRow("air bag, 28 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*13 FF 00 42*13"}
+                                           << lines(l28);
+        // The buffer holds 50 codes: those are listed.
+        QStringList l51 = QStringList(25, l41) << unknownFF;
+        l51 << QStringList(24, l42);
+        QTest::newRow("air bag, 51 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*25 FF 42*25"}
+                                           << lines(l51);
+        QTest::newRow("air bag, 255 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*127 FF 00 42*126"}
+                                            << lines(QStringList(50, l41));
+        QTest::newRow("air bag past, 00 FF 41")
+            << Window::AirBagPast << QStringList{"--codes-airbag-past", "00 FF 41"}
+            << lines({"Code 00: No description", unknownFF, l41});
+
+        // HICAS pairs: the second byte of each is the code. FF 32 reads like a header of 50.
+        QStringList pairs25;
+        QStringList hicas25;
+        for (int k = 0; k < 24; ++k) {
+            pairs25 << (k % 2 ? "00 05" : "00 21");
+            hicas25 << (k % 2 ? "Code 5: Vehicle speed signal" : "Code 21: Vehicle speed signal");
+        }
+        pairs25 << "FF 32";
+        hicas25 << "Code 32: (A/T) inhibitor switch, (M/T) neutral switch";
+        QTest::newRow("HICAS, 25 pairs") << Window::Hicas << QStringList{"--codes-hicas", pairs25.join(' ')}
+                                         << lines(hicas25);
+        QTest::newRow("HICAS, 26 pairs") << Window::Hicas
+                                         << QStringList{"--codes-hicas", pairs25.join(' ') + " 00 1A"}
+                                         << lines(hicas25);
+        QTest::newRow("HICAS, no faults beside a code") << Window::Hicas << QStringList{"--codes-hicas", "00 21 00 54"}
+                                                        << lines({"Code 21: Vehicle speed signal"});
+
+        const QString c12 = "Code 12: Air-Flow Meter circuit (AFM)(P0100)";
+        const QString cFF = "Code 16F: Injector Circ-Cyl1 (P0201)";
+        QTest::newRow("engine, no faults beside a code") << Window::Engine << QStringList{"--codes-ecu", "12 03 55 00"}
+                                                         << engineLine(c12, 3);
+        QTest::newRow("engine, code FF")
+            << Window::Engine << QStringList{"--codes-ecu", "12 03 FF 01 21 02"}
+            << engineLine(c12, 3) + engineLine(cFF, 1) + engineLine("Code 21: Ignition signal circuit (P1320)", 2);
+        // FF 04 in a frame of 4 data bytes reads like its own header.
+        QTest::newRow("engine, code FF with the count") << Window::Engine << QStringList{"--codes-ecu", "FF 04 12 03"}
+                                                        << engineLine(cFF, 4) + engineLine(c12, 3);
+        QTest::newRow("diesel engine, unknown code")
+            << Window::Engine << QStringList{"--diesel", "--codes-ecu", "1A 02 A1 04"}
+            << engineLine("Code 1A: No description", 2) + engineLine("Code 101: Catalyst", 4);
+    }
+    void listsExactlyTheReportedCodes()
+    {
+        QFETCH(Window, window);
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, listed);
+        TestEnv env;
+        SimUnits sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A"} + simArgs);
+        QVERIFY(sim.ready());
+        startup::writeDefaults("/opt");
+        settings::write("Comms", "ComPortAuto", "0");
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels));
+        getSetup();
+        Rig rig;
+        HicasAirBagChains &chains = rig.units.chains();
+        switch (window) {
+        case Window::Engine:
+            rig.connect.btnConnect_Click();
+            QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+            QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
+            break;
+        case Window::Hicas:
+            rig.connect.btnConnectHICAS_Click();
+            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 8000));
+            rig.units.btnSelfDiagHICAS_Click();
+            break;
+        case Window::AirBag:
+            rig.connect.btnConnectAirbag_Click();
+            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 8000));
+            rig.units.btnSelfDiagAirBag_Click();
+            break;
+        case Window::AirBagPast:
+            rig.connect.btnConnectAirbag_Click();
+            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 8000));
+            rig.units.btnPastSelfDiagAirBag_Click();
+            break;
+        }
+        QObject *w = nullptr;
+        QVERIFY(waitFor([&] { return (w = feature::find(windowName(window))) != nullptr; }, 8000));
+
+        // Every list the window writes, as written.
+        QStringList shown;
+        QObject::connect(textBox(w), &QPlainTextEdit::textChanged, [&] { shown << faultText(w); });
+        const QString marker = QStringLiteral("-- reading --");
+        for (int reading = 0; reading < kReadings; ++reading) {
+            // A fresh reading: the window lists the next frame even when it is unchanged.
+            if (auto *e = qobject_cast<frmSelfDiag *>(w))
+                e->EraseOldCodes();
+            else if (auto *u = qobject_cast<UnitCodesWindow *>(w))
+                u->insertLine(marker);
+            shown.clear();
+            if (reading > 0) {
+                switch (window) {
+                case Window::Engine: rig.link.stopStream(110); break;
+                case Window::Hicas: chains.stopDataSelfDiagHICAS(); break;
+                case Window::AirBag: chains.stopDataSelfDiagAirBag(); break;
+                case Window::AirBagPast: chains.stopDataSelfDiagAirBagPast(); break;
+                }
+            }
+            QVERIFY2(waitFor([&] { return !shown.isEmpty() && shown.last() == listed; }, 15000),
+                     qPrintable(QStringLiteral("reading %1 shows:\n%2").arg(reading).arg(faultText(w))));
+            // Then some more blocks of the same stream: no other list may show up.
+            int blocks = 0;
+            int last = rig.link.progCount();
+            QVERIFY(waitFor(
+                [&] {
+                    if (rig.link.progCount() != last) {
+                        last = rig.link.progCount();
+                        ++blocks;
+                    }
+                    return blocks >= kWatchedBlocks;
+                },
+                15000));
+            for (const QString &text : std::as_const(shown))
+                if (!text.contains(marker))
+                    QVERIFY2(text == listed, qPrintable(QStringLiteral("reading %1 also showed:\n%2").arg(reading).arg(text)));
+        }
+        if (auto *widget = qobject_cast<QWidget *>(w))
+            widget->close();
+    }
+};
+
+QTEST_MAIN(CodeWindowsTest)
+#include "tst_code_windows.moc"
