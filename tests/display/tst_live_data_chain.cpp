@@ -131,12 +131,14 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("records");
-        // The default selection: 18 bytes a frame.
+        // The default selection: 18 bytes a frame, counted once the next header confirms it.
         const QByteArray frame = QByteArray::fromHex("FF12") + QByteArray(18, 0x20);
+        const QByteArray next = QByteArray::fromHex("FF12");
         for (int state : {3, 4}) {
             const QByteArray s = QByteArray::number(state);
-            QTest::newRow(s + " frame") << state << frame << 1;
-            QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame << 1;
+            QTest::newRow(s + " frame") << state << frame + next << 1;
+            QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame + next << 1;
+            QTest::newRow(s + " frame not yet confirmed") << state << frame << 0;
             QTest::newRow(s + " no frame") << state << QByteArray(20, 0x20) << 0;
             QTest::newRow(s + " cut frame") << state << frame.left(12) << 0;
             QTest::newRow(s + " empty block") << state << QByteArray() << 0;

@@ -474,7 +474,7 @@ private slots:
 
         // Trace: first frame one green cell, moving on leaves a yellow one.
         const QColor green = rgb(mapgrid::kCurrentColour), yellow = rgb(mapgrid::kVisitedColour);
-        w.getTraceData(hex("00 00 FF 03 00 F0 37 00"));
+        w.getTraceData(hex("00 00 FF 03 00 F0 37 FF"));
         const int first = mapgrid::mapCell(8, 6);
         QCOMPARE(w.lastCell(), first);
         QCOMPARE(w.lblRPM()->text(), QString("3000"));

@@ -493,7 +493,7 @@ private slots:
         QTest::addColumn<bool>("logging");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QStringList>("calls");
-        const QByteArray frame = hex("FF063C005A0550280000");
+        const QByteArray frame = hex("FF063C005A055028FF06");
         QTest::newRow("31 display only") << 31 << frame << false << false << QStringList{"display"};
         QTest::newRow("31 display, log, drive") << 31 << frame << true << true << QStringList{"display", "log", "drive"};
         // A block without a frame still refreshes the display, but adds no log record.
