@@ -4,7 +4,7 @@
 // codes the unit reported, whatever the frame's length or the codes' bytes.
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "app/ui/FeatureWindows.h"
+#include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
