@@ -25,6 +25,8 @@ constexpr int kStopRetries = 2;
 constexpr int kShutDownWaitMs = 5000;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
 constexpr int kAdapterLatencyMs = 20;
+// Set by echoFound while a handler runs: the handler recognised the answer it awaited.
+bool g_answerSeen = false;
 } // namespace
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
@@ -36,6 +38,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
             return; // opened again meanwhile
         cancelEnd();
         ReadMode = 8; // no chain goes on on a closed line
+        answered();
         emit linkLost();
     }, Qt::QueuedConnection);
     for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
@@ -45,6 +48,13 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     connect(&quiet_, &QTimer::timeout, this, &EcuLink::lineQuiet);
     connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
     connect(&endWatch_, &QTimer::timeout, this, &EcuLink::answerLost);
+    answerWatch_.setSingleShot(true);
+    answerWatch_.setInterval(kAnswerOverdueMs);
+    connect(&answerWatch_, &QTimer::timeout, this, [this] {
+        // Said once; the link keeps waiting, and Stop, a close or Connect still end the wait.
+        overdue_ = true;
+        emit answerOverdue(true);
+    });
 }
 
 void EcuLink::showOpenFailure(int number)
@@ -125,8 +135,31 @@ void EcuLink::sendByte(std::uint8_t byte)
 {
     if (byte == 0xF0)
         frames_.restart();
+    ++sent_;
     port_.output(QByteArray(1, char(byte)));
+    if (stop_.active || stateKind(ReadMode) != StateKind::Resting)
+        awaitAnswer();
+    else
+        answered();
 }
+
+void EcuLink::awaitAnswer()
+{
+    if (!port_.portOpen())
+        return;
+    answerWatch_.start();
+    if (std::exchange(overdue_, false))
+        emit answerOverdue(false);
+}
+
+void EcuLink::answered()
+{
+    answerWatch_.stop();
+    if (std::exchange(overdue_, false))
+        emit answerOverdue(false);
+}
+
+void EcuLink::repeatStop() { port_.output(QByteArray(1, char(0x30))); }
 
 void EcuLink::startData() { sendByte(0xF0); }
 
@@ -138,6 +171,7 @@ void EcuLink::cancelEnd()
     stop_ = Stop{};
     for (QTimer *t : {&quiet_, &silent_, &endWatch_})
         t->stop();
+    answered(); // a connect or close takes the link over: nothing is awaited now
 }
 
 void EcuLink::stopData()
@@ -371,11 +405,12 @@ void EcuLink::lineQuiet()
         stop_.grid = {};
         stop_.last = 0;
         silent_.start();
-        sendByte(0x30);
+        repeatStop();
         return;
     }
     Stop done = std::exchange(stop_, Stop{});
     silent_.stop();
+    answered(); // the stop was answered
     if (done.then) {
         ReadMode = kStopped;
         done.then();
@@ -394,7 +429,7 @@ void EcuLink::stopSilent()
         stop_.grid = {};
         stop_.last = 0;
         silent_.start();
-        sendByte(0x30);
+        repeatStop();
         return;
     }
     // The unit does not answer: the link rests; what was to follow runs (a reconnect wakes
@@ -412,15 +447,28 @@ void EcuLink::dispatchNow(int state, QByteArray block)
     ReadMode = std::int16_t(state);
     inHandler_ = true;
     try {
-        dispatcher_.dispatch(ReadMode, block);
+        dispatchWatched(ReadMode, block);
     } catch (const std::exception &) {
     }
     inHandler_ = false;
 }
 
+void EcuLink::dispatchWatched(int state, QByteArray &block)
+{
+    const bool stream = stateKind(state) == StateKind::Streaming;
+    const int sentBefore = sent_;
+    g_answerSeen = false;
+    dispatcher_.dispatch(std::int16_t(state), block);
+    if ((stream || g_answerSeen) && sent_ == sentBefore)
+        answered();
+    g_answerSeen = false;
+}
+
 bool EcuLink::echoFound(const QByteArray &Rdata, std::uint8_t expected)
 {
-    return Rdata.contains(char(expected));
+    const bool found = Rdata.contains(char(expected));
+    g_answerSeen = g_answerSeen || found;
+    return found;
 }
 
 void EcuLink::setProgBar()
@@ -458,7 +506,7 @@ void EcuLink::handleBlock(QByteArray block)
     }
     inHandler_ = true;
     try {
-        dispatcher_.dispatch(ReadMode, block);
+        dispatchWatched(ReadMode, block);
     } catch (const std::exception &) {
         inHandler_ = false;
         return; // a failure ends this event: no record

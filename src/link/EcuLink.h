@@ -43,6 +43,8 @@ public:
     using FrameGrid = StreamGrid;
     static constexpr std::int16_t kIdleEntry = 158;
     static constexpr std::int16_t kStopped = 8;
+    // An awaited answer that has not come this long after the byte that asks for it is overdue.
+    static constexpr int kAnswerOverdueMs = 2000;
 
     explicit EcuLink(QObject *parent = nullptr);
 
@@ -65,7 +67,12 @@ public:
     // until the stop is answered; while a chain ends, only an awaited argument goes out.
     void sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh);
     // Writes one byte as it stands (wake-up and step procedures set state and threshold themselves).
+    // Its answer is awaited from then on, unless the link rests.
     void sendByte(std::uint8_t byte);
+    // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
+    void awaitAnswer();
+    // True while an awaited answer is overdue (answerOverdue told so).
+    bool overdue() const { return overdue_; }
     void startData();
     // The stream's frames across blocks: the last whole frame the block completed.
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
@@ -115,6 +122,7 @@ public:
     bool switchStream(int from, int to);
     // One byte's time on the wire at the port's speed (10 bits), in microseconds.
     int byteTimeUs() const;
+    // Also notes, for the answer watch, that a handler recognised its answer.
     static bool echoFound(const QByteArray &Rdata, std::uint8_t expected);
     void setProgBar();
     int progCount() const { return progCount_; }
@@ -135,6 +143,9 @@ public:
 
 signals:
     void progressChanged(int value);
+    // An awaited answer is overdue (true): the link keeps waiting for it. False when the
+    // unit has answered after all, or the wait was ended (a stop, a close, a connect).
+    void answerOverdue(bool overdue);
     // The line failed and the port was closed (a pulled adapter): nothing more can be
     // sent or received until the port is opened again.
     void linkLost();
@@ -161,11 +172,20 @@ private:
     void finishEnd();
     void cancelEnd();
     void dispatchNow(int state, QByteArray block);
+    // Runs the state's handler; an answer it recognised (or any block of a stream) ends
+    // the wait for it, unless the handler sent the next byte (whose answer is awaited next).
+    void dispatchWatched(int state, QByteArray &block);
+    void answered();
+    // Writes a stop again without restarting the wait for its answer.
+    void repeatStop();
 
     Stop stop_;
     QTimer quiet_;
     QTimer silent_;
     QTimer endWatch_;
+    QTimer answerWatch_;
+    bool overdue_ = false;
+    int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;
     std::function<void()> endThen_;
     int endAnswered_ = kIdleEntry;

@@ -128,6 +128,10 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
         if (!wait(300))
             return;
     }
+    // The answer may come during the last wait already; only a manual connect is watched:
+    // the port scan moves on to the next port by itself.
+    if (!scanning_ && link_.ReadMode == state)
+        link_.awaitAnswer();
 }
 
 void UnitConnect::initECM() { initWithAnswer("ECUid", 101); }

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 
+#include <memory>
 #include <optional>
 
 namespace {
 
-// A stop answer that came again (duplicated, or late after the stop was already taken):
-// no broken chain, the awaited echo may still follow.
-bool onlyStopAnswers(const QByteArray &block)
+// An answer that came again (a line or unit that sends it twice, or a stop answer late
+// after the stop was already taken): no broken chain, the awaited echo may still follow.
+bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, bool atCommand)
 {
-    return !block.isEmpty() && std::all_of(block.begin(), block.end(), [](char c) { return std::uint8_t(c) == 0xCF; });
+    return !block.isEmpty() && std::all_of(block.begin(), block.end(), [&](char c) {
+        const auto b = std::uint8_t(c);
+        return (taken && b == *taken) || (atCommand && b == 0xCF);
+    });
 }
 
 } // namespace
@@ -21,6 +25,8 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing)
 {
     ReceiveDispatcher &d = link.dispatcher();
+    // The answer the chain took last: the same byte again on its own is that answer repeated.
+    auto taken = std::make_shared<std::optional<std::uint8_t>>();
     // The entry at Counter, when the list has one (a short list is a missing answer).
     auto entry = [&link]() -> std::optional<std::uint8_t> {
         const auto &list = shared().ReqRegs;
@@ -28,26 +34,34 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             return list[link.Counter];
         return std::nullopt;
     };
-    d.setHandler(chain.command, [&link, chain, entry, missing](QByteArray &block) {
+    d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || !EcuLink::echoFound(block, std::uint8_t(255 - link.AdrReaCom))) {
-            if (onlyStopAnswers(block))
+        const auto answer = std::uint8_t(255 - link.AdrReaCom);
+        if (!hi || !EcuLink::echoFound(block, answer)) {
+            if (onlyRepeats(block, *taken, true))
                 return;
             return missing(block, true);
         }
+        *taken = answer;
         link.sendData(*hi, std::uint8_t(chain.high), 1);
     });
-    d.setHandler(chain.high, [&link, chain, entry, missing](QByteArray &block) {
+    d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || !EcuLink::echoFound(block, *hi) || std::size_t(link.Counter) + 1 >= shared().ReqRegs.size())
+        if (!hi || std::size_t(link.Counter) + 1 >= shared().ReqRegs.size())
             return missing(block, false);
+        if (!EcuLink::echoFound(block, *hi))
+            return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
+        *taken = *hi;
         ++link.Counter;
         link.sendData(shared().ReqRegs[link.Counter], std::uint8_t(chain.low), 1);
     });
-    d.setHandler(chain.low, [&link, chain, entry, missing](QByteArray &block) {
+    d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
-        if (!lo || !EcuLink::echoFound(block, *lo))
+        if (!lo)
             return missing(block, false);
+        if (!EcuLink::echoFound(block, *lo))
+            return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
+        *taken = *lo;
         const bool last = chain.oneAddress || std::size_t(link.Counter) + 1 >= shared().ReqRegs.size();
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);

@@ -17,7 +17,8 @@ struct MemoryReadChain {
 
 // Registers the chain's three request states. `missing` runs when a block
 // lacks the awaited byte (or the list is too short); `atCommand` tells the
-// command's echo from an address echo. A block of stop answers alone, where the
-// command's echo is awaited, is a repeated stop answer and waits on.
+// command's echo from an address echo. A block that holds only the answer taken
+// last (sent twice by the line or the unit), or only stop answers where the
+// command's echo is awaited, is a repeat and waits on for the awaited echo.
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing);

@@ -154,9 +154,17 @@ void HicasAirBagChains::stopDataSelfDiagHICAS() { step(22, 1, 0x30); }
 void HicasAirBagChains::SelfDiagHICAS1() { step(23, -1, 0xD1); }
 void HicasAirBagChains::iniSelfDiagHICASstart() { step(24, 30, 0xF0); }
 
-void HicasAirBagChains::StopDataClearDiagHICAS() { step(25, 1, 0x30); }
+void HicasAirBagChains::StopDataClearDiagHICAS()
+{
+    clearAnswered_ = false;
+    step(25, 1, 0x30);
+}
 void HicasAirBagChains::ClearDiagHICAS1() { step(26, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagHICASstart() { step(27, 50, 0xF0); }
+void HicasAirBagChains::ClearDiagHICASstart()
+{
+    clearAnswered_ = true;
+    step(27, 50, 0xF0);
+}
 
 void HicasAirBagChains::stopDataDataDispHICAS() { step(29, 1, 0x30); }
 void HicasAirBagChains::DataDispHICAS1() { step(30, -1, 0x9F); }
@@ -178,9 +186,17 @@ void HicasAirBagChains::stopDataSelfDiagAirBag() { step(52, 1, 0x30); }
 void HicasAirBagChains::SelfDiagAirBag1() { step(53, -1, 0xD1); }
 void HicasAirBagChains::iniSelfDiagAirBagstart() { step(54, 30, 0xF0); }
 
-void HicasAirBagChains::StopDataClearDiagAirBag() { step(55, 1, 0x30); }
+void HicasAirBagChains::StopDataClearDiagAirBag()
+{
+    clearAnswered_ = false;
+    step(55, 1, 0x30);
+}
 void HicasAirBagChains::ClearDiagAirBag1() { step(56, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagAirBagstart() { step(57, 50, 0xF0); }
+void HicasAirBagChains::ClearDiagAirBagstart()
+{
+    clearAnswered_ = true;
+    step(57, 50, 0xF0);
+}
 
 void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(62, 1, 0x30); }
 void HicasAirBagChains::SelfDiagAirBagPast1() { step(63, -1, 0x5A); }

@@ -83,6 +83,8 @@ public:
     void StopDataClearDiagAirBag();
     void ClearDiagAirBag1();
     void ClearDiagAirBagstart();
+    // True once the unit has answered the clear command of the last clearing chain.
+    bool clearAnswered() const { return clearAnswered_; }
     // Air-bag past codes: 62 to 65.
     void stopDataSelfDiagAirBagPast();
     void SelfDiagAirBagPast1();
@@ -106,4 +108,5 @@ private:
     EcuLink &link_;
     WindowHost &host_;
     QString displayWindow_;
+    bool clearAnswered_ = false;
 };

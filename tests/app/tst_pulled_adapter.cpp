@@ -8,8 +8,10 @@
 #include "support/WaitFor.h"
 #include "tools/ui/frmRomData.h"
 #include "units/ui/frmDataLogHICAS.h"
+#include "units/ui/frmSelfDiagAirBag.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -130,6 +132,83 @@ private slots:
             p.main.btnConnect_Click();
         QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
         QCOMPARE(hicas ? p.main.ecuNoHICAS() : p.main.ecuNo(), QString(hicas ? "4N200" : "BACK1"));
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+    }
+
+    // Function windows left open through the lost line: after Connect each is closed or
+    // usable, the function opens a window that works, and the labels show the unit now
+    // connected (on the lost line they show none).
+    void windowsLeftOpen_data()
+    {
+        QTest::addColumn<int>("unit"); // 0 engine, 1 HICAS, 2 air bag
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("ROM read") << 0 << int(Button::RomData) << "frmRomData";
+        QTest::newRow("engine logging") << 0 << int(Button::DataLogging) << "frmDataLog";
+        QTest::newRow("HICAS logging") << 1 << int(Button::DataLoggingHICAS) << "frmDataLogHICAS";
+        QTest::newRow("air-bag codes") << 2 << int(Button::SelfDiagAirBag) << "frmSelfDiagAirBag";
+    }
+    void windowsLeftOpen()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, function);
+        QFETCH(QString, window);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        auto sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "3F010", "--registers", "00-3A",
+                                                          "--hicas-part", "4N100", "--codes-airbag", "41"});
+        QVERIFY(sim->ready());
+        settings::write("DataLog", "Path", env.folder() + "/");
+        Program p;
+        auto connectUnit = [&] {
+            if (unit == 0)
+                p.main.btnConnect_Click();
+            else if (unit == 1)
+                p.main.btnConnectHICAS_Click();
+            else
+                p.main.btnConnectAirbag_Click();
+        };
+        const Button button = Button(function);
+        connectUnit();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(button); }, 8000));
+        p.main.controls().button(button)->click();
+        QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
+        const QPointer<QWidget> leftOpen = feature::find(window);
+        QVERIFY(sim->command("close"));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
+        QCOMPARE(p.main.ecuNo(), QString("#####"));
+        QCOMPARE(p.main.ecuNoHICAS(), QString("#####"));
+
+        sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "BACK1", "--registers", "00-3A", "--hicas-part",
+                                                     "4N200", "--codes-airbag", "41", "--trace", trace});
+        QVERIFY(sim->ready());
+        connectUnit();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(button); }, 8000));
+        QCOMPARE(p.main.ecuNo(), QString(unit == 0 ? "BACK1" : "#####"));
+        QCOMPARE(p.main.ecuNoHICAS(), QString(unit == 1 ? "4N200" : "#####"));
+        // Its chain died with the line: the window is closed, not left open dead.
+        QVERIFY(!leftOpen);
+
+        // The function works again, in the window it opens now.
+        p.main.controls().button(button)->click();
+        QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
+        QWidget *w = feature::find(window);
+        if (auto *rom = qobject_cast<frmRomData *>(w)) {
+            QVERIFY(rom->btnRead()->isEnabled());
+        } else if (auto *log = qobject_cast<DataLogWindow *>(w)) {
+            QVERIFY(log->btnStart()->isEnabled());
+            log->txtPath()->setText("back.log");
+            log->btnStart()->click();
+            QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 8000));
+        } else if (auto *codes = qobject_cast<frmSelfDiagAirBag *>(w)) {
+            QVERIFY(waitFor([&] { return codes->btnReset()->isEnabled(); }, 5000));
+            const qsizetype before = SimUnits::received(trace).size();
+            codes->btnReset_Click();
+            QVERIFY(waitFor([&] { return codes->faultText() == "No DTC is detected\r\n"; }, 8000));
+            QVERIFY(SimUnits::received(trace).mid(before).contains(char(0xC1)));
+        } else {
+            QFAIL("unexpected window");
+        }
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
     }
 

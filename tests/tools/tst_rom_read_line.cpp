@@ -77,8 +77,9 @@ QByteArray fileBytes(const QString &path)
 
 frmRomData *romWindow() { return qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow)); }
 
-// Reads `first`..`last` fast into `path`; the time the read took, or -1.
-qint64 readRom(Rig &rig, const QString &path, const QString &first, const QString &last, int timeoutMs)
+// Reads `first`..`last` into `path`; the time the read took, or -1.
+qint64 readRom(Rig &rig, const QString &path, const QString &first, const QString &last, int timeoutMs,
+               bool fast = true)
 {
     if (!engine::start(engine::Function::RomData, rig.link, rig.view))
         return -1;
@@ -88,7 +89,7 @@ qint64 readRom(Rig &rig, const QString &path, const QString &first, const QStrin
     w->txtPath()->setText(path);
     w->txtStart()->setText(first);
     w->txtEnd()->setText(last);
-    w->optFast()->setChecked(true);
+    (fast ? w->optFast() : w->optSlow())->setChecked(true);
     QElapsedTimer timer;
     timer.start();
     w->btnRead_Click();
@@ -147,6 +148,38 @@ private slots:
         QCOMPARE(read.size(), 32768);
         QVERIFY(read == image.left(32768));
         qInfo("32 KB at %d baud with stale tricky tails and batching: %lld ms", line.baud, ms);
+    }
+
+    // An answer that comes twice (to the read command, or to an address byte) is taken in
+    // stride, as the address watch takes it: the read goes on to its end, the file is the image.
+    void duplicatedAnswer_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<int>("answerTo");
+        QTest::newRow("fast, every read command") << true << 0xC9;
+        QTest::newRow("slow, every read command") << false << 0xC9;
+        QTest::newRow("fast, every address high byte") << true << 0x80;
+        QTest::newRow("slow, one address low byte") << false << 0x10;
+    }
+    void duplicatedAnswer()
+    {
+        QFETCH(bool, fast);
+        QFETCH(int, answerTo);
+        TestEnv env;
+        const QString imagePath = env.folder() + "/image.bin";
+        SimUnits sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A"}
+                     + SimUnits::randomMemoryArgs(imagePath, 5));
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(connectEngine(rig, 9600));
+        QVERIFY(sim.duplicateAnswerTo(quint8(answerTo)));
+        const QString path = env.folder() + "/rom.bin";
+        const int bytes = fast ? 0x100 : 0x80;
+        const QString last = QStringLiteral("%1").arg(0x8000 + bytes - 1, 4, 16).toUpper();
+        QVERIFY2(readRom(rig, path, "8000", last, 120000, fast) >= 0, "the read did not end");
+        QVERIFY2(env.messages->messages.empty(),
+                 qPrintable(env.messages->messages.empty() ? QString() : env.messages->messages.front().text));
+        QVERIFY(fileBytes(path) == SimUnits::image(imagePath).mid(0x8000, bytes));
     }
 
     // The read time against the wire time (the bytes both ways at 9600 baud); the aim is

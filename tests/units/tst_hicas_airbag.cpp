@@ -842,6 +842,48 @@ private slots:
         QCOMPARE(int(rig.link.ReadMode), 35);
     }
 
+    // Clear whose stop answer comes too late for the clear's wait, or never: the clear
+    // command never goes out, and the list says so, also under the codes read again.
+    void clearNotDone_data()
+    {
+        QTest::addColumn<QString>("stopAnswer");
+        QTest::newRow("stop answered") << "";
+        QTest::newRow("stop answer late by 2.5 s") << "late";
+        QTest::newRow("stop answers lost") << "drop";
+    }
+    void clearNotDone()
+    {
+        QFETCH(QString, stopAnswer);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--codes-airbag", "41", "--trace", trace});
+        QVERIFY(sim.ready());
+        startUp();
+        Rig rig;
+        rig.connect.btnConnectAirbag_Click();
+        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        rig.units.btnSelfDiagAirBag_Click();
+        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        QVERIFY(w);
+        const QString codes = lines({"Driver Pre-tensioner (open/vb-short)"});
+        QVERIFY2(waitFor([&] { return w->faultText() == codes; }, 5000), qPrintable(w->faultText()));
+
+        // The stream sends no answers: "next" is the answer to the clear's stop.
+        if (stopAnswer == "late")
+            QVERIFY(sim.command("late-ms 2500") && sim.command("late next"));
+        else if (stopAnswer == "drop")
+            QVERIFY(sim.dropAnswerTo(0x30));
+        const qsizetype before = SimUnits::received(trace).size();
+        w->btnReset_Click();
+        const QString failed = "Failed to reset Diagnostic Codes !!!";
+        QCOMPARE(w->faultText().contains(failed), !stopAnswer.isEmpty());
+        QVERIFY(sim.answersNormal());
+        const QString after = stopAnswer.isEmpty() ? lines({"No DTC is detected"}) : codes + lines({failed});
+        QVERIFY2(waitFor([&] { return w->faultText() == after && w->btnReset()->isEnabled(); }, 8000),
+                 qPrintable(w->faultText()));
+        QCOMPARE(SimUnits::received(trace).mid(before).contains(char(0xC1)), stopAnswer.isEmpty());
+    }
+
     void airBagEndToEnd()
     {
         TestEnv env;

@@ -8,6 +8,7 @@
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
+#include "link/NoAnswer.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
@@ -18,11 +19,32 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 namespace {
 Form2 *g_instance = nullptr;
+
+// The windows whose work rides on the link to a unit.
+const QStringList &unitFunctionWindows()
+{
+    static const QStringList names{
+        QStringLiteral("Form1"),          QStringLiteral("frmDataDisplayModern"),
+        QStringLiteral("frmDashboard"),   QStringLiteral("frmDashboardModern"),
+        QStringLiteral("frmDataLog"),     QStringLiteral("frmSelfDiag"),
+        QStringLiteral("frmActiveTest"),  QStringLiteral("frmRomData"),
+        QStringLiteral("frmAdrWatch"),    QStringLiteral("frmMapTrace"),
+        QStringLiteral("frmTimeTrial"),   QStringLiteral("frmTrip"),
+        HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kDataDisplayHICAS,
+        HicasAirBagChains::kDataDisplayHICASmodern, HicasAirBagChains::kDataLogHICAS,
+        HicasAirBagChains::kActiveTestHICAS, HicasAirBagChains::kSelfDiagAirBag,
+        HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
+    };
+    return names;
 }
+
+} // namespace
 
 Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindow(parent), mts_(std::move(mts))
 {
@@ -97,6 +119,7 @@ void Form2::connectControls()
 
     connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
+    connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
 
     // Esc closes the main window whichever of its controls has the focus.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -152,6 +175,36 @@ void Form2::showEvent(QShowEvent *event)
     }
 }
 
+void Form2::btnConnect_Click()
+{
+    closeWindowsLeftByLoss();
+    connect_.btnConnect_Click();
+}
+
+void Form2::btnConnectHICAS_Click()
+{
+    closeWindowsLeftByLoss();
+    connect_.btnConnectHICAS_Click();
+}
+
+void Form2::btnConnectAirbag_Click()
+{
+    closeWindowsLeftByLoss();
+    connect_.btnConnectAirbag_Click();
+}
+
+void Form2::closeWindowsLeftByLoss()
+{
+    if (connect_.connecting())
+        return; // a reconnect run by a window's close, inside a connect: the windows are going
+    const QList<QPointer<QWidget>> windows = std::exchange(leftByLoss_, {});
+    for (const QPointer<QWidget> &w : windows) {
+        if (w)
+            w->close();
+        delete w.data(); // at once: the name must not find the closed window while the connect runs
+    }
+}
+
 void Form2::closePort2()
 {
     if (wideBand_)
@@ -178,14 +231,35 @@ void Form2::linkLost()
         return;
     linkloss::disableUnitFunctions(*this);
     shared().connected = false;
+    // No unit is identified on a lost line.
+    setEcuNo(kNoPartNumber);
+    setEcuNoHICAS(kNoPartNumber);
     QStringList notes;
     // Feature windows are owned by this window, a logger opened from a display by the display.
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *aware = dynamic_cast<LinkLossAware *>(w))
             notes << aware->linkLost();
+    for (const QString &name : unitFunctionWindows())
+        if (QWidget *w = feature::find(name); w && !leftByLoss_.contains(w))
+            leftByLoss_ << w;
     const int number = link_.port().commPort();
     msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), QStringLiteral("Dazide Torvane I"),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+}
+
+void Form2::showNoAnswer(bool overdue)
+{
+    // The port scan moves on to the next port by itself.
+    if (overdue && (unloaded_ || connect_.scanning()))
+        return;
+    if (overdue)
+        statusBar()->showMessage(langText(texts::LinkNoAnswer));
+    else
+        statusBar()->clearMessage();
+    const QString text = overdue ? langText(texts::WindowNoAnswer) : QString();
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *view = dynamic_cast<NoAnswerView *>(w))
+            view->showNoAnswer(text);
 }
 
 void Form2::closeEvent(QCloseEvent *event)

@@ -11,7 +11,9 @@
 #include "link/WindowHost.h"
 #include "units/UnitFunctions.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 // The main window: starts the program, owns the link to the units, and holds
@@ -37,9 +39,10 @@ public:
     void Form_Load(const QString &programFolder);
     void setStatusBar() override;
 
-    void btnConnect_Click() override { connect_.btnConnect_Click(); }
-    void btnConnectHICAS_Click() { connect_.btnConnectHICAS_Click(); }
-    void btnConnectAirbag_Click() { connect_.btnConnectAirbag_Click(); }
+    // Each closes first the windows a lost line left open (see linkLost).
+    void btnConnect_Click() override;
+    void btnConnectHICAS_Click();
+    void btnConnectAirbag_Click();
     void closePort2();
 
     // MainView
@@ -64,6 +67,13 @@ private:
     void Form_Unload();
     // The line failed: say so once, switch the unit functions off, let windows end their work.
     void linkLost();
+    // Closes the unit function windows left open through a lost line: their chains died
+    // with it. With the port still shut their closing sends nothing and reconnects nothing,
+    // and the new connection starts with every function window closed.
+    void closeWindowsLeftByLoss();
+    // An awaited answer is overdue (or came after all): said on the status bar and in the
+    // windows that wait on the unit.
+    void showNoAnswer(bool overdue);
 
     MainWindowLayout layout_;
     EcuLink link_;
@@ -77,4 +87,5 @@ private:
     bool loaded_ = false;
     bool connectWhenShown_ = false;
     bool unloaded_ = false;
+    QList<QPointer<QWidget>> leftByLoss_;
 };

@@ -207,6 +207,12 @@ void frmActiveTest::setCaptions()
     lblMsg_->setText(langText(texts::ActTestWarning));
 }
 
+void frmActiveTest::showNoAnswer(const QString &text)
+{
+    const QString warning = langText(texts::ActTestWarning);
+    lblMsg_->setText(text.isEmpty() ? warning : warning + QStringLiteral("\n\n") + text);
+}
+
 std::optional<std::uint8_t> frmActiveTest::testValue(int k) const
 {
     const Test &t = tests_[std::size_t(k)];

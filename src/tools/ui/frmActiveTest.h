@@ -1,5 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
+#include "link/NoAnswer.h"
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -18,7 +19,7 @@ class QRadioButton;
 // The engine active-test window: each supported test starts with its START
 // button (register code and value, then the display stream again) and ends
 // with its STOP button. At most one test runs at a time.
-class frmActiveTest : public QWidget {
+class frmActiveTest : public QWidget, public NoAnswerView {
     Q_OBJECT
 public:
     // Commands go to `link` and the part-number label to `view`, or to the main window's when not given.
@@ -36,6 +37,8 @@ public:
     QRadioButton *offOption(int k) const { return tests_.at(std::size_t(k)).off; }
     QCheckBox *cylinder(int i) const { return cylinders_.at(std::size_t(i)); }
     QLabel *lblMsg() const { return lblMsg_; }
+    // NoAnswerView: under the warning while the unit does not answer.
+    void showNoAnswer(const QString &text) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -61,8 +61,9 @@ void frmSelfDiag::setText(const QString &text, int cursor)
 void frmSelfDiag::displayCodes(const faults::DiagBuffer &diagCodes)
 {
     // The ECU repeats its frame while the stream runs: the list is written once per change.
-    if (diagCodes == lastCodes)
+    if (diagCodes == lastCodes && !noteShown_)
         return;
+    noteShown_ = false;
     const faults::Listing listing = faults::listCodes(diagCodes, shared().Diesel);
     setText(listing.text, listing.cursor);
     // Also remembered when the count was above 50, so an oversized frame is not rewritten on every block.
@@ -73,6 +74,14 @@ void frmSelfDiag::EraseOldCodes()
 {
     lastCodes.fill(0);
     btnReset_->setEnabled(true);
+}
+
+void frmSelfDiag::showNoAnswer(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    setText(text_ + text + QStringLiteral("\r\n"), cursor_);
+    noteShown_ = true;
 }
 
 void frmSelfDiag::btnReset_Click()

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
+#include "link/NoAnswer.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
 
@@ -13,7 +14,7 @@ class QPushButton;
 
 // The engine fault-code window: lists the codes the fault-code chain hands it,
 // clears them with Reset, and stops the stream when it closes.
-class frmSelfDiag : public QWidget, public SelfDiagView {
+class frmSelfDiag : public QWidget, public SelfDiagView, public NoAnswerView {
     Q_OBJECT
 public:
     // Commands go to `link`, or to the main window's link when none is given.
@@ -21,6 +22,8 @@ public:
 
     void displayCodes(const faults::DiagBuffer &diagCodes) override;
     void EraseOldCodes() override;
+    // NoAnswerView: a line under the list until the next code frame lists again.
+    void showNoAnswer(const QString &text) override;
 
     QPushButton *btnReset() const { return btnReset_; }
     QGroupBox *frame1() const { return Frame1_; }
@@ -44,6 +47,7 @@ private:
     faults::DiagBuffer lastCodes{};
     QString text_;
     int cursor_ = 0;
+    bool noteShown_ = false;
     QPointer<EcuLink> link_;
     bool unloaded_ = false;
 };

@@ -25,7 +25,7 @@ void UnitCodesWindow::displayCodes(const units::DiagBuffer &diagCodes)
     if (listed_ && diagCodes == lastCodes_)
         return;
     const units::CodeListing listing = list(diagCodes);
-    setText(listing.text, listing.cursor);
+    setText(listing.text + kept_, listing.cursor);
     lastCodes_ = diagCodes;
     listed_ = true;
 }
@@ -38,6 +38,21 @@ void UnitCodesWindow::insertLine(const QString &line)
     setText(text, cursor_ + int(inserted.size()));
     // The next frame lists again, even an unchanged one.
     listed_ = false;
+}
+
+void UnitCodesWindow::keepLine(const QString &line)
+{
+    kept_.clear();
+    if (line.isEmpty())
+        return;
+    insertLine(line);
+    kept_ = line + QStringLiteral("\r\n");
+}
+
+void UnitCodesWindow::showNoAnswer(const QString &text)
+{
+    if (!text.isEmpty())
+        insertLine(text);
 }
 
 void UnitCodesWindow::setText(const QString &text, int cursor)

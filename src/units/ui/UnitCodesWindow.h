@@ -1,4 +1,5 @@
 #pragma once
+#include "link/NoAnswer.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/UnitCodeLists.h"
@@ -12,11 +13,16 @@ class QPlainTextEdit;
 // What the HICAS and air-bag fault-code windows share: the frame with the list,
 // rebuilt from every code frame, lines inserted at the insertion point, Esc to
 // close, and the unit's reconnect when the window closes.
-class UnitCodesWindow : public QWidget, public UnitCodesView {
+class UnitCodesWindow : public QWidget, public UnitCodesView, public NoAnswerView {
     Q_OBJECT
 public:
     void displayCodes(const units::DiagBuffer &diagCodes) override;
     void insertLine(const QString &line) override;
+    // Inserts `line` now and keeps it under every later listing until it is replaced
+    // (an empty line keeps nothing): a listing would otherwise wipe it at once.
+    void keepLine(const QString &line);
+    // NoAnswerView: a line until the next listing replaces it.
+    void showNoAnswer(const QString &text) override;
 
     QGroupBox *frame1() const { return Frame1_; }
     QPlainTextEdit *txtFaults() const { return txtFaults_; }
@@ -47,6 +53,7 @@ private:
 
     QString text_;
     int cursor_ = 0;
+    QString kept_;
     units::DiagBuffer lastCodes_{};
     // The text is what lastCodes_ lists: the unit repeats its frame, and an
     // unchanged list is not rewritten (the user can select and copy it).

@@ -31,6 +31,7 @@ void frmSelfDiagAirBag::beforeListing() { btnReset_->setEnabled(true); }
 
 void frmSelfDiagAirBag::btnReset_Click()
 {
+    keepLine(QString());
     insertLine(langText(texts::SelfDiagAirBagResetting));
     if (UnitFunctions *u = units())
         u->chains().StopDataClearDiagAirBag();
@@ -40,6 +41,12 @@ void frmSelfDiagAirBag::btnReset_Click()
     tick::WAITmS(1000);
     if (!self || unloaded())
         return;
-    if (UnitFunctions *u = units())
-        u->chains().stopDataSelfDiagAirBag();
+    UnitFunctions *u = units();
+    if (!u)
+        return;
+    // The unit never took the clear (its stop answer came late or not at all, or the clear
+    // went unanswered): the codes read next are the old ones, and the list says why.
+    if (!u->chains().clearAnswered())
+        keepLine(langText(texts::ClearDiagFailed));
+    u->chains().stopDataSelfDiagAirBag();
 }
