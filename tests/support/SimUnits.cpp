@@ -59,7 +59,10 @@ SimUnits::SimUnits(const QStringList &args, int portNumber)
 {
 }
 
-bool SimUnits::duplicateAnswerTo(quint8 replyTo) { return command(QStringLiteral("duplicate @") + hex(replyTo)); }
+bool SimUnits::duplicateAnswerTo(quint8 replyTo, int gapMs)
+{
+    return command(QStringLiteral("duplicate-gap-ms %1").arg(gapMs)) && command(QStringLiteral("duplicate @") + hex(replyTo));
+}
 
 bool SimUnits::lateAnswerTo(quint8 replyTo, int delayMs)
 {

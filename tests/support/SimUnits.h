@@ -33,7 +33,8 @@ public:
 
     // Faults of a chosen answer: `replyTo` is the byte the answer replies to
     // (0xC1 for the clear's 0x3E); each holds for every such answer until off.
-    bool duplicateAnswerTo(quint8 replyTo);
+    // A duplicate's second copy comes `gapMs` after the first (0: back to back).
+    bool duplicateAnswerTo(quint8 replyTo, int gapMs = 0);
     bool lateAnswerTo(quint8 replyTo, int delayMs = 300);
     bool dropAnswerTo(quint8 replyTo);
     bool answersNormal();   // ends all three

@@ -156,15 +156,17 @@ private slots:
     {
         QTest::addColumn<bool>("fast");
         QTest::addColumn<int>("answerTo");
-        QTest::newRow("fast, every read command") << true << 0xC9;
-        QTest::newRow("slow, every read command") << false << 0xC9;
-        QTest::newRow("fast, every address high byte") << true << 0x80;
-        QTest::newRow("slow, one address low byte") << false << 0x10;
+        QTest::addColumn<int>("gapMs"); // the second copy back to back, or after a pause
+        QTest::newRow("fast, every read command") << true << 0xC9 << 0;
+        QTest::newRow("slow, every read command") << false << 0xC9 << 20;
+        QTest::newRow("fast, every address high byte") << true << 0x80 << 20;
+        QTest::newRow("slow, every address high byte") << false << 0x80 << 20;
     }
     void duplicatedAnswer()
     {
         QFETCH(bool, fast);
         QFETCH(int, answerTo);
+        QFETCH(int, gapMs);
         TestEnv env;
         const QString imagePath = env.folder() + "/image.bin";
         SimUnits sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A"}
@@ -172,7 +174,7 @@ private slots:
         QVERIFY(sim.ready());
         Rig rig;
         QVERIFY(connectEngine(rig, 9600));
-        QVERIFY(sim.duplicateAnswerTo(quint8(answerTo)));
+        QVERIFY(sim.duplicateAnswerTo(quint8(answerTo), gapMs));
         const QString path = env.folder() + "/rom.bin";
         const int bytes = fast ? 0x100 : 0x80;
         const QString last = QStringLiteral("%1").arg(0x8000 + bytes - 1, 4, 16).toUpper();

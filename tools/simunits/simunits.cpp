@@ -236,6 +236,7 @@ struct Settings {
     AnswerChoice duplicateAnswers;
     AnswerChoice lateAnswers;
     int lateMs = 300;
+    int duplicateGapMs = 0;   // pause before the second copy of a duplicated answer
     bool silent = false;
     long closeAfter = 0;
     unsigned seed = 12345;
@@ -348,6 +349,7 @@ void usage(FILE* f)
         "  --duplicate-answer ANSWERS  send these answers twice back to back\n"
         "  --late-answer ANSWERS    send these answers only after --late-ms\n"
         "  --late-ms N              delay of a late answer (300)\n"
+        "  --duplicate-gap-ms N     pause before a duplicated answer's second copy (0)\n"
         "  --silent                 read but never answer\n"
         "  --close-after N          close the line after N received bytes\n"
         "  --seed N                 seed of the garbage generator\n"
@@ -355,7 +357,7 @@ void usage(FILE* f)
         "stdin commands: silent on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
-        "  drop|duplicate|late ANSWERS|next|off, late-ms N, quit\n",
+        "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N, quit\n",
         f);
 }
 
@@ -558,6 +560,10 @@ bool parseArgs(int argc, char** argv, Settings& s)
             if (!need()) return false;
             s.lateMs = std::atoi(val.c_str());
             if (s.lateMs < 1) return bad();
+        } else if (opt == "--duplicate-gap-ms") {
+            if (!need()) return false;
+            s.duplicateGapMs = std::atoi(val.c_str());
+            if (s.duplicateGapMs < 0) return bad();
         } else if (opt == "--garbage") {
             if (!need()) return false;
             s.garbage = std::atoi(val.c_str());
@@ -1022,7 +1028,10 @@ void Simulator::answer(Byte b)
     if (cfg_.duplicateAnswers.hits(answers_, lastReceived_, role_)) {
         std::snprintf(note, sizeof note, "answer %ld (%02X) sent twice", answers_, b);
         traceNote(note);
-        out_.push_back({b, false, false, notBefore});
+        // A repeat after a pause (the unit or the adapter sending it again) holds back
+        // whatever follows it, as on a wire.
+        const double again = cfg_.duplicateGapMs > 0 ? nowSeconds() + cfg_.duplicateGapMs / 1000.0 : 0;
+        out_.push_back({b, false, false, std::max(notBefore, again)});
     }
 }
 
@@ -1304,6 +1313,10 @@ void Simulator::control(const std::string& line)
         const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
         ok = ms >= 1;
         if (ok) cfg_.lateMs = ms;
+    } else if (cmd == "duplicate-gap-ms") {
+        const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
+        ok = ms >= 0;
+        if (ok) cfg_.duplicateGapMs = ms;
     } else if (cmd == "close") {
         closeLine("close command");
     } else if (cmd == "value") {
