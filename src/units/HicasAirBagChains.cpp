@@ -120,6 +120,7 @@ void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBa
 void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
+        clearAnswered_ = true;
         // A stale byte beside the 0x3E is no failure: only a block without it is.
         if (EcuLink::echoFound(block, 0x3E))
             (this->*next)();
@@ -160,11 +161,7 @@ void HicasAirBagChains::StopDataClearDiagHICAS()
     step(25, 1, 0x30);
 }
 void HicasAirBagChains::ClearDiagHICAS1() { step(26, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagHICASstart()
-{
-    clearAnswered_ = true;
-    step(27, 50, 0xF0);
-}
+void HicasAirBagChains::ClearDiagHICASstart() { step(27, 50, 0xF0); }
 
 void HicasAirBagChains::stopDataDataDispHICAS() { step(29, 1, 0x30); }
 void HicasAirBagChains::DataDispHICAS1() { step(30, -1, 0x9F); }
@@ -192,11 +189,7 @@ void HicasAirBagChains::StopDataClearDiagAirBag()
     step(55, 1, 0x30);
 }
 void HicasAirBagChains::ClearDiagAirBag1() { step(56, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagAirBagstart()
-{
-    clearAnswered_ = true;
-    step(57, 50, 0xF0);
-}
+void HicasAirBagChains::ClearDiagAirBagstart() { step(57, 50, 0xF0); }
 
 void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(62, 1, 0x30); }
 void HicasAirBagChains::SelfDiagAirBagPast1() { step(63, -1, 0x5A); }

@@ -83,7 +83,8 @@ public:
     void StopDataClearDiagAirBag();
     void ClearDiagAirBag1();
     void ClearDiagAirBagstart();
-    // True once the unit has answered the clear command of the last clearing chain.
+    // True once the unit has answered the clear command of the last clearing chain: with
+    // 0x3E, or with another byte, which the chain itself reports as a failed clear.
     bool clearAnswered() const { return clearAnswered_; }
     // Air-bag past codes: 62 to 65.
     void stopDataSelfDiagAirBagPast();

@@ -44,8 +44,9 @@ void frmSelfDiagAirBag::btnReset_Click()
     UnitFunctions *u = units();
     if (!u)
         return;
-    // The unit never took the clear (its stop answer came late or not at all, or the clear
-    // went unanswered): the codes read next are the old ones, and the list says why.
+    // The clear went unanswered (its stop answer came late or not at all, so the clear command
+    // was never sent, or the unit was silent after it): the codes read next are the old ones,
+    // and the list says why under them.
     if (!u->chains().clearAnswered())
         keepLine(langText(texts::ClearDiagFailed));
     u->chains().stopDataSelfDiagAirBag();
