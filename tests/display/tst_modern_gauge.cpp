@@ -128,8 +128,9 @@ private slots:
         QTest::addColumn<float>("shown");
         QTest::addColumn<QString>("text");
         QTest::newRow("inside") << 12.3456f << 12.3456f << "12.3";
-        QTest::newRow("below") << -5.0f << 0.0f << "0.0";
-        QTest::newRow("above") << 500.0f << 100.0f << "100.0";
+        // The arc stops at the scale's end; the label is the reading.
+        QTest::newRow("below") << -5.0f << 0.0f << "-5.0";
+        QTest::newRow("above") << 500.0f << 100.0f << "500.0";
         QTest::newRow("nan") << std::nanf("") << 0.0f << "0.0";
     }
     void labelTextAndClamp()
@@ -142,6 +143,44 @@ private slots:
         rig.gauge.Value(value);
         QCOMPARE(rig.gauge.Value(), shown);
         QCOMPARE(rig.label->text(), text);
+    }
+
+    // Readings beyond either end of scales the windows use: the arc stops at the end, the label
+    // shows the whole reading (never a digit cut off) and the alert follows the reading.
+    void valueBeyondTheScale_data()
+    {
+        QTest::addColumn<QList<int>>("scale"); // min, max, warn, decimals
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<float>("arcEnd");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("alertOn");
+        using L = QList<int>;
+        QTest::newRow("steering 451.5 on 0-360") << L{0, 360, 400, 1} << 451.5f << 360.f << "451.5" << true;
+        QTest::newRow("steering -30 on 0-360") << L{0, 360, 400, 1} << -30.f << 0.f << "-30.0" << false;
+        QTest::newRow("coolant -12.5 on 0-120") << L{0, 120, 100, 0} << -12.5f << 0.f << "-12" << false;
+        QTest::newRow("coolant -40 on 0-120") << L{0, 120, 100, 2} << -40.f << 0.f << "-40.00" << false;
+        QTest::newRow("rpm 123456 on 0-8000") << L{0, 8000, 6500, 0} << 123456.f << 8000.f << "123456" << true;
+        QTest::newRow("below a warning below the scale") << L{0, 100, -10, 0} << -50.f << 0.f << "-50" << false;
+    }
+    void valueBeyondTheScale()
+    {
+        QFETCH(QList<int>, scale);
+        QFETCH(float, reading);
+        Rig rig;
+        rig.setup(scale[0], scale[1], scale[2], scale[3]);
+        rig.gauge.Value(reading);
+        QTEST(rig.gauge.Value(), "arcEnd");
+        QTEST(rig.label->text(), "text");
+        QTEST(rig.gauge.alertOn(), "alertOn");
+        // The label holds its whole text and stays centred on the face.
+        QVERIFY2(rig.label->width() >= rig.label->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(rig.label->width()).arg(rig.label->sizeHint().width())));
+        QVERIFY(std::abs(rig.label->geometry().center().x() - rig.pic.width() / 2) <= 1);
+        // A resize or repaint keeps it so.
+        rig.gauge.drawGauge(0xFF000000);
+        QVERIFY(rig.label->width() >= rig.label->sizeHint().width());
+        rig.shot().save(QStringLiteral(TORVANE_BINARY_DIR "/modern-beyond-%1.png")
+                            .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
     }
 
     // Colours on the middle line of the value arc and of the track.
@@ -288,9 +327,9 @@ private slots:
         QLabel label;
         gauge.Setup(nullptr, &label, QStringLiteral("x"), 5, 5, 0, 0, true);
         QCOMPARE(gauge.degPerUnit(), 0.0f);
-        gauge.Value(9); // nothing to draw on, no size yet: only the label
+        gauge.Value(9); // nothing to draw on, no size yet: only the label, with the reading
         QCOMPARE(gauge.Value(), 5.0f);
-        QCOMPARE(label.text(), QStringLiteral("5"));
+        QCOMPARE(label.text(), QStringLiteral("9"));
         gauge.Setup(nullptr, &label, QStringLiteral("x"), 0, 8000, 0, 0, true);
         QCOMPARE(gauge.scaleWarn(), 8000);
         QCOMPARE(gauge.degPerUnit(), 180.0f / 8000);

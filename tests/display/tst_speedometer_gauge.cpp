@@ -30,6 +30,10 @@ struct Scale {
     bool alert = false;
 };
 
+} // namespace
+Q_DECLARE_METATYPE(Scale)
+namespace {
+
 // One gauge as a classic window sets it up: a picture box with the needle and
 // three labels inside it, coloured from the Display settings.
 struct Gauge {
@@ -143,8 +147,9 @@ private slots:
         QTest::newRow("minimum: lower left") << 0.f << 0.0 << "0";
         QTest::newRow("mid-scale: straight up") << 4000.f << 135.0 << "4000";
         QTest::newRow("maximum: lower right") << 8000.f << 270.0 << "8000";
-        QTest::newRow("below the scale shows the minimum") << -500.f << 0.0 << "0";
-        QTest::newRow("above the scale shows the maximum") << 9999.f << 270.0 << "8000";
+        // Beyond the scale only the needle stops at its end; the text is the reading.
+        QTest::newRow("below the scale: needle at the minimum, text the reading") << -500.f << 0.0 << "-500";
+        QTest::newRow("above the scale: needle at the maximum, text the reading") << 9999.f << 270.0 << "9999";
         QTest::newRow("quarter") << 2000.f << 67.5 << "2000";
         QTest::newRow("not a number shows the minimum") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "0";
     }
@@ -351,6 +356,46 @@ private slots:
         QCOMPARE(g.pic.backColor(), back);
         QCOMPARE(shown(g).pixelColor(2, 2), colourFromBgr(back));
         QCOMPARE(shown(g).pixelColor(2, 2), alertAtEnd ? QColor(255, 128, 128) : QColor(0, 0, 0));
+    }
+
+    // Readings beyond either end of scales the windows use: the needle stops at the end, the
+    // text is the reading in the gauge's decimals, and the alert follows the reading.
+    void valueBeyondTheScale_data()
+    {
+        QTest::addColumn<Scale>("scale");
+        QTest::addColumn<float>("reading");
+        QTest::addColumn<double>("theta");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("alertOn");
+        const Scale steering{0, 360, 0, 4, 5, 1, false};
+        const Scale coolant{0, 120, 100, 4, 5, 0, true};
+        const Scale battery{10, 16, 15, 3, 2, 2, true};
+        QTest::newRow("steering 451.5 on 0-360") << steering << 451.5f << 270.0 << "451.5" << false;
+        QTest::newRow("steering -30 on 0-360") << steering << -30.f << 0.0 << "-30.0" << false;
+        QTest::newRow("coolant -12.5 on 0-120") << coolant << -12.5f << 0.0 << "-12.5" << false;
+        QTest::newRow("coolant 130 on 0-120: alert") << coolant << 130.f << 270.0 << "130" << true;
+        QTest::newRow("battery 9.25 on 10-16") << battery << 9.25f << 0.0 << "9.25" << false;
+        QTest::newRow("battery 17.5 on 10-16: alert") << battery << 17.5f << 270.0 << "17.50" << true;
+        // A warning value below the scale: a reading below it ends the alert, whatever the needle.
+        QTest::newRow("below a warning below the scale") << Scale{0, 100, -10, 4, 5, 0, true} << -50.f << 0.0 << "-50"
+                                                         << false;
+    }
+    void valueBeyondTheScale()
+    {
+        QFETCH(Scale, scale);
+        QFETCH(float, reading);
+        QFETCH(double, theta);
+        Gauge g;
+        g.setup(scale);
+        g.gauge.setValue(reading);
+        QTEST(g.value->text(), "text");
+        QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(g.at(theta, g.gauge.needleLength())));
+        QCOMPARE(g.gauge.Value(), float(theta == 0 ? scale.min : scale.max));
+        QTEST(g.gauge.alertShowing(), "alertOn");
+        // The text stays centred under the dial whatever its length.
+        QVERIFY(std::abs(g.value->left() + g.value->widthTwips() / 2 - g.pic.scaleWidth() / 2.0) <= 1);
+        shown(g).save(QStringLiteral(TORVANE_BINARY_DIR "/classic-beyond-%1.png")
+                          .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
     }
 
     void alertAtSetup()

@@ -34,6 +34,7 @@ void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myN
     valueLabel_ = lbl_newvalue;
     scaleMin_ = myMin;
     curValue_ = float(scaleMin_);
+    reading_ = curValue_;
     lastValue_ = curValue_;
     scaleMax_ = myMax;
     alertEnabled_ = vAlert;
@@ -56,8 +57,10 @@ void ModernGauge::Value(float value)
         curValue_ = float(scaleMax_);
     else
         curValue_ = value;
-    const QString text = valueText(curValue_, valueDecimals_);
-    if (double(curValue_) >= double(scaleWarn_) && alertEnabled_) {
+    // Only the arc stops at the scale's end; the label says what was read.
+    reading_ = std::isnan(value) ? curValue_ : value;
+    const QString text = valueText(reading_, valueDecimals_);
+    if (double(reading_) >= double(scaleWarn_) && alertEnabled_) {
         if (!alertOn_) {
             setLabelBackground(0x0000FF);
             alertOn_ = true;
@@ -68,8 +71,13 @@ void ModernGauge::Value(float value)
         alertOn_ = false;
         drawGauge(kBlack);
     }
-    if (valueLabel_)
+    if (valueLabel_) {
         valueLabel_->setText(text);
+        // A reading beyond the scale can be longer than both ends: never cut a digit. Back
+        // within them, the label takes its usual size again.
+        if (text.size() > fitChars_ ? valueLabel_->sizeHint().width() > valueLabel_->width() : labelWidened_)
+            placeLabel();
+    }
     myRefresh();
 }
 
@@ -274,13 +282,19 @@ void ModernGauge::placeLabel()
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const QString maxText = places ? locale.toString(double(scaleMax_), 'f', places) : QString::number(scaleMax_);
     const QString minText = places ? locale.toString(double(scaleMin_), 'f', places) : QString::number(scaleMin_);
-    const auto extent = [&] {
-        probe.setText(maxText);
-        const QSize forMax = probe.sizeHint();
-        probe.setText(minText);
-        return forMax.expandedTo(probe.sizeHint());
+    const auto extent = [&](const QString &text) {
+        probe.setText(text);
+        return probe.sizeHint();
     };
-    const QSize size = extent();
+    fitChars_ = std::max(maxText.size(), minText.size());
+    QSize size = extent(maxText).expandedTo(extent(minText));
+    // A reading beyond the scale that is showing keeps all its digits.
+    labelWidened_ = false;
+    if (label->text().size() > fitChars_) {
+        const int needed = extent(label->text()).width();
+        labelWidened_ = needed > size.width();
+        size.setWidth(std::max(size.width(), needed));
+    }
     if (label->font() != font)
         label->setFont(font);
     const int width = size.width();

@@ -30,8 +30,10 @@ public:
                std::int32_t myMax, std::int32_t myWar, std::uint8_t myDecPoint, bool vAlert);
     // Redraws only the value arc.
     void myRefresh();
+    // The reading clamped to the scale: where the value arc ends.
     float Value() const { return curValue_; }
-    // Clamps the reading to the scale, sets the label, starts or ends the alert, redraws the arc.
+    // Clamps the arc to the scale; the label and the alert follow the reading itself, beyond
+    // the scale too. Starts or ends the alert, redraws the arc.
     void Value(float value);
     // Redraws the whole face on `BackColour` (0xAARRGGBB).
     void drawGauge(std::uint32_t BackColour);
@@ -65,7 +67,11 @@ private:
     QPointer<aa::Surface> surface_;
     QImage face_; // the face without the value arc, to erase it cleanly
     float curValue_ = 0;
+    float reading_ = 0; // as given, for the label and the alert
     float lastValue_ = 0;
+    // The longest text of the two scale ends: a longer reading may need a wider label.
+    qsizetype fitChars_ = 0;
+    bool labelWidened_ = false; // wider than the scale's ends need, for such a reading
     // The arc the kept image shows, in degrees of sweep; unknown after a new face.
     float shownDeg_ = 0;
     bool arcShown_ = false;

@@ -105,8 +105,10 @@ void SpeedometerGauge::setValue(float sng_NewVal)
         curValue = v > scaleMax ? float(scaleMax) : float(scaleMin);
     else
         curValue = sng_NewVal;
+    // Only the needle stops at the scale's end; the text says what was read.
+    reading = std::isnan(v) ? curValue : sng_NewVal;
 
-    if (double(curValue) >= scaleWarn && alertEnabled) {
+    if (double(reading) >= scaleWarn && alertEnabled) {
         if (!alertOn) {
             alertOn = true;
             if (drawPic)
@@ -138,7 +140,7 @@ void SpeedometerGauge::drawNeedle()
     // A text that grows or shrinks stays centred, rather than hanging off the place
     // its earlier text had.
     if (valueLabel) {
-        valueLabel->setText(valueText(curValue, valueDecimals));
+        valueLabel->setText(valueText(reading, valueDecimals));
         centreAcross(valueLabel);
     }
 

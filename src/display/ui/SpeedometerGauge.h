@@ -26,7 +26,7 @@ public:
                std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
                std::int32_t lng_subTickerNum, std::int16_t int_decpoint, bool vAlert);
 
-    // The current reading, clamped to the scale.
+    // The current reading, clamped to the scale (where the needle points).
     float Value() const { return curValue; }
     void setValue(float sng_NewVal);
 
@@ -70,4 +70,6 @@ private:
     std::int32_t minorDivs = 0;
     std::int16_t valueDecimals = 0;
     float curValue = 0;
+    // The reading as given: the value text and the alert show it, even beyond the scale.
+    float reading = 0;
 };
