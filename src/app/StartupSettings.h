@@ -1,4 +1,6 @@
 #pragma once
+#include "common/SettingDefaults.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -8,14 +10,8 @@
 // the main window's status bar shows.
 namespace startup {
 
-struct SettingDefault {
-    const char *section;
-    const char *key;
-    const char *value;
-};
-
-// Every setting the start-up pass writes when missing, in table order (Lang\File aside).
-const std::vector<SettingDefault> &settingDefaults();
+using defaults::SettingDefault;
+using defaults::settingDefaults;
 
 // Writes the default of every missing or empty setting, switches the debug log
 // off again and writes Lang\File when missing. False when the store could not be
@@ -25,12 +21,12 @@ bool writeDefaults(const QString &programFolder);
 // The four status-bar panel texts, left to right.
 using StatusPanels = std::array<QString, 4>;
 
-// Reads the preferences into the shared variables and fills the panel texts, in
-// order; a value that does not convert stops the reading there (false), leaving
-// the earlier variables and panels set.
+// Reads the preferences into the shared variables and fills the panel texts. A value
+// that does not read takes its default, for that value alone, and is noted to be told
+// (UnreadableSettings.h); the others are read as stored. True when every value read.
 bool readPreferences(StatusPanels &panels);
 
-// True when Comms\AutoConnect is the number 1; no value when it does not convert.
-std::optional<bool> autoConnectWanted();
+// True when Comms\AutoConnect is the number 1 (its default, off, when it does not read).
+bool autoConnectWanted();
 
 } // namespace startup

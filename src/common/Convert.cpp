@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,59 @@ std::optional<double> toDoubleAnyPoint(const QString &text)
         return std::nullopt;
     return value;
 }
+
+std::optional<double> storedDouble(const QString &text)
+{
+    if (const auto value = toDoubleAnyPoint(text))
+        return value;
+    return toDouble(text);
+}
+
+std::optional<float> storedSingle(const QString &text)
+{
+    const auto value = storedDouble(text);
+    if (!value || std::fabs(*value) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+std::optional<std::uint8_t> storedByte(const QString &text)
+{
+    const auto value = storedDouble(text);
+    return value ? roundToByte(*value) : std::nullopt;
+}
+
+std::optional<std::int16_t> storedInt16(const QString &text)
+{
+    const auto value = storedDouble(text);
+    return value ? roundToInt16(*value) : std::nullopt;
+}
+
+std::optional<std::int32_t> storedInt32(const QString &text)
+{
+    const auto value = storedDouble(text);
+    return value ? roundToInt32(*value) : std::nullopt;
+}
+
+namespace {
+
+// The shortest fixed-point text that reads back as the same value, in ASCII whatever the
+// locale; + 0 drops the sign of -0.
+template <class T>
+QString shortestText(T value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value + T(0), std::chars_format::fixed);
+    return end.ec == std::errc() ? QString::fromLatin1(text, end.ptr - text) : QStringLiteral("0");
+}
+
+} // namespace
+
+QString storedText(double value) { return shortestText(value); }
+
+QString storedText(float value) { return shortestText(value); }
 
 std::optional<float> toSingle(const QString &text)
 {
@@ -123,7 +177,7 @@ std::optional<bool> toBool(const QString &text)
         return true;
     if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    const auto value = toDouble(trimmed);
+    const auto value = storedDouble(trimmed);
     if (!value)
         return std::nullopt;
     return *value != 0.0;

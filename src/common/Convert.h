@@ -12,6 +12,18 @@ std::optional<double> toDouble(const QString &text);
 // A stored decimal that may have been written under another locale: "." and ","
 // both read as the decimal point, never as a group separator; no exponent.
 std::optional<double> toDoubleAnyPoint(const QString &text);
+// A number from the settings store, which may have been written under any locale: "."
+// or "," as the decimal point (as toDoubleAnyPoint), or else as the user's locale writes it.
+std::optional<double> storedDouble(const QString &text);
+std::optional<float> storedSingle(const QString &text);
+std::optional<std::uint8_t> storedByte(const QString &text);
+std::optional<std::int16_t> storedInt16(const QString &text);
+std::optional<std::int32_t> storedInt32(const QString &text);
+// A number as the settings store keeps it, readable under every locale: ASCII digits,
+// "." as the decimal point, no grouping and no exponent ("1.02", "1.5", "-50").
+QString storedText(double value);
+// The same with the shortest text that reads back as the same single ("1.02", not "1.0199999...").
+QString storedText(float value);
 std::optional<float> toSingle(const QString &text);
 std::optional<std::uint8_t> toByte(const QString &text);
 std::optional<std::int16_t> toInt16(const QString &text);

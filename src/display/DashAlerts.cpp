@@ -9,8 +9,8 @@ Limits readLimits()
 {
     const QString section = QStringLiteral("Dashboard");
     Limits limits;
-    limits.rpm = convert::toInt16(settings::read(section, QStringLiteral("RPM"))).value_or(kDefaultRpmLimit);
-    limits.speed = convert::toInt16(settings::read(section, QStringLiteral("Speed"))).value_or(kDefaultSpeedLimit);
+    limits.rpm = convert::storedInt16(settings::read(section, QStringLiteral("RPM"))).value_or(kDefaultRpmLimit);
+    limits.speed = convert::storedInt16(settings::read(section, QStringLiteral("Speed"))).value_or(kDefaultSpeedLimit);
     return limits;
 }
 

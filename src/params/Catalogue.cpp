@@ -2,7 +2,9 @@
 
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/SettingDefaults.h"
 #include "common/SharedData.h"
+#include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/ParamOverrides.h"
 #include "platform/SettingsStore.h"
@@ -81,13 +83,18 @@ void buildRegisters(bool diesel)
     }
 }
 
-// Reads one selection key after the other; a failing key leaves it and the later ones as they were.
+// Reads one selection key after the other; a key that does not read takes its default, for
+// that key alone, and is told.
 template <std::size_t N, std::size_t K>
 void readSelection(const char *section, const std::array<const char *, K> &keys, std::array<std::uint8_t, N> &into)
 {
     static_assert(K <= N);
-    for (std::size_t i = 0; i < K; ++i)
-        into[i] = need(convert::toByte(settings::read(QLatin1String(section), QLatin1String(keys[i]))));
+    const QString sectionName = QLatin1String(section);
+    for (std::size_t i = 0; i < K; ++i) {
+        const QString key = QLatin1String(keys[i]);
+        const std::uint8_t fallback = convert::storedByte(defaults::defaultText(sectionName, key)).value_or(0);
+        into[i] = unreadable::readOr(sectionName, key, &convert::storedByte, fallback);
+    }
 }
 
 // Byte addition into the frame length itself, so a failure leaves the partial sum.
@@ -139,6 +146,7 @@ void getSetup()
         addDisplayFrame();
         addDashFrame();
     });
+    unreadable::tellSoon();
 }
 
 bool loadDisplaySelection()

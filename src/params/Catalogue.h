@@ -5,13 +5,14 @@
 // dashboard selections with their frame lengths.
 
 // Builds everything from the built-in tables under the current Diesel, fahr and mph.
-// A failure (bad override, missing or bad selection, selection beyond the catalogue,
-// frame longer than 255 bytes) ends the build silently where it stands; never throws.
+// A stored override or selection that does not read takes its default for that key alone;
+// what was not read is told once the event loop is free (UnreadableSettings.h). A
+// selection beyond the catalogue or a frame longer than 255 bytes ends the build silently
+// where it stands; never throws.
 void getSetup();
 
 // Reads GaugeSel from section "Setup" and sums FrameLen from 0, as the build does. False
-// when a key fails to convert, a selection is beyond the catalogue or the sum passes 255;
-// the elements read before the failure and the partial sum stay.
+// when a selection is beyond the catalogue or the sum passes 255; the partial sum stays.
 bool loadDisplaySelection();
 // Reads DashSel from section "Dashboard" and computes DashFrameLen from 0, the same way.
 bool loadDashSelection();

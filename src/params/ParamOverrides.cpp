@@ -3,17 +3,21 @@
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/GaugeDivisions.h"
 #include "platform/SettingsStore.h"
 
 namespace {
 
+bool fitsInt16(std::int32_t value) { return value >= -32768 && value <= 32767; }
+
 struct NumberKey {
     const char *key;
     std::int32_t (GaugeInfo::*get)() const;
     void (GaugeInfo::*set)(std::int32_t);
-    bool (*inRange)(std::int32_t) = nullptr; // nullptr: any 32-bit value
+    bool (*fits)(std::int32_t) = nullptr;    // nullptr: any 32-bit value reads
+    bool (*inRange)(std::int32_t) = nullptr; // nullptr: any value read is taken
 };
 
 // In the order the keys are read; "vAlert" comes last.
@@ -21,9 +25,9 @@ constexpr NumberKey kNumberKeys[] = {
     {"minVal", &GaugeInfo::minVal, &GaugeInfo::setMinVal},
     {"warnVal", &GaugeInfo::warnVal, &GaugeInfo::setWarnVal},
     {"maxVal", &GaugeInfo::maxVal, &GaugeInfo::setMaxVal},
-    {"decPoint", &GaugeInfo::decPointNum, &GaugeInfo::setDecPointNum},
-    {"ticker", &GaugeInfo::tickerNum, &GaugeInfo::setTickerNum, &divisions::majorInRange},
-    {"subTicker", &GaugeInfo::subTickerNum, &GaugeInfo::setSubTickerNum, &divisions::minorInRange},
+    {"decPoint", &GaugeInfo::decPointNum, &GaugeInfo::setDecPointNum, &fitsInt16},
+    {"ticker", &GaugeInfo::tickerNum, &GaugeInfo::setTickerNum, nullptr, &divisions::majorInRange},
+    {"subTicker", &GaugeInfo::subTickerNum, &GaugeInfo::setSubTickerNum, nullptr, &divisions::minorInRange},
 };
 
 } // namespace
@@ -45,15 +49,21 @@ void checkParam(const QString &param, std::int16_t paramNum)
     needTrue(paramNum >= 0 && paramNum < kCatalogueSize);
     GaugeInfo &record = shared().ParamCatalogue[std::size_t(paramNum)];
 
+    // A stored text that does not read keeps the value the builder has just put there, for
+    // that key alone, and is told; the stored text stays as the user wrote it.
     for (const NumberKey &k : kNumberKeys) {
         const QString key = QLatin1String(k.key);
         const QString text = settings::read(param, key);
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             needTrue(settings::write(param, key, QString::number((record.*k.get)())));
-        else if (const std::int32_t value = need(convert::toInt32(text)); !k.inRange || k.inRange(value))
-            (record.*k.set)(value);
-        // A count out of range keeps the built-in value the builder has just put there;
-        // the stored text stays as the user wrote it.
+            continue;
+        }
+        const auto value = convert::storedInt32(text);
+        if (!value || (k.fits && !k.fits(*value)))
+            unreadable::note(param, key, text);
+        else if (!k.inRange || k.inRange(*value))
+            (record.*k.set)(*value);
+        // A count out of range keeps the built-in value too.
     }
 
     const QString alertKey = QStringLiteral("vAlert");
@@ -61,5 +71,5 @@ void checkParam(const QString &param, std::int16_t paramNum)
     if (alertText.isEmpty())
         needTrue(settings::write(param, alertKey, convert::boolText(record.vAlert())));
     else
-        record.setVAlert(need(convert::toBool(alertText)));
+        record.setVAlert(unreadable::readOr(param, alertKey, &convert::toBool, record.vAlert()));
 }

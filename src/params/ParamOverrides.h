@@ -14,9 +14,11 @@ QString paramSection(int paramNum, bool diesel, bool fahr, bool mph);
 QString paramSection(int paramNum);
 
 // Takes each stored value of section `param` over into ParamCatalogue[paramNum] and
-// writes the record's current value under each key that is missing or empty. A
-// ticker or subTicker outside the dial's bounds (GaugeDivisions.h) leaves the
-// record's value as it is.
-// Not guarded: a bad text, a value out of range, a failed write or an index
-// outside 0 to 41 throws RunFailure at that key, leaving the keys before it done.
+// writes the record's current value under each key that is missing or empty. Numbers
+// read with "." or "," as the decimal point. A text that does not read (or does not fit
+// its field) leaves the record's value for that key alone and is noted to be told
+// (UnreadableSettings.h); so does a ticker or subTicker outside the dial's bounds
+// (GaugeDivisions.h), untold.
+// Not guarded: a failed write or an index outside 0 to 41 throws RunFailure, leaving the
+// keys before it done.
 void checkParam(const QString &param, std::int16_t paramNum);

@@ -54,7 +54,7 @@ bool storedRegisterTicked(int r)
 {
     if (r < 0 || r >= int(kRegisterKeys.size()))
         return false;
-    const auto value = convert::toInt16(settings::read(kSetup, QLatin1String(kRegisterKeys[std::size_t(r)])));
+    const auto value = convert::storedInt16(settings::read(kSetup, QLatin1String(kRegisterKeys[std::size_t(r)])));
     return value && *value == 1;
 }
 

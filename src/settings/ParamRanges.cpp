@@ -44,7 +44,7 @@ std::optional<Fields> load(int index)
 int lastSaved()
 {
     // The store is a file the user can edit: a position beyond the list opens the first.
-    const auto last = convert::toInt32(settings::read(kParamSet, kLast));
+    const auto last = convert::storedInt32(settings::read(kParamSet, kLast));
     return last && validIndex(*last) ? *last : 0;
 }
 
@@ -80,9 +80,12 @@ SaveResult save(int index, const Fields &f)
     if (!validIndex(index) || check(f))
         return SaveResult::Refused;
     const QString section = paramSection(index);
+    // The number each box was accepted as, stored with "." as the point, so that it reads
+    // back the same under any locale ("1,5" typed under a German locale is stored as 1.5).
+    const auto stored = [](const QString &typed) { return convert::storedText(*convert::toDouble(typed)); };
     const std::pair<const char *, QString> keys[] = {
-        {"minVal", f.min},       {"warnVal", f.warn},         {"maxVal", f.max},
-        {"decPoint", f.decPoint}, {"ticker", f.ticker},        {"subTicker", f.subTicker},
+        {"minVal", stored(f.min)},           {"warnVal", stored(f.warn)},   {"maxVal", stored(f.max)},
+        {"decPoint", stored(f.decPoint)},     {"ticker", stored(f.ticker)},  {"subTicker", stored(f.subTicker)},
         {"vAlert", convert::boolText(f.alert)},
     };
     KeyWriter write(KeyWriter::AfterRefusal::Stop);

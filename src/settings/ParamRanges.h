@@ -38,7 +38,8 @@ int lastSaved();
 std::optional<Refusal> check(const Fields &fields);
 
 enum class SaveResult { Saved, Refused, StoreFailed };
-// Writes the seven keys of the entry's section for the variant in force and
+// Writes the seven keys of the entry's section for the variant in force (each number as
+// it was accepted, with "." as the decimal point) and
 // ParamSet\Last, makes sure they reached the file, then sets the catalogue entry.
 // Refused when the fields fail a check or the index names no entry.
 SaveResult save(int index, const Fields &fields);

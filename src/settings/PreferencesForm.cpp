@@ -18,7 +18,7 @@ QString read(const char *section, const char *key)
 // A stored whole number within [low, high], or nothing.
 std::optional<int> number(const char *section, const char *key, int low, int high)
 {
-    const auto v = convert::toInt16(read(section, key));
+    const auto v = convert::storedInt16(read(section, key));
     if (!v || *v < low || *v > high)
         return std::nullopt;
     return int(*v);

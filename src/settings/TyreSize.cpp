@@ -36,6 +36,6 @@ std::optional<float> correction(const Size &oem, const Size &current)
     return float(convert::roundTo(double(ratio), 2));
 }
 
-QString correctionText(float factor) { return convert::generalText(factor); }
+QString correctionText(float factor) { return convert::storedText(factor); }
 
 } // namespace tyre

@@ -25,7 +25,8 @@ double circumference(const Size &size);
 // ratio, and a zero current tyre would make every speed read 0.
 std::optional<float> correction(const Size &oem, const Size &current);
 
-// The factor as it is stored: general number format in the user's locale ("1.02", "1").
+// The factor as it is stored, with "." as the point under every locale ("1.02", "1"), so
+// that start-up reads it back whatever locale it runs under.
 QString correctionText(float factor);
 
 } // namespace tyre

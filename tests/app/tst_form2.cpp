@@ -3,6 +3,8 @@
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
+#include "settings/ParamRanges.h"
+#include "settings/PreferencesForm.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -26,6 +28,78 @@ public:
     void disconnectPort() override { ++disconnects; }
     int disconnects = 0;
 };
+
+// What start-up gave the program, as text.
+QStringList startState()
+{
+    const SharedData &d = shared();
+    QStringList state{QString::number(double(d.SpeedCorrect)), QString::number(d.TimingCorrection),
+                      QString::number(d.FrameLen), QString::number(d.DashFrameLen)};
+    for (const auto cell : d.GaugeSel)
+        state << QString::number(cell);
+    for (const auto cell : d.DashSel)
+        state << QString::number(cell);
+    for (const GaugeInfo &g : d.ParamCatalogue)
+        state << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                     .arg(g.Name())
+                     .arg(g.minVal())
+                     .arg(g.warnVal())
+                     .arg(g.maxVal())
+                     .arg(g.decPointNum())
+                     .arg(g.tickerNum())
+                     .arg(g.subTickerNum())
+                     .arg(g.vAlert());
+    return state;
+}
+
+// A first run under `writer` whose user saves the preferences (a tyre that gives 1.02) and
+// the range of engine speed with `decimal` places and minimum; or, for `legacy`, the texts
+// an earlier version stored. Then a fresh start under `reader`: what it gave the program.
+QStringList localeRoundTrip(const QString &writer, const QString &reader, const QString &decimal, bool legacy)
+{
+    const QLocale before;
+    TestEnv env;
+    const QString folder = QStringLiteral(TORVANE_BINARY_DIR);
+    QLocale::setDefault(QLocale(writer));
+    {
+        Form2 first;
+        first.Form_Load(folder);
+    }
+    if (legacy) {
+        settings::write("TyreSize", "Correction", decimal.contains(',') ? "1,02" : "1.02");
+        settings::write("Param0", "decPoint", decimal);
+        settings::write("Param0", "minVal", "-12" + decimal.mid(1, 1) + "5");
+        settings::write("Preferences", "TimeCorr", "2" + decimal.mid(1, 1) + "5");
+    } else {
+        preferences::Fields prefs = preferences::load({});
+        prefs.currentWidth = "235";
+        prefs.currentAspect = "40";
+        prefs.currentRim = "18";
+        prefs.timeCorr = 2;
+        if (preferences::save(prefs) != preferences::Outcome::Saved)
+            return {};
+        ranges::Fields range = *ranges::load(0);
+        range.decPoint = decimal;
+        range.min = "-12" + decimal.mid(1, 1) + "5";
+        if (ranges::save(0, range) != ranges::SaveResult::Saved)
+            return {};
+        // Stored with "." whatever the writer's locale.
+        if (settings::read("TyreSize", "Correction") != "1.02" || settings::read("Param0", "decPoint") != "1.5"
+            || settings::read("Param0", "minVal") != "-12.5")
+            return {};
+    }
+    QLocale::setDefault(QLocale(reader));
+    resetShared();
+    {
+        Form2 second;
+        second.Form_Load(folder);
+    }
+    QLocale::setDefault(before);
+    QTest::qWait(20);
+    if (!env.messages->messages.empty()) // every value read: nothing to tell
+        return {env.messages->messages[0].text};
+    return startState();
+}
 
 } // namespace
 
@@ -52,17 +126,53 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
     }
 
-    // A bad stored value stops the status bar: later panels, catalogue and captions are left alone.
-    void badValueStopsStatusBar()
+    // A bad stored value takes its default alone: the other panels, the catalogue and the
+    // captions are built as at any start, and the user is told once.
+    void badValueTakesItsDefault()
     {
         TestEnv env;
         settings::write("TyreSize", "Correction", "abc");
+        settings::write("Preferences", "Speed", "1");
         Form2 window;
         window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
-        QVERIFY(env.messages->messages.empty()); // the shipped language file loads
-        QCOMPARE(window.controls().panel(1)->text(), QString());
-        QCOMPARE(shared().FrameLen, std::uint8_t(0));
-        QVERIFY(!window.buttonEnabled(Button::LogAnalyserHICAS));
+        QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
+        QCOMPARE(window.controls().panel(3)->text(), QString("MPH"));
+        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
+        QTRY_COMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(env.messages->messages[0].text.contains("TyreSize\\Correction = \"abc\""));
+        QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
+        // Another pass (after a dialog's Save) does not tell it again.
+        window.setStatusBar();
+        QTest::qWait(20);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(settings::read("TyreSize", "Correction"), QString("abc")); // the user's text stays
+    }
+
+    // Settings saved under one locale and read at start-up under another give the program a
+    // C-only round trip gives it: catalogue, gauge selection, frame lengths, speed correction.
+    void settingsAcrossLocales_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("decimal"); // a decimal as the writer's user types it
+        QTest::addColumn<bool>("legacy");     // stored as texts an earlier version wrote
+        QTest::newRow("German to C") << "de_DE" << "C" << "1,5" << false;
+        QTest::newRow("C to German") << "C" << "de_DE" << "1.5" << false;
+        QTest::newRow("German to German") << "de_DE" << "de_DE" << "1,5" << false;
+        QTest::newRow("French to C") << "fr_FR" << "C" << "1,5" << false;
+        QTest::newRow("earlier German texts to C") << "C" << "C" << "1,5" << true;
+        QTest::newRow("earlier C texts to German") << "C" << "de_DE" << "1.5" << true;
+    }
+    void settingsAcrossLocales()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, reader);
+        QFETCH(QString, decimal);
+        QFETCH(bool, legacy);
+        const QStringList expected = localeRoundTrip("C", "C", "1.5", false);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(localeRoundTrip(writer, reader, decimal, legacy), expected);
     }
 
     // Automatic connection: the window is shown first, then the engine connects on its own.

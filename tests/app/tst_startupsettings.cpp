@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "common/SharedData.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -75,15 +76,19 @@ private slots:
         QVERIFY(shared().ComPortAuto);
     }
 
-    // A value that does not convert stops the reading at its step; earlier steps stay done.
-    void badValueStopsAtItsStep()
+    // A value that does not read takes its own default, for that value alone; every other
+    // value is read as stored, and the user is told once.
+    void badValueTakesItsDefaultAlone()
     {
         TestEnv env;
         startup::writeDefaults("/opt");
         startup::StatusPanels panels{"a", "b", "c", "d"};
         settings::write("TyreSize", "Correction", "x");
+        settings::write("Preferences", "Speed", "1");
         QVERIFY(!startup::readPreferences(panels));
-        QCOMPARE(panels, (startup::StatusPanels{"a", "b", "c", "d"}));
+        QCOMPARE(panels, (startup::StatusPanels{"Spd Corr: 1", "Auto - 9600", "MPH", "Celsius"}));
+        QCOMPARE(shared().SpeedCorrect, 1.0f);
+        QVERIFY(shared().mph);
 
         settings::write("TyreSize", "Correction", "1.5");
         settings::write("Preferences", "TimeCorr", "40000");
@@ -91,7 +96,50 @@ private slots:
         QVERIFY(!startup::readPreferences(panels));
         QCOMPARE(panels[0], QString("Spd Corr: 1.5"));
         QCOMPARE(panels[3], QString("Celsius"));
-        QVERIFY(!shared().Modern); // after the failing step
+        QCOMPARE(shared().TimingCorrection, std::int16_t(0));
+        QVERIFY(shared().Modern); // after the value that did not read
+
+        // Told once, naming both values; reading them again tells nothing new.
+        QCOMPARE(int(env.messages->messages.size()), 0); // only when asked to tell
+        unreadable::tellSoon();
+        QTRY_COMPARE(int(env.messages->messages.size()), 1);
+        const QString text = env.messages->messages[0].text;
+        QVERIFY2(text.contains("TyreSize\\Correction = \"x\"") && text.contains("Preferences\\TimeCorr = \"40000\""),
+                 qPrintable(text));
+        QVERIFY(!startup::readPreferences(panels));
+        unreadable::tellSoon();
+        QTest::qWait(20);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+    }
+
+    // Decimal values written under any locale read the same: "." and "," are both the point.
+    void decimalsUnderEitherSeparator_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("correction");
+        QTest::addColumn<QString>("timeCorr");
+        QTest::newRow("comma under C") << "C" << "1,02" << "2,5";
+        QTest::newRow("point under C") << "C" << "1.02" << "2.5";
+        QTest::newRow("comma under German") << "de_DE" << "1,02" << "2,5";
+        QTest::newRow("point under German") << "de_DE" << "1.02" << "2.5";
+    }
+    void decimalsUnderEitherSeparator()
+    {
+        QFETCH(QString, reader);
+        TestEnv env;
+        const QLocale before;
+        startup::writeDefaults("/opt");
+        QFETCH(QString, correction);
+        QFETCH(QString, timeCorr);
+        settings::write("TyreSize", "Correction", correction);
+        settings::write("Preferences", "TimeCorr", timeCorr);
+        QLocale::setDefault(QLocale(reader));
+        startup::StatusPanels panels;
+        const bool read = startup::readPreferences(panels);
+        QLocale::setDefault(before);
+        QVERIFY(read);
+        QCOMPARE(shared().SpeedCorrect, 1.02f);
+        QCOMPARE(shared().TimingCorrection, std::int16_t(2));
     }
 };
 

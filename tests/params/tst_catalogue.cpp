@@ -40,8 +40,8 @@ class CatalogueTest : public QObject {
 private slots:
     void frameLengths_data();
     void frameLengths();
-    void missingSelectionKeepsLaterOnes();
-    void badOverrideStopsBuild();
+    void missingSelectionTakesItsDefault();
+    void badOverrideTakesItsDefaultAlone();
     void entries_data();
     void entries();
     void rebuildKeepsProbeResultsAndStaleRegister();
@@ -72,8 +72,10 @@ void CatalogueTest::frameLengths_data()
     QTest::newRow("cell 0 far beyond catalogue") << false << "Setup" << "Gauge0" << "200" << 0 << 0;
     QTest::newRow("dashboard beyond catalogue") << false << "Dashboard" << "Gauge1" << "200" << 18 << 2;
     QTest::newRow("frame past 255 bytes") << false << "Setup" << "Register13" << "250" << 14 << 0;
-    QTest::newRow("selection not a number") << false << "Setup" << "Gauge11" << "x" << 0 << 0;
-    QTest::newRow("selection above 255") << false << "Dashboard" << "Gauge0" << "256" << 0 << 0;
+    // A selection that does not read takes its own default (14, 0); nothing else is lost.
+    QTest::newRow("selection not a number") << false << "Setup" << "Gauge11" << "x" << 18 << 3;
+    QTest::newRow("selection above 255") << false << "Dashboard" << "Gauge0" << "256" << 18 << 3;
+    QTest::newRow("selection with a decimal comma") << false << "Setup" << "Gauge1" << "12,5" << 19 << 3;
 }
 
 void CatalogueTest::frameLengths()
@@ -96,7 +98,7 @@ void CatalogueTest::frameLengths()
     QCOMPARE(int(shared().DashFrameLen), dashFrameLen);
 }
 
-void CatalogueTest::missingSelectionKeepsLaterOnes()
+void CatalogueTest::missingSelectionTakesItsDefault()
 {
     TestEnv env;
     writeSelectionDefaults();
@@ -105,19 +107,22 @@ void CatalogueTest::missingSelectionKeepsLaterOnes()
     shared().DashSel.fill(77);
     build(false);
 
-    QCOMPARE(int(shared().GaugeSel[3]), 7);
-    QCOMPARE(int(shared().GaugeSel[4]), 13);
-    for (std::size_t i = 5; i < 16; ++i)
-        QCOMPARE(int(shared().GaugeSel[i]), 99);
-    QCOMPARE(int(shared().DashSel[0]), 77);
-    QCOMPARE(int(shared().FrameLen), 0);
-    QCOMPARE(int(shared().DashFrameLen), 0);
-    // Catalogue and overrides ran to the end before the selections.
+    // The missing key takes its default; the keys after it are read as stored.
+    const std::uint8_t defaults[16] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14, 1, 1, 1, 1};
+    for (std::size_t i = 0; i < 16; ++i)
+        QCOMPARE(int(shared().GaugeSel[i]), int(defaults[i]));
+    QCOMPARE(int(shared().DashSel[0]), 0);
+    QCOMPARE(int(shared().DashSel[1]), 6);
+    QCOMPARE(int(shared().FrameLen), 18);
+    QCOMPARE(int(shared().DashFrameLen), 3);
     QCOMPARE(entry(41).Name(), QString("Air Flow G"));
     QCOMPARE(settings::read("Param41", "vAlert"), QString("False"));
+    QCOMPARE(settings::read("Setup", "Gauge5"), QString()); // the store is not rewritten here
 }
 
-void CatalogueTest::badOverrideStopsBuild()
+// An override that does not read keeps the built-in value for that key alone: the build goes
+// on, and the user is told once what could not be read.
+void CatalogueTest::badOverrideTakesItsDefaultAlone()
 {
     TestEnv env;
     writeSelectionDefaults();
@@ -131,12 +136,18 @@ void CatalogueTest::badOverrideStopsBuild()
     QCOMPARE(entry(6).minVal(), 3);
     QCOMPARE(entry(7).minVal(), 5);
     QCOMPARE(entry(7).warnVal(), 15);
-    QCOMPARE(entry(8).minVal(), 0);
+    QCOMPARE(entry(8).minVal(), 9);
     QCOMPARE(entry(41).maxVal(), 660);
-    QVERIFY(!settings::exists("Param7", "maxVal"));
-    QVERIFY(!settings::exists("Param9", "minVal"));
-    QCOMPARE(int(shared().GaugeSel[0]), 99);
-    QCOMPARE(int(shared().FrameLen), 0);
+    QVERIFY(settings::exists("Param7", "maxVal"));
+    QVERIFY(settings::exists("Param9", "minVal"));
+    QCOMPARE(settings::read("Param7", "warnVal"), QString("x"));
+    QCOMPARE(int(shared().GaugeSel[0]), 0);
+    QCOMPARE(int(shared().FrameLen), 18);
+    QTRY_COMPARE(int(env.messages->messages.size()), 1);
+    QVERIFY(env.messages->messages[0].text.contains("Param7\\warnVal = \"x\""));
+    build(false); // a rebuild (an ECU identifying itself) tells nothing new
+    QTest::qWait(20);
+    QCOMPARE(int(env.messages->messages.size()), 1);
 }
 
 void CatalogueTest::entries_data()

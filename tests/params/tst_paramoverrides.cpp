@@ -1,5 +1,6 @@
 #include "common/Failure.h"
 #include "common/SharedData.h"
+#include "common/UnreadableSettings.h"
 #include "params/Catalogue.h"
 #include "params/ParamOverrides.h"
 #include "platform/SettingsStore.h"
@@ -130,14 +131,17 @@ void ParamOverridesTest::conversions_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
 
+    // ok: the text reads. One that does not keeps the built-in value for its key alone.
     QTest::newRow("half down to even") << "minVal" << "12.5" << true << 12;
+    QTest::newRow("decimal comma") << "minVal" << "12,5" << true << 12;
+    QTest::newRow("decimal comma, decimals") << "decPoint" << "1,5" << true << 2;
     QTest::newRow("half up to even") << "minVal" << "13.5" << true << 14;
     QTest::newRow("negative") << "warnVal" << "-50" << true << -50;
-    QTest::newRow("beyond 32 bits") << "maxVal" << "3000000000" << false << 0;
+    QTest::newRow("beyond 32 bits") << "maxVal" << "3000000000" << false << 8000;
     QTest::newRow("decimals 2.5") << "decPoint" << "2.5" << true << 2;
     QTest::newRow("decimals 32767") << "decPoint" << "32767" << true << 32767;
     QTest::newRow("decimals beyond 16 bits") << "decPoint" << "32768" << false << 0;
-    QTest::newRow("ticks not a number") << "ticker" << "abc" << false << 0;
+    QTest::newRow("ticks not a number") << "ticker" << "abc" << false << 8;
     QTest::newRow("alert lower case") << "vAlert" << "true" << true << 1;
     QTest::newRow("alert 1") << "vAlert" << "1" << true << 1;
     QTest::newRow("alert 0") << "vAlert" << "0" << true << 0;
@@ -152,15 +156,18 @@ void ParamOverridesTest::conversions()
     QFETCH(int, value);
 
     TestEnv env;
-    settings::write("Param0", key, text);
-    QCOMPARE(runCheck("Param0", 0), ok);
+    getSetup(); // the built-in values of entry 0, as the builder sets them before the check
+    const int before = unreadable::notedCount();
+    settings::write("Other0", key, text);
+    QVERIFY(runCheck("Other0", 0));
     QCOMPARE(field(shared().ParamCatalogue[0], key), value);
-    // The keys before the failing one are written back, the later ones are not.
+    // Every other key is still written back.
     const qsizetype at = kKeys.indexOf(key);
     for (qsizetype i = 0; i < kKeys.size(); ++i)
         if (i != at)
-            QCOMPARE(settings::exists("Param0", kKeys[i]), ok || i < at);
-    QCOMPARE(settings::read("Param0", key), text); // a stored value is never rewritten
+            QVERIFY(settings::exists("Other0", kKeys[i]));
+    QCOMPARE(settings::read("Other0", key), text); // a stored value is never rewritten
+    QCOMPARE(unreadable::notedCount() - before, ok ? 0 : 1);
 }
 
 void ParamOverridesTest::emptyTextIsRewritten()

@@ -134,6 +134,12 @@ private slots:
         const auto factor = tyre::correction(oem, current);
         QVERIFY(factor);
         QCOMPARE(tyre::correctionText(*factor), stored);
+        // Stored with "." under a locale that writes a decimal comma, so any locale reads it back.
+        const QLocale before;
+        QLocale::setDefault(QLocale("de_DE"));
+        const QString german = tyre::correctionText(*factor);
+        QLocale::setDefault(before);
+        QCOMPARE(german, stored);
         // A tyre without a circumference gives no factor, whichever side it is on.
         QVERIFY(!tyre::correction({0, 55, 0}, current));
         QVERIFY(!tyre::correction(oem, {205, 0, 0}));

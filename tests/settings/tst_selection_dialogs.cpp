@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "common/Convert.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/RequestList.h"
@@ -662,9 +663,14 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
             QVERIFY(rig.closed());
+            // The number each box was accepted as, in the form every locale reads back.
+            static const QRegularExpression pointForm(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
             const char *keys[] = {"minVal", "warnVal", "maxVal", "decPoint", "ticker", "subTicker"};
-            for (int i = 0; i < 6; ++i)
-                QCOMPARE(settings::read("Param0", keys[i]), fields[i]);
+            for (int i = 0; i < 6; ++i) {
+                const QString stored = settings::read("Param0", keys[i]);
+                QVERIFY2(pointForm.match(stored).hasMatch(), qPrintable(stored));
+                QCOMPARE(convert::storedDouble(stored), convert::toDouble(fields[i]));
+            }
             return;
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -679,6 +685,39 @@ private slots:
         if (!box->text().isEmpty())
             QCOMPARE(box->selectionStart(), 0);
         QCOMPARE(settings::read("Param0", "maxVal"), QString("8000")); // as start-up wrote it
+    }
+
+    // The dialog takes numbers as the user's locale writes them and stores them with "."
+    // as the point, so that start-up reads them back under any locale.
+    void paramSaveStoresPointForm_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("typed"); // Min, DecPoint
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("German") << "de_DE" << QStringList{"-12,5", "1,5"} << QStringList{"-12.5", "1.5"};
+        QTest::newRow("C") << "C" << QStringList{"-12.5", "1.5"} << QStringList{"-12.5", "1.5"};
+        QTest::newRow("German exponent") << "de_DE" << QStringList{"-1,25e1", "2"} << QStringList{"-12.5", "2"};
+    }
+    void paramSaveStoresPointForm()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, stored);
+        TestEnv env;
+        const QLocale before;
+        startUp();
+        QLocale::setDefault(QLocale(locale));
+        Rig<frmParamSettings> rig("frmParamSettings");
+        rig.edit("txtMin")->setText(typed[0]);
+        rig.edit("txtDecPoint")->setText(typed[1]);
+        rig.form->btnSave_Click();
+        QLocale::setDefault(before);
+        QVERIFY(env.messages->messages.empty());
+        QVERIFY(rig.closed());
+        QCOMPARE(settings::read("Param0", "minVal"), stored[0]);
+        QCOMPARE(settings::read("Param0", "decPoint"), stored[1]);
+        QCOMPARE(shared().ParamCatalogue[0].minVal(), -12);
+        QCOMPARE(shared().ParamCatalogue[0].decPointNum(), 2);
     }
 
     // The section written for the variant in force, ParamSet\Last and the catalogue entry.

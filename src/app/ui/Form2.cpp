@@ -148,16 +148,13 @@ void Form2::setStatusBar()
     startup::StatusPanels panels;
     for (int i = 0; i < 4; ++i)
         panels[std::size_t(i)] = layout_.panel(i + 1)->text();
-    const bool preferencesRead = startup::readPreferences(panels);
+    startup::readPreferences(panels);
     layout_.setPanelTexts(panels);
-    if (!preferencesRead)
-        return;
     getSetup();
     for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();
-    const auto autoConnect = startup::autoConnectWanted();
-    if (!autoConnect || !*autoConnect)
+    if (!startup::autoConnectWanted())
         return;
     // The window appears first: a port scan without a unit takes about a minute.
     if (isVisible())
