@@ -27,14 +27,14 @@ double mean(double previous, double current)
     return current + (previous - current) / 2;
 }
 
-// A total as stored: 6 decimals at most, no trailing zeros.
+// A total as stored: 6 decimals at most, no trailing zeros, "." as the point and ASCII
+// digits whatever the locale, so that it reads back under any other.
 QString totalText(double value)
 {
-    QString text = plainLocale().toString(convert::roundTo(value, 6), 'f', 6);
-    const QChar point = plainLocale().decimalPoint().at(0);
+    QString text = QString::number(convert::roundTo(value, 6), 'f', 6);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
-    if (text.endsWith(point))
+    if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
@@ -50,17 +50,24 @@ QString fixedText(double value, int decimals)
 
 void TripComputer::load()
 {
-    injectorSize = convert::toInt16(settings::read(kTrip, QStringLiteral("InjSize"))).value_or(0);
+    injectorSize = convert::storedInt16(settings::read(kTrip, QStringLiteral("InjSize"))).value_or(0);
     usGallonUnits = convert::toBool(settings::read(kTrip, QStringLiteral("USgallon"))).value_or(false);
     const auto total = [](const char *key, double &value, bool &readable) {
         const QString text = settings::read(kTrip, QLatin1String(key));
-        const auto number = convert::toDoubleAnyPoint(text);
+        const auto number = convert::storedDouble(text);
         // A missing total is an empty trip; one that is there but unreadable is the user's data.
         readable = number.has_value() || text.trimmed().isEmpty();
         value = number.value_or(0);
     };
     total("Distance", totalDistance, distanceReadable_);
     total("Fuel", totalFuel, fuelReadable_);
+    // The two totals are one trip: when either cannot be read both count from 0, so that no
+    // economy is worked out from the fuel of one trip over the distance of another.
+    if (totalsUnreadable()) {
+        totalDistance = 0;
+        totalFuel = 0;
+    }
+    tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
     const QString cylinders = settings::read(kTrip, QStringLiteral("Cylinder"));
     cylinderCount = cylinders == QLatin1String("0") ? 4 : cylinders == QLatin1String("1") ? 6 : cylinders == QLatin1String("2") ? 8 : 0;
 }
@@ -68,10 +75,11 @@ void TripComputer::load()
 bool TripComputer::saveTotals() const
 {
     bool written = true;
-    if (distanceReadable_)
+    // Both or neither: the stored pair stays together until the user resets the trip.
+    if (!totalsUnreadable()) {
         written = settings::write(kTrip, QStringLiteral("Distance"), totalText(totalDistance));
-    if (fuelReadable_)
         written = settings::write(kTrip, QStringLiteral("Fuel"), totalText(totalFuel)) && written;
+    }
     return settings::sync() && written;
 }
 
@@ -115,8 +123,10 @@ void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_
     fuelStep = double(injectorSize) * avgInjTime * cylinderCount * avgRPM * dt / 120000 / 60000000;
     totalFuel += fuelStep;
     // Two blocks within the same millisecond make no interval: the current economy stays.
-    if (dt > 0)
+    if (dt > 0) {
         currentEconomy = distanceStep > 0 ? fuelStep / distanceStep * 100 : 0;
+        standing_ = distanceStep <= 0;
+    }
     tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
 }
 
@@ -137,12 +147,20 @@ TripComputer::Figures TripComputer::figures(bool mph) const
     const double constant = usGallonUnits ? 235.2 : 282.5;
     f.distance = fixedText(totalDistance / 1.609, 1);
     f.fuel = fixedText(totalFuel / gallon, 2);
+    // A car standing still has no economy: it shows as in km/h, 0.0 and an empty bar, not the
+    // last figure. With distance but no fuel (a fuel cut) the miles per gallon have no bound,
+    // and the figure shown before stays.
     if (currentEconomy > 0) {
         f.currentEconomy = fixedText(constant / currentEconomy, 1);
         f.bar = float(convert::roundTo(constant / currentEconomy, 2));
+    } else if (standing_) {
+        f.currentEconomy = fixedText(0, 1);
+        f.bar = 0;
     }
     if (tripEconomy > 0)
         f.tripEconomy = fixedText(constant / tripEconomy, 1);
+    else if (totalDistance <= 0)
+        f.tripEconomy = fixedText(0, 1);
     return f;
 }
 

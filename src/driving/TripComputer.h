@@ -23,11 +23,11 @@ public:
     // Each key is read on its own, so one bad value loses none of the others.
     // A total reads with "." or "," as its decimal point, whatever the locale.
     void load();
-    // A stored total that could not be read: it counts from 0 here, and its
-    // stored text is kept (never overwritten) until the user resets the trip.
+    // A stored total that could not be read: both totals count from 0 here, and
+    // both stored texts are kept (never overwritten) until the user resets the trip.
     bool totalsUnreadable() const { return !distanceReadable_ || !fuelReadable_; }
-    // Stores the totals to 6 decimals (each one that was read); false when the
-    // store could not be written.
+    // Stores the totals to 6 decimals (neither while the stored ones are kept);
+    // false when the store could not be written.
     bool saveTotals() const;
 
     // The interval of the first sample starts here.
@@ -58,6 +58,7 @@ private:
     std::uint32_t lastTick_ = 0;
     double prevSpeed_ = 0, prevRPM_ = 0, prevInjTime_ = 0;
     bool firstSample_ = true;
+    bool standing_ = false; // the last interval covered no distance
     bool distanceReadable_ = true;
     bool fuelReadable_ = true;
 };

@@ -124,8 +124,12 @@ private slots:
                                         << QStringList{"0.0", "0.00", "50.2", "50.2"} << 50.22;
         QTest::newRow("standing still") << "1" << true << false << 0.0 << 2.5 << QStringList{"0.0", "0.00", "0.0", "0.0"}
                                         << 0.0;
-        QTest::newRow("standing still, miles") << "1" << true << true << 0.0 << 2.5 << QStringList{"0.0", "0.00", "-", "-"}
-                                               << -1.0;
+        // Standing still shows in miles what it shows in km/h: no economy and an empty bar.
+        QTest::newRow("standing still, miles") << "1" << true << true << 0.0 << 2.5
+                                               << QStringList{"0.0", "0.00", "0.0", "0.0"} << 0.0;
+        // Rolling on a fuel cut: miles per gallon without bound, the last figure stays.
+        QTest::newRow("fuel cut, miles") << "1" << true << true << 100.0 << 0.0 << QStringList{"0.0", "0.00", "-", "-"}
+                                         << -1.0;
         QTest::newRow("fuel cut") << "1" << true << false << 100.0 << 0.0 << QStringList{"0.1", "0.00", "0.0", "0.0"} << 0.0;
         QTest::newRow("cylinder 3") << "3" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "0.0", "0.0"}
                                     << 0.0;
@@ -236,6 +240,9 @@ private slots:
         QVERIFY(!t.totalsUnreadable());
         QCOMPARE(t.totalDistance, 1234.56789);
         QCOMPARE(t.totalFuel, 98.5);
+        // Written with "." whatever the writer's locale.
+        QCOMPARE(settings::read("Trip", "Distance"), QString("1234.56789"));
+        QCOMPARE(settings::read("Trip", "Fuel"), QString("98.5"));
     }
 
     void anyPointNumbers_data()
@@ -267,22 +274,35 @@ private slots:
     }
 
     // A stored total that cannot be read is the user's data: never overwritten until Reset.
+    // Distance and fuel are one trip: both restart together, so the economy is this trip's.
+    void tripUnreadableTotalKept_data()
+    {
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("fuel");
+        QTest::newRow("distance unreadable") << "12;5 km" << "2,25";
+        QTest::newRow("fuel unreadable") << "1234.5" << "lots";
+    }
     void tripUnreadableTotalKept()
     {
+        QFETCH(QString, distance);
+        QFETCH(QString, fuel);
         TestEnv env;
         writeTripSettings();
-        settings::write("Trip", "Distance", "12;5 km");
-        settings::write("Trip", "Fuel", "2,25");
+        settings::write("Trip", "Distance", distance);
+        settings::write("Trip", "Fuel", fuel);
         TripComputer t;
         t.load();
         QVERIFY(t.totalsUnreadable());
-        QCOMPARE(t.totalFuel, 2.25);
+        QCOMPARE(t.totalDistance, 0.0);
+        QCOMPARE(t.totalFuel, 0.0); // restarts with the distance, never carried on alone
         t.start(0);
         t.sample(3000, 100, 2.5, 1000);
         t.sample(3000, 100, 2.5, 2000);
+        // This trip's own economy (5.625 L/100 km), not the stored fuel over a fresh distance.
+        QCOMPARE(*t.figures(false).tripEconomy, QString("5.6"));
         QVERIFY(t.saveTotals());
-        QCOMPARE(settings::read("Trip", "Distance"), QString("12;5 km"));
-        QVERIFY(settings::read("Trip", "Fuel") != "2,25"); // the fuel was read: it goes on
+        QCOMPARE(settings::read("Trip", "Distance"), distance);
+        QCOMPARE(settings::read("Trip", "Fuel"), fuel); // kept with its partner
         t.reset();
         QVERIFY(!t.totalsUnreadable());
         QVERIFY(t.saveTotals());
@@ -393,19 +413,37 @@ private slots:
         QVERIFY(std::abs(pic2.topTwips() - (container.height() - 10 * double(bar.scaleFactor()))) < 1e-6);
     }
 
+    // A scale the bar cannot show is refused where it is set up: nothing is laid out or moved.
+    void econBarEmptyScale_data()
+    {
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::newRow("empty") << 7 << 7;
+        QTest::newRow("max below min") << 30 << 0;
+        QTest::newRow("max just below min") << 1 << 0;
+    }
     void econBarEmptyScale()
     {
+        QFETCH(int, min);
+        QFETCH(int, max);
         QWidget window;
         BarBox pic1(&window), pic2(&pic1);
         pic1.setRectTwips(0, 0, 600, 3000);
+        pic2.setRectTwips(0, 1500, 0, 0);
         BarLine l0(&window), l1(&window), l2(&window), l3(&window), edge(&pic2);
         AutoSizeLabel a(&window), b(&window), c(&window), d(&window);
         EconBar bar;
-        bar.Setup(pic1, pic2, l0, l1, l2, l3, a, b, c, d, edge, 7, 7);
+        bar.Setup(pic1, pic2, l0, l1, l2, l3, a, b, c, d, edge, min, max);
         QCOMPARE(a.text(), QString());
+        QCOMPARE(d.text(), QString());
         QCOMPARE(pic2.widthTwips(), 0.0);
-        bar.setValue(12);
-        QCOMPARE(bar.Value(), 7.0f);
+        QCOMPARE(l3.y1(), 0.0);
+        for (float value : {-5.f, 0.f, 12.f, 40.f}) {
+            bar.setValue(value);
+            QCOMPARE(pic2.topTwips(), 1500.0); // the bar is never drawn upside down
+        }
+        if (min == max)
+            QCOMPARE(bar.Value(), float(min));
     }
 
     // Speed sequences against the tick: each row a run of (speed, tick) pairs.
@@ -597,7 +635,7 @@ private slots:
         QCOMPARE(w->lblDistance()->text(), QString("12.4"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
         shared().mph = true;
-        v[6] = 0; // slowing to a stop: in miles the economies then keep their figures
+        v[6] = 0; // slowing to a stop: standing, miles show what km/h shows, no stale figure
         clock.now = 17000;
         w->setTripDisplay();
         const QString current = w->lblCurEcon()->text();
@@ -605,7 +643,8 @@ private slots:
         clock.now = 18000;
         w->setTripDisplay();
         QCOMPARE(w->trip().currentEconomy, 0.0);
-        QCOMPARE(w->lblCurEcon()->text(), current);
+        QCOMPARE(w->lblCurEcon()->text(), QString("0.0"));
+        QCOMPARE(w->econBar().Value(), 0.0f); // the bar on its 0-30 scale, empty
         QCOMPARE(w->frmDistance()->title(), QString("Distance Travelled Km")); // captions from the load
         clock.now = 19000;
         v[6] = 100;
@@ -640,6 +679,7 @@ private slots:
         ManualTick clock;
         writeTripSettings();
         settings::write("Trip", "Distance", "twelve");
+        settings::write("Trip", "Fuel", "12.5");
         EcuLink link;
         clock.now = 1000;
         auto *w = new frmTrip(nullptr, &link);
@@ -660,10 +700,14 @@ private slots:
         w->setTripDisplay();
         QCOMPARE(w->trip().totalDistance, driven);
         QCOMPARE(w->lblDistance()->text(), QString("0.6"));
+        // The stored fuel restarted with the distance: this trip's economy, not 12.5 L over 0.6 km.
+        QCOMPARE(w->lblFuel()->text(), QString("0.03"));
+        QCOMPARE(w->lblTripEcon()->text(), QString("5.6"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("twelve"));
-        QVERIFY(settings::read("Trip", "Fuel") != "0");
+        QCOMPARE(settings::read("Trip", "Fuel"), QString("12.5")); // kept with its partner
         w->close();
         QCOMPARE(settings::read("Trip", "Distance"), QString("twelve"));
+        QCOMPARE(settings::read("Trip", "Fuel"), QString("12.5"));
         QTest::qWait(50);
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
         delete w;

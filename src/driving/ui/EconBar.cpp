@@ -107,8 +107,9 @@ void EconBar::Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, 
     edge_ = &EdgeLine;
     min_ = Min;
     max_ = Max;
-    // An empty scale has no height per unit: nothing can be laid out.
-    if (std::int64_t(Max) - Min == 0) {
+    // An empty scale has no height per unit, and one that runs backwards would draw the bar
+    // upside down: neither is laid out.
+    if (std::int64_t(Max) - Min <= 0) {
         laidOut_ = false;
         return;
     }

@@ -55,7 +55,7 @@ private:
 class EconBar {
 public:
     // Lays out bar, lines and labels for the container's present size; the bar
-    // itself moves only with the next Value. Max equal to Min lays out nothing.
+    // itself moves only with the next Value. Max equal to or below Min lays out nothing.
     void Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
                AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
                BarLine &EdgeLine, std::int32_t Min, std::int32_t Max);
