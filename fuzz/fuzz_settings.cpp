@@ -37,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Start-up, as the main window's load handler runs it (the language file has its own target).
     startup::writeDefaults(fuzz::folder());
     startup::StatusPanels panels;
-    if (startup::readPreferences(panels)) {
-        getSetup();
-        (void)startup::autoConnectWanted();
-    }
+    (void)startup::readPreferences(panels); // a value that does not read takes its default
+    getSetup();
+    (void)startup::autoConnectWanted();
     (void)loadDisplaySelection();
     (void)loadDashSelection();
 
