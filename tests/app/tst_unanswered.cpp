@@ -1,4 +1,4 @@
-#include "app/ui/FeatureWindows.h"
+#include "common/ui/FeatureWindows.h"
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
