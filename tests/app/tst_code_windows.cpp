@@ -13,6 +13,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "tools/SelfDiagStates.h"
 #include "tools/ui/frmSelfDiag.h"
 #include "units/HicasAirBagChains.h"
@@ -37,12 +38,6 @@ QString engineLine(const QString &text, int starts)
 {
     return text + QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts);
 }
-
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-};
 
 struct Rig {
     EcuLink link;

@@ -10,6 +10,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
@@ -65,13 +66,6 @@ public:
     QObject *findWindow(const QString &name) const override { return name == maptrace::kWindow ? window : nullptr; }
     StubWindow *window = nullptr;
     QStringList shown;
-};
-
-// The real windows, shown and found by name as the main window does.
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
 };
 
 struct Rig {

@@ -10,6 +10,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFrames.h"
 #include "units/UnitFunctions.h"
@@ -143,13 +144,6 @@ public:
     QObject *findWindow(const QString &n) const override { return n == name ? window : nullptr; }
     QString name;
     QObject *window = nullptr;
-};
-
-// The real windows, shown and found by name as the main window does.
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
 };
 
 void startUp()

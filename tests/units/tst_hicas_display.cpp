@@ -16,6 +16,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/HicasLogFile.h"
 #include "units/UnitFrames.h"
@@ -160,13 +161,6 @@ void startUp()
     QVERIFY(startup::readPreferences(panels));
     getSetup();
 }
-
-// The real windows, shown and found by name as the main window does.
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-};
 
 // The program's link and HICAS windows against the simulated units.
 struct Rig {

@@ -8,6 +8,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/frmActiveTestHICAS.h"
@@ -19,12 +20,6 @@
 // other than the drive's own 01, and a test that ran is stopped by the reconnect.
 
 namespace {
-
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-};
 
 struct Rig {
     EcuLink link;
