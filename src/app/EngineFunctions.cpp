@@ -1,24 +1,29 @@
 #include "app/EngineFunctions.h"
 
 #include "common/SharedData.h"
+#include "display/LiveDataStates.h"
 #include "display/RequestList.h"
+#include "driving/DrivingStates.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "tools/MapTraceStates.h"
+#include "tools/MemoryReadStates.h"
+#include "tools/SelfDiagStates.h"
 
 namespace engine {
 
 std::uint8_t entryState(Function function)
 {
     switch (function) {
-    case Function::DataDisplay: return 118;
-    case Function::DataLogging: return 121;
-    case Function::DashBoard: return 115;
-    case Function::Trip: return 160;
-    case Function::SpeedTrial: return 124;
-    case Function::SelfDiag: return 110;
-    case Function::RomData: return 137;
-    case Function::AdrWatch: return 133;
-    case Function::MapTrace: return 150;
+    case Function::DataDisplay: return LiveDataStates::kDisplayEntry;
+    case Function::DataLogging: return LiveDataStates::kLogEntry;
+    case Function::DashBoard: return LiveDataStates::kDashEntry;
+    case Function::Trip: return DrivingStates::kTripEntry;
+    case Function::SpeedTrial: return DrivingStates::kTrialEntry;
+    case Function::SelfDiag: return SelfDiagStates::kReadEntry;
+    case Function::RomData: return memread::kRomEntry;
+    case Function::AdrWatch: return memread::kAdrWatchEntry;
+    case Function::MapTrace: return maptrace::kOpen;
     }
     return 0;
 }

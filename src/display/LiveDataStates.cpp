@@ -16,22 +16,22 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     auto streamThreshold = [](int frameBytes) {
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
     };
-    link_.setStateKind({2, 3, 4, 15}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({119, 122, 116}, EcuLink::StateKind::Argument);
-    registerChain({118, 119, 120, 2},
+    link_.setStateKind({kShowing, kLogging, kShowingAndLogging, kDashStream}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({kDisplayCommand, kLogCommand, kDashCommand}, EcuLink::StateKind::Argument);
+    registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
                       displayWindow_ = shared().Modern ? QStringLiteral("frmDataDisplayModern") : QStringLiteral("Form1");
                       return displayWindow_;
                   },
                   [=] { return streamThreshold(shared().FrameLen)(); });
-    registerChain({115, 116, 117, 15},
+    registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
                       dashWindow_ = shared().Modern ? QStringLiteral("frmDashboardModern") : QStringLiteral("frmDashboard");
                       return dashWindow_;
                   },
                   [=] { return streamThreshold(shared().DashFrameLen + 3)(); });
-    registerChain({121, 122, 123, 3}, [] { return kDataLog; }, [=] { return streamThreshold(shared().FrameLen)(); });
+    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().FrameLen)(); });
 
     ReceiveDispatcher &d = link_.dispatcher();
     auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
@@ -42,25 +42,25 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         const auto f = link_.streamFrame(block, shared().FrameLen);
         return f && decoding::getFullData(*f);
     };
-    d.setHandler(2, [this, show, frame](QByteArray &block) {
+    d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
         show();
         link_.setProgBar();
     });
     // A record only for a whole frame: a block without one would repeat the last values under a new time.
-    d.setHandler(4, [this, show, log, frame](QByteArray &block) {
+    d.setHandler(kShowingAndLogging, [this, show, log, frame](QByteArray &block) {
         const bool whole = frame(block);
         show();
         if (whole)
             log();
         link_.setProgBar();
     });
-    d.setHandler(3, [this, log, frame](QByteArray &block) {
+    d.setHandler(kLogging, [this, log, frame](QByteArray &block) {
         if (frame(block))
             log();
         link_.setProgBar();
     });
-    d.setHandler(15, [this](QByteArray &block) {
+    d.setHandler(kDashStream, [this](QByteArray &block) {
         if (const auto f = link_.streamFrame(block, shared().DashFrameLen + 3))
             decoding::getDashData(*f);
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });

@@ -8,6 +8,24 @@
 // then every streamed block is decoded and handed to the window.
 class LiveDataStates {
 public:
+    // Data display: the stop answer, 0x5A and a register's echo for each register, then the stream.
+    static constexpr std::int16_t kDisplayEntry = 118;
+    static constexpr std::int16_t kDisplayCommand = 119;
+    static constexpr std::int16_t kDisplayEcho = 120;
+    static constexpr std::int16_t kShowing = 2;
+    // The display's stream while a logging window records it too.
+    static constexpr std::int16_t kShowingAndLogging = 4;
+    // Dashboard, the same steps.
+    static constexpr std::int16_t kDashEntry = 115;
+    static constexpr std::int16_t kDashCommand = 116;
+    static constexpr std::int16_t kDashEcho = 117;
+    static constexpr std::int16_t kDashStream = 15;
+    // Data logging without a display, the same steps.
+    static constexpr std::int16_t kLogEntry = 121;
+    static constexpr std::int16_t kLogCommand = 122;
+    static constexpr std::int16_t kLogEcho = 123;
+    static constexpr std::int16_t kLogging = 3;
+
     LiveDataStates(EcuLink &link, MainView &view, WindowHost &host);
 
     // The window that the running display and dashboard chains feed.

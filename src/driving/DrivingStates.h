@@ -19,10 +19,21 @@ public:
     virtual void setTripDisplay() = 0;
 };
 
-// The receive states of the speed trial (124 to 126, then 5 for every streamed
-// block) and of the trip computer (160, 161/162 over the request list, then 163).
+// The receive states of the speed trial and of the trip computer: the stop answer
+// opens the window, the registers are requested, then every streamed block is read.
 class DrivingStates {
 public:
+    // Speed trial: the speed register alone.
+    static constexpr std::int16_t kTrialEntry = 124;
+    static constexpr std::int16_t kTrialCommand = 125; // 0x5A's echo
+    static constexpr std::int16_t kTrialEcho = 126;    // the speed register's echo
+    static constexpr std::int16_t kTrialStream = 5;
+    // Trip computer: command and echo for each register of the request list.
+    static constexpr std::int16_t kTripEntry = 160;
+    static constexpr std::int16_t kTripCommand = 161;
+    static constexpr std::int16_t kTripEcho = 162;
+    static constexpr std::int16_t kTripStream = 163;
+
     static inline const QString kTrialWindow = QStringLiteral("frmTimeTrial");
     static inline const QString kTripWindow = QStringLiteral("frmTrip");
 

@@ -42,40 +42,40 @@ void ConnectStates::clearProbeResults()
 void ConnectStates::registerEngineStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({1, 94, 51}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({8}, EcuLink::StateKind::Resting);
-    d.setHandler(101, [this](QByteArray &block) {
+    link_.setStateKind({kEngineIdle, kEngineInfoStream, kAirBagIdle}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
+    d.setHandler(kEngineWakeUp, [this](QByteArray &block) {
         // The Connect button stays usable: a chain that stalls from here on can
         // always be replaced by a fresh connect.
         if (EcuLink::echoFound(block, idAnswer("ECUid")))
-            link_.sendData(0xD0, 93, 1);
+            link_.sendData(0xD0, kEngineInfoCommand, 1);
         link_.setProgBar();
     });
-    d.setHandler(93, [this](QByteArray &block) {
+    d.setHandler(kEngineInfoCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
-            link_.sendData(0xF0, 94, infoThreshold());
+            link_.sendData(0xF0, kEngineInfoStream, infoThreshold());
         link_.setProgBar();
     });
-    d.setHandler(94, [this](QByteArray &block) {
+    d.setHandler(kEngineInfoStream, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
         guarded([&] { ident::getEcuType(block); });
-        link_.stopStream(95);
+        link_.stopStream(kProbeEntry);
         link_.setProgBar();
     });
-    d.setHandler(102, [this](QByteArray &block) {
+    d.setHandler(kIdleCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
-            link_.sendData(0xF0, 1, infoThreshold());
+            link_.sendData(0xF0, kEngineIdle, infoThreshold());
         link_.setProgBar();
     });
-    d.setHandler(1, [this](QByteArray &block) {
+    d.setHandler(kEngineIdle, [this](QByteArray &block) {
         guarded([&] { ident::showEcuNo(block, view_); });
         link_.setProgBar();
     });
-    d.setHandler(158, [this](QByteArray &block) {
+    d.setHandler(EcuLink::kIdleEntry, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))
-            link_.sendData(0xD0, 102, 1);
+            link_.sendData(0xD0, kIdleCommand, 1);
     });
-    d.setHandler(8, [this](QByteArray &) { link_.setProgBar(); });
+    d.setHandler(EcuLink::kStopped, [this](QByteArray &) { link_.setProgBar(); });
 }
 
 void ConnectStates::registerProbeStates()
@@ -85,60 +85,60 @@ void ConnectStates::registerProbeStates()
     auto &bits = shared().RegBits;
     auto &adjust = shared().AdjustRegs;
     // After 0x5A's or 0x0A's echo the unit waits for the register: a shut-down lets it go first.
-    link_.setStateKind({103, 106, 90}, EcuLink::StateKind::Argument);
+    link_.setStateKind({kProbeRecordCommand, kProbeSwitchCommand, kProbeAdjustCommand}, EcuLink::StateKind::Argument);
 
-    d.setHandler(95, [this](QByteArray &block) {
+    d.setHandler(kProbeEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         clearProbeResults();
         link_.Counter = 0;
-        link_.sendData(0x5A, 103, 1);
+        link_.sendData(0x5A, kProbeRecordCommand, 1);
         link_.setProgBar();
     });
     // Catalogue records: the first register of every record that has stream bytes.
-    d.setHandler(103, [this, &cat](QByteArray &block) {
+    d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5)) {
             // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
             while (cat.at(link_.Counter).size() == 0)
                 link_.Counter = need(convert::roundToByte(link_.Counter + 1.0));
-            link_.sendData(cat[link_.Counter].iniStr(0), 104, 1);
+            link_.sendData(cat[link_.Counter].iniStr(0), kProbeRecordEcho, 1);
         }
         link_.setProgBar();
     });
-    d.setHandler(104, [this, &cat](QByteArray &block) {
+    d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &block) {
         GaugeInfo &record = cat.at(link_.Counter);
         record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
-        link_.sendData(0x30, 105, 1);
+        link_.sendData(0x30, kProbeRecordStop, 1);
     });
-    d.setHandler(105, [this](QByteArray &block) {
+    d.setHandler(kProbeRecordStop, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         if (link_.Counter != kLastCatalogueRecord) {
             ++link_.Counter;
-            link_.sendData(0x5A, 103, 1);
+            link_.sendData(0x5A, kProbeRecordCommand, 1);
         } else {
             link_.Counter = 0;
-            link_.sendData(0x5A, 106, 1);
+            link_.sendData(0x5A, kProbeSwitchCommand, 1);
         }
     });
     // Switch registers: one request per register; the other bits of it take its result.
-    d.setHandler(106, [this, &bits](QByteArray &block) {
+    d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(bits.at(link_.Counter).iniStr, 107, 1);
+            link_.sendData(bits.at(link_.Counter).iniStr, kProbeSwitchEcho, 1);
         link_.setProgBar();
     });
-    d.setHandler(107, [this, &bits](QByteArray &block) {
+    d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &block) {
         RegInfo &record = bits.at(link_.Counter);
         record.isValid = EcuLink::echoFound(block, record.iniStr);
-        link_.sendData(0x30, 108, 1);
+        link_.sendData(0x30, kProbeSwitchStop, 1);
     });
-    d.setHandler(108, [this, &bits](QByteArray &block) {
+    d.setHandler(kProbeSwitchStop, [this, &bits](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         auto startAdjustProbe = [this] {
             ident::setGaugeValid();
             link_.Counter = 0;
-            link_.sendData(0x0A, 90, 1);
+            link_.sendData(0x0A, kProbeAdjustCommand, 1);
         };
         if (link_.Counter == kLastSwitchRecord) {
             startAdjustProbe();
@@ -152,29 +152,29 @@ void ConnectStates::registerProbeStates()
         if (bits.at(link_.Counter).iniStr == probed.iniStr)
             startAdjustProbe();
         else
-            link_.sendData(0x5A, 106, 1);
+            link_.sendData(0x5A, kProbeSwitchCommand, 1);
     });
     // Adjustable registers: every record, each with its own request.
-    d.setHandler(90, [this, &adjust](QByteArray &block) {
+    d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xF5))
-            link_.sendData(adjust.at(link_.Counter).iniStr, 91, 1);
+            link_.sendData(adjust.at(link_.Counter).iniStr, kProbeAdjustEcho, 1);
         link_.setProgBar();
     });
-    d.setHandler(91, [this, &adjust](QByteArray &block) {
+    d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &block) {
         AdjustInfo &record = adjust.at(link_.Counter);
         record.isValid = EcuLink::echoFound(block, record.iniStr);
-        link_.sendData(0x30, 92, 1);
+        link_.sendData(0x30, kProbeAdjustStop, 1);
     });
-    d.setHandler(92, [this](QByteArray &block) {
+    d.setHandler(kProbeAdjustStop, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF)) {
-            link_.sendData(0x30, 92, 1);
+            link_.sendData(0x30, kProbeAdjustStop, 1);
             return;
         }
         if (link_.Counter != kLastAdjustRecord) {
             ++link_.Counter;
-            link_.sendData(0x0A, 90, 1);
+            link_.sendData(0x0A, kProbeAdjustCommand, 1);
         } else {
-            link_.sendData(0xD0, 102, 1);
+            link_.sendData(0xD0, kIdleCommand, 1);
         }
     });
 }
@@ -182,22 +182,22 @@ void ConnectStates::registerProbeStates()
 void ConnectStates::registerHicasAndAirBagStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({21}, EcuLink::StateKind::Streaming);
-    d.setHandler(21, [this](QByteArray &block) {
+    link_.setStateKind({kHicasIdle}, EcuLink::StateKind::Streaming);
+    d.setHandler(kHicasIdle, [this](QByteArray &block) {
         guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.setProgBar();
     });
-    d.setHandler(58, [this](QByteArray &block) {
+    d.setHandler(kAirBagWakeUp, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, idAnswer("ECUidAirBag")))
-            link_.sendData(0xD0, 59, 1);
+            link_.sendData(0xD0, kAirBagInfoCommand, 1);
         link_.setProgBar();
     });
-    d.setHandler(59, [this](QByteArray &block) {
+    d.setHandler(kAirBagInfoCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
-            link_.sendData(0xF0, 51, 20);
+            link_.sendData(0xF0, kAirBagIdle, 20);
         link_.setProgBar();
     });
-    d.setHandler(51, [this](QByteArray &block) {
+    d.setHandler(kAirBagIdle, [this](QByteArray &block) {
         guarded([&] { ident::getConnectAirBag(block, view_); });
         link_.setProgBar();
     });

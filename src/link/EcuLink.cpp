@@ -37,7 +37,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
         if (port_.portOpen())
             return; // opened again meanwhile
         cancelEnd();
-        ReadMode = 8; // no chain goes on on a closed line
+        ReadMode = kStopped; // no chain goes on on a closed line
         answered();
         emit linkLost();
     }, Qt::QueuedConnection);
@@ -177,7 +177,7 @@ void EcuLink::cancelEnd()
 void EcuLink::stopData()
 {
     cancelEnd(); // a connect or close takes the link over, whatever chain was ending
-    ReadMode = 8;
+    ReadMode = kStopped;
     if (!port_.output(QByteArray(1, char(0x30))))
         return; // a closed port: no wait, no flush
     tick::WAITmS(100);

@@ -41,6 +41,8 @@ public:
         Resting,   // nothing is awaited
     };
     using FrameGrid = StreamGrid;
+    // The link's own states, shared by every chain: the stop answer that leads back
+    // to the idle stream, and a stopped line where nothing is awaited.
     static constexpr std::int16_t kIdleEntry = 158;
     static constexpr std::int16_t kStopped = 8;
     // An awaited answer that has not come this long after the byte that asks for it is overdue.
@@ -80,7 +82,7 @@ public:
     {
         return frames_.take(block, expectedCount);
     }
-    // State 8, 0x30, a 100 ms wait, then a flush.
+    // kStopped, 0x30, a 100 ms wait, then a flush.
     void stopData();
 
     void setStateKind(std::initializer_list<int> states, StateKind kind);

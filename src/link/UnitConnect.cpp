@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "link/ConnectStates.h"
 #include "link/UnitIdentification.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -102,7 +103,7 @@ void UnitConnect::wakeUp(Unit unit)
     case Unit::Hicas:
         ident::disableECMbtns(view_);
         ident::disableAirBagbtns(view_);
-        link_.ReadMode = 21;
+        link_.ReadMode = ConnectStates::kHicasIdle;
         initHICAS();
         link_.startData();
         break;
@@ -134,9 +135,9 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
         link_.awaitAnswer();
 }
 
-void UnitConnect::initECM() { initWithAnswer("ECUid", 101); }
+void UnitConnect::initECM() { initWithAnswer("ECUid", ConnectStates::kEngineWakeUp); }
 
-void UnitConnect::initAirBag() { initWithAnswer("ECUidAirBag", 58); }
+void UnitConnect::initAirBag() { initWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp); }
 
 void UnitConnect::initHICAS()
 {

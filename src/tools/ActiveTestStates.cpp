@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/SharedData.h"
+#include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 
 #include <QVariant>
@@ -45,51 +46,53 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
     // After 0x0A's echo the unit waits for the test code, after the code for its value,
     // after 0x5A for the register: each of them goes out also while the chain ends, so no
     // stop byte is ever taken for one (a 0x30 taken for the value would run the test with 48).
-    link_.setStateKind({128, 130}, EcuLink::StateKind::Argument);
-    link_.setStateKind(129, [this] {
+    link_.setStateKind({kTestCommand, kListCommand}, EcuLink::StateKind::Argument);
+    link_.setStateKind(kTestBytes, [this] {
         return last(link_) ? EcuLink::StateKind::Awaiting : EcuLink::StateKind::Argument;
     });
     // The code's echo lost while the test ends: the unit took the code (0x0A was answered)
     // and waits for the value, which can only be the user's own.
-    link_.setAnswerLost(129, [this] { return releaseValue(); });
-    d.setHandler(127, [this](QByteArray &block) {
+    link_.setAnswerLost(kTestBytes, [this] { return releaseValue(); });
+    d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         link_.Counter = 0;
-        link_.sendData(0x0A, 128, 1);
+        link_.sendData(0x0A, kTestCommand, 1);
     });
-    d.setHandler(128, [this](QByteArray &block) {
+    d.setHandler(kTestCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xF5))
             return;
         if (const auto code = entry(link_))
-            link_.sendData(*code, 129, 1);
+            link_.sendData(*code, kTestBytes, 1);
     });
     // The answers to the code and value are not examined: each block releases the next byte.
-    d.setHandler(129, [this](QByteArray &) {
+    d.setHandler(kTestBytes, [this](QByteArray &) {
         if (!releaseValue())
             requestDisplayList();
     });
-    d.setHandler(130, [this](QByteArray &block) {
+    d.setHandler(kListCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xA5))
             return;
         if (const auto reg = entry(link_))
-            link_.sendData(*reg, 131, 1);
+            link_.sendData(*reg, kListEcho, 1);
     });
-    d.setHandler(131, [this](QByteArray &block) {
+    d.setHandler(kListEcho, [this](QByteArray &block) {
         const auto reg = entry(link_);
         if (!reg || !EcuLink::echoFound(block, *reg))
             return;
         if (!last(link_)) {
             ++link_.Counter;
-            link_.sendData(0x5A, 130, 1);
+            link_.sendData(0x5A, kListCommand, 1);
             return;
         }
         const auto threshold = convert::roundToByte(double((shared().FrameLen + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
-        const int resume = !displayShown(host_) ? 8 : visible(host_.findWindow(kDataLogWindow)) ? 4 : 2;
+        const int resume = !displayShown(host_)                         ? EcuLink::kStopped
+                           : visible(host_.findWindow(kDataLogWindow)) ? LiveDataStates::kShowingAndLogging
+                                                                       : LiveDataStates::kShowing;
         link_.sendData(0xF0, std::uint8_t(resume), threshold);
     });
-    d.setHandler(132, [this](QByteArray &block) {
+    d.setHandler(kStopEntry, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))
             requestDisplayList();
     });
@@ -101,7 +104,7 @@ bool ActiveTestStates::releaseValue()
         return false;
     const std::uint8_t at = link_.Counter;
     // Sent before Counter moves on: the state still counts as the code's, so an ending chain lets the value go.
-    link_.sendData(shared().ReqRegs[std::size_t(at) + 1], 129, 1);
+    link_.sendData(shared().ReqRegs[std::size_t(at) + 1], kTestBytes, 1);
     link_.Counter = std::uint8_t(at + 1);
     return true;
 }
@@ -109,11 +112,11 @@ bool ActiveTestStates::releaseValue()
 void ActiveTestStates::requestDisplayList()
 {
     if (!requests::iniFullData(link_) || shared().ReqRegs.empty()) {
-        // No valid display list: nothing to stream. The link waits in state 8;
+        // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
-        link_.ReadMode = 8;
+        link_.ReadMode = EcuLink::kStopped;
         return;
     }
     link_.Counter = 0;
-    link_.sendData(0x5A, 130, 1);
+    link_.sendData(0x5A, kListCommand, 1);
 }

@@ -3,12 +3,20 @@
 #include "link/MainView.h"
 #include "link/WindowHost.h"
 
-// The receive states of the engine active tests: a test (127 to 129) selects the
-// register with 0x0A and sends its code and value, a stop (132) does not; both
-// then request the display registers again (130, 131) and restart the stream,
-// decoded (state 2) when a data display window is shown, else left running (8).
+// The receive states of the engine active tests: a test selects the register with
+// 0x0A and sends its code and value, a stop does not; both then request the display
+// registers again and restart the stream, decoded (LiveDataStates::kShowing) when a
+// data display window is shown, else left running (EcuLink::kStopped).
 class ActiveTestStates {
 public:
+    static constexpr std::int16_t kTestEntry = 127;   // the stop answer before a test
+    static constexpr std::int16_t kTestCommand = 128; // 0x0A's echo
+    static constexpr std::int16_t kTestBytes = 129;   // the answer to the code, then to each value byte
+    // The display list again: 0x5A and a register's echo for each register.
+    static constexpr std::int16_t kListCommand = 130;
+    static constexpr std::int16_t kListEcho = 131;
+    static constexpr std::int16_t kStopEntry = 132; // the stop answer when a test is ended
+
     static inline const QString kWindow = QStringLiteral("frmActiveTest");
 
     ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host);
@@ -17,7 +25,7 @@ public:
     static bool displayShown(const WindowHost &host);
 
 private:
-    // The next test byte (the value after the code) in state 129; false when all went.
+    // The next test byte (the value after the code) in kTestBytes; false when all went.
     bool releaseValue();
     // Rebuilds the display list and requests its first register.
     void requestDisplayList();

@@ -10,7 +10,10 @@ namespace maptrace {
 
 bool inAddressChain(std::int16_t readMode)
 {
-    return (readMode >= 151 && readMode <= 153) || (readMode >= 155 && readMode <= 157);
+    for (int state : {kReadStart, kReadHigh, kReadLow, kTraceStart, kTraceHigh, kTraceLow})
+        if (readMode == state)
+            return true;
+    return false;
 }
 
 } // namespace maptrace
@@ -21,7 +24,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
     using namespace maptrace;
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({kReadStart, 152, kTraceStart, 156}, EcuLink::StateKind::Argument);
+    link_.setStateKind({kReadStart, kReadHigh, kTraceStart, kTraceHigh}, EcuLink::StateKind::Argument);
     d.setHandler(kOpen, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
@@ -36,8 +39,8 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
         w->openPresets();
     });
 
-    registerChain({kReadStart, 152, 153, kReadStream, kReadThreshold, true});
-    registerChain({kTraceStart, 156, 157, kTraceStream, kTraceThreshold, false});
+    registerChain({kReadStart, kReadHigh, kReadLow, kReadStream, kReadThreshold, true});
+    registerChain({kTraceStart, kTraceHigh, kTraceLow, kTraceStream, kTraceThreshold, false});
 
     d.setHandler(kReadStream, [this](QByteArray &block) {
         if (MapTraceView *w = window())

@@ -24,12 +24,20 @@ namespace maptrace {
 
 inline const QString kWindow = QStringLiteral("frmMapTrace");
 
+// The receive states: the stop answer opens the window; a read of one scale or map byte
+// (read command, high and low address byte, its stream, the stop answer before the
+// next read); the trace of engine speed and throttle the same way, streaming on.
 constexpr std::uint8_t kOpen = 150;
 constexpr std::uint8_t kReadStart = 151;
+constexpr std::uint8_t kReadHigh = 152;
+constexpr std::uint8_t kReadLow = 153;
 constexpr std::uint8_t kReadStream = 13;
 constexpr std::uint8_t kReadNext = 154;
 constexpr std::uint8_t kTraceStart = 155;
+constexpr std::uint8_t kTraceHigh = 156;
+constexpr std::uint8_t kTraceLow = 157;
 constexpr std::uint8_t kTraceStream = 14;
+
 constexpr std::uint8_t kReadThreshold = 6;
 constexpr std::uint8_t kTraceThreshold = 10;
 
@@ -39,9 +47,8 @@ bool inAddressChain(std::int16_t readMode);
 
 } // namespace maptrace
 
-// The receive states of map tracing: open the window (150), read one scale or map
-// byte per chain (151 to 153, 13, 154), then stream engine speed and throttle
-// (155 to 157, 14).
+// The receive states of map tracing: open the window, read one scale or map byte
+// per chain, then stream engine speed and throttle.
 class MapTraceStates {
 public:
     MapTraceStates(EcuLink &link, MainView &view, WindowHost &host);

@@ -35,8 +35,11 @@ std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresse
 
 bool inAddressChain(std::int16_t readMode)
 {
-    return (readMode >= 134 && readMode <= 136) || (readMode >= 138 && readMode <= 140) ||
-           (readMode >= 142 && readMode <= 144);
+    for (int state : {kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kRomFastStart, kRomFastHigh, kRomFastLow,
+                      kRomSlowStart, kRomSlowHigh, kRomSlowLow})
+        if (readMode == state)
+            return true;
+    return false;
 }
 
 StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count)
@@ -58,16 +61,16 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host)
     : link_(link), view_(view), host_(host)
 {
-    using memread::kAdrWatchWindow;
-    using memread::kRomDataWindow;
-    registerOpening(133, kAdrWatchWindow);
-    registerOpening(137, kRomDataWindow);
+    using namespace memread;
+    registerOpening(kAdrWatchEntry, kAdrWatchWindow);
+    registerOpening(kRomEntry, kRomDataWindow);
 
-    link_.setStateKind({7, 11, 12}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({134, 135, 138, 139, 142, 143}, EcuLink::StateKind::Argument);
-    registerChain({134, 135, 136, 7, 10, false, false});
-    registerChain({138, 139, 140, 11, 20, false, true});
-    registerChain({142, 143, 144, 12, 6, true, true});
+    link_.setStateKind({kAdrWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
+    link_.setStateKind({kAdrWatchStart, kAdrWatchHigh, kRomFastStart, kRomFastHigh, kRomSlowStart, kRomSlowHigh},
+                       EcuLink::StateKind::Argument);
+    registerChain({kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kAdrWatchStream, 10, false, false});
+    registerChain({kRomFastStart, kRomFastHigh, kRomFastLow, kRomFastStream, 20, false, true});
+    registerChain({kRomSlowStart, kRomSlowHigh, kRomSlowLow, kRomSlowStream, 6, true, true});
 
     ReceiveDispatcher &d = link_.dispatcher();
     // A streaming state hands the block to its window; without one the stream is stopped.
@@ -78,7 +81,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
             link_.setProgBar();
         };
     };
-    d.setHandler(7, stream([this](QByteArray &block) {
+    d.setHandler(kAdrWatchStream, stream([this](QByteArray &block) {
         auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAdrWatchWindow));
         // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
         const auto frame = link_.streamFrame(block);
@@ -86,13 +89,13 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
             w->getAdrWatch(*frame);
         return w != nullptr;
     }));
-    d.setHandler(11, stream([this](QByteArray &block) {
+    d.setHandler(kRomFastStream, stream([this](QByteArray &block) {
         auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
         if (w)
             w->getRomdataFast(block);
         return w != nullptr;
     }));
-    d.setHandler(12, stream([this](QByteArray &block) {
+    d.setHandler(kRomSlowStream, stream([this](QByteArray &block) {
         auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
         if (w)
             w->getRomdataSlow(block);
@@ -108,8 +111,8 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
             fast ? w->sendCommFast() : w->sendCommSlow();
         };
     };
-    d.setHandler(memread::kRomFastNext, next(true));
-    d.setHandler(memread::kRomSlowNext, next(false));
+    d.setHandler(kRomFastNext, next(true));
+    d.setHandler(kRomSlowNext, next(false));
 }
 
 void MemoryReadStates::backToIdle() { link_.endChain(); }

@@ -31,12 +31,27 @@ namespace memread {
 inline const QString kAdrWatchWindow = QStringLiteral("frmAdrWatch");
 inline const QString kRomDataWindow = QStringLiteral("frmRomData");
 
-// Entry states the windows send their first byte with.
+// The receive states. A chain's start is the state the window sends the read command
+// with; then each address's high and low byte, then the stream.
+// Address watch: the stop answer opens the window, then one read of three addresses.
+constexpr std::uint8_t kAdrWatchEntry = 133;
 constexpr std::uint8_t kAdrWatchStart = 134;
+constexpr std::uint8_t kAdrWatchHigh = 135;
+constexpr std::uint8_t kAdrWatchLow = 136;
+constexpr std::uint8_t kAdrWatchStream = 7;
+// ROM read-out: the stop answer opens the window, then fast reads of eight addresses
+// or slow reads of one, each read stopped before the next.
+constexpr std::uint8_t kRomEntry = 137;
 constexpr std::uint8_t kRomFastStart = 138;
-constexpr std::uint8_t kRomFastNext = 141;
+constexpr std::uint8_t kRomFastHigh = 139;
+constexpr std::uint8_t kRomFastLow = 140;
+constexpr std::uint8_t kRomFastStream = 11;
+constexpr std::uint8_t kRomFastNext = 141; // the stop answer before the next fast read
 constexpr std::uint8_t kRomSlowStart = 142;
-constexpr std::uint8_t kRomSlowNext = 145;
+constexpr std::uint8_t kRomSlowHigh = 143;
+constexpr std::uint8_t kRomSlowLow = 144;
+constexpr std::uint8_t kRomSlowStream = 12;
+constexpr std::uint8_t kRomSlowNext = 145; // the stop answer before the next slow read
 
 // The memory-read command byte from Comms\RomComm: one or two hexadecimal digits.
 std::optional<std::uint8_t> commandFromSettings();
@@ -55,9 +70,8 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
 
 } // namespace memread
 
-// The receive states of the address watch (133 to 136, 7) and the ROM read-out
-// (137 to 145, 11, 12): the memory-read chain of each address, then the stream
-// handed to the window.
+// The receive states of the address watch and the ROM read-out: the memory-read
+// chain of each address, then the stream handed to the window.
 class MemoryReadStates {
 public:
     MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host);

@@ -7,8 +7,8 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({6, 114}, EcuLink::StateKind::Streaming);
-    d.setHandler(110, [this](QByteArray &block) {
+    link_.setStateKind({kCodes, kCleared}, EcuLink::StateKind::Streaming);
+    d.setHandler(kReadEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         host_.showWindow(kWindow);
@@ -18,30 +18,30 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
             return;
         }
         ident::disableECMbtns(view_);
-        link_.sendData(0xD1, 111, 1);
+        link_.sendData(0xD1, kReadCommand, 1);
     });
-    d.setHandler(111, [this](QByteArray &block) {
+    d.setHandler(kReadCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2E))
-            link_.sendData(0xF0, 6, 100);
+            link_.sendData(0xF0, kCodes, 100);
     });
-    d.setHandler(6, [this](QByteArray &block) {
+    d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
         const auto frame = link_.streamFrame(block);
         if (frame && faults::getSelfDiagData(*frame, link_.diagData))
             withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
         link_.setProgBar();
     });
-    d.setHandler(112, [this](QByteArray &block) {
+    d.setHandler(kClearEntry, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))
-            link_.sendData(0xC1, 113, 1);
+            link_.sendData(0xC1, kClearCommand, 1);
     });
-    d.setHandler(113, [this](QByteArray &block) {
+    d.setHandler(kClearCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x3E))
-            link_.sendData(0xF0, 114, 200);
+            link_.sendData(0xF0, kCleared, 200);
     });
     // The block after the clear is not read, whatever it holds.
-    d.setHandler(114, [this](QByteArray &) {
+    d.setHandler(kCleared, [this](QByteArray &) {
         withWindow<SelfDiagView>(host_, kWindow, [](SelfDiagView &w) { w.EraseOldCodes(); });
-        link_.stopStream(110);
+        link_.stopStream(kReadEntry);
     });
 }

@@ -16,10 +16,17 @@ public:
     virtual void EraseOldCodes() = 0;
 };
 
-// The receive states of the engine fault-code chain: read (110, 111), list every
-// streamed block (6), clear (112 to 114, then read again).
+// The receive states of the engine fault-code chain: read, list every streamed
+// block, clear (then read again).
 class SelfDiagStates {
 public:
+    static constexpr std::int16_t kReadEntry = 110;   // the stop answer: the window opens
+    static constexpr std::int16_t kReadCommand = 111; // 0xD1's echo
+    static constexpr std::int16_t kCodes = 6;         // the fault-code stream
+    static constexpr std::int16_t kClearEntry = 112;
+    static constexpr std::int16_t kClearCommand = 113; // 0xC1's answer, 0x3E
+    static constexpr std::int16_t kCleared = 114;      // the first block after the clear
+
     static inline const QString kWindow = QStringLiteral("frmSelfDiag");
 
     SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host);

@@ -9,30 +9,32 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
 {
     using C = HicasAirBagChains;
     ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({24, 27, 31, 34, 41, 54, 57, 65, 69}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({35}, EcuLink::StateKind::Resting);
+    link_.setStateKind({kHicasCodes, kHicasCleared, kHicasDisplay, kHicasLogging, kHicasTestStream, kAirBagCodes,
+                        kAirBagCleared, kAirBagPastCodes, kDiscNo},
+                       EcuLink::StateKind::Streaming);
+    link_.setStateKind({kHicasStopped}, EcuLink::StateKind::Resting);
     // After 0x0A the unit waits for the test register, then for its value; after 0x5A for the register.
-    link_.setStateKind({38, 39, 63, 67}, EcuLink::StateKind::Argument);
+    link_.setStateKind({kHicasTestCommand, kHicasTestRegister, kAirBagPastCommand, kDiscNoCommand}, EcuLink::StateKind::Argument);
     // A simulated-drive answer lost while the chain ends: the unit may wait for the test
     // number or for its value, and the drive's own 01 is the one byte that is safe as
     // either (a 0x30 there would run test 01 with 48; 01 is no command of the unit).
-    link_.setAnswerLost(38, [this] { ActTestHICAS2(); return true; });
-    link_.setAnswerLost(39, [this] { ActTestHICAS3(); return true; });
+    link_.setAnswerLost(kHicasTestCommand, [this] { ActTestHICAS2(); return true; });
+    link_.setAnswerLost(kHicasTestRegister, [this] { ActTestHICAS3(); return true; });
 
-    onEach(22, 0xCF, &C::SelfDiagHICAS1);
-    onEach(23, 0x2E, &C::iniSelfDiagHICASstart);
-    onCodeFrames(24, &units::getSelfDiagDataHICAS, kSelfDiagHICAS);
+    onEach(kHicasCodesStop, 0xCF, &C::SelfDiagHICAS1);
+    onEach(kHicasCodesCommand, 0x2E, &C::iniSelfDiagHICASstart);
+    onCodeFrames(kHicasCodes, &units::getSelfDiagDataHICAS, kSelfDiagHICAS);
 
-    onEach(25, 0xCF, &C::ClearDiagHICAS1);
-    onClearReply(26, &C::ClearDiagHICASstart, kSelfDiagHICAS);
+    onEach(kHicasClearStop, 0xCF, &C::ClearDiagHICAS1);
+    onClearReply(kHicasClearCommand, &C::ClearDiagHICASstart, kSelfDiagHICAS);
     // After the clear the unit's frames are not read.
-    d.setHandler(27, [this](QByteArray &) { link_.setProgBar(); });
+    d.setHandler(kHicasCleared, [this](QByteArray &) { link_.setProgBar(); });
 
-    onEach(29, 0xCF, &C::DataDispHICAS1);
-    onEach(30, 0x60, &C::iniDataDispHICASstart);
+    onEach(kHicasDisplayStop, 0xCF, &C::DataDispHICAS1);
+    onEach(kHicasDisplayCommand, 0x60, &C::iniDataDispHICASstart);
     // Every block refreshes the display (the values stand as they were without a
     // whole frame); a log record is written only for a whole frame.
-    d.setHandler(31, [this](QByteArray &block) {
+    d.setHandler(kHicasDisplay, [this](QByteArray &block) {
         const bool frame = units::getDataDataDispHICAS(block);
         showHicasFrame();
         if (frame && shared().DataLogHICAS)
@@ -43,21 +45,21 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         link_.setProgBar();
     });
 
-    onEach(32, 0xCF, &C::DataLogHICAS1);
-    onEach(33, 0x60, &C::iniDataLogHICASstart);
-    d.setHandler(34, [this](QByteArray &block) {
+    onEach(kHicasLogStop, 0xCF, &C::DataLogHICAS1);
+    onEach(kHicasLogCommand, 0x60, &C::iniDataLogHICASstart);
+    d.setHandler(kHicasLogging, [this](QByteArray &block) {
         if (units::getDataDataDispHICAS(block))
             withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         link_.setProgBar();
     });
 
     // The link rests here until another step is sent.
-    d.setHandler(35, [this](QByteArray &) { link_.setProgBar(); });
+    d.setHandler(kHicasStopped, [this](QByteArray &) { link_.setProgBar(); });
 
-    onEach(37, 0xCF, &C::ActTestHICAS1);
-    onEach(38, 0xF5, &C::ActTestHICAS2);
-    onEach(39, 0x01, &C::ActTestHICAS3);
-    d.setHandler(40, [this](QByteArray &block) {
+    onEach(kHicasTestStop, 0xCF, &C::ActTestHICAS1);
+    onEach(kHicasTestCommand, 0xF5, &C::ActTestHICAS2);
+    onEach(kHicasTestRegister, 0x01, &C::ActTestHICAS3);
+    d.setHandler(kHicasTestValue, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x01)) {
             // Started from a running display: back to its stream instead of the test stream.
             if (shared().ActTestHICAS)
@@ -67,7 +69,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         }
         link_.setProgBar();
     });
-    d.setHandler(41, [this](QByteArray &block) {
+    d.setHandler(kHicasTestStream, [this](QByteArray &block) {
         const QByteArray head = block.left(4);
         if (head.contains(char(0xFF)))
             withWindow<SimulatedDriveView>(host_, kActiveTestHICAS,
@@ -75,23 +77,23 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         link_.setProgBar();
     });
 
-    onEach(52, 0xCF, &C::SelfDiagAirBag1);
-    onEach(53, 0x2E, &C::iniSelfDiagAirBagstart);
-    onCodeFrames(54, &units::getSelfDiagDataAirBag, kSelfDiagAirBag);
+    onEach(kAirBagCodesStop, 0xCF, &C::SelfDiagAirBag1);
+    onEach(kAirBagCodesCommand, 0x2E, &C::iniSelfDiagAirBagstart);
+    onCodeFrames(kAirBagCodes, &units::getSelfDiagDataAirBag, kSelfDiagAirBag);
 
-    onEach(55, 0xCF, &C::ClearDiagAirBag1);
-    onClearReply(56, &C::ClearDiagAirBagstart, kSelfDiagAirBag);
-    d.setHandler(57, [this](QByteArray &) { link_.setProgBar(); });
+    onEach(kAirBagClearStop, 0xCF, &C::ClearDiagAirBag1);
+    onClearReply(kAirBagClearCommand, &C::ClearDiagAirBagstart, kSelfDiagAirBag);
+    d.setHandler(kAirBagCleared, [this](QByteArray &) { link_.setProgBar(); });
 
-    onEach(62, 0xCF, &C::SelfDiagAirBagPast1);
-    onEach(63, 0xA5, &C::SelfDiagAirBagPast2);
-    onEach(64, 0xAB, &C::iniSelfDiagAirBagPaststart);
-    onCodeFrames(65, &units::getSelfDiagDataAirBagPast, kSelfDiagAirBagPast);
+    onEach(kAirBagPastStop, 0xCF, &C::SelfDiagAirBagPast1);
+    onEach(kAirBagPastCommand, 0xA5, &C::SelfDiagAirBagPast2);
+    onEach(kAirBagPastRegister, 0xAB, &C::iniSelfDiagAirBagPaststart);
+    onCodeFrames(kAirBagPastCodes, &units::getSelfDiagDataAirBagPast, kSelfDiagAirBagPast);
 
-    onEach(66, 0xCF, &C::DiscNoAirBag1);
-    onEach(67, 0xA5, &C::DiscNoAirBag2);
-    onEach(68, 0xAC, &C::iniDiscNoAirBagstart);
-    d.setHandler(69, [this](QByteArray &block) {
+    onEach(kDiscNoStop, 0xCF, &C::DiscNoAirBag1);
+    onEach(kDiscNoCommand, 0xA5, &C::DiscNoAirBag2);
+    onEach(kDiscNoRegister, 0xAC, &C::iniDiscNoAirBagstart);
+    d.setHandler(kDiscNo, [this](QByteArray &block) {
         if (const auto discNo = units::getDiscNoAirBag(block))
             withWindow<DiscNoView>(host_, kDiscNoAirBag, [&](DiscNoView &w) { w.displayDiscNo(*discNo); });
         link_.setProgBar();
@@ -151,52 +153,52 @@ void HicasAirBagChains::showHicasFrame()
     withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
 }
 
-void HicasAirBagChains::stopDataSelfDiagHICAS() { step(22, 1, 0x30); }
-void HicasAirBagChains::SelfDiagHICAS1() { step(23, -1, 0xD1); }
-void HicasAirBagChains::iniSelfDiagHICASstart() { step(24, 30, 0xF0); }
+void HicasAirBagChains::stopDataSelfDiagHICAS() { step(kHicasCodesStop, 1, 0x30); }
+void HicasAirBagChains::SelfDiagHICAS1() { step(kHicasCodesCommand, -1, 0xD1); }
+void HicasAirBagChains::iniSelfDiagHICASstart() { step(kHicasCodes, 30, 0xF0); }
 
 void HicasAirBagChains::StopDataClearDiagHICAS()
 {
     clearAnswered_ = false;
-    step(25, 1, 0x30);
+    step(kHicasClearStop, 1, 0x30);
 }
-void HicasAirBagChains::ClearDiagHICAS1() { step(26, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagHICASstart() { step(27, 50, 0xF0); }
+void HicasAirBagChains::ClearDiagHICAS1() { step(kHicasClearCommand, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagHICASstart() { step(kHicasCleared, 50, 0xF0); }
 
-void HicasAirBagChains::stopDataDataDispHICAS() { step(29, 1, 0x30); }
-void HicasAirBagChains::DataDispHICAS1() { step(30, -1, 0x9F); }
-void HicasAirBagChains::iniDataDispHICASstart() { step(31, 22, 0xF0); }
+void HicasAirBagChains::stopDataDataDispHICAS() { step(kHicasDisplayStop, 1, 0x30); }
+void HicasAirBagChains::DataDispHICAS1() { step(kHicasDisplayCommand, -1, 0x9F); }
+void HicasAirBagChains::iniDataDispHICASstart() { step(kHicasDisplay, 22, 0xF0); }
 
-void HicasAirBagChains::stopDataDataLogHICAS() { step(32, 1, 0x30); }
-void HicasAirBagChains::DataLogHICAS1() { step(33, 1, 0x9F); }
-void HicasAirBagChains::iniDataLogHICASstart() { step(34, 22, 0xF0); }
+void HicasAirBagChains::stopDataDataLogHICAS() { step(kHicasLogStop, 1, 0x30); }
+void HicasAirBagChains::DataLogHICAS1() { step(kHicasLogCommand, 1, 0x9F); }
+void HicasAirBagChains::iniDataLogHICASstart() { step(kHicasLogging, 22, 0xF0); }
 
-void HicasAirBagChains::stopDataHICAS() { step(35, 1, 0x30); }
+void HicasAirBagChains::stopDataHICAS() { step(kHicasStopped, 1, 0x30); }
 
-void HicasAirBagChains::stopDataActTestHICAS() { step(37, 1, 0x30); }
-void HicasAirBagChains::ActTestHICAS1() { step(38, -1, 0x0A); }
-void HicasAirBagChains::ActTestHICAS2() { step(39, -1, 0x01); }
-void HicasAirBagChains::ActTestHICAS3() { step(40, -1, 0x01); }
-void HicasAirBagChains::ActTestHICASstart() { step(41, 6, 0xF0); }
+void HicasAirBagChains::stopDataActTestHICAS() { step(kHicasTestStop, 1, 0x30); }
+void HicasAirBagChains::ActTestHICAS1() { step(kHicasTestCommand, -1, 0x0A); }
+void HicasAirBagChains::ActTestHICAS2() { step(kHicasTestRegister, -1, 0x01); }
+void HicasAirBagChains::ActTestHICAS3() { step(kHicasTestValue, -1, 0x01); }
+void HicasAirBagChains::ActTestHICASstart() { step(kHicasTestStream, 6, 0xF0); }
 
-void HicasAirBagChains::stopDataSelfDiagAirBag() { step(52, 1, 0x30); }
-void HicasAirBagChains::SelfDiagAirBag1() { step(53, -1, 0xD1); }
-void HicasAirBagChains::iniSelfDiagAirBagstart() { step(54, 30, 0xF0); }
+void HicasAirBagChains::stopDataSelfDiagAirBag() { step(kAirBagCodesStop, 1, 0x30); }
+void HicasAirBagChains::SelfDiagAirBag1() { step(kAirBagCodesCommand, -1, 0xD1); }
+void HicasAirBagChains::iniSelfDiagAirBagstart() { step(kAirBagCodes, 30, 0xF0); }
 
 void HicasAirBagChains::StopDataClearDiagAirBag()
 {
     clearAnswered_ = false;
-    step(55, 1, 0x30);
+    step(kAirBagClearStop, 1, 0x30);
 }
-void HicasAirBagChains::ClearDiagAirBag1() { step(56, -1, 0xC1); }
-void HicasAirBagChains::ClearDiagAirBagstart() { step(57, 50, 0xF0); }
+void HicasAirBagChains::ClearDiagAirBag1() { step(kAirBagClearCommand, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagAirBagstart() { step(kAirBagCleared, 50, 0xF0); }
 
-void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(62, 1, 0x30); }
-void HicasAirBagChains::SelfDiagAirBagPast1() { step(63, -1, 0x5A); }
-void HicasAirBagChains::SelfDiagAirBagPast2() { step(64, -1, 0xAB); }
-void HicasAirBagChains::iniSelfDiagAirBagPaststart() { step(65, 54, 0xF0); }
+void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(kAirBagPastStop, 1, 0x30); }
+void HicasAirBagChains::SelfDiagAirBagPast1() { step(kAirBagPastCommand, -1, 0x5A); }
+void HicasAirBagChains::SelfDiagAirBagPast2() { step(kAirBagPastRegister, -1, 0xAB); }
+void HicasAirBagChains::iniSelfDiagAirBagPaststart() { step(kAirBagPastCodes, 54, 0xF0); }
 
-void HicasAirBagChains::stopDataDiscNoAirBag() { step(66, 1, 0x30); }
-void HicasAirBagChains::DiscNoAirBag1() { step(67, -1, 0x5A); }
-void HicasAirBagChains::DiscNoAirBag2() { step(68, -1, 0xAC); }
-void HicasAirBagChains::iniDiscNoAirBagstart() { step(69, 9, 0xF0); }
+void HicasAirBagChains::stopDataDiscNoAirBag() { step(kDiscNoStop, 1, 0x30); }
+void HicasAirBagChains::DiscNoAirBag1() { step(kDiscNoCommand, -1, 0x5A); }
+void HicasAirBagChains::DiscNoAirBag2() { step(kDiscNoRegister, -1, 0xAC); }
+void HicasAirBagChains::iniDiscNoAirBagstart() { step(kDiscNo, 9, 0xF0); }

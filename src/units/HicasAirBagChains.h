@@ -44,54 +44,99 @@ public:
     static inline const QString kSelfDiagAirBagPast = QStringLiteral("frmSelfDiagAirBagPast");
     static inline const QString kDiscNoAirBag = QStringLiteral("frmDiscNoAirBag");
 
-    // Installs the reply handlers of states 22-27, 29-35, 37-41, 52-57 and 62-69.
+    // The receive states, chain by chain: the stop answer, the command's answer (and the
+    // register's where there is one), then the unit's stream.
+    // HICAS fault codes.
+    static constexpr std::int16_t kHicasCodesStop = 22;
+    static constexpr std::int16_t kHicasCodesCommand = 23;
+    static constexpr std::int16_t kHicasCodes = 24;
+    // HICAS code clearing; the frames after the clear are not read.
+    static constexpr std::int16_t kHicasClearStop = 25;
+    static constexpr std::int16_t kHicasClearCommand = 26;
+    static constexpr std::int16_t kHicasCleared = 27;
+    // HICAS data display.
+    static constexpr std::int16_t kHicasDisplayStop = 29;
+    static constexpr std::int16_t kHicasDisplayCommand = 30;
+    static constexpr std::int16_t kHicasDisplay = 31;
+    // HICAS logging only.
+    static constexpr std::int16_t kHicasLogStop = 32;
+    static constexpr std::int16_t kHicasLogCommand = 33;
+    static constexpr std::int16_t kHicasLogging = 34;
+    // HICAS stream stopped: the link rests until another step is sent.
+    static constexpr std::int16_t kHicasStopped = 35;
+    // HICAS simulated drive: 0x0A, the test register, its value, then the test stream.
+    static constexpr std::int16_t kHicasTestStop = 37;
+    static constexpr std::int16_t kHicasTestCommand = 38;
+    static constexpr std::int16_t kHicasTestRegister = 39;
+    static constexpr std::int16_t kHicasTestValue = 40;
+    static constexpr std::int16_t kHicasTestStream = 41;
+    // Air-bag current codes.
+    static constexpr std::int16_t kAirBagCodesStop = 52;
+    static constexpr std::int16_t kAirBagCodesCommand = 53;
+    static constexpr std::int16_t kAirBagCodes = 54;
+    // Air-bag code clearing.
+    static constexpr std::int16_t kAirBagClearStop = 55;
+    static constexpr std::int16_t kAirBagClearCommand = 56;
+    static constexpr std::int16_t kAirBagCleared = 57;
+    // Air-bag past codes: 0x5A, then the register 0xAB.
+    static constexpr std::int16_t kAirBagPastStop = 62;
+    static constexpr std::int16_t kAirBagPastCommand = 63;
+    static constexpr std::int16_t kAirBagPastRegister = 64;
+    static constexpr std::int16_t kAirBagPastCodes = 65;
+    // Air-bag discriminated number: 0x5A, then the register 0xAC.
+    static constexpr std::int16_t kDiscNoStop = 66;
+    static constexpr std::int16_t kDiscNoCommand = 67;
+    static constexpr std::int16_t kDiscNoRegister = 68;
+    static constexpr std::int16_t kDiscNo = 69;
+
+    // Installs the reply handlers of every state above.
     HicasAirBagChains(EcuLink &link, WindowHost &host);
 
     EcuLink &link() { return link_; }
 
-    // HICAS fault codes: 22, 23, 24.
+    // HICAS fault codes.
     void stopDataSelfDiagHICAS();
     void SelfDiagHICAS1();
     void iniSelfDiagHICASstart();
-    // HICAS code clearing: 25, 26, 27 (no window offers it).
+    // HICAS code clearing (no window offers it).
     void StopDataClearDiagHICAS();
     void ClearDiagHICAS1();
     void ClearDiagHICASstart();
-    // HICAS data display: 29, 30, 31. The stream feeds the window its chain opened
+    // HICAS data display. The stream feeds the window its chain opened
     // (classic or anti-aliased), whatever the design setting says later.
     void setDisplayWindow(const QString &name) { displayWindow_ = name; }
     void stopDataDataDispHICAS();
     void DataDispHICAS1();
     void iniDataDispHICASstart();
-    // HICAS logging only: 32, 33, 34.
+    // HICAS logging only.
     void stopDataDataLogHICAS();
     void DataLogHICAS1();
     void iniDataLogHICASstart();
-    // HICAS stream stop: 35.
+    // HICAS stream stop.
     void stopDataHICAS();
-    // HICAS simulated drive: 37 to 41.
+    // HICAS simulated drive.
     void stopDataActTestHICAS();
     void ActTestHICAS1();
     void ActTestHICAS2();
     void ActTestHICAS3();
     void ActTestHICASstart();
-    // Air-bag current codes: 52, 53, 54.
+    // Air-bag current codes.
     void stopDataSelfDiagAirBag();
     void SelfDiagAirBag1();
     void iniSelfDiagAirBagstart();
-    // Air-bag code clearing: 55, 56, 57.
+    // Air-bag code clearing.
     void StopDataClearDiagAirBag();
     void ClearDiagAirBag1();
     void ClearDiagAirBagstart();
     // True once the unit has answered the clear command of the last clearing chain: with
     // 0x3E, or with another byte, which the chain itself reports as a failed clear.
     bool clearAnswered() const { return clearAnswered_; }
-    // Air-bag past codes: 62 to 65.
+    // Air-bag past codes.
     void stopDataSelfDiagAirBagPast();
     void SelfDiagAirBagPast1();
     void SelfDiagAirBagPast2();
     void iniSelfDiagAirBagPaststart();
-    // Air-bag discriminated number: 66 to 69.
+    // Air-bag discriminated number.
     void stopDataDiscNoAirBag();
     void DiscNoAirBag1();
     void DiscNoAirBag2();

@@ -214,7 +214,7 @@ private slots:
             shown.clear();
             if (reading > 0) {
                 switch (window) {
-                case Window::Engine: rig.link.stopStream(110); break;
+                case Window::Engine: rig.link.stopStream(SelfDiagStates::kReadEntry); break;
                 case Window::Hicas: chains.stopDataSelfDiagHICAS(); break;
                 case Window::AirBag: chains.stopDataSelfDiagAirBag(); break;
                 case Window::AirBagPast: chains.stopDataSelfDiagAirBagPast(); break;

@@ -1,6 +1,8 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "common/SharedData.h"
+#include "display/LiveDataStates.h"
+#include "driving/DrivingStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeView.h"
@@ -50,7 +52,7 @@ private slots:
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QCOMPARE(view.ecu, kNoPartNumber);
-        QCOMPARE(link.ReadMode, std::int16_t(118)); // set even though the port is closed
+        QCOMPARE(link.ReadMode, LiveDataStates::kDisplayEntry); // set even though the port is closed
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -118,7 +120,7 @@ private slots:
         FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
-        QCOMPARE(link.ReadMode, std::int16_t(115));
+        QCOMPARE(link.ReadMode, LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
         getSetup();
@@ -132,7 +134,7 @@ private slots:
 
         QVERIFY(engine::start(engine::Function::Trip, link, view));
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
-        QCOMPARE(link.ReadMode, std::int16_t(160));
+        QCOMPARE(link.ReadMode, DrivingStates::kTripEntry);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "settings/ParamRanges.h"
 #include "settings/PreferencesForm.h"
@@ -9,6 +10,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "tools/SelfDiagStates.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -237,7 +239,7 @@ private slots:
         window.btnConnect_Click();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
         window.controls().button(Button::SelfDiag)->click();
-        QCOMPARE(window.link().ReadMode, std::int16_t(110));
+        QCOMPARE(window.link().ReadMode, SelfDiagStates::kReadEntry);
         QCOMPARE(window.ecuNo(), QString("#####"));
     }
 
@@ -263,7 +265,7 @@ private slots:
         closer.setInterval(5);
         connect(&closer, &QTimer::timeout, &window, [&] {
             const bool onPort1 = port.portOpen() && port.commPort() == 1;
-            if (onPort1 && window.link().ReadMode == 8)
+            if (onPort1 && window.link().ReadMode == EcuLink::kStopped)
                 closer.setInterval(0); // port 1 is being closed: from now on at every chance
             if (!onPort1 && closer.interval() == 0) {
                 closer.stop();
@@ -356,12 +358,12 @@ private slots:
         window.btnConnect_Click();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
         window.controls().button(Button::SelfDiag)->click();
-        QVERIFY(waitFor([&] { return window.link().ReadMode == 6; }, 5000));
+        QVERIFY(waitFor([&] { return window.link().ReadMode == SelfDiagStates::kCodes; }, 5000));
         QWidget *codes = feature::find("frmSelfDiag");
         QVERIFY(codes && codes->isVisible());
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
         codes->close();
-        QVERIFY(waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000));
         QVERIFY(window.buttonEnabled(Button::DataDisplay));
     }
 };

@@ -1,6 +1,7 @@
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -72,20 +73,20 @@ private slots:
                 << real << rom << QString::fromLatin1(late) << state;
         };
         for (bool real : {false, true}) {
-            row("catalogue: 0x5A's echo", real, false, "@5A", 103);
-            row("switches: 0x5A's echo", real, false, "@5A", 106);
-            row("adjustable: 0x0A's echo", real, false, "@0A", 90);
-            row("ROM read: 0xC9's echo", real, true, "@C9", 138);
-            row("ROM read: high byte's echo", real, true, "@10", 139);
+            row("catalogue: 0x5A's echo", real, false, "@5A", ConnectStates::kProbeRecordCommand);
+            row("switches: 0x5A's echo", real, false, "@5A", ConnectStates::kProbeSwitchCommand);
+            row("adjustable: 0x0A's echo", real, false, "@0A", ConnectStates::kProbeAdjustCommand);
+            row("ROM read: 0xC9's echo", real, true, "@C9", memread::kRomFastStart);
+            row("ROM read: high byte's echo", real, true, "@10", memread::kRomFastHigh);
         }
-        row("catalogue: register's echo", false, false, "@00", 104);
-        row("catalogue: stop answer", false, false, "@30", 105);
-        row("switches: register's echo", false, false, "@13", 107);
-        row("switches: stop answer", false, false, "@30", 108);
-        row("adjustable: register's echo", false, false, "@80", 91);
-        row("adjustable: stop answer", false, false, "@30", 92);
-        row("ROM read: low byte's echo", false, true, "@03", 140);
-        row("ROM read: stop answer", false, true, "@30", 141);
+        row("catalogue: register's echo", false, false, "@00", ConnectStates::kProbeRecordEcho);
+        row("catalogue: stop answer", false, false, "@30", ConnectStates::kProbeRecordStop);
+        row("switches: register's echo", false, false, "@13", ConnectStates::kProbeSwitchEcho);
+        row("switches: stop answer", false, false, "@30", ConnectStates::kProbeSwitchStop);
+        row("adjustable: register's echo", false, false, "@80", ConnectStates::kProbeAdjustEcho);
+        row("adjustable: stop answer", false, false, "@30", ConnectStates::kProbeAdjustStop);
+        row("ROM read: low byte's echo", false, true, "@03", memread::kRomFastLow);
+        row("ROM read: stop answer", false, true, "@30", memread::kRomFastNext);
     }
     void midExchange()
     {

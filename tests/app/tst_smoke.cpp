@@ -1,6 +1,7 @@
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
@@ -54,7 +55,7 @@ private slots:
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
         tick::WAITmS(300); // let the chain reach its stream
         feature::find(window)->close();
-        QVERIFY2(waitFor([&] { return main.link().ReadMode == 1 && main.ecuNo() == "3F010"; }, 8000),
+        QVERIFY2(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 8000),
                  qPrintable(QString::number(main.link().ReadMode)));
         QVERIFY(main.buttonEnabled(Button::DataDisplay));
     }
@@ -99,7 +100,7 @@ private slots:
         tick::WAITmS(300);
         feature::find(window)->close();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
-        QCOMPARE(main.link().ReadMode, std::int16_t(hicas ? 21 : 51));
+        QCOMPARE(main.link().ReadMode, hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
     }
 };
 

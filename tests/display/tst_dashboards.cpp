@@ -4,6 +4,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
 #include "display/DrawingSession.h"
+#include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/FilledShape.h"
@@ -11,6 +12,7 @@
 #include "display/ui/PictureBox.h"
 #include "display/ui/frmDashboard.h"
 #include "display/ui/frmDashboardModern.h"
+#include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
@@ -378,7 +380,7 @@ private slots:
         main.btnConnect_Click();
         QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
         main.controls().button(Button::DashBoard)->click();
-        QVERIFY(waitFor([&] { return main.link().ReadMode == 15; }, 5000));
+        QVERIFY(waitFor([&] { return main.link().ReadMode == LiveDataStates::kDashStream; }, 5000));
         QWidget *window = feature::find(name);
         QVERIFY(window);
         QVERIFY(window->isMaximized());
@@ -410,12 +412,12 @@ private slots:
         QVERIFY(fill(1) == kRed || fill(1) == kBlue);
         window->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/") + name + "-alert.png");
 
-        // Esc: one 0x30 with state 158, then the idle stream and the part number again.
+        // Esc: one 0x30 with EcuLink::kIdleEntry, then the idle stream and the part number again.
         const int stopsBefore = received(trace).count("30");
         QPointer<QWidget> guard = window;
         QTest::keyClick(window, Qt::Key_Escape);
-        QCOMPARE(main.link().ReadMode, std::int16_t(158));
-        QVERIFY(waitFor([&] { return main.link().ReadMode == 1 && main.ecuNo() == "3F010"; }, 5000));
+        QCOMPARE(main.link().ReadMode, EcuLink::kIdleEntry);
+        QVERIFY(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
         QVERIFY(waitFor([&] { return guard.isNull(); }, 1000));
         QVERIFY(main.buttonEnabled(Button::DashBoard));
         QCOMPARE(received(trace).count("30") - stopsBefore, 1);
@@ -444,7 +446,7 @@ private slots:
 
         DrawingSession::setStartFails(true);
         main.controls().button(Button::DashBoard)->click();
-        QVERIFY(waitFor([&] { return main.link().ReadMode == 1 && main.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
         QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));

@@ -4,12 +4,14 @@
 #include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/GaugeColours.h"
+#include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/DisplayLayout.h"
 #include "display/ui/Form1.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/frmDataDisplayModern.h"
+#include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
@@ -77,7 +79,7 @@ struct Connected {
     }
     bool idleAgain()
     {
-        return waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000)
+        return waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000)
                && window.buttonEnabled(Button::DataDisplay);
     }
 };
@@ -298,7 +300,7 @@ private slots:
         QCOMPARE(shared().Modern, modern);
 
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find(name));
         QVERIFY(display);
         QVERIFY(display->isVisible());
@@ -318,13 +320,13 @@ private slots:
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
         feature::registerWindow("frmDataLog", [](QWidget *) { return nullptr; });
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing);
         feature::registerWindow("frmDataLog", [](QWidget *owner) { return new QWidget(owner); });
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
         QVERIFY(feature::find("frmDataLog"));
         feature::find("frmDataLog")->close();
-        rig.window.link().ReadMode = 2;
+        rig.window.link().ReadMode = LiveDataStates::kShowing;
         display->btnActiveTest()->click(); // not built yet: nothing opens
         QVERIFY(display->isVisible());
 

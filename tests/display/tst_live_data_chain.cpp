@@ -86,7 +86,7 @@ private slots:
         Rig rig;
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 2; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kShowing; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 40); // (18 + 2) x 2
         QCOMPARE(rig.host.opened, QStringList{"Form1"});
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
@@ -103,10 +103,10 @@ private slots:
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
         QVERIFY(!rig.host.window("frmDataDisplayModern"));
 
-        // Closing the window: 0x30 with state 158 leads back to the idle stream.
+        // Closing the window: 0x30 with the idle entry state leads back to the idle stream.
         rig.view.ecu = kNoPartNumber;
-        rig.link.sendData(0x30, 158, 1);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        rig.link.sendData(0x30, EcuLink::kIdleEntry, 1);
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
     }
 
@@ -120,7 +120,7 @@ private slots:
         settings::write("Dashboard", "Gauge1", "6");
         getSetup();
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 15; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 16); // (3 + 5) x 2
         QVERIFY(waitFor([&] { return rig.host.window("frmDashboard")->dashShown >= 2; }, 3000));
     }
@@ -134,8 +134,9 @@ private slots:
         // The default selection: 18 bytes a frame, counted once the next header confirms it.
         const QByteArray frame = QByteArray::fromHex("FF12") + QByteArray(18, 0x20);
         const QByteArray next = QByteArray::fromHex("FF12");
-        for (int state : {3, 4}) {
-            const QByteArray s = QByteArray::number(state);
+        const std::pair<QByteArray, int> states[] = {{"kLogging", LiveDataStates::kLogging},
+                                                     {"kShowingAndLogging", LiveDataStates::kShowingAndLogging}};
+        for (const auto &[s, state] : states) {
             QTest::newRow(s + " frame") << state << frame + next << 1;
             QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame + next << 1;
             QTest::newRow(s + " frame not yet confirmed") << state << frame << 0;
@@ -171,7 +172,7 @@ private slots:
         rig.host.refused << "Form1";
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
     }
 };

@@ -580,7 +580,7 @@ private slots:
         w->txtCustomStart()->setText("3x");
         w->close();
         QCOMPARE(settings::read("Trial", "customStart"), QString("3x"));
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         link.ReadMode = 0;
         w->close();
         QCOMPARE(link.ReadMode, std::int16_t(0));
@@ -651,7 +651,7 @@ private slots:
         w->setTripDisplay();
         QCOMPARE(w->lblDistance()->text(), QString("0.0"));
         w->close();
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         QVERIFY(settings::read("Trip", "Distance").toDouble() > 0);
         QCOMPARE(env.messages->messages.size(), std::size_t(0));
         delete w;
@@ -725,7 +725,7 @@ private slots:
         QVERIFY(guard);
         QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(waitFor([&] { return guard.isNull(); }, 1000));
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
     }
 
     // The totals could not be stored: said so, not passed over.
@@ -740,7 +740,7 @@ private slots:
         w->close();
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
         QCOMPARE(env.messages->messages[0].text, QString("The trip totals could not be saved."));
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         delete w;
     }
 
@@ -751,44 +751,44 @@ private slots:
         ManualTick clock;
         writeTripSettings();
         Rig rig;
-        rig.feed(124, hex("00 CF"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(125));
+        rig.feed(DrivingStates::kTrialEntry, hex("00 CF"));
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialCommand);
         QVERIFY(rig.trial());
         QVERIFY(!rig.view.buttonEnabled(Button::SpeedTrial));
-        rig.feed(125, hex("A5"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(126));
-        rig.feed(126, hex("5A")); // not the echo: waits
-        QCOMPARE(rig.link.ReadMode, std::int16_t(126));
-        rig.feed(126, hex("0B"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(5));
+        rig.feed(DrivingStates::kTrialCommand, hex("A5"));
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialEcho);
+        rig.feed(DrivingStates::kTrialEcho, hex("5A")); // not the echo: waits
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialEcho);
+        rig.feed(DrivingStates::kTrialEcho, hex("0B"));
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialStream);
         QCOMPARE(rig.link.port().rThreshold(), 6);
         const int progress = rig.link.progCount();
-        rig.feed(5, hex("00 FF 01 32 FF 01"));
+        rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01"));
         QCOMPARE(shared().ParamValues[6], 100.0f);
         QVERIFY(rig.link.progCount() != progress);
         rig.trial()->close();
-        QCOMPARE(rig.link.ReadMode, std::int16_t(158));
+        QCOMPARE(rig.link.ReadMode, EcuLink::kIdleEntry);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.trial(), testwait::limitMs()); // the manual clock stands: waits by the test's own timer
 
         shared().ReqRegs = {0x00, 0x01, 0x14, 0x15, 0x0B};
-        rig.feed(160, hex("CF"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(161));
+        rig.feed(DrivingStates::kTripEntry, hex("CF"));
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTripCommand);
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(int(rig.link.Counter), k);
-            rig.feed(161, hex("A5"));
-            QCOMPARE(rig.link.ReadMode, std::int16_t(162));
-            rig.feed(162, QByteArray(1, char(shared().ReqRegs[std::size_t(k)])));
+            rig.feed(DrivingStates::kTripCommand, hex("A5"));
+            QCOMPARE(rig.link.ReadMode, DrivingStates::kTripEcho);
+            rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().ReqRegs[std::size_t(k)])));
         }
-        QCOMPARE(rig.link.ReadMode, std::int16_t(163));
+        QCOMPARE(rig.link.ReadMode, DrivingStates::kTripStream);
         QCOMPARE(rig.link.port().rThreshold(), 14);
         frmTrip *w = rig.trip();
         QVERIFY(w);
         clock.now = 1000;
-        rig.feed(163, hex("FF 05 00 F0 00 FA 32 FF 05"));
+        rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05"));
         QCOMPARE(shared().ParamValues[0], 3000.0f);
         const double before = w->trip().totalDistance;
         clock.now = 2000;
-        rig.feed(163, hex("00 00 00")); // no frame: a sample all the same
+        rig.feed(DrivingStates::kTripStream, hex("00 00 00")); // no frame: a sample all the same
         QCOMPARE(w->trip().lastDt, 1000.0);
         QVERIFY(w->trip().totalDistance > before);
         w->close();
@@ -797,8 +797,8 @@ private slots:
 
         // A window that is not built: back to the idle stream, not streaming for nobody.
         feature::registerWindow(DrivingStates::kTripWindow, [](QWidget *) { return nullptr; });
-        rig.feed(160, hex("CF"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(158));
+        rig.feed(DrivingStates::kTripEntry, hex("CF"));
+        QCOMPARE(rig.link.ReadMode, EcuLink::kIdleEntry);
     }
 
     // Against the simulated ECU, with the tick counter wrapping during the runs.
@@ -821,7 +821,7 @@ private slots:
 
         // Speed trial: 0-60 and 0-100 from a standstill.
         QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 5; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTrialStream; }, 5000));
         frmTimeTrial *t = rig.trial();
         QVERIFY(t);
         t->chcTime(0)->setChecked(true);
@@ -858,7 +858,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(t, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trial(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
 
         // Trip: 3000 rpm, 2.5 ms, 100 km/h: 5.6 L/100 km whatever the intervals.
         settings::write("Trip", "Distance", "10");
@@ -866,7 +866,7 @@ private slots:
         QVERIFY(sim.command("value 0B 32"));
         wrapIn(1500);
         QVERIFY(engine::start(engine::Function::Trip, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 163; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTripStream; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 14);
         frmTrip *w = rig.trip();
         QVERIFY(w);
@@ -890,7 +890,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trip(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(std::abs(settings::read("Trip", "Distance").toDouble() - total) < 1e-6);
         QVERIFY(rig.view.buttonEnabled(Button::Trip));
         beeper::install(nullptr);

@@ -1,7 +1,9 @@
+#include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "tools/MemoryReadStates.h"
 
 #include <QtTest>
 
@@ -78,16 +80,16 @@ private slots:
         EcuLink link;
         QVERIFY(line.open(link));
         int answered = 0;
-        link.dispatcher().setHandler(141, [&](QByteArray &block) {
+        link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xCF))
                 ++answered;
         });
-        link.stopStream(141, {10, 4}); // four bytes of the frame in flight seen already
+        link.stopStream(memread::kRomFastNext, {10, 4}); // four bytes of the frame in flight seen already
         QVERIFY(waitFor([&] { return line.sent() == hex("30"); }, 2000));
         // The rest of the frame (six data bytes 0xCF), then the answer: one stop answer.
         line.reply(hex("CF CF CF CF CF CF CF"));
         QVERIFY(waitFor([&] { return answered == 1; }, 2000));
-        QCOMPARE(int(link.state()), 141);
+        QCOMPARE(int(link.state()), int(memread::kRomFastNext));
         QCOMPARE(line.sent(), hex("30"));
     }
 
@@ -111,16 +113,16 @@ private slots:
         Line line;
         EcuLink link;
         QVERIFY(line.open(link));
-        link.setStateKind({119}, EcuLink::StateKind::Argument);
-        link.dispatcher().setHandler(119, [&](QByteArray &block) {
+        link.setStateKind({LiveDataStates::kDisplayCommand}, EcuLink::StateKind::Argument);
+        link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xA5))
-                link.sendData(0x0C, 120, 1);
+                link.sendData(0x0C, LiveDataStates::kDisplayEcho, 1);
         });
-        link.dispatcher().setHandler(120, [&](QByteArray &block) {
+        link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0x0C))
-                link.sendData(0xF0, 2, 20);
+                link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
-        link.ReadMode = 119;
+        link.ReadMode = LiveDataStates::kDisplayCommand;
         link.port().setRThreshold(1);
         bool ended = false;
         link.endChain([&] { ended = true; });

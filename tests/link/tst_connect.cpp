@@ -90,7 +90,7 @@ private slots:
         rig.connect.btnConnect_Click();
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(1));
+        QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
         QVERIFY(shared().connected);
         QCOMPARE(shared().Diesel, diesel);
         QCOMPARE(shared().FrameLen, std::uint8_t(diesel ? 17 : 18));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplayHICAS));
         QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
-        QCOMPARE(rig.link.ReadMode, std::int16_t(21));
+        QCOMPARE(rig.link.ReadMode, ConnectStates::kHicasIdle);
         QVERIFY(shared().connected);
     }
 
@@ -156,7 +156,7 @@ private slots:
         rig.connect.btnConnectAirbag_Click();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(51));
+        QCOMPARE(rig.link.ReadMode, ConnectStates::kAirBagIdle);
         QVERIFY(shared().connected);
     }
 
@@ -191,10 +191,10 @@ private slots:
         EcuLink link;
         FakeView view;
         ConnectStates states(link, view);
-        link.ReadMode = 94;
+        link.ReadMode = ConnectStates::kEngineInfoStream;
         QByteArray block(10, char(0x11)); // no header, and shorter than the search window
-        link.dispatcher().dispatch(94, block);
-        QCOMPARE(link.ReadMode, std::int16_t(95));
+        link.dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
+        QCOMPARE(link.ReadMode, ConnectStates::kProbeEntry);
     }
 
     // The adapter is pulled while the idle stream runs: the port closes cleanly, nothing hangs.
@@ -209,9 +209,9 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
         QVERIFY(sim.command("close"));
         QVERIFY(waitFor([&] { return !rig.link.port().portOpen(); }, 3000));
-        rig.link.sendData(0x30, 158, 1); // sending on the closed port does nothing
+        rig.link.sendData(0x30, EcuLink::kIdleEntry, 1); // sending on the closed port does nothing
         rig.link.stopData();
-        QCOMPARE(rig.link.ReadMode, std::int16_t(8));
+        QCOMPARE(rig.link.ReadMode, EcuLink::kStopped);
     }
 
     // The unit stops answering in the middle of the probe; a new Connect starts afresh.
@@ -229,7 +229,7 @@ private slots:
         rig.connect.btnConnect_Click();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(1));
+        QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
     }
 };
 

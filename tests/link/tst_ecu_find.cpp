@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/Form2.h"
+#include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/UnitIdScan.h"
 #include "link/ui/Form3.h"
@@ -220,7 +221,7 @@ private slots:
         QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
         QVERIFY(!child<QPushButton>(finder, "btnCancel")->isEnabled());
         QCOMPARE(units.bursts(), idsDown(0xF2, 0xEC));
-        QCOMPARE(rig.main.link().ReadMode, std::int16_t(16));
+        QCOMPARE(rig.main.link().ReadMode, UnitIdScan::kReadMode);
         QCOMPARE(rig.main.link().port().rThreshold(), 20);
         QCOMPARE(rig.main.link().port().commPort(), 1);
         QCOMPARE(child<QLineEdit>(dialog, "txtComPort")->text(), QString("5"));
@@ -417,7 +418,7 @@ private slots:
         tick::WAITmS(3000); // a scan that went on would send its next bursts by now
         // The stream stop of reopening the port, then the engine's wake-up: nothing of the scan.
         QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("30 ff ff ef"));
-        QCOMPARE(rig.main.link().ReadMode, std::int16_t(101)); // back in the connect states
+        QCOMPARE(rig.main.link().ReadMode, ConnectStates::kEngineWakeUp); // back in the connect states
         if (how == 2)
             QVERIFY(dialog.isNull() || !dialog->isVisible());
         else

@@ -1,4 +1,5 @@
 #include "common/Failure.h"
+#include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -62,15 +63,15 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
-        link.sendData(0x30, 118, 1);
-        QCOMPARE(link.ReadMode, std::int16_t(118));
+        link.sendData(0x30, LiveDataStates::kDisplayEntry, 1);
+        QCOMPARE(link.ReadMode, LiveDataStates::kDisplayEntry);
         QCOMPARE(link.port().rThreshold(), 1);
         // No wait on a closed port: the program's clock, moving 1 ms at every reading, hardly moves.
         std::uint32_t now = 0;
         tick::setSource([&] { return ++now; });
         link.stopData();
         tick::setSource({});
-        QCOMPARE(link.ReadMode, std::int16_t(8));
+        QCOMPARE(link.ReadMode, EcuLink::kStopped);
         QVERIFY2(now < 50, qPrintable(QString::number(now)));
         link.closePort();
     }
@@ -182,7 +183,7 @@ private slots:
         EcuLink link;
         Recorder rec(link);
         int stateEight = 0;
-        link.dispatcher().setHandler(8, [&](QByteArray &) { ++stateEight; });
+        link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, 200, 1);
@@ -194,7 +195,7 @@ private slots:
         timer.start();
         link.stopData();
         QVERIFY(timer.elapsed() >= 99);
-        QCOMPARE(link.ReadMode, std::int16_t(8));
+        QCOMPARE(link.ReadMode, EcuLink::kStopped);
         QCOMPARE(link.port().inBufferCount(), 0);
         QCOMPARE(stateEight, 0);
         tick::WAITmS(100);

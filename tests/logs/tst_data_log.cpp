@@ -1,7 +1,9 @@
 #include "app/ui/Form2.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LiveDataStates.h"
 #include "display/ui/Form1.h"
+#include "link/ConnectStates.h"
 #include "logs/DataLogFile.h"
 #include "logs/LogFileLoader.h"
 #include "logs/SaveFileAsker.h"
@@ -11,6 +13,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "tools/ActiveTestStates.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -119,7 +122,7 @@ struct Connected {
     }
     bool idleAgain()
     {
-        return waitFor([&] { return window.link().ReadMode == 1 && window.ecuNo() == "3F010"; }, 5000);
+        return waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000);
     }
 };
 
@@ -582,7 +585,7 @@ private slots:
         QCOMPARE(w.lblDirectory()->toolTip(), env.folder() + "/");
     }
 
-    // The whole road: Data Logging button, chain to state 3, Browse (the chain runs again),
+    // The whole road: Data Logging button, chain to kLogging, Browse (the chain runs again),
     // START, a record for every streamed block, Esc: the file holds all of them, idle again.
     void loggingOnlyEndToEnd()
     {
@@ -592,7 +595,7 @@ private slots:
         const QString path = env.folder() + "/road.log";
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
         rig.window.controls().button(Button::DataLogging)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 3; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
         auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
         QVERIFY(log);
         QVERIFY(log->isVisible());
@@ -600,7 +603,7 @@ private slots:
 
         log->btnBrowse()->click();
         QCOMPARE(log->txtPath()->text(), QString("road.log"));
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 3; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
         QCOMPARE(feature::find("frmDataLog"), log); // the chain found the open window
 
         int blocks = 0;
@@ -652,8 +655,8 @@ private slots:
         }
     }
 
-    // Logging beside a running display (state 4): closing the log window leaves the display
-    // streaming without logging (state 2).
+    // Logging beside a running display (kShowingAndLogging): closing the log window leaves
+    // the display streaming without logging (kShowing).
     void displayAndLogging()
     {
         TestEnv env;
@@ -661,23 +664,23 @@ private slots:
         QVERIFY(rig.connect());
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
         QVERIFY(display);
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
         auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
         QVERIFY(log && log->parentWidget() == display);
         log->txtPath()->setText("beside.log");
         log->btnStart()->click();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
         log->close();
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing);
         const QList<QByteArray> lines = readAll(env.folder() + "/beside.log").split('\n');
         QVERIFY(lines.size() >= 12);
         QVERIFY(lines[0].startsWith("Time, RPM"));
         QTest::qWait(300);
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(2)); // the display goes on
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing); // the display goes on
         display->close();
         QVERIFY(rig.idleAgain());
     }
@@ -688,11 +691,11 @@ private slots:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("after");
-        QTest::newRow("display streams") << 2 << 4;
-        QTest::newRow("register request") << 119 << 119;
-        QTest::newRow("register echo") << 120 << 120;
-        QTest::newRow("active test") << 128 << 128;
-        QTest::newRow("stopped") << 8 << 8;
+        QTest::newRow("display streams") << int(LiveDataStates::kShowing) << int(LiveDataStates::kShowingAndLogging);
+        QTest::newRow("register request") << int(LiveDataStates::kDisplayCommand) << int(LiveDataStates::kDisplayCommand);
+        QTest::newRow("register echo") << int(LiveDataStates::kDisplayEcho) << int(LiveDataStates::kDisplayEcho);
+        QTest::newRow("active test") << int(ActiveTestStates::kTestCommand) << int(ActiveTestStates::kTestCommand);
+        QTest::newRow("stopped") << int(EcuLink::kStopped) << int(EcuLink::kStopped);
     }
     void dataLoggingOnlyWhileTheDisplayStreams()
     {
@@ -720,7 +723,7 @@ private slots:
         QVERIFY(rig.connect());
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == 2; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
         QVERIFY(display);
         display->btnDataLog()->click();
@@ -729,10 +732,10 @@ private slots:
         const QString path = env.folder() + "/browsed.log";
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
         log->btnBrowse()->click();
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
         const int progress = rig.window.link().progCount();
         QVERIFY(waitFor([&] { return rig.window.link().progCount() != progress; }, 3000)); // still streaming
-        QCOMPARE(rig.window.link().ReadMode, std::int16_t(4));
+        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
         log->btnStart()->click();
         logs::installSaveFileAsker(nullptr);
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 5; }, 5000));

@@ -2,7 +2,9 @@
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LiveDataStates.h"
 #include "display/ui/Form1.h"
+#include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
@@ -182,20 +184,20 @@ private slots:
             return;
         }
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
-        QCOMPARE(link.ReadMode, std::int16_t(127));
+        QCOMPARE(link.ReadMode, ActiveTestStates::kTestEntry);
         QCOMPARE(w.runningTest(), test);
         QVERIFY(w.stopButton(test)->isEnabled());
         for (int k = 0; k < 14; ++k)
             QVERIFY(!w.startButton(k)->isEnabled());
         w.stopButton(test)->click();
-        QCOMPARE(link.ReadMode, std::int16_t(132));
+        QCOMPARE(link.ReadMode, ActiveTestStates::kStopEntry);
         QVERIFY(!w.stopButton(test)->isEnabled());
         QVERIFY(w.startButton(test)->isEnabled());
         QVERIFY(!w.startButton(12)->isEnabled()); // petrol: no glow relay after a stop either
         // No display window: closing returns the link to idle and asks for the part number again.
         view.ecu = "3F010";
         w.close();
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         QCOMPARE(view.ecu, kNoPartNumber);
     }
 
@@ -208,17 +210,17 @@ private slots:
         FakeView view;
         frmActiveTest w(nullptr, &link, &view);
         QTimer::singleShot(200, &w, [&] {
-            QCOMPARE(link.ReadMode, std::int16_t(127));
+            QCOMPARE(link.ReadMode, ActiveTestStates::kTestEntry);
             QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x8B, 0}));
             QVERIFY(!w.startButton(9)->isEnabled());
             w.close();
         });
         w.startButton(9)->click();
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         QVERIFY(!w.startButton(9)->isEnabled());
     }
 
-    // From the main window, no display shown: the test's bytes, the display registers, stream in state 8.
+    // From the main window, no display shown: the test's bytes, the display registers, stream left running.
     void fromMainWindow()
     {
         TestEnv env;
@@ -233,13 +235,13 @@ private slots:
         frmActiveTest *w = rig.activeTest();
         QVERIFY(w && w->isVisible());
         QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
-        QCOMPARE(rig.mode(), std::int16_t(1)); // opening sends nothing
+        QCOMPARE(rig.mode(), ConnectStates::kEngineIdle); // opening sends nothing
         QVERIFY(w->startButton(6)->isEnabled());
         QVERIFY(!w->startButton(13)->isEnabled()); // 0x95 refused
 
         const int before = int(SimUnits::received(trace).size());
         w->startButton(6)->click();
-        QVERIFY(waitFor([&] { return rig.mode() == 8; }, 5000));
+        QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
         QCOMPARE(rig.window.link().port().rThreshold(), (shared().FrameLen + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
@@ -248,8 +250,8 @@ private slots:
         // STOP: 0x30 and the display registers again, no test command.
         const int stopAt = int(SimUnits::received(trace).size());
         QTest::mouseClick(w->stopButton(6), Qt::LeftButton);
-        QCOMPARE(rig.mode(), std::int16_t(132));
-        QVERIFY(waitFor([&] { return rig.mode() == 8; }, 5000));
+        QCOMPARE(rig.mode(), ActiveTestStates::kStopEntry);
+        QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(stopAt), QByteArray("\x30", 1) + displayRequest());
         QVERIFY(w->startButton(6)->isEnabled());
@@ -257,11 +259,11 @@ private slots:
         // Esc closes: back to idle, part number and engine buttons back.
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.activeTest(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.mode() == 1 && rig.window.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.mode() == ConnectStates::kEngineIdle && rig.window.ecuNo() == "3F010"; }, 5000));
         QVERIFY(rig.window.buttonEnabled(Button::DataDisplay));
     }
 
-    // From the data display: the stream restarts into state 2; closing mid-test stops the test.
+    // From the data display: the display's stream restarts; closing mid-test stops the test.
     void fromDataDisplay()
     {
         TestEnv env;
@@ -271,7 +273,7 @@ private slots:
         MainRig rig(QStringLiteral(TORVANE_BINARY_DIR));
         QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }, 8000));
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.mode() == 2; }, 5000));
+        QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing; }, 5000));
         // The unit has the display's stream start before the test's bytes are counted.
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         auto *display = qobject_cast<Form1 *>(feature::find("Form1"));
@@ -279,12 +281,12 @@ private slots:
         display->btnActiveTest()->click();
         frmActiveTest *w = rig.activeTest();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(rig.mode(), std::int16_t(2));
+        QCOMPARE(rig.mode(), LiveDataStates::kShowing);
 
         w->list(1)->setCurrentIndex(w->list(1)->findText("-1"));
         const int before = int(SimUnits::received(trace).size());
         w->startButton(1)->click();
-        QVERIFY(waitFor([&] { return rig.mode() == 2 && SimUnits::received(trace).size() > before + 6; }, 5000));
+        QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing && SimUnits::received(trace).size() > before + 6; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest());
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmActiveTest-display.png")));
@@ -292,8 +294,8 @@ private slots:
         // Closing with the test running and the display shown: the test is stopped, the display streams on.
         const int closeAt = int(SimUnits::received(trace).size());
         w->close();
-        QCOMPARE(rig.mode(), std::int16_t(132));
-        QVERIFY(waitFor([&] { return rig.mode() == 2; }, 5000));
+        QCOMPARE(rig.mode(), ActiveTestStates::kStopEntry);
+        QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(closeAt), QByteArray("\x30", 1) + displayRequest());
         QCOMPARE(rig.window.ecuNo(), QString("#####")); // the display still owns the link

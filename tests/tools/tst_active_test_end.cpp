@@ -1,6 +1,7 @@
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -42,7 +43,7 @@ struct Rig {
     {
         if (frmActiveTest *w = activeTest())
             return w;
-        if (!waitFor([&] { return mode() == 1 && window.buttonEnabled(Button::ActiveTest); }))
+        if (!waitFor([&] { return mode() == ConnectStates::kEngineIdle && window.buttonEnabled(Button::ActiveTest); }))
             return nullptr;
         window.controls().button(Button::ActiveTest)->click();
         return activeTest();
@@ -60,18 +61,20 @@ struct Case {
     bool runs;   // whether the test runs (with the user's value) before it ends
 };
 
+using T = ActiveTestStates;
+
 const Case kCases[] = {
-    {"stop answer late", "@30", false, 127, -1, false},
-    {"0x0A's echo late", "@0A", false, 128, -1, true},
+    {"stop answer late", "@30", false, T::kTestEntry, -1, false},
+    {"0x0A's echo late", "@0A", false, T::kTestCommand, -1, true},
     // The unit may wait for the code: fillers there are taken for a code no test has.
-    {"0x0A's echo lost", "@0A", true, 128, -1, false},
-    {"code's echo late", "test-code", false, 129, 0, true},
+    {"0x0A's echo lost", "@0A", true, T::kTestCommand, -1, false},
+    {"code's echo late", "test-code", false, T::kTestBytes, 0, true},
     // The unit took the code and waits for the value: it gets the user's own.
-    {"code's echo lost", "test-code", true, 129, 0, true},
-    {"value's echo late", "test-value", false, 129, 1, true},
-    {"value's echo lost", "test-value", true, 129, 1, true},
-    {"0x5A's echo late", "@5A", false, 130, -1, true},
-    {"register's echo late", "@00", false, 131, -1, true},
+    {"code's echo lost", "test-code", true, T::kTestBytes, 0, true},
+    {"value's echo late", "test-value", false, T::kTestBytes, 1, true},
+    {"value's echo lost", "test-value", true, T::kTestBytes, 1, true},
+    {"0x5A's echo late", "@5A", false, T::kListCommand, -1, true},
+    {"register's echo late", "@00", false, T::kListEcho, -1, true},
 };
 
 } // namespace
@@ -117,9 +120,9 @@ private slots:
             } else {
                 w->stopButton(kBaseTiming)->click();
             }
-            // STOP restarts the display registers' stream (state 8, no display open); a close
-            // returns to the idle stream.
-            const int settled = close ? 1 : 8;
+            // STOP restarts the display registers' stream (left running, no display open); a
+            // close returns to the idle stream.
+            const int settled = close ? ConnectStates::kEngineIdle : EcuLink::kStopped;
             QVERIFY2(waitFor([&] { return !rig.link().ending() && rig.mode() == settled; }),
                      qPrintable(name + QStringLiteral(": state %1").arg(rig.mode())));
             QVERIFY(sim.answersNormal());

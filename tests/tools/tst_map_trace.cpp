@@ -242,6 +242,7 @@ private slots:
     // Each row: the state, the block, the state afterwards and what the window was asked.
     void chainStates_data()
     {
+        using namespace maptrace;
         QTest::addColumn<int>("state");
         QTest::addColumn<std::vector<std::uint8_t>>("list");
         QTest::addColumn<int>("counter");
@@ -253,33 +254,34 @@ private slots:
         const std::vector<std::uint8_t> three{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77};
         const QStringList none;
         const QStringList error{"CommError"};
-        QTest::newRow("open") << 150 << one << 0 << hex("00 CF") << 150 << 0 << QStringList{"openPresets"};
-        QTest::newRow("open, no echo") << 150 << one << 0 << hex("00") << 150 << 0 << none;
-        QTest::newRow("151 echo") << 151 << one << 0 << hex("36") << 152 << 1 << none;
+        QTest::newRow("open") << int(kOpen) << one << 0 << hex("00 CF") << int(kOpen) << 0 << QStringList{"openPresets"};
+        QTest::newRow("open, no echo") << int(kOpen) << one << 0 << hex("00") << int(kOpen) << 0 << none;
+        QTest::newRow("kReadStart echo") << int(kReadStart) << one << 0 << hex("36") << int(kReadHigh) << 1 << none;
         // A wrong block is reported once and the chain is left for the idle stream.
-        QTest::newRow("151 wrong") << 151 << one << 0 << hex("35") << 158 << 1 << error;
-        QTest::newRow("151 repeated stop answer") << 151 << one << 0 << hex("CF CF") << 151 << 0 << none;
-        QTest::newRow("151 stale byte before a stop answer") << 151 << one << 0 << hex("01 CF") << 158 << 1 << error;
-        QTest::newRow("152 echo") << 152 << one << 0 << hex("7B") << 153 << 1 << none;
-        QTest::newRow("152 wrong") << 152 << one << 0 << hex("7C CF") << 158 << 1 << error;
-        QTest::newRow("153 echo") << 153 << one << 1 << hex("00") << 13 << 6 << none;
-        QTest::newRow("153 wrong") << 153 << one << 1 << hex("7B") << 158 << 1 << error;
-        QTest::newRow("13 block") << 13 << one << 1 << hex("FF 01 05") << 13 << 0 << QStringList{"getMap ff 01 05"};
-        QTest::newRow("154 stop echo") << 154 << one << 1 << hex("05 CF") << 154 << 0 << QStringList{"sendComm"};
-        QTest::newRow("154 no echo") << 154 << one << 1 << hex("FF 01") << 154 << 0 << none;
-        QTest::newRow("155 echo") << 155 << three << 2 << hex("36") << 156 << 1 << none;
-        QTest::newRow("155 wrong") << 155 << three << 2 << hex("00") << 158 << 1 << error;
-        QTest::newRow("156 echo") << 156 << three << 2 << hex("F7") << 157 << 1 << none;
-        QTest::newRow("156 wrong") << 156 << three << 2 << hex("F8") << 158 << 1 << error;
-        QTest::newRow("157 not last") << 157 << three << 3 << hex("0D") << 155 << 1 << none;
-        QTest::newRow("157 last") << 157 << three << 5 << hex("77") << 14 << 10 << none;
-        QTest::newRow("157 wrong") << 157 << three << 5 << hex("76") << 158 << 1 << error;
-        QTest::newRow("152 list too short") << 152 << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << 158 << 1 << error;
-        QTest::newRow("14 block") << 14 << three << 5 << hex("FF 03 00 40 10") << 14 << 0
+        QTest::newRow("kReadStart wrong") << int(kReadStart) << one << 0 << hex("35") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadStart repeated stop answer") << int(kReadStart) << one << 0 << hex("CF CF") << int(kReadStart) << 0 << none;
+        QTest::newRow("kReadStart stale byte before a stop answer") << int(kReadStart) << one << 0 << hex("01 CF") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadHigh echo") << int(kReadHigh) << one << 0 << hex("7B") << int(kReadLow) << 1 << none;
+        QTest::newRow("kReadHigh wrong") << int(kReadHigh) << one << 0 << hex("7C CF") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadLow echo") << int(kReadLow) << one << 1 << hex("00") << int(kReadStream) << 6 << none;
+        QTest::newRow("kReadLow wrong") << int(kReadLow) << one << 1 << hex("7B") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadStream block") << int(kReadStream) << one << 1 << hex("FF 01 05") << int(kReadStream) << 0 << QStringList{"getMap ff 01 05"};
+        QTest::newRow("kReadNext stop echo") << int(kReadNext) << one << 1 << hex("05 CF") << int(kReadNext) << 0 << QStringList{"sendComm"};
+        QTest::newRow("kReadNext no echo") << int(kReadNext) << one << 1 << hex("FF 01") << int(kReadNext) << 0 << none;
+        QTest::newRow("kTraceStart echo") << int(kTraceStart) << three << 2 << hex("36") << int(kTraceHigh) << 1 << none;
+        QTest::newRow("kTraceStart wrong") << int(kTraceStart) << three << 2 << hex("00") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kTraceHigh echo") << int(kTraceHigh) << three << 2 << hex("F7") << int(kTraceLow) << 1 << none;
+        QTest::newRow("kTraceHigh wrong") << int(kTraceHigh) << three << 2 << hex("F8") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kTraceLow not last") << int(kTraceLow) << three << 3 << hex("0D") << int(kTraceStart) << 1 << none;
+        QTest::newRow("kTraceLow last") << int(kTraceLow) << three << 5 << hex("77") << int(kTraceStream) << 10 << none;
+        QTest::newRow("kTraceLow wrong") << int(kTraceLow) << three << 5 << hex("76") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadHigh list too short") << int(kReadHigh) << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kTraceStream block") << int(kTraceStream) << three << 5 << hex("FF 03 00 40 10") << int(kTraceStream) << 0
                                   << QStringList{"getTraceData ff 03 00 40 10"};
     }
     void chainStates()
     {
+        using namespace maptrace;
         QFETCH(int, state);
         QFETCH(std::vector<std::uint8_t>, list);
         QFETCH(int, counter);
@@ -305,19 +307,20 @@ private slots:
         QCOMPARE(int(link.ReadMode), next);
         QCOMPARE(link.port().rThreshold(), threshold);
         QCOMPARE(window.calls, calls);
-        if (state == 150 && next == 150 && !calls.isEmpty()) {
+        if (state == kOpen && next == kOpen && !calls.isEmpty()) {
             QCOMPARE(host.shown, QStringList{maptrace::kWindow});
             QVERIFY(!view.buttonEnabled(Button::MapTrace));
         }
-        if (state == 157 && next == 155)
+        if (state == kTraceLow && next == kTraceStart)
             QCOMPARE(int(link.Counter), 4);
-        QCOMPARE(link.progCount() != progress, state == 13 || state == 14);
+        QCOMPARE(link.progCount() != progress, state == kReadStream || state == kTraceStream);
     }
 
     // A streaming or next state whose window has closed stops the stream instead.
     void chainWithoutWindow()
     {
-        for (int state : {13, 14, 154, 150}) {
+        using namespace maptrace;
+        for (int state : {kReadStream, kTraceStream, kReadNext, kOpen}) {
             TestEnv env;
             EcuLink link;
             FakeView view;
@@ -329,7 +332,7 @@ private slots:
             link.ReadMode = std::int16_t(state);
             QByteArray block = hex("FF 01 05 CF");
             link.dispatcher().dispatch(state, block);
-            QCOMPARE(int(link.ReadMode), 158);
+            QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
             QVERIFY(window.calls.isEmpty());
         }
     }
@@ -415,9 +418,9 @@ private slots:
             for (int n = 0; n < cellsOf[phase]; ++n)
                 w.getMap(frame1(7));
             QVERIFY(!w.cell(firstOf[phase] + cellsOf[phase] - 1)->text().isEmpty());
-            link.ReadMode = 13;
+            link.ReadMode = maptrace::kReadStream;
             w.getMap(frame1(9));
-            QCOMPARE(int(link.ReadMode), 13);
+            QCOMPARE(int(link.ReadMode), int(maptrace::kReadStream));
             if (phase < 2)
                 QCOMPARE(w.cell(firstOf[phase + 1])->text(), QString());
             for (int n = 0; n < cellsOf[phase]; ++n)
@@ -444,17 +447,17 @@ private slots:
             QVERIFY(w.cell(i)->text().isEmpty());
 
         w.startForm();
-        QCOMPARE(int(link.ReadMode), 151);
+        QCOMPARE(int(link.ReadMode), int(maptrace::kReadStart));
         QCOMPARE(link.AdrReaCom, std::uint8_t(0xC9));
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
-        link.ReadMode = 13;
+        link.ReadMode = maptrace::kReadStream;
         w.getMap(hex("01 FF 02 FF"));
-        QCOMPARE(int(link.ReadMode), 13);
+        QCOMPARE(int(link.ReadMode), int(maptrace::kReadStream));
         // Scales 400..6400 and 10..160, then map bytes 0..255.
         feedMap(w, [](int n) { return n < 16 ? 8 * (n + 1) : n < 32 ? 10 * (n - 15) : n - 32; });
         QCOMPARE(w.mapPhase(), 3);
-        QCOMPARE(int(link.ReadMode), 155);
+        QCOMPARE(int(link.ReadMode), int(maptrace::kTraceStart));
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
         QVERIFY(w.btnClear()->isEnabled());
         QCOMPARE(w.cell(0)->text(), QString());
@@ -517,9 +520,9 @@ private slots:
         QVERIFY(env.messages->messages.empty());
 
         // Closing stops the stream once.
-        link.ReadMode = 14;
+        link.ReadMode = maptrace::kTraceStream;
         w.close();
-        QCOMPARE(int(link.ReadMode), 158);
+        QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
         link.ReadMode = 0;
         w.close();
         QCOMPARE(int(link.ReadMode), 0);
@@ -551,18 +554,18 @@ private slots:
         EcuLink link;
         FakeView view;
         frmMapTrace w(nullptr, &link, &view);
-        link.ReadMode = 150;
+        link.ReadMode = maptrace::kOpen;
         w.startForm();
-        QCOMPARE(int(link.ReadMode), 150);
+        QCOMPARE(int(link.ReadMode), int(maptrace::kOpen));
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
         QCOMPARE(env.messages->messages[0].text, message);
         QCOMPARE(bool(w.presets()), asksAgain);
         QVERIFY(w.open());
         // Mid-chain the stop would pass for an address byte: the link ends the chain
         // (with no port, nothing is sent and it rests where the end leads: idle).
-        link.ReadMode = 152;
+        link.ReadMode = maptrace::kReadHigh;
         w.close();
-        QCOMPARE(int(link.ReadMode), 158);
+        QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
         QVERIFY(!w.open());
         // The dialog closed with it and did not start the reading.
         QVERIFY(!w.presets() || !w.presets()->isVisible());
@@ -594,7 +597,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         frmMapTrace *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets() && w->presets()->isVisible(); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 150);
+        QCOMPARE(int(rig.link.ReadMode), int(maptrace::kOpen));
         QVERIFY(!rig.view.buttonEnabled(Button::MapTrace));
         frmMapTData *d = w->presets();
         QCOMPARE(d->parentWidget(), w);
@@ -607,7 +610,7 @@ private slots:
 
         QVERIFY(waitFor([&] { return w->mapPhase() == 2; }, 10000));
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTrace-reading.png")));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 14 && w->lastCell() != 0; }, 30000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == maptrace::kTraceStream && w->lastCell() != 0; }, 30000));
         QCOMPARE(rig.link.port().rThreshold(), 10);
         QCOMPARE(w->lastCell(), mapgrid::mapCell(8, 6));
         QCOMPARE(w->cellColour(w->lastCell()), rgb(mapgrid::kCurrentColour));
@@ -627,7 +630,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::MapTrace));
     }
 
@@ -651,14 +654,14 @@ private slots:
         QCOMPARE(m.text, QString("Communication Error! Invalid ECU response."));
         QCOMPARE(m.title, QString("Dazide Torvane I"));
         QCOMPARE(m.icon, msgbox::Icon::None);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 8000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 8000));
         const int progress = rig.link.progCount();
         QVERIFY(waitFor([&] { return rig.link.progCount() != progress; }, 5000)); // idle frames arrive
         QCOMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(w->isVisible());
         w->close();
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 8000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 8000));
         QCOMPARE(int(env.messages->messages.size()), 1);
     }
 };

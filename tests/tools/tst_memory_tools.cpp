@@ -217,7 +217,7 @@ private slots:
             QVERIFY(w.btnStart()->isEnabled());
         } else {
             QVERIFY(w.watching());
-            QCOMPARE(link.ReadMode, std::int16_t(134));
+            QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
             QCOMPARE(int(shared().ReqRegs.size()), 6);
         }
     }
@@ -254,14 +254,14 @@ private slots:
         shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.AdrReaCom = 0xC9;
         link.Counter = 0;
-        link.ReadMode = 134;
+        link.ReadMode = memread::kAdrWatchStart;
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
         for (int e : echoes) {
             if (e < 0) {
-                QCOMPARE(link.ReadMode, std::int16_t(134));
+                QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
                 feed(bytes({0x12})); // not the awaited 0x36: nothing moves
-                QCOMPARE(link.ReadMode, std::int16_t(134));
+                QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
                 feed(bytes({0x36}));
                 continue;
             }
@@ -269,7 +269,7 @@ private slots:
                 feed(bytes({0x36}));
             feed(bytes({e}));
         }
-        QCOMPARE(link.ReadMode, std::int16_t(7));
+        QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStream));
         QCOMPARE(link.port().rThreshold(), 10);
         QVERIFY(env.messages->messages.empty());
     }
@@ -284,9 +284,9 @@ private slots:
         FeatureHost host;
         g_link = &link;
         MemoryReadStates states(link, view, host);
-        link.ReadMode = 137;
+        link.ReadMode = memread::kRomEntry;
         QByteArray cf = bytes({0xCF});
-        link.dispatcher().dispatch(137, cf);
+        link.dispatcher().dispatch(memread::kRomEntry, cf);
         frmRomData *w = romWindow();
         QVERIFY(w);
         QVERIFY(!view.buttonEnabled(Button::RomData));
@@ -296,7 +296,7 @@ private slots:
         w->txtEnd()->setText("000F");
         w->btnRead_Click();
         QVERIFY(w->reading());
-        QCOMPARE(link.ReadMode, std::int16_t(138));
+        QCOMPARE(link.ReadMode, std::int16_t(memread::kRomFastStart));
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
         feed(bytes({0xCF})); // only a late stop echo: no error
         QVERIFY(w->reading());
@@ -400,7 +400,7 @@ private slots:
         }
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(137));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kRomEntry));
         frmRomData *w = romWindow();
         QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
         QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
@@ -432,7 +432,7 @@ private slots:
         QVERIFY(w->lblStatus()->text().contains(QString::number(last - first + 1)));
 
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::RomData));
     }
 
@@ -477,7 +477,7 @@ private slots:
         for (int k = 0; k < second.size(); ++k)
             QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
     }
 
     // The ECU stops answering in the middle of a read: the window says so, the bytes read
@@ -550,7 +550,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         frmAdrWatch *w = watchWindow();
-        QCOMPARE(rig.link.ReadMode, std::int16_t(133));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchEntry));
         QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
@@ -558,7 +558,7 @@ private slots:
         QCOMPARE(w->lblCur(0)->text(), QString());
         w->btnStart_Click();
         QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(7));
+        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchStream));
         QCOMPARE(rig.link.port().rThreshold(), 10);
         const QStringList expected{"12", "26", "FF"};
         for (int n = 0; n < 3; ++n) {
@@ -570,7 +570,7 @@ private slots:
         savePicture(w, "adrwatch_watching.png");
 
         w->btnStop_Click();
-        QCOMPARE(rig.link.ReadMode, std::int16_t(8));
+        QCOMPARE(rig.link.ReadMode, EcuLink::kStopped);
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234"));
         QCOMPARE(w->lblCur(1)->text(), QString("26")); // kept after STOP
         w->txtAddress(1)->setText("0100");
@@ -583,7 +583,7 @@ private slots:
         savePicture(w, "adrwatch_changed.png");
 
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
     }
@@ -606,7 +606,7 @@ private slots:
         w->btnRead_Click();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 32; }, 10000));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(!romWindow());
         const QByteArray written = [&] {
             QFile f(path);
@@ -629,7 +629,7 @@ private slots:
             QVERIFY(rom);
             QPointer<frmRomData> guard(rom);
             rom->close();
-            QCOMPARE(main.link().ReadMode, std::int16_t(158));
+            QCOMPARE(main.link().ReadMode, EcuLink::kIdleEntry);
             main.link().ReadMode = 0;
             if (guard)
                 guard->close(); // once only

@@ -289,7 +289,7 @@ private slots:
         w.btnReset()->click();
         QCOMPARE(w.faultText(), QString("****  RESETTING ECU  ****"));
         QVERIFY(!w.btnReset()->isEnabled());
-        QCOMPARE(link.ReadMode, std::int16_t(112));
+        QCOMPARE(link.ReadMode, SelfDiagStates::kClearEntry);
 
         // After EraseOldCodes a zero buffer is not listed, the same codes are listed again.
         w.EraseOldCodes();
@@ -301,7 +301,7 @@ private slots:
 
         // Closing sends the stop once.
         w.close();
-        QCOMPARE(link.ReadMode, std::int16_t(158));
+        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
         link.ReadMode = 0;
         w.close();
         QCOMPARE(link.ReadMode, std::int16_t(0));
@@ -325,7 +325,7 @@ private slots:
         Rig rig;
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 6; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 100);
         QCOMPARE(rig.host.opened, QStringList{"frmSelfDiag"});
         QVERIFY(!rig.view.buttonEnabled(Button::SelfDiag));
@@ -341,9 +341,9 @@ private slots:
         QTest::mouseClick(w->btnReset(), Qt::LeftButton);
         QCOMPARE(w->faultText(), QString("****  RESETTING ECU  ****"));
         QVERIFY(!w->btnReset()->isEnabled());
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 114; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCleared; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 200);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 6 && w->btnReset()->isEnabled(); }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes && w->btnReset()->isEnabled(); }, 5000));
         QVERIFY(waitFor([&] { return w->faultText().isEmpty() && rig.link.diagData[0] == 0; }, 5000));
         QVERIFY(rig.link.progCount() != progress);
         QCOMPARE(rig.window(), w); // the same window, listing again
@@ -353,7 +353,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1 && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::SelfDiag));
     }
 
@@ -374,7 +374,7 @@ private slots:
         // Blocks that begin inside a frame may show part of it; the whole list follows.
         QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 1; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
     }
 };
 

@@ -109,7 +109,7 @@ private:
     QByteArray received_;
 };
 
-// Stand-ins for the windows fed by state 31, recording the order of the calls.
+// Stand-ins for the windows fed by kHicasDisplay, recording the order of the calls.
 class RecordingWindow : public QObject, public LiveDisplay, public DataLogWriter, public SimulatedDriveView,
                         public UnitCodesView, public DiscNoView {
 public:
@@ -378,6 +378,7 @@ private slots:
     // One block in one state: the bytes sent, the state and threshold after it.
     void replySteps_data()
     {
+        using C = HicasAirBagChains;
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<bool>("actTest");
@@ -386,43 +387,43 @@ private slots:
         QTest::addColumn<int>("threshold");
         QTest::addColumn<int>("failures");
         const int keep = 7; // the threshold the test starts with
-        QTest::newRow("22 echo") << 22 << hex("CF") << false << hex("D1") << 23 << keep << 0;
-        QTest::newRow("22 echo among others") << 22 << hex("12CF34") << false << hex("D1") << 23 << keep << 0;
-        QTest::newRow("22 echo twice") << 22 << hex("CFCF") << false << hex("D1") << 23 << keep << 0;
-        QTest::newRow("23 wrong byte") << 23 << hex("D1") << false << QByteArray() << 23 << keep << 0;
-        QTest::newRow("23 echo") << 23 << hex("2E") << false << hex("F0") << 24 << 30 << 0;
-        QTest::newRow("25 echo") << 25 << hex("CF") << false << hex("C1") << 26 << keep << 0;
-        QTest::newRow("26 echo") << 26 << hex("3E") << false << hex("F0") << 27 << 50 << 0;
-        QTest::newRow("26 echo twice") << 26 << hex("3E3E") << false << hex("F0") << 27 << 50 << 0;
-        QTest::newRow("26 stale byte then echo") << 26 << hex("CF3E") << false << hex("F0") << 27 << 50 << 0;
-        QTest::newRow("29 echo") << 29 << hex("CF") << false << hex("9F") << 30 << keep << 0;
-        QTest::newRow("30 echo") << 30 << hex("60") << false << hex("F0") << 31 << 22 << 0;
-        QTest::newRow("32 echo") << 32 << hex("CF") << false << hex("9F") << 33 << 1 << 0;
-        QTest::newRow("33 echo") << 33 << hex("60") << false << hex("F0") << 34 << 22 << 0;
-        QTest::newRow("35 rests") << 35 << hex("CFCF60") << false << QByteArray() << 35 << keep << 0;
-        QTest::newRow("37 echo") << 37 << hex("CF") << false << hex("0A") << 38 << keep << 0;
-        QTest::newRow("38 echo") << 38 << hex("F5") << false << hex("01") << 39 << keep << 0;
-        QTest::newRow("39 echo twice") << 39 << hex("0101") << false << hex("01") << 40 << keep << 0;
-        QTest::newRow("40 echo twice") << 40 << hex("0101") << false << hex("F0") << 41 << 6 << 0;
-        QTest::newRow("40 from idle") << 40 << hex("01") << false << hex("F0") << 41 << 6 << 0;
-        QTest::newRow("40 from the display") << 40 << hex("01") << true << hex("9F") << 30 << keep << 0;
-        QTest::newRow("52 echo") << 52 << hex("CF") << false << hex("D1") << 53 << keep << 0;
-        QTest::newRow("53 echo") << 53 << hex("2E") << false << hex("F0") << 54 << 30 << 0;
-        QTest::newRow("55 echo") << 55 << hex("CF") << false << hex("C1") << 56 << keep << 0;
-        QTest::newRow("56 echo") << 56 << hex("3E") << false << hex("F0") << 57 << 50 << 0;
-        QTest::newRow("56 echo twice") << 56 << hex("3E3E") << false << hex("F0") << 57 << 50 << 0;
-        QTest::newRow("56 failure then echo") << 56 << hex("003E") << false << hex("F0") << 57 << 50 << 0;
-        QTest::newRow("56 echo then failure") << 56 << hex("3E00") << false << hex("F0") << 57 << 50 << 0;
-        QTest::newRow("56 failure only") << 56 << hex("00") << false << QByteArray() << 56 << keep << 1;
-        QTest::newRow("56 failure, one line a block") << 56 << hex("0012CF") << false << QByteArray() << 56 << keep << 1;
-        QTest::newRow("57 ignores") << 57 << hex("3E00CF") << false << QByteArray() << 57 << keep << 0;
-        QTest::newRow("62 echo") << 62 << hex("CF") << false << hex("5A") << 63 << keep << 0;
-        QTest::newRow("63 echo") << 63 << hex("A5") << false << hex("AB") << 64 << keep << 0;
-        QTest::newRow("64 echo") << 64 << hex("AB") << false << hex("F0") << 65 << 54 << 0;
-        QTest::newRow("64 echo twice") << 64 << hex("ABAB") << false << hex("F0") << 65 << 54 << 0;
-        QTest::newRow("66 echo") << 66 << hex("CF") << false << hex("5A") << 67 << keep << 0;
-        QTest::newRow("67 echo") << 67 << hex("A5") << false << hex("AC") << 68 << keep << 0;
-        QTest::newRow("68 echo") << 68 << hex("AC") << false << hex("F0") << 69 << 9 << 0;
+        QTest::newRow("kHicasCodesStop echo") << int(C::kHicasCodesStop) << hex("CF") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesStop echo among others") << int(C::kHicasCodesStop) << hex("12CF34") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesStop echo twice") << int(C::kHicasCodesStop) << hex("CFCF") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesCommand wrong byte") << int(C::kHicasCodesCommand) << hex("D1") << false << QByteArray() << int(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesCommand echo") << int(C::kHicasCodesCommand) << hex("2E") << false << hex("F0") << int(C::kHicasCodes) << 30 << 0;
+        QTest::newRow("kHicasClearStop echo") << int(C::kHicasClearStop) << hex("CF") << false << hex("C1") << int(C::kHicasClearCommand) << keep << 0;
+        QTest::newRow("kHicasClearCommand echo") << int(C::kHicasClearCommand) << hex("3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasClearCommand echo twice") << int(C::kHicasClearCommand) << hex("3E3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasClearCommand stale byte then echo") << int(C::kHicasClearCommand) << hex("CF3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasDisplayStop echo") << int(C::kHicasDisplayStop) << hex("CF") << false << hex("9F") << int(C::kHicasDisplayCommand) << keep << 0;
+        QTest::newRow("kHicasDisplayCommand echo") << int(C::kHicasDisplayCommand) << hex("60") << false << hex("F0") << int(C::kHicasDisplay) << 22 << 0;
+        QTest::newRow("kHicasLogStop echo") << int(C::kHicasLogStop) << hex("CF") << false << hex("9F") << int(C::kHicasLogCommand) << 1 << 0;
+        QTest::newRow("kHicasLogCommand echo") << int(C::kHicasLogCommand) << hex("60") << false << hex("F0") << int(C::kHicasLogging) << 22 << 0;
+        QTest::newRow("kHicasStopped rests") << int(C::kHicasStopped) << hex("CFCF60") << false << QByteArray() << int(C::kHicasStopped) << keep << 0;
+        QTest::newRow("kHicasTestStop echo") << int(C::kHicasTestStop) << hex("CF") << false << hex("0A") << int(C::kHicasTestCommand) << keep << 0;
+        QTest::newRow("kHicasTestCommand echo") << int(C::kHicasTestCommand) << hex("F5") << false << hex("01") << int(C::kHicasTestRegister) << keep << 0;
+        QTest::newRow("kHicasTestRegister echo twice") << int(C::kHicasTestRegister) << hex("0101") << false << hex("01") << int(C::kHicasTestValue) << keep << 0;
+        QTest::newRow("kHicasTestValue echo twice") << int(C::kHicasTestValue) << hex("0101") << false << hex("F0") << int(C::kHicasTestStream) << 6 << 0;
+        QTest::newRow("kHicasTestValue from idle") << int(C::kHicasTestValue) << hex("01") << false << hex("F0") << int(C::kHicasTestStream) << 6 << 0;
+        QTest::newRow("kHicasTestValue from the display") << int(C::kHicasTestValue) << hex("01") << true << hex("9F") << int(C::kHicasDisplayCommand) << keep << 0;
+        QTest::newRow("kAirBagCodesStop echo") << int(C::kAirBagCodesStop) << hex("CF") << false << hex("D1") << int(C::kAirBagCodesCommand) << keep << 0;
+        QTest::newRow("kAirBagCodesCommand echo") << int(C::kAirBagCodesCommand) << hex("2E") << false << hex("F0") << int(C::kAirBagCodes) << 30 << 0;
+        QTest::newRow("kAirBagClearStop echo") << int(C::kAirBagClearStop) << hex("CF") << false << hex("C1") << int(C::kAirBagClearCommand) << keep << 0;
+        QTest::newRow("kAirBagClearCommand echo") << int(C::kAirBagClearCommand) << hex("3E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand echo twice") << int(C::kAirBagClearCommand) << hex("3E3E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand failure then echo") << int(C::kAirBagClearCommand) << hex("003E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand echo then failure") << int(C::kAirBagClearCommand) << hex("3E00") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand failure only") << int(C::kAirBagClearCommand) << hex("00") << false << QByteArray() << int(C::kAirBagClearCommand) << keep << 1;
+        QTest::newRow("kAirBagClearCommand failure, one line a block") << int(C::kAirBagClearCommand) << hex("0012CF") << false << QByteArray() << int(C::kAirBagClearCommand) << keep << 1;
+        QTest::newRow("kAirBagCleared ignores") << int(C::kAirBagCleared) << hex("3E00CF") << false << QByteArray() << int(C::kAirBagCleared) << keep << 0;
+        QTest::newRow("kAirBagPastStop echo") << int(C::kAirBagPastStop) << hex("CF") << false << hex("5A") << int(C::kAirBagPastCommand) << keep << 0;
+        QTest::newRow("kAirBagPastCommand echo") << int(C::kAirBagPastCommand) << hex("A5") << false << hex("AB") << int(C::kAirBagPastRegister) << keep << 0;
+        QTest::newRow("kAirBagPastRegister echo") << int(C::kAirBagPastRegister) << hex("AB") << false << hex("F0") << int(C::kAirBagPastCodes) << 54 << 0;
+        QTest::newRow("kAirBagPastRegister echo twice") << int(C::kAirBagPastRegister) << hex("ABAB") << false << hex("F0") << int(C::kAirBagPastCodes) << 54 << 0;
+        QTest::newRow("kDiscNoStop echo") << int(C::kDiscNoStop) << hex("CF") << false << hex("5A") << int(C::kDiscNoCommand) << keep << 0;
+        QTest::newRow("kDiscNoCommand echo") << int(C::kDiscNoCommand) << hex("A5") << false << hex("AC") << int(C::kDiscNoRegister) << keep << 0;
+        QTest::newRow("kDiscNoRegister echo") << int(C::kDiscNoRegister) << hex("AC") << false << hex("F0") << int(C::kDiscNo) << 9 << 0;
     }
     void replySteps()
     {
@@ -463,12 +464,18 @@ private slots:
         RecordingHost host(calls);
         HicasAirBagChains c(link, host);
         QVERIFY(line.open(link));
+        using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
-            {&HicasAirBagChains::stopDataSelfDiagHICAS, 22},  {&HicasAirBagChains::StopDataClearDiagHICAS, 25},
-            {&HicasAirBagChains::stopDataDataDispHICAS, 29},  {&HicasAirBagChains::stopDataDataLogHICAS, 32},
-            {&HicasAirBagChains::stopDataHICAS, 35},          {&HicasAirBagChains::stopDataActTestHICAS, 37},
-            {&HicasAirBagChains::stopDataSelfDiagAirBag, 52}, {&HicasAirBagChains::StopDataClearDiagAirBag, 55},
-            {&HicasAirBagChains::stopDataSelfDiagAirBagPast, 62}, {&HicasAirBagChains::stopDataDiscNoAirBag, 66},
+            {&C::stopDataSelfDiagHICAS, C::kHicasCodesStop},
+            {&C::StopDataClearDiagHICAS, C::kHicasClearStop},
+            {&C::stopDataDataDispHICAS, C::kHicasDisplayStop},
+            {&C::stopDataDataLogHICAS, C::kHicasLogStop},
+            {&C::stopDataHICAS, C::kHicasStopped},
+            {&C::stopDataActTestHICAS, C::kHicasTestStop},
+            {&C::stopDataSelfDiagAirBag, C::kAirBagCodesStop},
+            {&C::StopDataClearDiagAirBag, C::kAirBagClearStop},
+            {&C::stopDataSelfDiagAirBagPast, C::kAirBagPastStop},
+            {&C::stopDataDiscNoAirBag, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
             link.port().setRThreshold(56);
@@ -482,31 +489,32 @@ private slots:
     // The streaming states: what each block hands on, in order.
     void streamStates_data()
     {
+        using C = HicasAirBagChains;
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<bool>("logging");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QStringList>("calls");
         const QByteArray frame = hex("FF063C005A055028FF06");
-        QTest::newRow("31 display only") << 31 << frame << false << false << QStringList{"display"};
-        QTest::newRow("31 display, log, drive") << 31 << frame << true << true << QStringList{"display", "log", "drive"};
+        QTest::newRow("kHicasDisplay display only") << int(C::kHicasDisplay) << frame << false << false << QStringList{"display"};
+        QTest::newRow("kHicasDisplay display, log, drive") << int(C::kHicasDisplay) << frame << true << true << QStringList{"display", "log", "drive"};
         // A block without a frame still refreshes the display, but adds no log record.
-        QTest::newRow("31 no frame") << 31 << hex("0000") << true << true << QStringList{"display", "drive"};
-        QTest::newRow("31 cut frame") << 31 << hex("00FF063C005A05") << true << false << QStringList{"display"};
-        QTest::newRow("34 no frame") << 34 << hex("0000") << false << false << QStringList{};
-        QTest::newRow("34 cut frame") << 34 << hex("FF063C005A0550") << false << false << QStringList{};
-        QTest::newRow("34 logs") << 34 << frame << false << false << QStringList{"log"};
-        QTest::newRow("41 FF at 1") << 41 << hex("00FF05010000") << false << false << QStringList{"drive"};
-        QTest::newRow("41 FF at 4") << 41 << hex("00000000FF05") << false << false << QStringList{};
-        QTest::newRow("41 short block") << 41 << hex("00") << false << false << QStringList{};
+        QTest::newRow("kHicasDisplay no frame") << int(C::kHicasDisplay) << hex("0000") << true << true << QStringList{"display", "drive"};
+        QTest::newRow("kHicasDisplay cut frame") << int(C::kHicasDisplay) << hex("00FF063C005A05") << true << false << QStringList{"display"};
+        QTest::newRow("kHicasLogging no frame") << int(C::kHicasLogging) << hex("0000") << false << false << QStringList{};
+        QTest::newRow("kHicasLogging cut frame") << int(C::kHicasLogging) << hex("FF063C005A0550") << false << false << QStringList{};
+        QTest::newRow("kHicasLogging logs") << int(C::kHicasLogging) << frame << false << false << QStringList{"log"};
+        QTest::newRow("kHicasTestStream FF at 1") << int(C::kHicasTestStream) << hex("00FF05010000") << false << false << QStringList{"drive"};
+        QTest::newRow("kHicasTestStream FF at 4") << int(C::kHicasTestStream) << hex("00000000FF05") << false << false << QStringList{};
+        QTest::newRow("kHicasTestStream short block") << int(C::kHicasTestStream) << hex("00") << false << false << QStringList{};
         // A code frame counts once the next header confirms it.
-        QTest::newRow("24 codes") << 24 << hex("FF020021FF02") << false << false << QStringList{"codes 2"};
-        QTest::newRow("24 unconfirmed") << 24 << hex("FF020021") << false << false << QStringList{};
-        QTest::newRow("24 no frame") << 24 << hex("0000") << false << false << QStringList{};
-        QTest::newRow("54 codes") << 54 << hex("00FF0141FF01") << false << false << QStringList{"codes 1"};
-        QTest::newRow("65 codes") << 65 << hex("FF03414243FF03") << false << false << QStringList{"codes 3"};
-        QTest::newRow("69 number") << 69 << hex("FF013C") << false << false << QStringList{"disc 3c"};
-        QTest::newRow("69 no frame") << 69 << hex("000000000000003C") << false << false << QStringList{};
+        QTest::newRow("kHicasCodes codes") << int(C::kHicasCodes) << hex("FF020021FF02") << false << false << QStringList{"codes 2"};
+        QTest::newRow("kHicasCodes unconfirmed") << int(C::kHicasCodes) << hex("FF020021") << false << false << QStringList{};
+        QTest::newRow("kHicasCodes no frame") << int(C::kHicasCodes) << hex("0000") << false << false << QStringList{};
+        QTest::newRow("kAirBagCodes codes") << int(C::kAirBagCodes) << hex("00FF0141FF01") << false << false << QStringList{"codes 1"};
+        QTest::newRow("kAirBagPastCodes codes") << int(C::kAirBagPastCodes) << hex("FF03414243FF03") << false << false << QStringList{"codes 3"};
+        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013C") << false << false << QStringList{"disc 3c"};
+        QTest::newRow("kDiscNo no frame") << int(C::kDiscNo) << hex("000000000000003C") << false << false << QStringList{};
     }
     void streamStates()
     {
@@ -542,24 +550,25 @@ private slots:
         HicasAirBagChains chains(link, host);
         shared().Modern = true;
         QByteArray frame = hex("FF063C005A055028");
-        link.dispatcher().dispatch(31, frame);
+        link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
         QCOMPARE(seen, QStringList{"display"});
     }
 
     // The buttons: first step, window, buttons; a window that is not built changes nothing.
     void buttons_data()
     {
+        using C = HicasAirBagChains;
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("state");
-        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kSelfDiagHICAS << hex("30") << 22;
-        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kDataDisplayHICAS << hex("30") << 29;
-        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kDataLogHICAS << hex("30") << 32;
-        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kActiveTestHICAS << QByteArray() << 21;
-        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kSelfDiagAirBag << hex("30") << 52;
-        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kSelfDiagAirBagPast << hex("30") << 62;
-        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNoAirBag << hex("30") << 66;
+        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kSelfDiagHICAS << hex("30") << int(C::kHicasCodesStop);
+        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kDataDisplayHICAS << hex("30") << int(C::kHicasDisplayStop);
+        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kDataLogHICAS << hex("30") << int(C::kHicasLogStop);
+        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kActiveTestHICAS << QByteArray() << int(ConnectStates::kHicasIdle);
+        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kSelfDiagAirBag << hex("30") << int(C::kAirBagCodesStop);
+        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kSelfDiagAirBagPast << hex("30") << int(C::kAirBagPastStop);
+        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNoAirBag << hex("30") << int(C::kDiscNoStop);
     }
     void buttons()
     {
@@ -584,14 +593,15 @@ private slots:
             &UnitFunctions::btnSelfDiagAirBag_Click,    &UnitFunctions::btnPastSelfDiagAirBag_Click,
             &UnitFunctions::btnDiscNoAirBag_Click,
         };
-        link.ReadMode = hicas ? 21 : 51;
+        link.ReadMode = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
         (units.*click[which])(); // no window built
         QCOMPARE(line.sent(), QByteArray());
         QVERIFY(view.buttonEnabled(group));
         host.open << window;
         (units.*click[which])();
         QCOMPARE(line.sent(), sent);
-        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? (hicas ? 21 : 51) : state);
+        const int idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
+        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? idle : state);
         QVERIFY(!view.buttonEnabled(group));
         QVERIFY(view.buttonEnabled(Button::LogAnalyserHICAS));
     }
@@ -606,22 +616,23 @@ private slots:
         host.open << UnitFunctions::kLogAnalyzer;
         UnitFunctions units(link, view, host, {}, {});
         view.setButtonEnabled(Button::SelfDiagHICAS, true);
-        link.ReadMode = 21;
+        link.ReadMode = ConnectStates::kHicasIdle;
         units.btnLogAnalyserHICAS_Click();
-        QCOMPARE(int(link.ReadMode), 21);
+        QCOMPARE(int(link.ReadMode), int(ConnectStates::kHicasIdle));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
     }
 
     // SIMULATED DRIVE by state, and what closing the window does.
     void simulatedDrive_data()
     {
+        using C = HicasAirBagChains;
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("actTest");
-        QTest::newRow("idle") << 21 << hex("30") << false;
-        QTest::newRow("display") << 31 << hex("30") << true;
-        QTest::newRow("logging only") << 34 << QByteArray() << false;
-        QTest::newRow("test stream") << 41 << QByteArray() << false;
+        QTest::newRow("idle") << int(ConnectStates::kHicasIdle) << hex("30") << false;
+        QTest::newRow("display") << int(C::kHicasDisplay) << hex("30") << true;
+        QTest::newRow("logging only") << int(C::kHicasLogging) << QByteArray() << false;
+        QTest::newRow("test stream") << int(C::kHicasTestStream) << QByteArray() << false;
     }
     void simulatedDrive()
     {
@@ -643,7 +654,7 @@ private slots:
         w.btnSimulatedDrive_Click();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
         QCOMPARE(line.sent(), sent);
-        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : 37);
+        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
         QCOMPARE(shared().ActTestHICAS, actTest);
         w.enableSimulatedDrive();
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
@@ -651,24 +662,25 @@ private slots:
 
     void activeTestClose_data()
     {
+        using C = HicasAirBagChains;
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QByteArray>("late");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("reconnects");
         const QByteArray none;
-        QTest::newRow("test stream") << 41 << false << none << none << 1;
-        QTest::newRow("display") << 31 << true << none << none << 0;
+        QTest::newRow("test stream") << int(C::kHicasTestStream) << false << none << none << 1;
+        QTest::newRow("display") << int(C::kHicasDisplay) << true << none << none << 0;
         // Closed while the unit's echoes are late: the register and value complete the
         // exchange, the test stream never starts; the display's stream resumes (9F).
-        QTest::newRow("test from the display, waiting") << 38 << true << hex("F5 01 01") << hex("01 01 9F") << 0;
-        QTest::newRow("test from idle, waiting") << 38 << false << hex("F5 01 01") << hex("01 01") << 1;
+        QTest::newRow("test from the display, waiting") << int(C::kHicasTestCommand) << true << hex("F5 01 01") << hex("01 01 9F") << 0;
+        QTest::newRow("test from idle, waiting") << int(C::kHicasTestCommand) << false << hex("F5 01 01") << hex("01 01") << 1;
         // The echoes never come: the drive's own register and value, the only bytes safe as
         // whichever of them the unit waits for (a stop taken for the value would run the
         // test with 0x30), then stops and the reconnect.
-        QTest::newRow("test from idle, no answer") << 38 << false << none << hex("01 01 30 30 30") << 1;
-        QTest::newRow("idle, no test run") << 21 << false << none << none << 1;
-        QTest::newRow("logging only") << 34 << false << none << none << 0;
+        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("01 01 30 30 30") << 1;
+        QTest::newRow("idle, no test run") << int(ConnectStates::kHicasIdle) << false << none << none << 1;
+        QTest::newRow("logging only") << int(C::kHicasLogging) << false << none << none << 0;
     }
     void activeTestClose()
     {
@@ -774,11 +786,11 @@ private slots:
         const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
                                         "Code 1A: No description"});
         QVERIFY2(waitFor([&] { return w->faultText() == expected; }, 5000), qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.ReadMode), 24);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasCodes));
         grab(w, "frmSelfDiagHICAS");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 21);
+        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
     }
 
     void hicasStreamsEndToEnd()
@@ -796,22 +808,22 @@ private slots:
         auto *t = rig.window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS);
         QVERIFY(t);
         QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
-        QCOMPARE(int(rig.link.ReadMode), 21);
+        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
         t->btnSimulatedDrive_Click();
         QVERIFY(!t->btnSimulatedDrive()->isEnabled());
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 41);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasTestStream));
         grab(t, "frmActiveTestHICAS");
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 21);
+        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
         QVERIFY(!shared().ActTestHICAS);
 
         // The data stream decodes into the program-wide values.
         hicasValues.fill(0);
         rig.units.chains().stopDataDataDispHICAS();
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(hicasValues[1], 150.0f);
         QCOMPARE(hicasValues[2], 0.5f);
         QCOMPARE(hicasValues[3], 0.05f);
@@ -821,19 +833,19 @@ private slots:
         frmActiveTestHICAS fromDisplay(nullptr, &rig.units);
         fromDisplay.btnSimulatedDrive_Click();
         QVERIFY(shared().ActTestHICAS);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 31; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasDisplay; }, 5000));
         hicasValues.fill(0);
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
         fromDisplay.close();
         QVERIFY(!shared().ActTestHICAS);
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
 
         // Logging only, then the stop.
         rig.units.chains().stopDataDataLogHICAS();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 34; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
         rig.units.chains().stopDataHICAS();
         tick::WAITmS(200);
-        QCOMPARE(int(rig.link.ReadMode), 35);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasStopped));
     }
 
     // Clear whose stop answer comes too late for the clear's wait, or never: the clear
@@ -901,12 +913,12 @@ private slots:
         w->btnReset_Click();
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.ReadMode), 54);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kAirBagCodes));
         QVERIFY(w->btnReset()->isEnabled());
         grab(w, "frmSelfDiagAirBag-cleared");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 51);
+        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
 
         rig.units.btnPastSelfDiagAirBag_Click();
         auto *p = rig.window<frmSelfDiagAirBagPast>(HicasAirBagChains::kSelfDiagAirBagPast);
@@ -921,11 +933,11 @@ private slots:
         auto *d = rig.window<frmDiscNoAirBag>(HicasAirBagChains::kDiscNoAirBag);
         QVERIFY(d);
         QVERIFY(waitFor([&] { return d->lblECUDiscNo()->text() == "ECU Discriminated No : 3C"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 69);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kDiscNo));
         grab(d, "frmDiscNoAirBag");
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 51);
+        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
     }
 
     // A line that doubles every stop answer and puts a noise byte before each answer, delivered in
@@ -1050,7 +1062,7 @@ private slots:
         bool refused = false;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (!refused && link.ReadMode == 56) {
+            if (!refused && link.ReadMode == HicasAirBagChains::kAirBagClearCommand) {
                 refused = true;
                 line.reply(hex("00"));
             }
@@ -1060,7 +1072,7 @@ private slots:
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
         QCOMPARE(line.sent(), hex("30C130"));
-        QCOMPARE(int(link.ReadMode), 52);
+        QCOMPARE(int(link.ReadMode), int(HicasAirBagChains::kAirBagCodesStop));
         QVERIFY(!w.btnReset()->isEnabled());
         // The next listing replaces the lines, although the codes did not change.
         w.displayCodes(buffer({1, 0x41}));

@@ -191,7 +191,7 @@ struct Rig {
     {
         return qobject_cast<W *>(feature::find(name));
     }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == 21; }
+    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == ConnectStates::kHicasIdle; }
 };
 
 void grab(QWidget *w, const QString &name)
@@ -653,7 +653,7 @@ private slots:
         auto *w = rig.window<HicasDisplayWindow>(name);
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(w->wheel().angle(), 150.0f);
         QVERIFY(w->wheel().direction());
         QCOMPARE(w->lampBack(4), 0x0000FF);
@@ -683,7 +683,7 @@ private slots:
         log->txtPath()->setText("display.log");
         log->btnStart_Click();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
         // Browse keeps the display streaming.
         auto asker = std::make_shared<AnswerAsker>();
         logs::installSaveFileAsker(asker);
@@ -692,7 +692,7 @@ private slots:
         logs::installSaveFileAsker(nullptr);
         w->lamp(4)->setText("x");
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
         const QStringList lines = fileLines(env.folder() + "/logs/display.log");
         QCOMPARE(lines.first(), hicaslog::headerLine(false));
         QVERIFY(lines.size() >= 4);
@@ -702,7 +702,7 @@ private slots:
         log->close();
         QVERIFY(!shared().DataLogHICAS);
         tick::WAITmS(200);
-        QCOMPARE(int(rig.link.ReadMode), 31);
+        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
 
         // Closing the display, with a logging window open: one reconnect, the buttons come back.
         w->btnDataLog_Click();
@@ -771,7 +771,7 @@ private slots:
         rig.units.btnDataLoggingHICAS_Click();
         auto *log = rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS);
         QVERIFY(log);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 34; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
         log->txtPath()->setText("only.log");
         log->btnStart_Click();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
@@ -782,7 +782,7 @@ private slots:
         log->btnStop_Click();
         log->btnBrowse_Click();
         logs::installSaveFileAsker(nullptr);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == 34; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
         log->btnStart_Click();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 2; }, 5000));
         log->close();

@@ -34,7 +34,7 @@ struct Rig {
                                 [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
     }
     ~Rig() { delete feature::find(HicasAirBagChains::kActiveTestHICAS); }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == 21 && !link.ending(); }
+    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == ConnectStates::kHicasIdle && !link.ending(); }
 };
 
 struct Case {
@@ -45,14 +45,16 @@ struct Case {
     bool runs;
 };
 
+using C = HicasAirBagChains;
+
 const Case kCases[] = {
-    {"stop answer late", "@30", false, 37, false},
-    {"0x0A's echo late", "@0A", false, 38, true},
-    {"0x0A's echo lost", "@0A", true, 38, true},
-    {"test number's echo late", "test-code", false, 39, true},
-    {"test number's echo lost", "test-code", true, 39, true},
-    {"value's echo late", "test-value", false, 40, true},
-    {"value's echo lost", "test-value", true, 40, true},
+    {"stop answer late", "@30", false, C::kHicasTestStop, false},
+    {"0x0A's echo late", "@0A", false, C::kHicasTestCommand, true},
+    {"0x0A's echo lost", "@0A", true, C::kHicasTestCommand, true},
+    {"test number's echo late", "test-code", false, C::kHicasTestRegister, true},
+    {"test number's echo lost", "test-code", true, C::kHicasTestRegister, true},
+    {"value's echo late", "test-value", false, C::kHicasTestValue, true},
+    {"value's echo lost", "test-value", true, C::kHicasTestValue, true},
 };
 
 } // namespace

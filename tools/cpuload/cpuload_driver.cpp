@@ -9,6 +9,7 @@
 #include "app/ui/Form2.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "link/ConnectStates.h"
 #include "logs/ui/frmDataLog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
     window.Form_Load(QCoreApplication::applicationDirPath());
     window.show();
     window.btnConnect_Click();
-    if (!waitUntil([&] { return window.buttonEnabled(Button::DataDisplay) && window.link().ReadMode == 1; }, 20000))
+    if (!waitUntil([&] { return window.buttonEnabled(Button::DataDisplay) && window.link().ReadMode == ConnectStates::kEngineIdle; }, 20000))
         return fail("the engine was not identified");
 
     if (chosen->button != Button::Connect) {

@@ -2,6 +2,7 @@
 
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -12,12 +13,6 @@
 
 namespace {
 
-// The display chain opens the window in this receive state; when the window is gone right
-// after opening, that step sends the stop itself.
-constexpr std::int16_t kOpeningState = 118;
-// The display's stream, alone and feeding the logging window too.
-constexpr int kShowing = 2;
-constexpr int kShowingAndLogging = 4;
 const QString kDataLogWindow = QStringLiteral("frmDataLog");
 
 // Client area the windows open with: 14070 by 11010 twips.
@@ -166,7 +161,7 @@ void DataDisplayWindow::unload()
     // The chain ends and the link goes back to its idle stream; once the main window is
     // gone there is no link left. One stop on the wire: the chain step that is opening this
     // window sends its own when the window does not stay.
-    if (link_ && !(isOpening_ && link_->state() == kOpeningState))
+    if (link_ && !(isOpening_ && link_->state() == LiveDataStates::kDisplayEntry))
         link_->endChain();
 }
 
@@ -197,9 +192,9 @@ void DataDisplayWindow::btnDataLog_Click()
 {
     // Logging joins the display's stream only while it runs (not while its registers are
     // asked for, nor during an active test), and only with a logging window to take the frames.
-    if (!link_ || link_->ending() || link_->state() != kShowing)
+    if (!link_ || link_->ending() || link_->state() != LiveDataStates::kShowing)
         return;
     if (!feature::show(kDataLogWindow, this))
         return;
-    link_->switchStream(kShowing, kShowingAndLogging);
+    link_->switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging);
 }

@@ -3,6 +3,7 @@
 #include "common/Failure.h"
 #include "common/SharedData.h"
 #include "common/ui/Twips.h"
+#include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
@@ -17,12 +18,12 @@ using twips::px;
 
 const QString kSection = QStringLiteral("DataLog");
 
-// The receive states of the streams that feed the window.
-constexpr int kShowing = 2;
-constexpr int kShowingAndLogging = 4;
-constexpr int kLoggingOnly = 3;
-constexpr int kFirstLoggingRequest = 121;
-constexpr int kLastLoggingRequest = 123;
+// The logging-only chain, from its entry to its stream.
+bool inLoggingChain(int state)
+{
+    using S = LiveDataStates;
+    return state == S::kLogEntry || state == S::kLogCommand || state == S::kLogEcho || state == S::kLogging;
+}
 
 constexpr int kFrameWidth = 9855;
 // Designed 1800 wide; the whole column but a small gap keeps longer names readable.
@@ -192,9 +193,8 @@ void frmDataLog::leaveStream()
         return;
     // A display's stream goes on without the log; the logging-only chain ends, also while
     // it is still asking for registers, or the stream would start with no window to take it.
-    if (link_->switchStream(kShowingAndLogging, kShowing))
+    if (link_->switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing))
         return;
-    const int state = link_->state();
-    if (state == kLoggingOnly || (state >= kFirstLoggingRequest && state <= kLastLoggingRequest))
+    if (inLoggingChain(link_->state()))
         link_->endChain();
 }

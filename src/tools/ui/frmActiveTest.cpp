@@ -6,6 +6,7 @@
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "platform/Tick.h"
+#include "tools/ActiveTestStates.h"
 #include "tools/ActiveTestValues.h"
 
 #include <QCheckBox>
@@ -277,19 +278,19 @@ void frmActiveTest::sendTest(std::uint8_t code, std::uint8_t value)
         l->endChain([guard, code, value] {
             shared().ReqRegs = {code, value};
             if (guard)
-                guard->stopStream(127);
+                guard->stopStream(ActiveTestStates::kTestEntry);
         });
         return;
     }
     shared().ReqRegs = {code, value};
     if (l)
-        l->endChainInto(127);
+        l->endChainInto(ActiveTestStates::kTestEntry);
 }
 
 void frmActiveTest::stopTest()
 {
     if (EcuLink *l = link())
-        l->endChainInto(132);
+        l->endChainInto(ActiveTestStates::kStopEntry);
 }
 
 void frmActiveTest::enableStartButtons()

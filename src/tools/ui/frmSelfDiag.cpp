@@ -89,7 +89,7 @@ void frmSelfDiag::btnReset_Click()
     setText(langText(texts::SelfDiagResetting), 0);
     btnReset_->setEnabled(false);
     if (link_)
-        link_->stopStream(112);
+        link_->stopStream(SelfDiagStates::kClearEntry);
 }
 
 void frmSelfDiag::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "common/SharedData.h"
 #include "lang/Texts.h"
+#include "link/ConnectStates.h"
 #include "units/ui/UnitCodesWindow.h"
 
 #include <QCloseEvent>
@@ -10,10 +11,20 @@
 #include <QPushButton>
 
 namespace {
-constexpr std::int16_t kHicasIdle = 21;
-constexpr std::int16_t kHicasDisplay = 31;
-constexpr std::int16_t kFirstTestState = 37;
-constexpr std::int16_t kTestStream = 41;
+
+using C = HicasAirBagChains;
+constexpr std::int16_t kHicasIdle = ConnectStates::kHicasIdle;
+
+// The simulated drive's chain, from its stop answer to its stream.
+bool inTestChain(int state)
+{
+    for (int s : {C::kHicasTestStop, C::kHicasTestCommand, C::kHicasTestRegister, C::kHicasTestValue,
+                  C::kHicasTestStream})
+        if (state == s)
+            return true;
+    return false;
+}
+
 } // namespace
 
 frmActiveTestHICAS::frmActiveTestHICAS(QWidget *owner, UnitFunctions *units)
@@ -45,7 +56,7 @@ void frmActiveTestHICAS::btnSimulatedDrive_Click()
     const std::int16_t state = u->link().ReadMode;
     if (state == kHicasIdle) {
         u->chains().stopDataActTestHICAS();
-    } else if (state == kHicasDisplay) {
+    } else if (state == C::kHicasDisplay) {
         shared().ActTestHICAS = true;
         u->chains().stopDataActTestHICAS();
     }
@@ -66,11 +77,11 @@ void frmActiveTestHICAS::closeEvent(QCloseEvent *event)
         return;
     // The test stream ends with a reconnect; so does the idle link (the main window
     // disabled the HICAS buttons when it opened this window).
-    if (state == kTestStream || state == kHicasIdle) {
+    if (state == C::kHicasTestStream || state == kHicasIdle) {
         u->reconnectHICAS();
         return;
     }
-    if (state < kFirstTestState || state > kTestStream)
+    if (!inTestChain(state))
         return; // a display's stream goes on
     // The chain is still under way: the unit may wait for the test register or value.
     // The link completes that exchange, the test never starts, and then the display's

@@ -5,6 +5,7 @@
 #include "common/ui/PlainLabel.h"
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
+#include "units/HicasAirBagChains.h"
 #include "units/HicasLogFile.h"
 #include "units/UnitFrames.h"
 
@@ -13,8 +14,14 @@
 namespace {
 
 // The receive states of the HICAS logging chain, its stream and the stop Browse sends.
-constexpr std::int16_t kFirstLogState = 32;
-constexpr std::int16_t kLastLogState = 35;
+bool inLoggingChain(int state)
+{
+    using C = HicasAirBagChains;
+    for (int s : {C::kHicasLogStop, C::kHicasLogCommand, C::kHicasLogging, C::kHicasStopped})
+        if (state == s)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -60,8 +67,7 @@ void frmDataLogHICAS::leaveStream()
     // The logging chain and its stream end with a reconnect, also when the chain is
     // still waiting for its echoes; a display stream goes on without this window.
     if (UnitFunctions *u = units()) {
-        const std::int16_t state = u->link().ReadMode;
-        if (state >= kFirstLogState && state <= kLastLogState)
+        if (inLoggingChain(u->link().ReadMode))
             u->reconnectHICAS();
     }
     shared().DataLogHICAS = false;
