@@ -13,7 +13,9 @@ install_missing() {
 }
 
 # What the program and its tests need.
-BUILD_PACKAGES=(build-essential cmake ninja-build lld qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation)
+# The key tests run under an X server of their own (Xvfb), bare and with openbox, typing with xdotool.
+BUILD_PACKAGES=(build-essential cmake ninja-build lld qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
+  xvfb openbox xdotool)
 # What the fuzz targets need on top: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 

@@ -4,6 +4,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/SharedData.h"
+#include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
@@ -18,7 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <utility>
@@ -49,6 +50,7 @@ const QStringList &unitFunctionWindows()
 Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindow(parent), mts_(std::move(mts))
 {
     g_instance = this;
+    escape_key::install(); // this window and every window it opens see Esc first
     layout_.build(this);
     connectControls();
     wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
@@ -120,11 +122,6 @@ void Form2::connectControls()
     connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
-
-    // Esc closes the main window whichever of its controls has the focus.
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 void Form2::Form_Load(const QString &programFolder)
@@ -257,6 +254,16 @@ void Form2::showNoAnswer(bool overdue)
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *view = dynamic_cast<NoAnswerView *>(w))
             view->showNoAnswer(text);
+}
+
+// Esc closes the main window whichever of its controls has the focus, and with it the program.
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent *event)

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
-#include <QShortcut>
 
 namespace feature {
 namespace {
@@ -52,9 +51,6 @@ QWidget *show(const QString &name, QWidget *owner)
     if (!window->isWindow())
         window->setWindowFlags(window->windowFlags() | Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    esc->setContext(Qt::WindowShortcut);
-    QObject::connect(esc, &QShortcut::activated, window, &QWidget::close);
     it->open = window;
     if (auto *dialog = qobject_cast<QDialog *>(window); dialog && it->modal) {
         dialog->exec();

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 frmECUfind::frmECUfind(QWidget *owner)
@@ -25,11 +24,6 @@ frmECUfind::frmECUfind(QWidget *owner)
     setAttribute(Qt::WA_DeleteOnClose);
     build();
     setCaptions(); // Form_Load
-
-    // Esc closes the window whichever control has the focus.
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 frmECUfind::~frmECUfind()

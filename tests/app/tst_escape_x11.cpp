@@ -1,0 +1,260 @@
+#include "common/ui/FeatureWindows.h"
+#include "app/ui/Form2.h"
+#include "app/ui/RegisterWindows.h"
+#include "common/SharedData.h"
+#include "link/ui/Form3.h"
+#include "link/ui/frmECUfind.h"
+#include "platform/SettingsStore.h"
+#include "support/TestEnv.h"
+#include "support/WaitFor.h"
+#include "tools/ui/frmMapTData.h"
+#include "tools/ui/frmMapTrace.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// Esc as a user presses it: real key events from a real X server (tests/support/x11-run.sh
+// starts Xvfb, with or without a window manager) reach the window that has the keyboard.
+// Offscreen there is no active window, and a test sending keys to a widget never meets the
+// shortcut map the way a key from the keyboard does.
+namespace {
+
+// The key goes to whatever window has the X input focus, as a typed key does.
+bool pressEscape()
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}) == 0;
+}
+
+// Gives `w` the keyboard, and one of its controls the focus where it has one: a window
+// manager may take its time, and without one a new window gets no focus by itself.
+bool giveKeyboard(QWidget *w)
+{
+    w->raise();
+    w->activateWindow();
+    if (!waitFor([&] { return QApplication::activeWindow() == w; }, 10000))
+        return false;
+    for (QWidget *child : w->findChildren<QWidget *>())
+        if (child->focusPolicy() & Qt::TabFocus && child->isVisible() && child->isEnabled()) {
+            child->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    return true;
+}
+
+bool gone(const QPointer<QWidget> &w) { return !w || !w->isVisible(); }
+
+} // namespace
+
+class EscapeX11Test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env_;
+    std::unique_ptr<Form2> main_;
+
+private slots:
+    void initTestCase()
+    {
+        // Offscreen would pass without ever meeting a real focus or shortcut map.
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0,
+                 "xdotool is missing (tools/packages.sh installs it)");
+        registerFeatureWindows();
+    }
+
+    void init()
+    {
+        env_ = std::make_unique<TestEnv>();
+        settings::write("Comms", "ComPortAuto", "0");
+        settings::write("Comms", "ComPort", "99"); // no device: nothing answers, every window opens alone
+        settings::write("Ports", "99", env_->folder() + "/no-such-device");
+        main_ = std::make_unique<Form2>();
+        main_->Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+
+    void cleanup()
+    {
+        main_.reset();
+        env_.reset();
+    }
+
+    // Every window the main window opens closes on Esc, whichever control has the focus,
+    // and the main window stays.
+    void escClosesTheWindowOnly_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *name :
+             {"Form3", "frmSettings", "frmDashSetup", "frmParamSettings", "frmPreferences", "Form1",
+              "frmDataDisplayModern", "frmDashboard", "frmDashboardModern", "frmDataLog", "frmSelfDiag", "frmActiveTest",
+              "frmRomData", "frmAdrWatch", "frmMapTrace", "frmTimeTrial", "frmTrip", "frmDataReplay", "frmDataReplayModern",
+              "frmLogAnalyzer", "frmSelfDiagHICAS", "frmDataDisplayHICAS", "frmDataDisplayHICASmodern", "frmDataLogHICAS",
+              "frmActiveTestHICAS", "frmSelfDiagAirBag", "frmSelfDiagAirBagPast", "frmDiscNoAirBag", "frmWBO2",
+              "frmWBO2modern"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void escClosesTheWindowOnly()
+    {
+        QFETCH(QString, window);
+        QVERIFY(giveKeyboard(main_.get()));
+        QPointer<QWidget> w = feature::show(window, main_.get());
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(giveKeyboard(w));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(w); }, 10000));
+        QVERIFY(main_->isVisible());
+        QVERIFY(waitFor([&] { return feature::find(window) == nullptr; }, 10000));
+    }
+
+    // A window opened by a window: Esc closes it alone, and the next Esc its opener.
+    void escClosesAWindowOfAWindow()
+    {
+        QPointer<QWidget> trace = feature::show(QStringLiteral("frmMapTrace"), main_.get());
+        QVERIFY(trace);
+        auto *mapTrace = static_cast<frmMapTrace *>(trace.data());
+        mapTrace->openPresets();
+        QPointer<QWidget> presets = mapTrace->presets();
+        QVERIFY(presets);
+        QVERIFY(QTest::qWaitForWindowExposed(presets));
+        QVERIFY(giveKeyboard(presets));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(presets); }, 10000));
+        QVERIFY(trace && trace->isVisible());
+        QVERIFY(giveKeyboard(trace));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(trace); }, 10000));
+        QVERIFY(main_->isVisible());
+    }
+
+    // The Find ECU scanner runs its scan inside the click: Esc closes it during the scan,
+    // the settings dialog and the main window stay.
+    void escClosesTheScanner()
+    {
+        QPointer<QWidget> dialog = feature::show(QStringLiteral("Form3"), main_.get());
+        QVERIFY(dialog);
+        auto *form3 = static_cast<Form3 *>(dialog.data());
+        QPointer<QWidget> scanner;
+        QTimer::singleShot(0, form3, [&] {
+            form3->btnECUfind_Click(); // returns when the scan has ended or the scanner closed
+        });
+        QVERIFY(waitFor([&] { return (scanner = form3->finder()) && scanner->isVisible(); }, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(scanner));
+        QVERIFY(giveKeyboard(scanner));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(scanner); }, 10000));
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(main_->isVisible());
+        QVERIFY(giveKeyboard(dialog));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(dialog); }, 10000));
+        QVERIFY(main_->isVisible());
+    }
+
+    // The modal dialogs: the colour dialog and the About box close on Esc, the main window stays.
+    void escClosesAModalDialog_data()
+    {
+        QTest::addColumn<bool>("about");
+        QTest::newRow("classic gauge colours") << false;
+        QTest::newRow("about box") << true;
+    }
+    void escClosesAModalDialog()
+    {
+        QFETCH(bool, about);
+        bool pressed = false;
+        bool active = false;
+        bool stuck = false;
+        // Only so that a dialog deaf to Esc fails the test instead of hanging it: later
+        // than the two waits before the key could ever take.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                stuck = true;
+                modal->close();
+            }
+        });
+        guard.start(3 * testwait::limitMs());
+        // The dialog runs its own loop: the key goes in from inside it.
+        QTimer::singleShot(0, main_.get(), [&] {
+            QWidget *modal = nullptr;
+            active = waitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 10000) &&
+                     giveKeyboard(modal);
+            pressed = active && pressEscape();
+        });
+        if (about)
+            main_->controls().menus().mnuAbout->trigger();
+        else
+            feature::show(QStringLiteral("frmColor"), main_.get());
+        guard.stop();
+        QVERIFY(active);
+        QVERIFY(pressed);
+        QVERIFY(!stuck);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(main_->isVisible());
+    }
+
+    // Esc on an open drop-down list closes the list only; the next Esc the dialog.
+    void escOnADropDownList_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *name : {"Form3", "frmSettings", "frmDashSetup", "frmParamSettings", "frmPreferences"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void escOnADropDownList()
+    {
+        QFETCH(QString, window);
+        // Lists with entries: every parameter supported, the Innovate port list in use.
+        for (GaugeInfo &g : shared().ParamCatalogue)
+            g.setIsValid(true);
+        settings::write("WBO2", "Manufacture", "Innovate");
+        QPointer<QWidget> w = feature::show(window, main_.get());
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(giveKeyboard(w));
+        QComboBox *list = nullptr;
+        for (QComboBox *c : w->findChildren<QComboBox *>())
+            if (c->isVisible() && c->isEnabled() && c->count() > 0) {
+                list = c;
+                break;
+            }
+        QVERIFY(list);
+        list->setFocus();
+        list->showPopup();
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
+        // An Esc that reached a window would have closed it while closing the list.
+        QVERIFY(w && w->isVisible());
+        QVERIFY(main_->isVisible());
+        QVERIFY(giveKeyboard(w));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(w); }, 10000));
+        QVERIFY(main_->isVisible());
+    }
+
+    // Esc on an open menu of the main window closes the menu only; then Esc ends the program.
+    void escOnAMenuThenOnTheMainWindow()
+    {
+        QVERIFY(giveKeyboard(main_.get()));
+        QMenu *menu = main_->menuBar()->actions().constFirst()->menu();
+        QVERIFY(menu);
+        menu->popup(main_->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == menu; }, 10000));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
+        QVERIFY(main_->isVisible());
+        QVERIFY(giveKeyboard(main_.get()));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return !main_->isVisible(); }, 10000));
+    }
+};
+
+QTEST_MAIN(EscapeX11Test)
+#include "tst_escape_x11.moc"
