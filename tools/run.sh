@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program connected to the
 # simulated engine, HICAS and air-bag units and a simulated Innovate wide-band
-# chain, on a settings folder of its own.
+# chain, on a folder of its own that keeps the settings and everything the program
+# writes (logs, ROM images, debug logs) after the run.
 # Pass --real to start it on your own settings and adapter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,20 +14,24 @@ if [ "${1:-}" = "--real" ]; then
   exec build/torvane "$@"
 fi
 
+program=$PWD/build/torvane
 work=$(mktemp -d /tmp/torvane-sim.XXXXXX)
 sim_pid=""
 wb_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   [ -n "$wb_pid" ] && kill "$wb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  # The devices and the control input die with the simulators; what the program wrote stays.
+  rm -f "$work/ecu" "$work/wbo2" "$work/sim.in"
+  echo "Settings, logs, ROM images and debug logs of this run are in $work"
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
 mkfifo "$work/sim.in"
-build/tools/simunits/torvane-simunits --link "$work/ecu" --moving --registers 00-3A \
-  --ecu-part 3F010 --hicas-part 4N100 < "$work/sim.in" > "$work/sim.out" &
+# The options the try-out tests start the simulator with too.
+read -r -a sim_options < tools/simunits/run.options
+build/tools/simunits/torvane-simunits --link "$work/ecu" "${sim_options[@]}" < "$work/sim.in" > "$work/sim.out" &
 sim_pid=$!
 exec 3> "$work/sim.in"   # keeps the simulator's control input open
 for _ in $(seq 50); do
@@ -61,5 +66,9 @@ PortName=$work/wbo2
 INI
 
 echo "Simulated units on $(sed -n 's/^READY //p' "$work/sim.out") (port 1);" \
-  "Innovate wide-band controller on $work/wbo2 (wide-band tab, Connect); settings in $work"
-TORVANE_SETTINGS_DIR="$work" build/torvane "$@"
+  "Innovate wide-band controller on $work/wbo2 (wide-band tab, Connect)."
+echo "Settings and everything the program writes: $work; drive the units with" \
+  "echo 'codes ecu 12 03' > $work/sim.in (answers in sim.out)"
+# Logs and ROM images go to the working folder unless chosen otherwise, the debug
+# log to the data folder: both are the run's folder.
+(cd "$work" && TORVANE_SETTINGS_DIR="$work" XDG_DATA_HOME="$work" "$program" "$@")

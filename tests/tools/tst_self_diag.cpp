@@ -336,7 +336,7 @@ private slots:
         QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-codes.png")));
 
-        // Reset: clear chain, then the codes are read anew and are gone.
+        // Reset: clear chain, then the codes are read anew: the unit reports no faults.
         const int progress = rig.link.progCount();
         QTest::mouseClick(w->btnReset(), Qt::LeftButton);
         QCOMPARE(w->faultText(), QString("****  RESETTING ECU  ****"));
@@ -344,7 +344,9 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCleared; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 200);
         QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes && w->btnReset()->isEnabled(); }, 5000));
-        QVERIFY(waitFor([&] { return w->faultText().isEmpty() && rig.link.diagData[0] == 0; }, 5000));
+        QVERIFY(waitFor([&] { return w->faultText() == "Code 55: No Faults"; }, 5000));
+        QCOMPARE(rig.link.diagData[0], std::uint8_t(2));
+        QCOMPARE(rig.link.diagData[1], std::uint8_t(0x55));
         QVERIFY(rig.link.progCount() != progress);
         QCOMPARE(rig.window(), w); // the same window, listing again
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-cleared.png")));

@@ -687,6 +687,52 @@ void testCodeCounts()
     }
 }
 
+// Code frames as the units send them, before and after a clear; the engine's
+// memory with its map scales and the RAM that follows the live registers.
+void testCodesAndMemory()
+{
+    Sim sim;
+    if (!sim.start({"--value", "00=01", "--value", "01=2C", "--value", "0D=37"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    // Waits for the answers (one a byte sent, one to a wake-up), not for a quiet line.
+    auto ask = [&sim](const Bytes& b) {
+        sim.send(b);
+        return sim.readAtLeast(b[0] == 0xFF ? 1 : b.size());
+    };
+    auto stop = [&sim] {
+        sim.send({0x30});
+        sim.readUntil(0xCF, 5000);
+    };
+    auto streamOf = [&](Byte command, Byte echo) {
+        CHECK(ask({command}) == Bytes{echo}, "answer to %02X", command);
+        sim.send({0xF0});
+        Bytes r = sim.readAtLeast(4 * 8);
+        stop();
+        return r;
+    };
+    CHECK(ask({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "engine wake-up");
+    Bytes r = streamOf(0xD1, 0x2E);
+    CHECK(countFrames(r, {0xFF, 0x04, 0x14, 0x05, 0x21, 0x02}) >= 2, "engine codes: %s", hex(r).c_str());
+    streamOf(0xC1, 0x3E);
+    r = streamOf(0xD1, 0x2E);
+    CHECK(countFrames(r, {0xFF, 0x02, 0x55, 0x00}) >= 3, "engine codes after a clear: %s", hex(r).c_str());
+
+    for (Byte lo : {0x0C, 0x0D, 0x77})
+        CHECK(ask({0xC9, 0xF7, lo}) == (Bytes{0x36, 0xF7, lo}), "RAM address F7%02X", lo);
+    CHECK(ask({0xC9, 0x7B, 0x00}) == (Bytes{0x36, 0x7B, 0x00}), "RPM scale address");
+    CHECK(ask({0xC9, 0x7A, 0xF0}) == (Bytes{0x36, 0x7A, 0xF0}), "throttle scale address");
+    sim.send({0xF0});
+    r = sim.readAtLeast(7 * 3);
+    CHECK(countFrames(r, {0xFF, 0x05, 0x01, 0x2C, 0x37, 0x08, 0x0A}) >= 2, "engine memory: %s", hex(r).c_str());
+    stop();
+
+    CHECK(ask({0xFF, 0xFF, 0xE4}) == Bytes{0x1B}, "HICAS wake-up");
+    r = streamOf(0xD1, 0x2E);
+    CHECK(countFrames(r, {0xFF, 0x02, 0x00, 0x06}) >= 3, "HICAS codes: %s", hex(r).c_str());
+}
+
 // A stop ends the simulator cleanly also while its input never falls quiet,
 // whether it comes right after READY or once the simulator has answered.
 void testStopWhileBusy()
@@ -725,6 +771,7 @@ int main(int argc, char** argv)
     testActiveTestAnswers();
     testFaults();
     testCodeCounts();
+    testCodesAndMemory();
     testStopWhileBusy();
 
     if (g_failures) {

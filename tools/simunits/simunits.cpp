@@ -216,14 +216,17 @@ struct Settings {
     UnsupportedReply unsupported = UnsupportedReply::Fixed;
     Byte unsupportedByte = 0x00;
 
+    // Code-frame data as the units send it: the engine pairs (code, start count),
+    // HICAS pairs with the code second.
     std::vector<Byte> codesEcu{0x14, 0x05, 0x21, 0x02};
-    std::vector<Byte> codesHicas{0x06};
+    std::vector<Byte> codesHicas{0x00, 0x06};
     std::vector<Byte> codesAirbag{0x12};
     std::vector<Byte> pastAirbag{0x12, 0x23};
     Byte airbagDisc = 0x2A;
     std::array<Byte, 6> hicasData{0x3C, 0x00, 0x5A, 0x05, 0x50, 0x28};
 
     std::vector<Byte> memory;
+    bool engineMemory = true;   // the built-in image: maps, scales and live RAM
 
     int speed = 9600;
     bool stale = false;
@@ -324,15 +327,18 @@ void usage(FILE* f)
         "  --unsupported none|echo|HH  reply to an unsupported register (00)\n"
         "  --value RR=VV            fixed engine register value (repeatable)\n"
         "  --moving                 register and HICAS values change over time\n"
-        "  --codes-ecu \"hh ..\"      engine fault-code data bytes (in every code list\n"
-        "                           hh*N is N copies of hh; 255 codes at most)\n"
-        "  --codes-hicas \"hh ..\"    HICAS fault codes\n"
+        "  --codes-ecu \"hh ..\"      engine fault-code data bytes: code, start count, ..\n"
+        "                           (in every code list hh*N is N copies of hh;\n"
+        "                           255 codes at most)\n"
+        "  --codes-hicas \"hh ..\"    HICAS fault-code data bytes: 00, code, ..\n"
         "  --codes-airbag \"hh ..\"   air-bag current fault codes\n"
         "  --codes-airbag-past \"hh ..\"  air-bag past fault codes (register AB)\n"
         "  --airbag-disc HH         air-bag discriminated number (register AC)\n"
         "  --hicas-data \"hh x6\"     HICAS data: speed, angle hi, angle lo, switches,\n"
         "                           HICAS sol, power-steering sol\n"
         "  --memory FILE            memory image (up to 64 KiB, placed to end at FFFF)\n"
+        "                           in place of the built-in one (fuel and timing maps\n"
+        "                           with their scales, engine speed and throttle in RAM)\n"
         "  --random-memory SEED     memory image of random bytes, one in four 0xCF and\n"
         "                           many 0x3E, 0xA5, 0x30, 0xFF\n"
         "  --save-memory FILE       write the 64 KiB memory image served (for comparing)\n"
@@ -422,11 +428,43 @@ bool loadMemory(const std::string& path, std::vector<Byte>& mem)
     return true;
 }
 
+// The engine's memory as the map trace finds it on a real unit (the addresses of
+// the program's default map set): fuel map 7400 with its throttle and RPM scales
+// at 7AF0 and 7B00, timing map 7800 with its scales at 7B10 and 7B20. Elsewhere a
+// pattern a ROM read can be checked against.
+void engineMemoryImage(std::vector<Byte>& mem)
+{
+    mem.resize(0x10000);
+    for (std::size_t a = 0; a < mem.size(); ++a)
+        mem[a] = Byte((a ^ (a >> 8)) & 0xFF);
+    for (int k = 0; k < 16; ++k) {
+        for (int scale : {0x7AF0, 0x7B10})
+            mem[std::size_t(scale + k)] = Byte(10 * (k + 1));   // throttle 10 to 160
+        for (int scale : {0x7B00, 0x7B20})
+            mem[std::size_t(scale + k)] = Byte(8 * (k + 1));    // RPM 400 to 6400 (x 50)
+    }
+    for (int row = 0; row < 16; ++row) {
+        for (int col = 0; col < 16; ++col) {
+            mem[std::size_t(0x7400 + 16 * row + col)] = Byte(16 + 12 * row + 2 * col);   // fuel
+            mem[std::size_t(0x7800 + 16 * row + col)] = Byte(20 + row + 2 * (15 - col)); // timing
+        }
+    }
+}
+
+// Engine RAM that holds live values: engine speed high and low byte, throttle.
+std::optional<int> ramRegister(std::uint16_t address)
+{
+    switch (address) {
+    case 0xF70C: return 0x00;
+    case 0xF70D: return 0x01;
+    case 0xF777: return 0x0D;
+    default: return std::nullopt;
+    }
+}
+
 bool parseArgs(int argc, char** argv, Settings& s)
 {
-    s.memory.resize(0x10000);
-    for (std::size_t a = 0; a < s.memory.size(); ++a)
-        s.memory[a] = Byte((a ^ (a >> 8)) & 0xFF);
+    engineMemoryImage(s.memory);
     for (int r = 0x00; r <= 0x21; ++r)
         s.registers.insert(r);
     for (int r = 0x80; r <= 0x95; ++r)
@@ -542,9 +580,11 @@ bool parseArgs(int argc, char** argv, Settings& s)
         } else if (opt == "--memory") {
             if (!need()) return false;
             if (!loadMemory(val, s.memory)) return bad();
+            s.engineMemory = false;
         } else if (opt == "--random-memory") {
             if (!need()) return false;
             randomMemory(unsigned(std::strtoul(val.c_str(), nullptr, 10)), s.memory);
+            s.engineMemory = false;
         } else if (opt == "--save-memory") {
             if (!need()) return false;
             s.saveMemoryPath = val;
@@ -653,10 +693,12 @@ private:
     std::vector<Byte> frameData();
     std::vector<Byte> infoData() const;
     Byte registerValue(int r, double t) const;
+    Byte memoryByte(std::uint16_t address, double t) const;
     std::array<Byte, 6> hicasValues(double t) const;
     Byte trickyByte();
     void makeTailTricky();
     std::vector<Byte>& codesOf(Unit u);
+    static std::vector<Byte> noFaults(Unit u);
     std::optional<Byte> idOf(Unit u) const;
 
     // control
@@ -744,6 +786,17 @@ std::optional<Byte> Simulator::idOf(Unit u) const
     case Unit::Hicas: return cfg_.hicasId;
     case Unit::Airbag: return cfg_.airbagId;
     default: return std::nullopt;
+    }
+}
+
+// What a unit without stored faults reports: the engine code 55, HICAS code 54;
+// the air-bag unit an empty frame.
+std::vector<Byte> Simulator::noFaults(Unit u)
+{
+    switch (u) {
+    case Unit::Engine: return {0x55, 0x00};
+    case Unit::Hicas: return {0x00, 0x54};
+    default: return {};
     }
 }
 
@@ -877,7 +930,7 @@ void Simulator::command(Byte b)
         break;
     case 0xC1:
         kind_ = StreamKind::Clear;
-        codesOf(u).clear();
+        codesOf(u) = noFaults(u);
         answer(0x3E);
         break;
     case 0x9F:
@@ -1087,6 +1140,13 @@ Byte Simulator::registerValue(int r, double t) const
     return Byte(std::clamp(v, 0.0, 255.0));
 }
 
+Byte Simulator::memoryByte(std::uint16_t address, double t) const
+{
+    if (cfg_.engineMemory)
+        if (auto r = ramRegister(address)) return registerValue(*r, t);
+    return cfg_.memory[address];
+}
+
 std::array<Byte, 6> Simulator::hicasValues(double t) const
 {
     std::array<Byte, 6> d = cfg_.hicasData;
@@ -1132,7 +1192,7 @@ std::vector<Byte> Simulator::frameData()
     std::vector<Byte> d;
     d.reserve(requests_.size());
     for (const auto& r : requests_)
-        d.push_back(r.memory ? cfg_.memory[r.where] : registerValue(r.where, t));
+        d.push_back(r.memory ? memoryByte(r.where, t) : registerValue(r.where, t));
     return d;
 }
 
