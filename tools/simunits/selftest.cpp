@@ -108,6 +108,12 @@ public:
 
     ~Sim() { stop(); }
 
+    // Holds the simulator up as a busy machine can, or lets it run again.
+    void hold(bool on)
+    {
+        if (pid_ > 0) kill(pid_, on ? SIGSTOP : SIGCONT);
+    }
+
     // Ends the child; returns its exit status (or -1).
     int stop()
     {
@@ -301,6 +307,20 @@ private:
 };
 
 // Position of the first frame header (0xFF, n) in `b`, or -1.
+// A file's text, and the file removed.
+std::string takeFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f))
+            text += buf;
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return text;
+}
+
 long findHeader(const Bytes& b, Byte n, std::size_t from = 0)
 {
     for (std::size_t i = from; i + 1 < b.size(); ++i)
@@ -623,16 +643,48 @@ void testActiveTestAnswers()
     CHECK(sim.exchange({0x0A, 0x01, 0x01}) == (Bytes{0xF5, 0x01, 0x01}), "simulated drive");
     sim.stop();
 
-    std::string text;
-    if (FILE* f = std::fopen(trace.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, f))
-            text += buf;
-        std::fclose(f);
-    }
-    std::remove(trace.c_str());
+    const std::string text = takeFile(trace);
     CHECK(text.find("-- test 82 runs with value 30") != std::string::npos, "engine test not recorded");
     CHECK(text.find("-- hicas test 01 runs with value 01") != std::string::npos, "HICAS test not recorded");
+}
+
+// The program sends 0xF0 well after 0xD0 while the simulator is held up, so the
+// answer to 0xD0 is still owed when 0xF0 is read: not the program's fault. Sent
+// at once with nothing holding the simulator up, 0xF0 is early and is noted.
+void testHeldUp()
+{
+    const std::string trace = "/tmp/simunits-selftest-held-" + std::to_string(getpid());
+    for (bool held : {true, false}) {
+        {
+            Sim sim;
+            if (!sim.start({"--trace", trace})) {
+                CHECK(false, "simulator did not start");
+                return;
+            }
+            CHECK(sim.exchange({0xFF, 0xFF, 0xE4}) == Bytes{0x1B}, "HICAS wake-up");
+            if (held) {
+                sim.hold(true);
+                sim.send({0xD0});
+                // Longer than the simulator's own measure of being held up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                sim.send({0xF0});
+                sim.hold(false);
+            } else {
+                sim.send({0xD0, 0xF0});
+            }
+            const Bytes r = sim.readAtLeast(3);
+            CHECK(!r.empty() && r[0] == 0x2F, "answer to 0xD0 then the stream: %s", hex(r).c_str());
+            sim.stop();
+        }
+        const std::string text = takeFile(trace);
+        const bool early = text.find("-- early byte F0") != std::string::npos;
+        const bool notJudged = text.find("-- byte F0 while the simulator was held up: not judged") != std::string::npos;
+        if (held)
+            CHECK(notJudged && !early, "held up: F0 judged early");
+        else
+            // A busy machine may hold the simulator up here too; the byte is never let pass unnoted.
+            CHECK(early || notJudged, "F0 sent before the answer to 0xD0 not noted");
+    }
 }
 
 void testFaults()
@@ -769,6 +821,7 @@ int main(int argc, char** argv)
     testBatching();
     testChosenAnswers();
     testActiveTestAnswers();
+    testHeldUp();
     testFaults();
     testCodeCounts();
     testCodesAndMemory();

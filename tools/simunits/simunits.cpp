@@ -31,6 +31,10 @@
 
 namespace {
 
+// Held up: a turn or a read this much after the wake-up the loop asked for.
+constexpr double kHeldUpSeconds = 0.05;
+constexpr double kAwakeWakeSeconds = 0.01;
+
 using ptyhost::Byte;
 using ptyhost::nowSeconds;
 
@@ -725,6 +729,20 @@ private:
     // Bytes already on the wire that the adapter still holds (batching).
     std::vector<Byte> held_;
     double heldDue_ = 0;
+    // A busy machine can hold this process up: bytes the program sent in good
+    // time then wait on the line while answers this process still owes pile up.
+    // Until those owed bytes are out, a byte that finds the unit sending is not
+    // the program's fault and is not judged.
+    double wakeBy_ = 0;          // when the loop asked to run again at the latest
+    long delivered_ = 0;         // bytes handed to the program so far
+    long owedUntil_ = 0;         // delivered_ once the held-up stretch is caught up
+    bool readHeldUp_ = false;    // the read being handled came late
+    bool heldUp() const
+    {
+        return readHeldUp_ || (delivered_ < owedUntil_ && !(out_.empty() && held_.empty()));
+    }
+    bool lateTurn(double now) const { return now > wakeBy_ + kHeldUpSeconds; }
+    void owePending() { owedUntil_ = delivered_ + long(out_.size() + held_.size()); }
 
     long received_ = 0;
     long answers_ = 0;
@@ -820,8 +838,11 @@ void Simulator::receive(Byte b)
     // wait for the answer it needed. Noted for transcript checks.
     const bool sending = streaming_ || !out_.empty() || !held_.empty();
     if (unit_ != Unit::None && sending && b != 0x30 && b != 0xFF && ffRun_ < 2) {
-        char note[64];
-        std::snprintf(note, sizeof note, "early byte %02X: the unit was still sending", b);
+        char note[80];
+        if (heldUp())
+            std::snprintf(note, sizeof note, "byte %02X while the simulator was held up: not judged", b);
+        else
+            std::snprintf(note, sizeof note, "early byte %02X: the unit was still sending", b);
         traceNote(note);
     }
 
@@ -1283,6 +1304,7 @@ void Simulator::deliver()
         }
         done += std::size_t(n);
     }
+    delivered_ += long(done);
     held_.clear();
 }
 
@@ -1291,6 +1313,8 @@ double Simulator::nextWake(double now) const
 {
     double wait = 0.2;
     if (!host_.lineOpen()) return wait;
+    // An awake unit looks at the line often, so that being held up shows.
+    if (unit_ != Unit::None) wait = kAwakeWakeSeconds;
     if (!out_.empty() || (streaming_ && !cfg_.silent)) {
         const double bytesPerSecond = cfg_.speed / 10.0;
         double w = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
@@ -1304,6 +1328,15 @@ double Simulator::nextWake(double now) const
 
 void Simulator::receiveBytes(const Byte* data, std::size_t size)
 {
+    readHeldUp_ = lateTurn(nowSeconds());
+    struct EndOfRead {
+        Simulator* sim;
+        ~EndOfRead()
+        {
+            if (sim->readHeldUp_) sim->owePending();
+            sim->readHeldUp_ = false;
+        }
+    } endOfRead{this};
     for (std::size_t i = 0; i < size; ++i) {
         ++received_;
         receive(data[i]);
@@ -1431,8 +1464,11 @@ int Simulator::run()
     const int status = host_.run(
         cfg_.linkPath,
         [this](double now) {
+            if (lateTurn(now)) owePending();
             flushOutput(now);
-            return nextWake(now);
+            const double wait = nextWake(now);
+            wakeBy_ = now + wait;
+            return wait;
         },
         [this](const Byte* data, std::size_t size) { receiveBytes(data, size); },
         [this](const std::string& line) { control(line); });
