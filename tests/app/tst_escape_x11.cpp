@@ -49,6 +49,12 @@ bool giveKeyboard(QWidget *w)
 
 bool gone(const QPointer<QWidget> &w) { return !w || !w->isVisible(); }
 
+// Esc typed in `w` closes it.
+bool escCloses(const QPointer<QWidget> &w)
+{
+    return giveKeyboard(w) && pressEscape() && waitFor([&] { return gone(w); }, 10000);
+}
+
 } // namespace
 
 class EscapeX11Test : public QObject {
@@ -106,9 +112,7 @@ private slots:
         QPointer<QWidget> w = feature::show(window, main_.get());
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(giveKeyboard(w));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(w); }, 10000));
+        QVERIFY(escCloses(w));
         QVERIFY(main_->isVisible());
         QVERIFY(waitFor([&] { return feature::find(window) == nullptr; }, 10000));
     }
@@ -123,13 +127,9 @@ private slots:
         QPointer<QWidget> presets = mapTrace->presets();
         QVERIFY(presets);
         QVERIFY(QTest::qWaitForWindowExposed(presets));
-        QVERIFY(giveKeyboard(presets));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(presets); }, 10000));
+        QVERIFY(escCloses(presets));
         QVERIFY(trace && trace->isVisible());
-        QVERIFY(giveKeyboard(trace));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(trace); }, 10000));
+        QVERIFY(escCloses(trace));
         QVERIFY(main_->isVisible());
     }
 
@@ -146,14 +146,10 @@ private slots:
         });
         QVERIFY(waitFor([&] { return (scanner = form3->finder()) && scanner->isVisible(); }, 10000));
         QVERIFY(QTest::qWaitForWindowExposed(scanner));
-        QVERIFY(giveKeyboard(scanner));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(scanner); }, 10000));
+        QVERIFY(escCloses(scanner));
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(main_->isVisible());
-        QVERIFY(giveKeyboard(dialog));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(dialog); }, 10000));
+        QVERIFY(escCloses(dialog));
         QVERIFY(main_->isVisible());
     }
 
@@ -233,9 +229,7 @@ private slots:
         // An Esc that reached a window would have closed it while closing the list.
         QVERIFY(w && w->isVisible());
         QVERIFY(main_->isVisible());
-        QVERIFY(giveKeyboard(w));
-        QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return gone(w); }, 10000));
+        QVERIFY(escCloses(w));
         QVERIFY(main_->isVisible());
     }
 
