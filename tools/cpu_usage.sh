@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Measures the program's CPU against the simulated units: for each case the program
-# is driven headless into its steady stream, and its own accounting (user + system
-# time, /proc/<pid>/stat) is read before and after a measuring window. One line a case.
+# Measures the program's CPU as a user runs it: build/torvane on a virtual X screen
+# (Xvfb with openbox), main window shown, connected by itself to the simulated units
+# at 9600 baud, the function opened with its key. For each case the program's own
+# accounting (user + system time of all its threads, /proc/<pid>/stat) and its
+# context switches (one a wake-up, near enough) are read before and after a
+# measuring window. One line a case.
 #
-#   tools/cpu_usage.sh [seconds] [case ...]     (10 s; idle classic modern dashboard logging)
+#   tools/cpu_usage.sh [seconds] [case ...]
 #
-# Needs a configured build/ with the tests on (the default); builds what it runs.
+# Cases: idle (the unit-information stream), classic (F1, classic gauges),
+# modern (F1 with the anti-aliased gauge design), dashboard (F5), dashmodern
+# (F5 with the anti-aliased design), logging (F2, then a click on START).
+# Default: 10 s, every case. The gauge design is the preference the user sets in
+# Settings > Preferences, written into the settings file before the start.
+# Pin it to a core of its own on a shared machine: taskset -c 7 tools/cpu_usage.sh
+#
+# Needs a configured build/; builds what it runs. Installs Xvfb, openbox and xdotool when missing.
+# TORVANE_APP=<program> measures another build of the program (to compare before and after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,23 +26,48 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && cases=(idle classic modern dashboard logging)
+[ ${#cases[@]} -eq 0 ] && cases=(idle classic modern dashboard dashmodern logging)
 speed=9600
 
-cmake --build build --target torvane-cpuload torvane-simunits >/dev/null
+source tools/packages.sh
+install_missing xvfb openbox xdotool
+cmake --build build --target torvane torvane-simunits >/dev/null
 
+app=${TORVANE_APP:-build/torvane}
 hz=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/torvane-cpu.XXXXXX)
+x_pid=""
+wm_pid=""
 sim_pid=""
-drv_pid=""
+app_pid=""
+stop() { # pid
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  [ -n "$drv_pid" ] && kill "$drv_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  exec 3>&- 4>&- 2>/dev/null || true
+  stop "$app_pid"
+  stop "$sim_pid"
+  stop "$wm_pid"
+  stop "$x_pid"
+  exec 3>&- 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM
+
+# A screen of its own, on the first free display number.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.err" &
+x_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.err" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox > /dev/null 2>&1 &
+wm_pid=$!
+export QT_QPA_PLATFORM=xcb
 
 # utime + stime of the whole process, in clock ticks (fields 14 and 15; the
 # command name in field 2 may hold spaces, so count from its closing parenthesis).
@@ -43,25 +79,46 @@ cpu_ticks() {
   echo $(( ${12} + ${13} ))
 }
 
-wait_line() { # file pattern timeout-seconds
-  local i
-  for ((i = 0; i < $3 * 10; i++)); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
+# Voluntary and forced context switches of every thread of the process.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+}
+
+wait_for() { # timeout-seconds command...
+  local i limit=$(( $1 * 10 ))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
 
-printf '%-10s %8s %10s %8s\n' case seconds cpu-ms "% core"
+# How often the program has sent 0xF0 (a stream start), from the simulator's trace.
+stream_starts() { grep -c ' RX F0$' "$work/run/trace" 2>/dev/null || true; }
+more_starts() { [ "$(stream_starts)" -gt "$1" ]; }
+
+main_window() { xdotool search --onlyvisible --pid "$app_pid" --name 'Torvane I' 2>/dev/null | head -n1; }
+window_named() { xdotool search --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -n1; }
+press() { # window key
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers "$2"
+}
+
+printf '%-10s %8s %10s %8s %10s %6s\n' case seconds cpu-ms "% core" wakeups/s load
 for c in "${cases[@]}"; do
   rm -rf "$work/run"
   mkdir -p "$work/run/logs"
-  mkfifo "$work/run/sim.in" "$work/run/drv.in"
+  mkfifo "$work/run/sim.in"
   build/tools/simunits/torvane-simunits --link "$work/run/ecu" --speed "$speed" --moving \
-    --registers 00-3A --ecu-part 3F010 < "$work/run/sim.in" > "$work/run/sim.out" &
+    --registers 00-3A --ecu-part 3F010 --trace "$work/run/trace" \
+    < "$work/run/sim.in" > "$work/run/sim.out" &
   sim_pid=$!
   exec 3> "$work/run/sim.in"
-  wait_line "$work/run/sim.out" '^READY' 5 || { echo "$c: the simulated units did not start" >&2; exit 1; }
+  wait_for 5 grep -q '^READY' "$work/run/sim.out" || { echo "$c: the simulated units did not start" >&2; exit 1; }
+  design=0
+  case $c in modern | dashmodern) design=1 ;; esac
   cat > "$work/run/NTorvane.ini" <<INI
 [Ports]
 1=$work/run/ecu
@@ -69,34 +126,60 @@ for c in "${cases[@]}"; do
 [Comms]
 ComPort=1
 ComPortAuto=0
-AutoConnect=0
+AutoConnect=1
 Speed=$speed
+
+[Preferences]
+GaugeDesign=$design
 
 [DataLog]
 Path=$work/run/logs/
 INI
-  QT_QPA_PLATFORM=offscreen TORVANE_SETTINGS_DIR="$work/run" build/torvane-cpuload "$c" \
-    < "$work/run/drv.in" > "$work/run/drv.out" 2> "$work/run/drv.err" &
-  drv_pid=$!
-  exec 4> "$work/run/drv.in"
-  if ! wait_line "$work/run/drv.out" '^STEADY' 60; then
-    echo "$c: the program did not reach its stream" >&2
-    cat "$work/run/drv.err" >&2
+  TORVANE_SETTINGS_DIR="$work/run" "$app" > "$work/run/app.out" 2> "$work/run/app.err" &
+  app_pid=$!
+  # Identified (the first stream start), probed, and back in the idle stream (the second).
+  if ! wait_for 60 more_starts 1; then
+    echo "$c: the program did not reach its idle stream" >&2
+    cat "$work/run/app.err" >&2
     exit 1
   fi
-  before=$(cpu_ticks "$drv_pid")
+  sleep 1
+  wait_for 10 test -n "$(main_window)" || { echo "$c: no main window" >&2; exit 1; }
+  main=$(main_window)
+  before_key=$(stream_starts)
+  case $c in
+    classic | modern) press "$main" F1 ;;
+    dashboard | dashmodern) press "$main" F5 ;;
+    logging) press "$main" F2 ;;
+  esac
+  if [ "$c" != idle ] && ! wait_for 30 more_starts "$before_key"; then
+    echo "$c: the function's stream did not start" >&2
+    exit 1
+  fi
+  if [ "$c" = logging ]; then
+    # The START button of the logging window, in its own pixels.
+    wait_for 10 test -n "$(window_named '^Data Logging')" || { echo "logging: no logging window" >&2; exit 1; }
+    log=$(window_named '^Data Logging')
+    xdotool windowactivate --sync "$log" >/dev/null 2>&1 || true
+    xdotool mousemove --window "$log" 328 332 click 1
+    wait_for 10 compgen -G "$work/run/logs/*" >/dev/null || { echo "logging: no log file was started" >&2; exit 1; }
+  fi
+  sleep 2 # the chain settles in its stream
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  before=$(cpu_ticks "$app_pid")
+  sw_before=$(switches "$app_pid")
   start=$(date +%s.%N)
   sleep "$seconds"
-  after=$(cpu_ticks "$drv_pid")
+  after=$(cpu_ticks "$app_pid")
+  sw_after=$(switches "$app_pid")
   end=$(date +%s.%N)
-  echo quit >&4
-  exec 4>&-
-  wait "$drv_pid" || true
-  drv_pid=""
+  stop "$app_pid"
+  app_pid=""
   exec 3>&-
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
+  stop "$sim_pid"
   sim_pid=""
   awk -v c="$c" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" \
-    'BEGIN { el = e - s; ms = t * 1000 / hz; printf "%-10s %8.1f %10.0f %8.1f\n", c, el, ms, ms / 10 / el }'
+    -v sw=$((sw_after - sw_before)) -v load="$load" \
+    'BEGIN { el = e - s; ms = t * 1000 / hz;
+             printf "%-10s %8.1f %10.0f %8.1f %10.0f %6s\n", c, el, ms, ms / 10 / el, sw / el, load }'
 done

@@ -13,6 +13,9 @@ CommPort::CommPort(QObject *parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &CommPort::readArrived);
     connect(&port_, &QSerialPort::errorOccurred, this, &CommPort::lineError);
+    resting_.setSingleShot(true);
+    resting_.setTimerType(Qt::PreciseTimer);
+    connect(&resting_, &QTimer::timeout, this, &CommPort::listen);
 }
 
 CommPort::~CommPort() = default;
@@ -51,6 +54,8 @@ int CommPort::setPortOpen(bool open)
             port_.close();
         buffer_.clear();
         deviceMinimum_ = -1;
+        restedFor_ = -1;
+        resting_.stop();
         return 0;
     }
     if (port_.isOpen())
@@ -89,6 +94,9 @@ int CommPort::setPortOpen(bool open)
     failedReads_ = 0;
     port_.clear(QSerialPort::Input);
     deviceMinimum_ = -1;
+    restedFor_ = -1;
+    resting_.stop();
+    byteTimeUs_ = std::max(1, 10'000'000 / speed); // 10 bits a byte
     guardReadNotifier();
     askDeviceForThreshold();
     return 0;
@@ -128,15 +136,51 @@ void CommPort::askDeviceForThreshold()
     // byte is read on arrival as before.
     const int missing = threshold_ > 0 ? threshold_ - int(buffer_.size()) : 1;
     const int wanted = std::clamp(missing, 1, tty::kMaxReadMinimum);
-    if (wanted == deviceMinimum_)
-        return;
-    if (tty::setReadMinimum(deviceHandle(), wanted)) {
-        deviceMinimum_ = wanted;
-    } else {
-        readNotifier_ = nullptr; // not a terminal that can wait: read every byte as before
-        tty::setReadMinimum(deviceHandle(), 0);
+    if (wanted != deviceMinimum_) {
+        if (tty::setReadMinimum(deviceHandle(), wanted)) {
+            deviceMinimum_ = wanted;
+        } else {
+            readNotifier_ = nullptr; // not a terminal that can wait: read every byte as before
+            tty::setReadMinimum(deviceHandle(), 0);
+            return;
+        }
     }
+    restUntilMostArrived(wanted);
 }
+
+void CommPort::restUntilMostArrived(int wanted)
+{
+    // What the device holds already counts towards its minimum: only the rest is on the wire.
+    const int early = wanted - tty::pendingBytes(deviceHandle()) - kBytesListenedFor;
+    if (early <= 0) {
+        resting_.stop();
+        restedFor_ = -1;
+        listen();
+        return;
+    }
+    // The port itself turns its reader on whenever it is read from.
+    if (resting_.isActive()) {
+        if (wanted == restedFor_) {
+            readNotifier_->setEnabled(false);
+            return;
+        }
+    } else if (wanted == restedFor_) {
+        return; // rested for this one already: the device wakes the reader for the rest
+    }
+    restedFor_ = wanted;
+    readNotifier_->setEnabled(false);
+    // Bytes that come faster than the line's speed wait at most this long; a hang-up is
+    // seen when the reader listens again.
+    resting_.start(int(std::max<qint64>(1, qint64(early) * byteTimeUs_ / 1000)));
+}
+
+void CommPort::listen()
+{
+    if (readNotifier_ && port_.isOpen())
+        readNotifier_->setEnabled(true);
+}
+
+bool CommPort::listening() const { return !readNotifier_ || readNotifier_->isEnabled(); }
 
 void CommPort::takeFromDevice()
 {
@@ -174,6 +218,7 @@ QByteArray CommPort::input()
     QByteArray block;
     block.swap(buffer_);
     ++reads_;
+    restedFor_ = -1; // the next block starts now
     askDeviceForThreshold();
     return block;
 }
@@ -185,6 +230,7 @@ void CommPort::flushInput()
         port_.readAll();
     }
     buffer_.clear();
+    restedFor_ = -1;
     askDeviceForThreshold();
 }
 

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
 
 // A serial port with the model the link is written against: port number,
 // settings string ("9600,N,8,1"), binary input, receive threshold, read length 0,
@@ -17,7 +20,10 @@
 //
 // The device itself is asked to wait for the threshold (on a POSIX terminal), so
 // the program wakes once per block rather than once per byte; reading the input
-// or the count still takes or counts every byte that has arrived.
+// or the count still takes or counts every byte that has arrived. A terminal
+// still stirs its waiting reader for every byte (only to find the minimum not
+// reached), so while most of a block is still on the wire at the line's speed the
+// reader does not listen at all, and listens again for the block's last bytes.
 class CommPort : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +61,8 @@ public:
     int commEvent() const { return event_; }
     // How often the device has handed bytes over since the port was made.
     quint64 deviceReads() const { return deviceReads_; }
+    // False while the reader rests until most of the threshold can have arrived.
+    bool listening() const;
 
     // The device path that a port number names: settings section Ports, key N;
     // else /dev/ttyUSB<N-1> (COM<N> on Windows).
@@ -73,6 +81,8 @@ private:
     void readArrived();
     void guardReadNotifier();
     void askDeviceForThreshold();
+    void restUntilMostArrived(int wanted);
+    void listen();
     void takeFromDevice();
     int deviceHandle() const;
     void scheduleEvent();
@@ -89,8 +99,13 @@ private:
     bool scheduled_ = false;
     // The read notifier of the open port, guarded against stale notifications;
     // without it the device is not asked to wait (every byte wakes the reader).
-    QPointer<QObject> readNotifier_;
+    QPointer<QSocketNotifier> readNotifier_;
     int deviceMinimum_ = -1; // what the device was last asked to wait for; -1: not asked
+    QTimer resting_;
+    int restedFor_ = -1; // the wait the reader last rested for; -1: a new one
+    int byteTimeUs_ = 1042;
+    // The last bytes of a block are listened for: the line's pace is only near enough.
+    static constexpr int kBytesListenedFor = 3;
     quint64 deviceReads_ = 0;
     quint64 reads_ = 0;
     int failedReads_ = 0;

@@ -190,6 +190,37 @@ private slots:
         QVERIFY(waitFor([&] { return line.blocks.size() >= 3; }));
     }
 
+    // While most of a block is still on the wire the reader does not listen at all (a
+    // terminal stirs a listening reader for every byte); a single awaited byte is listened
+    // for at once, and every block still comes whole.
+    void readerRestsWhileABlockIsOnTheWire()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the device waits for the threshold on POSIX terminals only");
+#endif
+        TestEnv env;
+        SimUnits sim;
+        QVERIFY(sim.ready());
+        Line line;
+        QVERIFY(line.open());
+        QVERIFY(line.startInformationStream());
+        line.port.setRThreshold(1);
+        QVERIFY(line.port.listening());
+        line.port.setRThreshold(4 * kInfoFrame);
+        line.port.flushInput();
+        QVERIFY(!line.port.listening());
+        line.port.setRThreshold(1);
+        QVERIFY(line.port.listening());
+        line.port.setRThreshold(4 * kInfoFrame);
+        line.port.input();
+        line.received.clear();
+        line.blocks.clear();
+        QVERIFY(waitFor([&] { return line.blocks.size() >= 4; }));
+        for (int block : line.blocks)
+            QVERIFY(block >= 4 * kInfoFrame);
+        QVERIFY(wholeFramesInOrder(line.received));
+    }
+
     // Events inside a handler's wait take the bytes in order: none lost, none handed twice.
     void nestedWaitsLoseNothing()
     {
