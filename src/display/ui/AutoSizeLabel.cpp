@@ -18,6 +18,7 @@ QFont initialFont()
 
 AutoSizeLabel::AutoSizeLabel(QWidget *parent) : QWidget(parent), font_(initialFont()), metrics_(font_)
 {
+    laidOut_.setTextFormat(Qt::PlainText);
     fit();
 }
 
@@ -32,6 +33,7 @@ void AutoSizeLabel::setText(const QString &text)
     if (text == text_)
         return;
     text_ = text;
+    laidOut_.setText(text_);
     fit();
     update();
 }
@@ -76,6 +78,7 @@ void AutoSizeLabel::setFontBold(bool bold)
 void AutoSizeLabel::fontChanged()
 {
     metrics_ = QFontMetrics(font_);
+    laidOut_.prepare(QTransform(), font_);
     fit();
     update();
 }
@@ -112,7 +115,8 @@ void AutoSizeLabel::paintEvent(QPaintEvent *)
         p.fillRect(rect(), colourFromBgr(backColor_, palette()));
     p.setFont(font_);
     p.setPen(colourFromBgr(foreColor_, palette()));
-    p.drawText(QPointF(0, metrics_.ascent()), text_);
+    // Its top-left corner here puts the baseline at the font's ascent.
+    p.drawStaticText(QPointF(0, 0), laidOut_);
 }
 
 void AutoSizeLabel::mousePressEvent(QMouseEvent *event)

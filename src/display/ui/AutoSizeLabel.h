@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QFontMetrics>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -51,6 +52,8 @@ private:
     void fit();
 
     QString text_;
+    // The text laid out once for every paint until the text or the font changes.
+    QStaticText laidOut_;
     QFont font_;
     QFontMetrics metrics_;
     double fontPoints_ = 8;
