@@ -104,8 +104,8 @@ private:
     QTimer resting_;
     int restedFor_ = -1; // the wait the reader last rested for; -1: a new one
     int byteTimeUs_ = 1042;
-    // The last bytes of a block are listened for: the line's pace is only near enough.
-    static constexpr int kBytesListenedFor = 3;
+    // The last byte of a block is listened for: a byte or an awaited answer comes at once.
+    static constexpr int kBytesListenedFor = 1;
     quint64 deviceReads_ = 0;
     quint64 reads_ = 0;
     int failedReads_ = 0;
