@@ -99,8 +99,8 @@ wait_for() { # timeout-seconds command...
 stream_starts() { grep -c ' RX F0$' "$work/run/trace" 2>/dev/null || true; }
 more_starts() { [ "$(stream_starts)" -gt "$1" ]; }
 
-main_window() { xdotool search --onlyvisible --pid "$app_pid" --name 'Torvane I' 2>/dev/null | head -n1; }
-window_named() { xdotool search --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -n1; }
+main_window() { xdotool search --all --onlyvisible --pid "$app_pid" --name 'Torvane I' 2>/dev/null | head -n1; }
+window_named() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -n1; }
 press() { # window key
   xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers "$2"
