@@ -345,6 +345,9 @@ void MainWindowLayout::buildStatusBar(QMainWindow *window)
         progress->setValue(0);
         progress->setTextVisible(false);
         progress->setFixedSize(90, 14);
+        // It steps with every received block: painted whole by itself (on the colour the
+        // status bar shows anyway), a step repaints nothing beneath it.
+        progress->setAutoFillBackground(true);
         bar->addWidget(progress);
         return progress;
     };
