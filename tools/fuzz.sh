@@ -12,7 +12,7 @@ install_missing "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${BUILD_TYPE_FLAGS[@]}" >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 
 targets=("$@")

@@ -8,7 +8,7 @@ source tools/packages.sh
 install_missing "${BUILD_PACKAGES[@]}"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-sanitized -G Ninja "${BUILD_TYPE_FLAGS[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DTORVANE_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitized -j"$(nproc)"
