@@ -57,6 +57,14 @@ struct Line {
     }
 };
 
+// A port on the simulated engine, its information stream running.
+struct OnTheStream {
+    TestEnv env;
+    SimUnits sim;
+    Line line;
+    bool start() { return sim.ready() && line.open() && line.startInformationStream(); }
+};
+
 // True when the bytes repeat with the frame's period all along: none lost or doubled.
 bool wholeFramesInOrder(const QByteArray &bytes)
 {
@@ -89,12 +97,9 @@ private slots:
         QSKIP("the device waits for the threshold on POSIX terminals only");
 #endif
         QFETCH(int, threshold);
-        TestEnv env;
-        SimUnits sim;
-        QVERIFY(sim.ready());
-        Line line;
-        QVERIFY(line.open());
-        QVERIFY(line.startInformationStream());
+        OnTheStream rig;
+        QVERIFY(rig.start());
+        Line &line = rig.line;
         line.port.setRThreshold(threshold);
         line.port.input(); // the start of the stream: blocks are counted from here
         line.received.clear();
@@ -153,12 +158,9 @@ private slots:
     // A threshold of 0 raises no event; the bytes are still there to be read.
     void noThresholdNoEvent()
     {
-        TestEnv env;
-        SimUnits sim;
-        QVERIFY(sim.ready());
-        Line line;
-        QVERIFY(line.open());
-        QVERIFY(line.startInformationStream());
+        OnTheStream rig;
+        QVERIFY(rig.start());
+        Line &line = rig.line;
         line.port.setRThreshold(0);
         line.port.input();
         const std::size_t blocks = line.blocks.size();
@@ -171,12 +173,9 @@ private slots:
     // reading (a notification whose bytes were taken must not look like a lost device).
     void readsAndFlushesBetweenEvents()
     {
-        TestEnv env;
-        SimUnits sim;
-        QVERIFY(sim.ready());
-        Line line;
-        QVERIFY(line.open());
-        QVERIFY(line.startInformationStream());
+        OnTheStream rig;
+        QVERIFY(rig.start());
+        Line &line = rig.line;
         line.port.setRThreshold(kInfoFrame);
         for (int round = 0; round < 40; ++round) {
             tick::WAITmS(1 + round % 7);
@@ -198,12 +197,9 @@ private slots:
 #ifndef Q_OS_UNIX
         QSKIP("the device waits for the threshold on POSIX terminals only");
 #endif
-        TestEnv env;
-        SimUnits sim;
-        QVERIFY(sim.ready());
-        Line line;
-        QVERIFY(line.open());
-        QVERIFY(line.startInformationStream());
+        OnTheStream rig;
+        QVERIFY(rig.start());
+        Line &line = rig.line;
         line.port.setRThreshold(1);
         QVERIFY(line.port.listening());
         line.port.setRThreshold(4 * kInfoFrame);
@@ -224,12 +220,9 @@ private slots:
     // Events inside a handler's wait take the bytes in order: none lost, none handed twice.
     void nestedWaitsLoseNothing()
     {
-        TestEnv env;
-        SimUnits sim;
-        QVERIFY(sim.ready());
-        Line line;
-        QVERIFY(line.open());
-        QVERIFY(line.startInformationStream());
+        OnTheStream rig;
+        QVERIFY(rig.start());
+        Line &line = rig.line;
         line.port.setRThreshold(kInfoFrame + 3);
         line.port.input();
         line.received.clear();
