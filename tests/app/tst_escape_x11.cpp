@@ -10,6 +10,7 @@
 #include "tools/ui/frmMapTData.h"
 #include "tools/ui/frmMapTrace.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenuBar>
@@ -46,6 +47,32 @@ bool giveKeyboard(QWidget *w)
         }
     return true;
 }
+
+// A list or menu takes the keyboard by an X grab, which the server makes some time after
+// Qt shows the popup; a key typed before it goes to the window beneath and closes that.
+// The grab shows as a focus change in grab mode, which this watch waits for.
+class KeyboardGrabWatch : public QAbstractNativeEventFilter {
+public:
+    KeyboardGrabWatch() { qApp->installNativeEventFilter(this); }
+    ~KeyboardGrabWatch() override { qApp->removeNativeEventFilter(this); }
+    bool waitForGrab() { return waitFor([this] { return grabbed_; }, 10000); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        // An X focus event: type, detail, sequence (2 bytes), window (4 bytes), mode.
+        const auto *event = static_cast<const unsigned char *>(message);
+        constexpr unsigned char kFocusIn = 9, kFocusOut = 10, kNotifyGrab = 1;
+        const unsigned char kind = event[0] & 0x7f;
+        if ((kind == kFocusIn || kind == kFocusOut) && event[8] == kNotifyGrab)
+            grabbed_ = true;
+        return false;
+    }
+
+private:
+    bool grabbed_ = false;
+};
 
 bool gone(const QPointer<QWidget> &w) { return !w || !w->isVisible(); }
 
@@ -222,8 +249,10 @@ private slots:
             }
         QVERIFY(list);
         list->setFocus();
+        KeyboardGrabWatch grab;
         list->showPopup();
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000));
+        QVERIFY(grab.waitForGrab());
         QVERIFY(pressEscape());
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
         // An Esc that reached a window would have closed it while closing the list.
@@ -239,8 +268,10 @@ private slots:
         QVERIFY(giveKeyboard(main_.get()));
         QMenu *menu = main_->menuBar()->actions().constFirst()->menu();
         QVERIFY(menu);
+        KeyboardGrabWatch grab;
         menu->popup(main_->mapToGlobal(QPoint(10, 10)));
         QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == menu; }, 10000));
+        QVERIFY(grab.waitForGrab());
         QVERIFY(pressEscape());
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
         QVERIFY(main_->isVisible());
