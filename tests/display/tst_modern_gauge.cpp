@@ -1,6 +1,7 @@
 #include "display/DrawingSession.h"
 #include "display/ui/AaCanvas.h"
 #include "display/ui/ModernGauge.h"
+#include "support/PartialRepaint.h"
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
@@ -385,6 +386,19 @@ private slots:
         QVERIFY2(forwarder.paints < 5, qPrintable(QString::number(forwarder.paints)));
         QCOMPARE(colourClass(rig.shot().pixelColor(pointAt(rig.pic.size(), ValueRing, 200))),
                  QStringLiteral("white"));
+    }
+
+    // A moving arc repaints scattered areas of the face: each shows what a whole repaint shows.
+    void scatteredRepaint()
+    {
+        Rig rig;
+        rig.setup(0, 8000, 6000);
+        rig.gauge.Value(3500);
+        QRegion region(5, 5, 70, 50);
+        region += QRect(120, 30, 100, 140);
+        region += QRect(60, 150, 150, 40);
+        region += QRect(0, 197, 240, 3);
+        QCOMPARE(pixelsOffAfterPartialRepaint(rig.pic, region), 0);
     }
 
     void speed()

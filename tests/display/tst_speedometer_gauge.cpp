@@ -3,6 +3,7 @@
 #include "display/ui/PictureBox.h"
 #include "display/ui/SpeedometerGauge.h"
 #include "platform/SettingsStore.h"
+#include "support/PartialRepaint.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -587,6 +588,20 @@ private slots:
         QCOMPARE(dialDrawings, 0);
         if (qEnvironmentVariableIsSet("TORVANE_GAUGE_PNG"))
             window.grab().save(qEnvironmentVariable("TORVANE_GAUGE_PNG"));
+    }
+
+    // A moving needle repaints scattered areas (where it was, where it is, the labels):
+    // each shows what a whole repaint shows, the needle and the labels over the dial included.
+    void scatteredRepaint()
+    {
+        Gauge g(230, 200);
+        g.setup({0, 8000, 6500, 8, 5, 0, true});
+        g.gauge.setValue(3000);
+        QRegion region(10, 10, 60, 40);
+        region += QRect(100, 60, 90, 120);
+        region += QRect(40, 150, 150, 30);
+        region += QRect(0, 0, 230, 3);
+        QCOMPARE(pixelsOffAfterPartialRepaint(g.pic, region), 0);
     }
 
     // Pictures to look at: TORVANE_GAUGE_PNG_DIR=/tmp/x saves a few gauges, enlarged.

@@ -21,15 +21,18 @@ Surface::Surface(QWidget *parent) : QWidget(parent)
 void Surface::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    const QRect area = event->rect();
     const QRect imageRect(QPoint(0, 0), image_.deviceIndependentSize().toSize());
-    if (!image_.isNull())
-        p.drawImage(area.topLeft(), image_, QRectF(QPointF(area.topLeft()) * image_.devicePixelRatio(),
-                                                   QSizeF(area.size()) * image_.devicePixelRatio()));
-    // Only between a resize and the redraw that follows it.
-    const QRegion rest = QRegion(area) - imageRect;
-    for (const QRect &r : rest)
-        p.fillRect(r, Qt::black);
+    const qreal ratio = image_.devicePixelRatio();
+    // One plain copy per rectangle: an image drawn through a clip of several rectangles
+    // is blended line by line, and tall areas are handed to helper threads.
+    for (const QRect &area : event->region()) {
+        p.setClipRect(area);
+        if (!image_.isNull())
+            p.drawImage(area.topLeft(), image_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+        // Only between a resize and the redraw that follows it.
+        for (const QRect &r : QRegion(area) - imageRect)
+            p.fillRect(r, Qt::black);
+    }
 }
 
 QImage makeImage(QSize size, qreal ratio)

@@ -223,8 +223,14 @@ void PictureBox::paintEvent(QPaintEvent *event)
 {
     ensureImage();
     QPainter p(this);
+    // One plain copy per rectangle: an image drawn through a clip of several rectangles
+    // is blended line by line, and tall areas are handed to helper threads.
+    const qreal ratio = image_.devicePixelRatio();
+    for (const QRect &r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), image_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
     p.setClipRegion(event->region());
-    p.drawImage(QPointF(0, 0), image_);
     for (const auto &l : lines_) {
         if (!l->visible_ || !event->region().intersects(l->pixelBounds()))
             continue;
