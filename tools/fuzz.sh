@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (build-fuzz/) and runs each on its corpus for a
-# bounded time, side by side; a crash, a sanitizer finding, a leak, a failed check
-# or a hang fails the run and leaves the input in build-fuzz/findings/. Mend the fault,
+# Builds the fuzz targets in the sanitized build (build-sanitized/) and runs each on its
+# corpus for a bounded time, side by side; a crash, a sanitizer finding, a leak, a failed
+# check or a hang fails the run and leaves the input in build-sanitized/fuzz/findings/. Mend the fault,
 # add a test for the case, and put the input into fuzz/corpus/<target>/ so that every
 # later run replays it.
 # Usage: tools/fuzz.sh [seconds per target, default 30] [target ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+configure_sanitized
 
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${BUILD_TYPE_FLAGS[@]}" >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+cmake --build build-sanitized -j"$(nproc)" --target fuzz_targets
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -25,27 +24,27 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
-mkdir -p build-fuzz/findings build-fuzz/logs build-fuzz/results
-rm -f build-fuzz/results/*
+mkdir -p build-sanitized/fuzz/findings build-sanitized/fuzz/logs build-sanitized/fuzz/results
+rm -f build-sanitized/fuzz/results/*
 
-# One target: its verdict goes to build-fuzz/results/<target>.
+# One target: its verdict goes to build-sanitized/fuzz/results/<target>.
 run_one() {
-  local t=$1 work=build-fuzz/corpus/$1 log=build-fuzz/logs/$1.log
+  local t=$1 work=build-sanitized/fuzz/corpus/$1 log=build-sanitized/fuzz/logs/$1.log
   # New inputs go to the working corpus; the seeds in the repository stay as they are.
   mkdir -p "$work" "fuzz/corpus/$t"
   # A hang is an input that runs for minutes; on a loaded machine the first font lookup
   # of an unknown family alone has taken over 20 s.
-  if build-fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix=build-fuzz/findings/"$t"- "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+  if build-sanitized/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix=build-sanitized/fuzz/findings/"$t"- "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     local runs rate cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
-    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, ${cov:-cov: ?}, no finding" >build-fuzz/results/"$t"
+    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, ${cov:-cov: ?}, no finding" >build-sanitized/fuzz/results/"$t"
   else
     { echo "fuzz $t: FINDING (log: $log)"
       grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20 || true
-    } >build-fuzz/results/"$t".finding
+    } >build-sanitized/fuzz/results/"$t".finding
   fi
 }
 
@@ -56,16 +55,16 @@ for t in "${targets[@]}"; do
   run_one "$t" &
 done
 wait
-cat build-fuzz/results/* 2>/dev/null || true
+cat build-sanitized/fuzz/results/* 2>/dev/null || true
 failed=()
-for f in build-fuzz/results/*.finding; do
+for f in build-sanitized/fuzz/results/*.finding; do
   [ -e "$f" ] && failed+=("$(basename "$f" .finding)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz findings in: ${failed[*]}"
   exit 1
 fi
-if [ "$(ls build-fuzz/results | wc -l)" -ne ${#targets[@]} ]; then
+if [ "$(ls build-sanitized/fuzz/results | wc -l)" -ne ${#targets[@]} ]; then
   echo "fuzz: not every target reported"
   exit 1
 fi

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source tools/packages.sh
 install_missing "${BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja "${BUILD_TYPE_FLAGS[@]}" >/dev/null
+cmake -S . -B build -G Ninja "${CONFIGURE_FLAGS[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build build -j"$(nproc)" "${targets[@]}"

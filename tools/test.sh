@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Most tests spend their time waiting on the simulated line's pace, not on the processor:
+# twice as many as there are processors run at once.
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 2 ))"

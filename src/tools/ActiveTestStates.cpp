@@ -39,8 +39,8 @@ bool ActiveTestStates::displayShown(const WindowHost &host)
            || visible(host.findWindow(QStringLiteral("frmDataDisplayModern")));
 }
 
-ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
+    : link_(link), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
     // After 0x0A's echo the unit waits for the test code, after the code for its value,

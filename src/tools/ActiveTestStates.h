@@ -19,7 +19,7 @@ public:
 
     static inline const QString kWindow = QStringLiteral("frmActiveTest");
 
-    ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host);
+    ActiveTestStates(EcuLink &link, WindowHost &host);
 
     // Whether Form1 or frmDataDisplayModern is open and visible.
     static bool displayShown(const WindowHost &host);
@@ -31,6 +31,5 @@ private:
     void requestDisplayList();
 
     EcuLink &link_;
-    MainView &view_;
     WindowHost &host_;
 };

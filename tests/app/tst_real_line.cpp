@@ -617,7 +617,9 @@ void RealLineTest::everyAnswerTwice()
 
     const QList<std::pair<Button, QString>> functions{
         {Button::DataDisplay, "Form1"}, {Button::ActiveTest, "frmActiveTest"}, {Button::AdrWatch, "frmAdrWatch"}};
-    for (const auto &[button, window] : functions) {
+    for (const auto &function : functions) {
+        const Button button = function.first;
+        const QString window = function.second;
         t.mark();
         main.window.controls().button(button)->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
