@@ -8,7 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 // Whatever arrives in whatever receive state, the program neither crashes nor
 // hangs: every chain of the main window gets random blocks, short and long.

@@ -23,7 +23,7 @@
 #include "units/ui/frmSelfDiagHICAS.h"
 
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

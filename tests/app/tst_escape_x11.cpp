@@ -18,7 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 // Esc as a user presses it: real key events from a real X server (tests/support/x11-run.sh
 // starts Xvfb, with or without a window manager) reach the window that has the keyboard.

@@ -17,7 +17,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(Button)
 

@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 // Every chain of the main window against the simulated units on a line that
 // behaves like a real one: each stop leaves the frame in progress to finish, its

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 
 // Closing the main window in every state of the connect's probe and of a ROM read, with

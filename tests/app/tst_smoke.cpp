@@ -9,7 +9,7 @@
 #include "support/WaitFor.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // Every engine function of the main window against the simulated engine: its
 // window opens, and closing it brings the link back to the idle stream.

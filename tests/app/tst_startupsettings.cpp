@@ -4,7 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
-#include <QtTest>
+#include <QTest>
 
 class StartupSettingsTest : public QObject {
     Q_OBJECT

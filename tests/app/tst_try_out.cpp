@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 // The simulated units as tools/run.sh starts them, and the program on its default
 // settings, as a newcomer tries it without a car: every function shows something.

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 #include <optional>
 
 // A unit that leaves an awaited answer out: after 2 s the user is told, where he looks,

@@ -1,6 +1,6 @@
 #include "common/Convert.h"
 
-#include <QtTest>
+#include <QTest>
 
 class ConvertTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 #include "display/FrameDecoding.h"
 #include "support/TestEnv.h"
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 // Time per received block of the longest display frame: twelve two-byte

@@ -12,7 +12,7 @@
 #include "support/WaitFor.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

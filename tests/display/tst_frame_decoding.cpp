@@ -4,7 +4,7 @@
 #include "params/Catalogue.h"
 #include "support/TestEnv.h"
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

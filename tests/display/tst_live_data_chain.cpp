@@ -14,7 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

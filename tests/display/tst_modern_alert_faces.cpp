@@ -12,7 +12,7 @@
 #include "support/WaitFor.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

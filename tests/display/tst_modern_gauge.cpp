@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 namespace {

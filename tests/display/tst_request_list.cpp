@@ -7,7 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

@@ -7,7 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <limits>
 

@@ -27,7 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTemporaryFile>
+#include <QTest>
 
 using driving::SpeedTrial;
 using driving::TripComputer;

@@ -5,7 +5,8 @@
 #include <QIODevice>
 #include <QMap>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QtEndian>
 #include <stdexcept>
 
 namespace {

@@ -1,7 +1,7 @@
 #include "driving/InnovatePackets.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

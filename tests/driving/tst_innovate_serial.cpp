@@ -21,7 +21,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSerialPortInfo>
-#include <QtTest>
+#include <QTest>
 #include <set>
 
 namespace {

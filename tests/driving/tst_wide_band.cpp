@@ -26,7 +26,7 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <termios.h>

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 class LangTableTest : public QObject {
     Q_OBJECT

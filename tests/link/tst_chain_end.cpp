@@ -5,7 +5,7 @@
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <termios.h>

@@ -13,7 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <fcntl.h>

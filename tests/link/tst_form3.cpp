@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QSerialPortInfo>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "link/FrameStream.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "support/FakeView.h"
 #include "support/TestEnv.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

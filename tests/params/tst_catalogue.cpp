@@ -6,7 +6,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 #include <map>
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
-#include <QtTest>
+#include <QTest>
 #include <set>
 
 namespace {

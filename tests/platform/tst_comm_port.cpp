@@ -6,7 +6,7 @@
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <QFile>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 class PlatformTest : public QObject {
     Q_OBJECT

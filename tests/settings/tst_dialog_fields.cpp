@@ -1,7 +1,7 @@
 #include "settings/ui/DialogFields.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 // The typing limit that every settings dialog's text boxes share.
 class DialogFieldsTest : public QObject {

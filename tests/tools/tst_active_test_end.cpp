@@ -11,7 +11,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // STOP and closing the active-test window in every state of a test's exchange, with the
 // answer that ends the state late or lost, against a unit that takes whatever byte

@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 // A ROM read on a line that behaves like a real one: the frame in flight is finished
 // after each stop with data bytes 0xCF, 0x3E, 0xA5 and echoes, the adapter hands the

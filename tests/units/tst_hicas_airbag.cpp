@@ -27,7 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <termios.h>

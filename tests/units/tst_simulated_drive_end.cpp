@@ -13,7 +13,7 @@
 #include "units/UnitFunctions.h"
 #include "units/ui/frmActiveTestHICAS.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Closing the HICAS active-test window in every state of the simulated drive's exchange,
 // with the answer that ends the state late or lost: the unit runs no test with a value
