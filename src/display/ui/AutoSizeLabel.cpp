@@ -34,6 +34,7 @@ void AutoSizeLabel::setText(const QString &text)
         return;
     text_ = text;
     laidOut_.setText(text_);
+    layOutGlyphs();
     fit();
     update();
 }
@@ -79,8 +80,16 @@ void AutoSizeLabel::fontChanged()
 {
     metrics_ = QFontMetrics(font_);
     laidOut_.prepare(QTransform(), font_);
+    outlines_ = GlyphImages::drawnAsOutlines(font_);
+    kept_.clear();
+    layOutGlyphs();
     fit();
     update();
+}
+
+void AutoSizeLabel::layOutGlyphs()
+{
+    glyphs_ = outlines_ ? GlyphImages::layOut(text_, font_) : QList<QGlyphRun>();
 }
 
 void AutoSizeLabel::fit()
@@ -115,6 +124,8 @@ void AutoSizeLabel::paintEvent(QPaintEvent *)
         p.fillRect(rect(), colourFromBgr(backColor_, palette()));
     p.setFont(font_);
     p.setPen(colourFromBgr(foreColor_, palette()));
+    if (!glyphs_.isEmpty() && kept_.draw(p, glyphs_))
+        return;
     // Its top-left corner here puts the baseline at the font's ascent.
     p.drawStaticText(QPointF(0, 0), laidOut_);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "display/ui/GlyphImages.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QStaticText>
@@ -49,11 +51,16 @@ protected:
 
 private:
     void fontChanged();
+    void layOutGlyphs();
     void fit();
 
     QString text_;
     // The text laid out once for every paint until the text or the font changes.
     QStaticText laidOut_;
+    // A large font's glyphs, drawn from kept images rather than filled on every paint.
+    bool outlines_ = false;
+    QList<QGlyphRun> glyphs_;
+    GlyphImages kept_;
     QFont font_;
     QFontMetrics metrics_;
     double fontPoints_ = 8;

@@ -1,0 +1,59 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRawFont>
+#include <QRect>
+
+class QPainter;
+
+// Large text drawn from kept glyph images. Qt keeps no glyph images for fonts above 64
+// pixels: it turns every glyph into an outline and fills it on every paint, which for a
+// gauge's big reading costs more than the rest of the frame. Here each glyph is filled once
+// for each place on the screen it is drawn at and copied from then on.
+//
+// A glyph is filled exactly as the direct drawing fills it: the same glyph, the same
+// position, the same painter offset on a scratch image as large as the screen area up to
+// it, so the copy gives the same pixels. Where two glyphs of a text would share a pixel,
+// the text is drawn directly, as a copy could not blend them as one outline does.
+class GlyphImages {
+public:
+    // Whether Qt fills this font's glyphs as outlines, so that keeping them pays.
+    static bool drawnAsOutlines(const QFont &font);
+    // The glyphs of `text` as a painter draws it from its top-left corner (QStaticText,
+    // QPainter::drawText at the ascent), in that painter's coordinates.
+    static QList<QGlyphRun> layOut(const QString &text, const QFont &font);
+
+    // Draws the glyphs in the pen colour of `p`; false when they must be drawn directly
+    // (a painter that scales or rotates, glyphs that share a pixel), nothing drawn then.
+    bool draw(QPainter &p, const QList<QGlyphRun> &glyphs);
+    // Forgets every kept glyph (for a new font).
+    void clear() { kept_.clear(); }
+
+private:
+    struct Key {
+        QRawFont font;
+        quint32 glyph = 0;
+        QPoint at; // device position, 1/64 pixel
+        QRgb colour = 0;
+        bool operator==(const Key &o) const
+        {
+            return glyph == o.glyph && at == o.at && colour == o.colour && font == o.font;
+        }
+    };
+    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.glyph, key.at, key.colour); }
+    struct Glyph {
+        QImage image;
+        QPoint corner; // device position of the image
+        QRect inked;   // device pixels the glyph changes
+    };
+
+    // The kept glyph, filled first when new; a null image when it cannot be kept.
+    Glyph glyph(const Key &key, const QRawFont &font, QPointF position, QPoint deviceOffset, QPainter &p);
+
+    QHash<Key, Glyph> kept_;
+};

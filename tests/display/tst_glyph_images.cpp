@@ -1,0 +1,108 @@
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/GlyphImages.h"
+#include "support/PartialRepaint.h"
+
+#include <QPainter>
+#include <QStaticText>
+#include <QtTest>
+
+namespace {
+
+const QColor kBack(10, 20, 30);
+const QColor kInk(255, 255, 0);
+
+// The text as a painter draws it straight on the window at `at`: the pixels to match.
+QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint at)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kBack);
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    QPainter p(&image);
+    p.translate(at);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawStaticText(QPointF(0, 0), laidOut);
+    return image;
+}
+
+} // namespace
+
+class GlyphImagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void outlinesOnlyAboveQtsGlyphImages()
+    {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(64);
+        QVERIFY(!GlyphImages::drawnAsOutlines(font));
+        font.setPixelSize(65);
+        QVERIFY(GlyphImages::drawnAsOutlines(font));
+    }
+
+    // A label in a large font shows, from kept glyphs, the very pixels of the direct
+    // drawing: first drawn, drawn again from the kept images, and with a text that reuses
+    // some of them in their places and others elsewhere.
+    void samePixelsAsDrawnDirectly_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QPoint>("at");
+        const QPoint places[] = {{0, 0}, {13, 7}, {327, 211}, {150, 95}};
+        for (const char *family : {"Arial", "Arial Narrow"})
+            for (int pixels : {65, 91, 150, 178})
+                for (bool bold : {false, true})
+                    for (QPoint at : places)
+                        QTest::addRow("%s %d%s at %d,%d", family, pixels, bold ? " bold" : "", at.x(), at.y())
+                            << QString::fromLatin1(family) << pixels << bold << at;
+    }
+    void samePixelsAsDrawnDirectly()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        QFETCH(QPoint, at);
+        QWidget window;
+        window.resize(900, 500);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, kBack);
+        window.setPalette(palette);
+        auto *label = new AutoSizeLabel(&window);
+        label->setFontName(family);
+        label->setFontSize(pixels * 72.0 / 96.0);
+        label->setFontBold(bold);
+        label->setForeColor(0x00FFFF);
+        label->move(at);
+        QFont font(family);
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        GlyphImages kept;
+        for (const char *text : {"3456", "3456", "3457", "6543", "-12.5", "0.00", "8000", "1234567890", "7"}) {
+            const QString t = QString::fromLatin1(text);
+            const QImage direct = drawnDirectly(window.size(), font, t, at);
+            // The kept glyphs themselves: none of these texts has glyphs that share a pixel.
+            QImage copied(window.size(), QImage::Format_RGB32);
+            copied.fill(kBack);
+            {
+                QPainter p(&copied);
+                p.translate(at);
+                p.setPen(kInk);
+                QVERIFY2(kept.draw(p, GlyphImages::layOut(t, font)), text);
+            }
+            QVERIFY2(copied == direct, text);
+            // And in a label, inside a window.
+            label->setText(t);
+            const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == direct, text);
+        }
+        // Repainted in pieces, as a moving needle beneath asks for.
+        QRegion pieces(at.x() + 5, at.y() + 10, 40, 30);
+        pieces += QRect(at.x() + 60, at.y(), 50, pixels);
+        QCOMPARE(pixelsOffAfterPartialRepaint(window, pieces), 0);
+    }
+};
+
+QTEST_MAIN(GlyphImagesTest)
+#include "tst_glyph_images.moc"
