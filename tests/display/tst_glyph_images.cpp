@@ -1,5 +1,6 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/GlyphImages.h"
+#include "display/ui/ReadingLabel.h"
 #include "support/PartialRepaint.h"
 
 #include <QPainter>
@@ -101,6 +102,55 @@ private slots:
         QRegion pieces(at.x() + 5, at.y() + 10, 40, 30);
         pieces += QRect(at.x() + 60, at.y(), 50, pixels);
         QCOMPARE(pixelsOffAfterPartialRepaint(window, pieces), 0);
+    }
+
+    // A gauge's reading, centred in its label as the anti-aliased gauges set it up, shows
+    // the pixels QLabel itself draws, from kept glyphs as from a first drawing.
+    void readingSameAsQLabel_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("at");
+        for (int pixels : {40, 65, 91, 150, 178})
+            for (QSize size : {QSize(0, 0), QSize(333, 251), QSize(400, 260)})
+                for (QPoint at : {QPoint(0, 0), QPoint(37, 211)})
+                    QTest::addRow("%d px in %dx%d at %d,%d", pixels, size.width(), size.height(), at.x(), at.y())
+                        << pixels << size << at;
+    }
+    void readingSameAsQLabel()
+    {
+        QFETCH(int, pixels);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, at);
+        struct Shown {
+            QWidget window;
+            QLabel *label;
+        };
+        Shown mine, qts;
+        mine.label = new ReadingLabel(QStringLiteral("0"), &mine.window);
+        qts.label = new QLabel(QStringLiteral("0"), &qts.window);
+        QFont font(QStringLiteral("Arial Narrow"));
+        font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")});
+        font.setPixelSize(pixels);
+        font.setBold(true);
+        for (Shown *s : {&mine, &qts}) {
+            s->window.resize(800, 600);
+            s->label->setTextFormat(Qt::PlainText);
+            s->label->setFont(font);
+            s->label->setAlignment(Qt::AlignCenter);
+            s->label->setAutoFillBackground(true);
+            QPalette palette = s->label->palette();
+            palette.setColor(QPalette::Window, Qt::black);
+            palette.setColor(QPalette::WindowText, Qt::white);
+            s->label->setPalette(palette);
+            s->label->setText(QStringLiteral("8000"));
+            s->label->setGeometry(QRect(at, size.isEmpty() ? s->label->sizeHint() : size));
+        }
+        for (const char *text : {"0", "3456", "3456", "3457", "-12.5", "6543", "8000", "12345"}) {
+            mine.label->setText(QString::fromLatin1(text));
+            qts.label->setText(QString::fromLatin1(text));
+            QVERIFY2(mine.window.grab().toImage() == qts.window.grab().toImage(), text);
+        }
     }
 };
 

@@ -1,11 +1,11 @@
 #include "display/ui/frmDashboardModern.h"
 
 #include "common/SharedData.h"
-#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/FilledShape.h"
 #include "display/ui/PictureBox.h"
+#include "display/ui/ReadingLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 
@@ -44,7 +44,7 @@ frmDashboardModern::frmDashboardModern(QWidget *owner, EcuLink *link)
         pics_[i] = new QWidget(this);
         pics_[i]->setAutoFillBackground(true);
         paint(pics_[i], QPalette::Window, Qt::black);
-        auto *value = new PlainLabel(QStringLiteral("0"), pics_[i]);
+        auto *value = new ReadingLabel(QStringLiteral("0"), pics_[i]);
         QFont font(QStringLiteral("Arial Narrow"));
         font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
                           QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});

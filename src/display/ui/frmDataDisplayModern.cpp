@@ -1,9 +1,9 @@
 #include "display/ui/frmDataDisplayModern.h"
 
 #include "common/SharedData.h"
-#include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
+#include "display/ui/ReadingLabel.h"
 #include "params/CatalogueRows.h"
 #include "platform/MessageBox.h"
 
@@ -49,7 +49,7 @@ frmDataDisplayModern::frmDataDisplayModern(QWidget *owner, EcuLink *link) : Data
         auto *pic = new QWidget(this);
         setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         pic->setAutoFillBackground(true);
-        auto *value = new PlainLabel(QStringLiteral("0"), pic);
+        auto *value = new ReadingLabel(QStringLiteral("0"), pic);
         setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));

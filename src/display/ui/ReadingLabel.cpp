@@ -1,0 +1,69 @@
+#include "display/ui/ReadingLabel.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+void ReadingLabel::layOut()
+{
+    laidOutText_ = text();
+    laidOutFont_ = font();
+    laidOut_ = true;
+    glyphs_.clear();
+    kept_.clear();
+    // Characters QPainter::drawText treats in a way of its own (mnemonics, tabs, line breaks,
+    // length variants) are left to it.
+    for (QChar c : laidOutText_)
+        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x9c) || c == QChar::LineSeparator)
+            return;
+    if (laidOutText_.isEmpty() || !GlyphImages::drawnAsOutlines(laidOutFont_))
+        return;
+    QTextLayout layout(laidOutText_, laidOutFont_);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(0x01000000); // as drawText: no width to wrap at
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine)
+        return;
+    advance_ = line.horizontalAdvance();
+    naturalWidth_ = line.naturalTextWidth();
+    height_ = line.ascent() + line.descent();
+    glyphs_ = line.glyphRuns();
+}
+
+bool ReadingLabel::drawKept()
+{
+    if (!laidOut_ || laidOutText_ != text() || laidOutFont_ != font())
+        layOut();
+    if (glyphs_.isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 || alignment() != Qt::AlignCenter ||
+        wordWrap() || !isEnabled() || textFormat() != Qt::PlainText || layoutDirection() != Qt::LeftToRight)
+        return false;
+    // Where QLabel's drawText puts the line: centred in the contents, clipped when too large.
+    const QRectF r = contentsRect();
+    const qreal top = (r.height() - height_) / 2;
+    if (!r.contains(QRectF(r.x() + (r.width() - naturalWidth_) / 2, r.y() + top, naturalWidth_, height_)))
+        return false;
+    const QPointF origin(r.x() + (r.width() - advance_) / 2, r.y() + top);
+    QList<QGlyphRun> placed = glyphs_;
+    for (QGlyphRun &run : placed) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &at : positions)
+            at += origin;
+        run.setPositions(positions);
+    }
+    QPainter p(this);
+    p.setPen(QPen(palette().brush(foregroundRole()), 1));
+    return kept_.draw(p, placed);
+}
+
+void ReadingLabel::paintEvent(QPaintEvent *event)
+{
+    if (!drawKept())
+        PlainLabel::paintEvent(event);
+}
