@@ -5,6 +5,7 @@
 #include "platform/SettingsStore.h"
 #include "support/PartialRepaint.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -602,6 +603,22 @@ private slots:
         region += QRect(40, 150, 150, 30);
         region += QRect(0, 0, 230, 3);
         QCOMPARE(pixelsOffAfterPartialRepaint(g.pic, region), 0);
+    }
+
+    // A needle moved over and over, repainted each time only along where it was and where
+    // it is, leaves no trace: the window shows what a whole repaint shows.
+    void needleLeavesNoTrace()
+    {
+        Gauge g(230, 200);
+        g.setup({0, 8000, 6500, 8, 5, 0, true});
+        g.pic.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g.pic, testwait::limitMs()));
+        for (int v = 0; v <= 8000; v += 333) {
+            g.gauge.setValue(float(v));
+            QCoreApplication::processEvents();
+        }
+        const QImage onScreen = g.pic.screen()->grabWindow(g.pic.winId()).toImage();
+        QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32), shown(g).convertToFormat(QImage::Format_RGB32));
     }
 
     // Pictures to look at: TORVANE_GAUGE_PNG_DIR=/tmp/x saves a few gauges, enlarged.

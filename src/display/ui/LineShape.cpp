@@ -3,6 +3,7 @@
 #include "display/ui/PictureBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 QRect LineShape::pixelBounds() const
 {
@@ -14,20 +15,40 @@ QRect LineShape::pixelBounds() const
     return QRectF(QPointF(left, top), QPointF(right, bottom)).toAlignedRect();
 }
 
-void LineShape::changed(const QRect &before)
+QRegion LineShape::pixelRegion() const
+{
+    const QPointF from(x1_ / twips::kPerPixel, y1_ / twips::kPerPixel);
+    const QPointF to(x2_ / twips::kPerPixel, y2_ / twips::kPerPixel);
+    const QPointF step = to - from;
+    const double length = std::max(std::abs(step.x()), std::abs(step.y()));
+    // Pieces about 16 pixels long; each box reaches as far round its piece as the bounds do.
+    const int pieces = std::clamp(int(length / 16), 1, 64);
+    const double margin = width_ / 2.0 + 2;
+    QRegion region;
+    for (int i = 0; i < pieces; ++i) {
+        const QPointF a = from + step * (double(i) / pieces);
+        const QPointF b = from + step * (double(i + 1) / pieces);
+        region += QRectF(QPointF(std::min(a.x(), b.x()) - margin, std::min(a.y(), b.y()) - margin),
+                         QPointF(std::max(a.x(), b.x()) + margin, std::max(a.y(), b.y()) + margin))
+                      .toAlignedRect();
+    }
+    return region;
+}
+
+void LineShape::changed(const QRegion &before)
 {
     if (!owner_)
         return;
     owner_->update(before);
     if (visible_)
-        owner_->update(pixelBounds());
+        owner_->update(pixelRegion());
 }
 
 void LineShape::setEnds(double x1, double y1, double x2, double y2)
 {
     if (x1 == x1_ && y1 == y1_ && x2 == x2_ && y2 == y2_)
         return;
-    const QRect before = visible_ ? pixelBounds() : QRect();
+    const QRegion before = visible_ ? pixelRegion() : QRegion();
     x1_ = x1;
     y1_ = y1;
     x2_ = x2;
@@ -40,7 +61,7 @@ void LineShape::setBorderWidth(int pixels)
     pixels = std::max(pixels, 1);
     if (pixels == width_)
         return;
-    const QRect before = visible_ ? pixelBounds() : QRect();
+    const QRegion before = visible_ ? pixelRegion() : QRegion();
     width_ = pixels;
     changed(before);
 }
@@ -50,14 +71,14 @@ void LineShape::setBorderColor(std::int32_t bgr)
     if (bgr == colour_)
         return;
     colour_ = bgr;
-    changed(visible_ ? pixelBounds() : QRect());
+    changed(visible_ ? pixelRegion() : QRegion());
 }
 
 void LineShape::setVisible(bool visible)
 {
     if (visible == visible_)
         return;
-    const QRect before = visible_ ? pixelBounds() : QRect();
+    const QRegion before = visible_ ? pixelRegion() : QRegion();
     visible_ = visible;
     changed(before);
 }

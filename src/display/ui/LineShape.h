@@ -1,5 +1,6 @@
 #pragma once
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 
 class PictureBox;
@@ -29,7 +30,10 @@ private:
     friend class PictureBox;
     explicit LineShape(PictureBox *owner) : owner_(owner) {}
     QRect pixelBounds() const;
-    void changed(const QRect &before);
+    // The pixels the line may cover, as short pieces along it: a long slanting needle
+    // covers a small part of its bounding box.
+    QRegion pixelRegion() const;
+    void changed(const QRegion &before);
 
     PictureBox *owner_;
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
