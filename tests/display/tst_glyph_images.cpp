@@ -13,7 +13,7 @@ const QColor kBack(10, 20, 30);
 const QColor kInk(255, 255, 0);
 
 // The text as a painter draws it straight on the window at `at`: the pixels to match.
-QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint at)
+QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint at, QSize clip = {})
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(kBack);
@@ -21,6 +21,8 @@ QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint 
     laidOut.setTextFormat(Qt::PlainText);
     QPainter p(&image);
     p.translate(at);
+    if (!clip.isEmpty())
+        p.setClipRect(QRect(QPoint(0, 0), clip)); // a label draws within itself
     p.setFont(font);
     p.setPen(kInk);
     p.drawStaticText(QPointF(0, 0), laidOut);
@@ -80,7 +82,7 @@ private slots:
         font.setPixelSize(pixels);
         font.setBold(bold);
         GlyphImages kept;
-        for (const char *text : {"3456", "3456", "3457", "6543", "-12.5", "0.00", "8000", "1234567890", "7"}) {
+        for (const char *text : {"3456", "3456", "3457", "6543", "-12.5", "0.00", "8000", "1234567890", "7", "Speed kph "}) {
             const QString t = QString::fromLatin1(text);
             const QImage direct = drawnDirectly(window.size(), font, t, at);
             // The kept glyphs themselves: none of these texts has glyphs that share a pixel.
@@ -95,8 +97,9 @@ private slots:
             QVERIFY2(copied == direct, text);
             // And in a label, inside a window.
             label->setText(t);
+            QCOMPARE(label->width(), QFontMetrics(font).horizontalAdvance(t) + 1);
             const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == direct, text);
+            QVERIFY2(shown == drawnDirectly(window.size(), font, t, at, label->size()), text);
         }
         // Repainted in pieces, as a moving needle beneath asks for.
         QRegion pieces(at.x() + 5, at.y() + 10, 40, 30);

@@ -89,13 +89,15 @@ void AutoSizeLabel::fontChanged()
 
 void AutoSizeLabel::layOutGlyphs()
 {
-    glyphs_ = outlines_ ? GlyphImages::layOut(text_, font_) : QList<QGlyphRun>();
+    glyphs_ = outlines_ ? GlyphImages::layOut(text_, font_, &glyphsAdvance_) : QList<QGlyphRun>();
 }
 
 void AutoSizeLabel::fit()
 {
-    // One pixel more than the text, so that a slanted last glyph is not cut.
-    const int w = text_.isEmpty() ? 0 : metrics_.horizontalAdvance(text_) + 1;
+    // One pixel more than the text, so that a slanted last glyph is not cut. Laid-out glyphs
+    // know their advance already: the text is not shaped a second time.
+    const int advance = glyphs_.isEmpty() ? metrics_.horizontalAdvance(text_) : qRound(glyphsAdvance_);
+    const int w = text_.isEmpty() ? 0 : advance + 1;
     const int h = metrics_.height();
     if (w != width() || h != height())
         resize(w, h);

@@ -60,6 +60,7 @@ private:
     // A large font's glyphs, drawn from kept images rather than filled on every paint.
     bool outlines_ = false;
     QList<QGlyphRun> glyphs_;
+    qreal glyphsAdvance_ = 0;
     GlyphImages kept_;
     QFont font_;
     QFontMetrics metrics_;

@@ -50,7 +50,7 @@ bool GlyphImages::drawnAsOutlines(const QFont &font)
     return pixels > cachedGlyphLimit();
 }
 
-QList<QGlyphRun> GlyphImages::layOut(const QString &text, const QFont &font)
+QList<QGlyphRun> GlyphImages::layOut(const QString &text, const QFont &font, qreal *advance)
 {
     // As QStaticText lays out a plain text: one line from the top-left corner, the
     // leading included, no width to wrap at.
@@ -67,7 +67,11 @@ QList<QGlyphRun> GlyphImages::layOut(const QString &text, const QFont &font)
     line.setPosition(QPointF(0, 0));
     const bool oneLine = !layout.createLine().isValid();
     layout.endLayout();
-    return oneLine ? line.glyphRuns() : QList<QGlyphRun>();
+    if (!oneLine)
+        return {};
+    if (advance)
+        *advance = line.horizontalAdvance();
+    return line.glyphRuns();
 }
 
 bool GlyphImages::draw(QPainter &p, const QList<QGlyphRun> &glyphs)

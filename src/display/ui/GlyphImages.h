@@ -25,8 +25,9 @@ public:
     // Whether Qt fills this font's glyphs as outlines, so that keeping them pays.
     static bool drawnAsOutlines(const QFont &font);
     // The glyphs of `text` as a painter draws it from its top-left corner (QStaticText,
-    // QPainter::drawText at the ascent), in that painter's coordinates.
-    static QList<QGlyphRun> layOut(const QString &text, const QFont &font);
+    // QPainter::drawText at the ascent), in that painter's coordinates; none for a text of
+    // more than one line. `advance` receives the text's advance width, as QFontMetrics gives it.
+    static QList<QGlyphRun> layOut(const QString &text, const QFont &font, qreal *advance = nullptr);
 
     // Draws the glyphs in the pen colour of `p`; false when they must be drawn directly
     // (a painter that scales or rotates, glyphs that share a pixel), nothing drawn then.
