@@ -5,11 +5,12 @@
 
 void ReadingLabel::layOut()
 {
+    if (font() != laidOutFont_)
+        kept_.clear(); // glyphs of another font
     laidOutText_ = text();
     laidOutFont_ = font();
     laidOut_ = true;
     glyphs_.clear();
-    kept_.clear();
     // Characters QPainter::drawText treats in a way of its own (mnemonics, tabs, line breaks,
     // length variants) are left to it.
     for (QChar c : laidOutText_)
