@@ -5,7 +5,7 @@
 
 #include <QPainter>
 #include <QStaticText>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -92,7 +92,7 @@ private slots:
                 QPainter p(&copied);
                 p.translate(at);
                 p.setPen(kInk);
-                QVERIFY2(kept.draw(p, GlyphImages::layOut(t, font)), text);
+                QVERIFY2(kept.draw(p, GlyphImages::layOut(t, font, GlyphImages::Layout::StaticText).glyphs), text);
             }
             QVERIFY2(copied == direct, text);
             // And in a label, inside a window.

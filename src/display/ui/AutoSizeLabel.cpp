@@ -89,7 +89,13 @@ void AutoSizeLabel::fontChanged()
 
 void AutoSizeLabel::layOutGlyphs()
 {
-    glyphs_ = outlines_ ? GlyphImages::layOut(text_, font_, &glyphsAdvance_) : QList<QGlyphRun>();
+    if (!outlines_) {
+        glyphs_.clear();
+        return;
+    }
+    const GlyphImages::Line &line = kept_.line(text_, font_, GlyphImages::Layout::StaticText);
+    glyphs_ = line.glyphs;
+    glyphsAdvance_ = line.advance;
 }
 
 void AutoSizeLabel::fit()

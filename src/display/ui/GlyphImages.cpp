@@ -24,6 +24,8 @@ int cachedGlyphLimit()
 // A label shows a handful of glyphs in a few places each (digits in four or five places,
 // a place or two for each text width); far more means the places keep changing.
 constexpr qsizetype kMaxKept = 256;
+// Every reading of a scale laid out (an engine speed in steps of 12.5 up to 8000 is 640).
+constexpr qsizetype kMaxLines = 2048;
 
 // The device pixels in `image` (placed at `corner`) that are not fully transparent.
 QRect inkedPixels(const QImage &image, QPoint corner)
@@ -50,10 +52,8 @@ bool GlyphImages::drawnAsOutlines(const QFont &font)
     return pixels > cachedGlyphLimit();
 }
 
-QList<QGlyphRun> GlyphImages::layOut(const QString &text, const QFont &font, qreal *advance)
+GlyphImages::Line GlyphImages::layOut(const QString &text, const QFont &font, Layout how)
 {
-    // As QStaticText lays out a plain text: one line from the top-left corner, the
-    // leading included, no width to wrap at.
     QTextLayout layout(text, font);
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -62,16 +62,28 @@ QList<QGlyphRun> GlyphImages::layOut(const QString &text, const QFont &font, qre
         layout.endLayout();
         return {};
     }
-    line.setLeadingIncluded(true);
-    line.setLineWidth(1e6);
+    // No width to wrap at, as either drawing has.
+    if (how == Layout::StaticText) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(1e6);
+    } else {
+        line.setLineWidth(0x01000000);
+    }
     line.setPosition(QPointF(0, 0));
     const bool oneLine = !layout.createLine().isValid();
     layout.endLayout();
     if (!oneLine)
         return {};
-    if (advance)
-        *advance = line.horizontalAdvance();
-    return line.glyphRuns();
+    return {line.glyphRuns(), line.horizontalAdvance(), line.naturalTextWidth(), line.ascent() + line.descent()};
+}
+
+const GlyphImages::Line &GlyphImages::line(const QString &text, const QFont &font, Layout how)
+{
+    if (const auto found = lines_.constFind(text); found != lines_.cend())
+        return *found;
+    if (lines_.size() >= kMaxLines)
+        lines_.clear();
+    return *lines_.insert(text, layOut(text, font, how));
 }
 
 bool GlyphImages::draw(QPainter &p, const QList<QGlyphRun> &glyphs)

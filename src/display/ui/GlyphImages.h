@@ -24,16 +24,30 @@ class GlyphImages {
 public:
     // Whether Qt fills this font's glyphs as outlines, so that keeping them pays.
     static bool drawnAsOutlines(const QFont &font);
-    // The glyphs of `text` as a painter draws it from its top-left corner (QStaticText,
-    // QPainter::drawText at the ascent), in that painter's coordinates; none for a text of
-    // more than one line. `advance` receives the text's advance width, as QFontMetrics gives it.
-    static QList<QGlyphRun> layOut(const QString &text, const QFont &font, qreal *advance = nullptr);
+
+    // A text laid out on one line from (0, 0), the way one of Qt's drawings lays it out:
+    // QStaticText (the leading included: the corner is the top-left of the text) or
+    // QPainter::drawText into a rectangle (the leading left out).
+    enum class Layout { StaticText, DrawText };
+    struct Line {
+        QList<QGlyphRun> glyphs; // none for a text of more than one line
+        qreal advance = 0;       // as QFontMetrics::horizontalAdvance gives it, unrounded
+        qreal naturalWidth = 0;  // without trailing spaces
+        qreal height = 0;        // ascent and descent
+    };
+    static Line layOut(const QString &text, const QFont &font, Layout layout);
+    // The same, kept: a gauge's reading comes back to the texts it showed before.
+    const Line &line(const QString &text, const QFont &font, Layout layout);
 
     // Draws the glyphs in the pen colour of `p`; false when they must be drawn directly
     // (a painter that scales or rotates, glyphs that share a pixel), nothing drawn then.
     bool draw(QPainter &p, const QList<QGlyphRun> &glyphs);
-    // Forgets every kept glyph (for a new font).
-    void clear() { kept_.clear(); }
+    // Forgets every kept glyph and line (for a new font).
+    void clear()
+    {
+        kept_.clear();
+        lines_.clear();
+    }
 
 private:
     struct Key {
@@ -57,4 +71,5 @@ private:
     Glyph glyph(const Key &key, const QRawFont &font, QPointF position, QPoint deviceOffset, QPainter &p);
 
     QHash<Key, Glyph> kept_;
+    QHash<QString, Line> lines_;
 };

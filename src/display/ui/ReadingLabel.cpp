@@ -1,7 +1,6 @@
 #include "display/ui/ReadingLabel.h"
 
 #include <QPainter>
-#include <QTextLayout>
 
 void ReadingLabel::layOut()
 {
@@ -18,24 +17,11 @@ void ReadingLabel::layOut()
             return;
     if (laidOutText_.isEmpty() || !GlyphImages::drawnAsOutlines(laidOutFont_))
         return;
-    QTextLayout layout(laidOutText_, laidOutFont_);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return;
-    }
-    line.setLineWidth(0x01000000); // as drawText: no width to wrap at
-    line.setPosition(QPointF(0, 0));
-    const bool oneLine = !layout.createLine().isValid();
-    layout.endLayout();
-    if (!oneLine)
-        return;
-    advance_ = line.horizontalAdvance();
-    naturalWidth_ = line.naturalTextWidth();
-    height_ = line.ascent() + line.descent();
-    glyphs_ = line.glyphRuns();
+    const GlyphImages::Line &line = kept_.line(laidOutText_, laidOutFont_, GlyphImages::Layout::DrawText);
+    glyphs_ = line.glyphs;
+    advance_ = line.advance;
+    naturalWidth_ = line.naturalWidth;
+    height_ = line.height;
 }
 
 bool ReadingLabel::drawKept()
