@@ -2,10 +2,10 @@
 
 namespace logs {
 namespace {
-std::shared_ptr<OpenFileAsker> g_asker;
+std::shared_ptr<OpenFileAsker> g_openAsker;
 }
 
-void installOpenFileAsker(std::shared_ptr<OpenFileAsker> asker) { g_asker = std::move(asker); }
-std::shared_ptr<OpenFileAsker> openFileAsker() { return g_asker; }
+void installOpenFileAsker(std::shared_ptr<OpenFileAsker> asker) { g_openAsker = std::move(asker); }
+std::shared_ptr<OpenFileAsker> openFileAsker() { return g_openAsker; }
 
 } // namespace logs

@@ -2,10 +2,10 @@
 
 namespace logs {
 namespace {
-std::shared_ptr<SaveFileAsker> g_asker;
+std::shared_ptr<SaveFileAsker> g_saveAsker;
 }
 
-void installSaveFileAsker(std::shared_ptr<SaveFileAsker> asker) { g_asker = std::move(asker); }
-std::shared_ptr<SaveFileAsker> saveFileAsker() { return g_asker; }
+void installSaveFileAsker(std::shared_ptr<SaveFileAsker> asker) { g_saveAsker = std::move(asker); }
+std::shared_ptr<SaveFileAsker> saveFileAsker() { return g_saveAsker; }
 
 } // namespace logs
