@@ -4,6 +4,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/SharedData.h"
+#include "common/ui/ActivityStep.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
 #include "lang/LangTable.h"
@@ -119,7 +120,8 @@ void Form2::connectControls()
         about.exec();
     });
 
-    connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
+    QProgressBar *activity = layout_.progressBar1();
+    connect(&link_, &EcuLink::progressChanged, activity, [activity](int value) { stepActivity(activity, value); });
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
 }
