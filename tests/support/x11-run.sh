@@ -28,8 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb picks a free display and writes its number once it takes connections. No auto-repeat
+# (-r): xdotool presses and releases a key as two events, and on a busy machine the release
+# can come later than the repeat delay; a repeated Esc would reach the window beneath a list
+# that the first one closed.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 # A busy machine gets all the time it takes (the test's own time-out ends a hang);
 # a server that died is a failure.
