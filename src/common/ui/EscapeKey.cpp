@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 namespace escape_key {
 namespace {
@@ -31,8 +32,22 @@ public:
             !isEscape(event))
             return false;
         auto *focus = static_cast<QWidget *>(watched);
-        if (takesEscItself(focus))
+        if (takesEscItself(focus)) {
+            if (type == QEvent::ShortcutOverride)
+                rememberPopupEsc(event);
             return false;
+        }
+        if (isPopupEsc(event)) {
+            // The press a list or menu closed on: Qt may hand it on to the control beneath
+            // once the popup is gone (when the display delivered the key to that window and
+            // not to the popup). It closes the list only.
+            if (type == QEvent::KeyPress) {
+                popupEsc_ = false;
+                event->accept();
+                return true;
+            }
+            return false;
+        }
         if (type == QEvent::ShortcutOverride) {
             // No shortcut takes Esc: a tool window's owner would otherwise see it too,
             // and two windows matching the same key make neither act.
@@ -50,6 +65,23 @@ public:
         event->accept();
         return false;
     }
+
+private:
+    // The override and the press of one key come from one native event, one after the
+    // other: the memory lasts until the event loop turns.
+    void rememberPopupEsc(const QEvent *event)
+    {
+        popupEsc_ = true;
+        popupEscTime_ = static_cast<const QKeyEvent *>(event)->timestamp();
+        QTimer::singleShot(0, this, [this] { popupEsc_ = false; });
+    }
+    bool isPopupEsc(const QEvent *event) const
+    {
+        return popupEsc_ && static_cast<const QKeyEvent *>(event)->timestamp() == popupEscTime_;
+    }
+
+    bool popupEsc_ = false;
+    quint64 popupEscTime_ = 0;
 };
 
 } // namespace
