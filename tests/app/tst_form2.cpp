@@ -105,18 +105,6 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
 
 } // namespace
 
-// Counts the paints a widget gets.
-struct PaintCount : QObject {
-    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 class Form2Test : public QObject {
     Q_OBJECT
 private slots:
@@ -236,26 +224,6 @@ private slots:
         QVERIFY(labels.size() > 10);
         for (QLabel *label : labels)
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + ": " + label->text()));
-    }
-
-    // The activity bar steps with every received block: the step is painted with the window's next
-    // paint, not at once on its own (a round trip to the display per block).
-    void activityStepPaintsWithTheWindow()
-    {
-        TestEnv env;
-        Form2 window;
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QProgressBar *bar = window.controls().progressBar1();
-        PaintCount paints(bar);
-        for (const int value : {37, 38, 0}) {
-            paints.count = 0;
-            emit window.link().progressChanged(value);
-            QCOMPARE(bar->value(), value);
-            QCOMPARE(paints.count, 0);
-            QVERIFY(waitFor([&] { return paints.count > 0; }));
-        }
     }
 
     // A function start stops the idle stream with its entry state and marks the part number.

@@ -4,7 +4,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/SharedData.h"
-#include "common/ui/ActivityStep.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
 #include "lang/LangTable.h"
@@ -120,8 +119,7 @@ void Form2::connectControls()
         about.exec();
     });
 
-    QProgressBar *activity = layout_.progressBar1();
-    connect(&link_, &EcuLink::progressChanged, activity, [activity](int value) { stepActivity(activity, value); });
+    connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
 }

@@ -1,7 +1,6 @@
 #include "driving/ui/WideBandFunctions.h"
 
 #include "common/SharedData.h"
-#include "common/ui/ActivityStep.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/frmWBO2.h"
@@ -66,7 +65,7 @@ bool WideBandFunctions::afrButtonEnabled() const { return tab_.afr->isEnabled();
 
 void WideBandFunctions::setAfrButtonEnabled(bool enabled) { tab_.afr->setEnabled(enabled); }
 
-void WideBandFunctions::setProgress2(int value) { stepActivity(tab_.activity, value); }
+void WideBandFunctions::setProgress2(int value) { tab_.activity->setValue(value); }
 
 void WideBandFunctions::refreshWindows()
 {
