@@ -116,7 +116,7 @@ for c in "${cases[@]}"; do
     < "$work/run/sim.in" > "$work/run/sim.out" &
   sim_pid=$!
   exec 3> "$work/run/sim.in"
-  wait_for 5 grep -q '^READY' "$work/run/sim.out" || { echo "$c: the simulated units did not start" >&2; exit 1; }
+  wait_for 5 grep -qs '^READY' "$work/run/sim.out" || { echo "$c: the simulated units did not start" >&2; exit 1; }
   design=0
   case $c in modern | dashmodern) design=1 ;; esac
   cat > "$work/run/NTorvane.ini" <<INI
