@@ -89,20 +89,14 @@ void AutoSizeLabel::fontChanged()
 
 void AutoSizeLabel::layOutGlyphs()
 {
-    if (!outlines_) {
-        glyphs_.clear();
-        return;
-    }
-    const GlyphImages::Line &line = kept_.line(text_, font_, GlyphImages::Layout::StaticText);
-    glyphs_ = line.glyphs;
-    glyphsAdvance_ = line.advance;
+    glyphs_ = outlines_ ? kept_.line(text_, font_, GlyphImages::Layout::StaticText) : GlyphImages::Line();
 }
 
 void AutoSizeLabel::fit()
 {
     // One pixel more than the text, so that a slanted last glyph is not cut. Laid-out glyphs
     // know their advance already: the text is not shaped a second time.
-    const int advance = glyphs_.isEmpty() ? metrics_.horizontalAdvance(text_) : qRound(glyphsAdvance_);
+    const int advance = glyphs_.glyphs.isEmpty() ? metrics_.horizontalAdvance(text_) : qRound(glyphs_.advance);
     const int w = text_.isEmpty() ? 0 : advance + 1;
     const int h = metrics_.height();
     if (w != width() || h != height())
@@ -132,7 +126,7 @@ void AutoSizeLabel::paintEvent(QPaintEvent *)
         p.fillRect(rect(), colourFromBgr(backColor_, palette()));
     p.setFont(font_);
     p.setPen(colourFromBgr(foreColor_, palette()));
-    if (!glyphs_.isEmpty() && kept_.draw(p, glyphs_))
+    if (!glyphs_.glyphs.isEmpty() && kept_.draw(p, glyphs_.glyphs))
         return;
     // Its top-left corner here puts the baseline at the font's ascent.
     p.drawStaticText(QPointF(0, 0), laidOut_);

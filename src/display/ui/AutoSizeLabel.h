@@ -59,8 +59,7 @@ private:
     QStaticText laidOut_;
     // A large font's glyphs, drawn from kept images rather than filled on every paint.
     bool outlines_ = false;
-    QList<QGlyphRun> glyphs_;
-    qreal glyphsAdvance_ = 0;
+    GlyphImages::Line glyphs_;
     GlyphImages kept_;
     QFont font_;
     QFontMetrics metrics_;

@@ -9,7 +9,7 @@ void ReadingLabel::layOut()
     laidOutText_ = text();
     laidOutFont_ = font();
     laidOut_ = true;
-    glyphs_.clear();
+    line_ = {};
     // Characters QPainter::drawText treats in a way of its own (mnemonics, tabs, line breaks,
     // length variants) are left to it.
     for (QChar c : laidOutText_)
@@ -17,27 +17,25 @@ void ReadingLabel::layOut()
             return;
     if (laidOutText_.isEmpty() || !GlyphImages::drawnAsOutlines(laidOutFont_))
         return;
-    const GlyphImages::Line &line = kept_.line(laidOutText_, laidOutFont_, GlyphImages::Layout::DrawText);
-    glyphs_ = line.glyphs;
-    advance_ = line.advance;
-    naturalWidth_ = line.naturalWidth;
-    height_ = line.height;
+    line_ = kept_.line(laidOutText_, laidOutFont_, GlyphImages::Layout::DrawText);
 }
 
 bool ReadingLabel::drawKept()
 {
     if (!laidOut_ || laidOutText_ != text() || laidOutFont_ != font())
         layOut();
-    if (glyphs_.isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 || alignment() != Qt::AlignCenter ||
-        wordWrap() || !isEnabled() || textFormat() != Qt::PlainText || layoutDirection() != Qt::LeftToRight)
+    if (line_.glyphs.isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 ||
+        alignment() != Qt::AlignCenter || wordWrap() || !isEnabled() || textFormat() != Qt::PlainText ||
+        layoutDirection() != Qt::LeftToRight)
         return false;
     // Where QLabel's drawText puts the line: centred in the contents, clipped when too large.
     const QRectF r = contentsRect();
-    const qreal top = (r.height() - height_) / 2;
-    if (!r.contains(QRectF(r.x() + (r.width() - naturalWidth_) / 2, r.y() + top, naturalWidth_, height_)))
+    const qreal top = (r.height() - line_.height) / 2;
+    const qreal naturalWidth = line_.naturalWidth;
+    if (!r.contains(QRectF(r.x() + (r.width() - naturalWidth) / 2, r.y() + top, naturalWidth, line_.height)))
         return false;
-    const QPointF origin(r.x() + (r.width() - advance_) / 2, r.y() + top);
-    QList<QGlyphRun> placed = glyphs_;
+    const QPointF origin(r.x() + (r.width() - line_.advance) / 2, r.y() + top);
+    QList<QGlyphRun> placed = line_.glyphs;
     for (QGlyphRun &run : placed) {
         QList<QPointF> positions = run.positions();
         for (QPointF &at : positions)

@@ -21,9 +21,6 @@ private:
     QString laidOutText_;
     QFont laidOutFont_;
     bool laidOut_ = false;
-    QList<QGlyphRun> glyphs_;
-    qreal advance_ = 0;
-    qreal naturalWidth_ = 0;
-    qreal height_ = 0;
+    GlyphImages::Line line_;
     GlyphImages kept_;
 };
