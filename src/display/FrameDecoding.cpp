@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace decoding {
 namespace {
@@ -89,6 +91,18 @@ float dutyCycle(const float *values, int injector)
     return r2(float(double(values[0]) / 1200.0 * double(values[injector])));
 }
 
+// The duty cycles come from engine speed and injector time read in the same frame; without
+// both they are no reading (NaN), never a product of values another frame or window left.
+// `inFrame` tells whether a catalogue index was decoded from this frame.
+template <class InFrame>
+void settleDutyCycles(const InFrame &inFrame, float *values)
+{
+    for (const auto &[duty, injector] : {std::pair{20, 12}, std::pair{21, 19}})
+        if (inFrame(duty))
+            values[duty] = inFrame(0) && inFrame(injector) ? dutyCycle(values, injector)
+                                                           : std::numeric_limits<float>::quiet_NaN();
+}
+
 // Decodes catalogue entry i from the next bytes of the walk into values[i]. The
 // bytes are read before anything is stored, so a short block stores nothing.
 void decodeParam(int i, Walk &w, const Units &u, float *values)
@@ -127,8 +141,8 @@ void decodeParam(int i, Walk &w, const Units &u, float *values)
     case 28:
     case 35: v = float(w.byte()); break;
     case 19: v = u.diesel ? r0(w.word() * 0.0977) : r2(w.word() * 0.01); break;
-    case 20: v = dutyCycle(values, 12); break;
-    case 21: v = dutyCycle(values, 19); break;
+    case 20:
+    case 21: v = std::numeric_limits<float>::quiet_NaN(); break; // settled once the frame is read
     case 24: v = shared().WBo2Values[0]; break;
     case 29: v = r1(w.word() * 0.000244); break;
     case 30: v = u.diesel ? r1(w.byte() * 0.533) : r2(w.byte() * 0.02); break;
@@ -190,6 +204,14 @@ bool getFullData(const QByteArray &Rdata)
         Walk w(Rdata, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
             decodeParam(d.GaugeSel[std::size_t(cell)], w, u, d.ParamValues.data());
+        settleDutyCycles(
+            [&d](int index) {
+                for (int cell = 0; cell < kDisplayCells; ++cell)
+                    if (d.GaugeSel[std::size_t(cell)] == index)
+                        return true;
+                return false;
+            },
+            d.ParamValues.data());
         for (int k = 0; k < 4; ++k)
             if (d.GaugeSel[std::size_t(kDisplayCells + k)] == 1)
                 setLamps(k, w.byte(), u.diesel, d.LampText.data());
@@ -211,6 +233,11 @@ void getDashData(const QByteArray &Rdata)
         decodeParam(6, w, u, d.ParamValues.data());
         for (std::uint8_t index : d.DashSel)
             decodeParam(index, w, u, d.ParamValues.data());
+        settleDutyCycles(
+            [&d](int index) {
+                return index == 0 || index == 6 || d.DashSel[0] == index || d.DashSel[1] == index;
+            },
+            d.ParamValues.data());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace datalog {
 namespace {
@@ -40,6 +41,9 @@ QString timeStamp(std::uint64_t ms)
 
 QString valueText(float value)
 {
+    // No reading (a value whose inputs the frame did not hold): an empty field, never "nan".
+    if (std::isnan(value))
+        return QString();
     // Negative zero would come out as "-0".
     if (value == 0.0f)
         return QStringLiteral("0");

@@ -18,7 +18,8 @@ inline constexpr const char *kSeparator = ", ";
 // the full stop never follows the locale: 83 -> "000.083", 1234567 -> "1234.567".
 QString timeStamp(std::uint64_t ms);
 // A parameter value: at most seven significant digits in ASCII digits, the user's decimal
-// separator when it is "." or "," (else "."), no grouping; zero (also negative zero) is "0".
+// separator when it is "." or "," (else "."), no grouping; zero (also negative zero) is "0",
+// no reading (NaN) an empty field.
 QString valueText(float value);
 // A caption as the header holds it: one column whatever the language file says, so ", "
 // (the field separator) becomes "," and a line end a blank.

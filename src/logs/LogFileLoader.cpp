@@ -291,6 +291,9 @@ bool LogFileLoader::takeHeader(const char *line, std::size_t size)
     const char *sep = findSeparator(line, end);
     if (!sep)
         return fail(LoadError::Kind::NoColumns, 1);
+    // One encoding for the whole file, as it was written: every caption and text read alike.
+    const TextCoding coding = headerCoding(line, size);
+    table_.setCoding(coding);
     const char *p = sep + 2;
     std::vector<QString> names;
     for (;;) {
@@ -298,7 +301,7 @@ bool LogFileLoader::takeHeader(const char *line, std::size_t size)
         const char *fieldEnd = next ? next : end;
         if (int(names.size()) >= maxColumns_)
             return fail(LoadError::Kind::TooManyColumns, 1);
-        names.push_back(fieldBytesText(p, std::size_t(fieldEnd - p)));
+        names.push_back(fieldBytesText(p, std::size_t(fieldEnd - p), coding));
         if (!next)
             break;
         p = next + 2;
@@ -354,16 +357,19 @@ bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t 
     const std::int32_t record = table_.recordCount() + 1;
     const std::size_t count = fields_.size();
     std::array<std::optional<float>, kMaxColumns> values;
+    std::array<std::uint8_t, kMaxColumns> decimals{};
     for (std::size_t c = 0; c < count; ++c) {
         const LogField &f = fields_[c];
         if (f.kind == LogField::Kind::Number) {
             values[c] = decimalValue(f.number);
+            decimals[c] = f.number.decimals;
             continue;
         }
-        bool tooLarge = false;
-        values[c] = numberFromBytes(f.bytes, f.size, &tooLarge);
-        if (tooLarge)
-            return fail(LoadError::Kind::NumberTooLarge, fileLine);
+        // A number beyond single precision ("1e39") is a bad field of its column, as a text
+        // is; the rest of the log stays readable.
+        values[c] = numberFromBytes(f.bytes, f.size);
+        if (values[c])
+            decimals[c] = textDecimals(f.bytes, f.size);
     }
 
     for (std::size_t c = 0; c < count; ++c) {
@@ -380,6 +386,7 @@ bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t 
                 counted.max = *v;
             }
             ++counted.numbers;
+            counted.decimals = std::max(counted.decimals, decimals[c]);
         } else {
             ++counted.texts;
         }
@@ -399,6 +406,8 @@ void LogFileLoader::settleColumns()
         if (numeric) {
             column.setMin(counted.min);
             column.setMax(counted.max);
+            // What a gauge shows of a column no catalogue entry describes: its numbers as written.
+            column.setDecPointNum(counted.decimals);
             continue;
         }
         // A text column spans 0 to 1 (0 to 0 when record 1 has no field for it), widened by
@@ -441,15 +450,49 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
             column.setWarn(*warn);
             column.setTickerNum(5);
             column.setSubTickerNum(10);
-            column.setDecPointNum(1);
             column.setVAlert(false);
-            // Rounding the data's own range to the nearest whole numbers could collapse it
-            // (13.6 to 14.16 would read 14 at every record).
-            if (!matched)
+            if (matched) {
+                column.setDecPointNum(1);
+            } else {
+                // Rounding the data's own range to the nearest whole numbers could collapse it
+                // (13.6 to 14.16 would read 14 at every record).
                 widenOutward(column);
+                // Nobody set a warning for it: none inside its scale.
+                if (const auto top = convert::roundToInt32(column.Max()))
+                    column.setWarn(*top < std::numeric_limits<std::int32_t>::max() ? *top + 1 : *top);
+            }
+            // Five divisions of a scale 2 wide would number the dial 13 13 14 14 15 15.
+            const double span = double(column.Max()) - double(column.Min());
+            if (span >= 1 && span < 5)
+                column.setTickerNum(int(span));
         }
     }
     return -1;
+}
+
+std::uint8_t textDecimals(const char *text, std::size_t size)
+{
+    int fraction = 0;
+    bool inFraction = false;
+    std::size_t i = 0;
+    for (; i < size; ++i) {
+        const char ch = text[i];
+        if (ch == '.' || ch == ',')
+            inFraction = true;
+        else if (ch == 'e' || ch == 'E')
+            break;
+        else if (inFraction && ch >= '0' && ch <= '9')
+            ++fraction;
+    }
+    int exponent = 0;
+    if (i < size) {
+        const QByteArray digits(text + i + 1, qsizetype(size - i - 1));
+        bool ok = false;
+        exponent = digits.trimmed().toInt(&ok);
+        if (!ok)
+            exponent = 0;
+    }
+    return std::uint8_t(std::clamp(fraction - exponent, 0, 9));
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> gaugeRange(const LogData &column)

@@ -98,6 +98,7 @@ private:
         bool inFirstRecord = false;   // record 1 has a field here
         float min = 0;                // of the numbers
         float max = 0;
+        std::uint8_t decimals = 0;    // the most any number shows
     };
 
     bool loadFile(const QString &path, const Progress &progress);
@@ -121,11 +122,17 @@ private:
 };
 
 // Gauge scales for the numeric columns from the parameter catalogue (exact name match, the
-// last matching entry wins); a column with no divisions gets the defaults 5, 10, 1 decimal,
-// no alert and its rounded maximum as warning value, and one that matches nothing its data's
-// range widened out to whole numbers (see widenOutward). Returns the index of the first numeric
-// column whose maximum does not round into 32 bits (nothing after it is changed), or -1.
+// last matching entry wins); a matched column with no divisions gets the defaults 5, 10, 1
+// decimal, no alert and its rounded maximum as warning value. One that matches nothing gets its
+// data's range widened out to whole numbers (see widenOutward), the decimals its numbers show
+// (as the loader set them), no alert and no warning zone (a warning value above its maximum).
+// A scale narrower than 5 whole numbers gets one division a whole number, so that no two dial
+// numbers read alike. Returns the index of the first numeric column whose maximum does not
+// round into 32 bits (nothing after it is changed), or -1.
 int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kCatalogueSize> &catalogue);
+
+// The decimals a number's text shows: digits after its separator less its exponent, 0 to 9.
+std::uint8_t textDecimals(const char *text, std::size_t size);
 
 // A column's Min and Max as whole numbers for a gauge (half to even); nullopt beyond 32 bits.
 std::optional<std::pair<std::int32_t, std::int32_t>> gaugeRange(const LogData &column);

@@ -59,12 +59,14 @@ PlainDecimal numberFromCode(std::uint64_t code)
 
 } // namespace
 
-QString fieldBytesText(const char *bytes, std::size_t size)
+QString fieldBytesText(const char *bytes, std::size_t size, TextCoding coding)
 {
+    const QByteArrayView view(bytes, qsizetype(size));
+    if (coding == TextCoding::Latin1)
+        return QString::fromLatin1(view);
     bool ascii = true;
     for (std::size_t i = 0; i < size && ascii; ++i)
         ascii = (static_cast<unsigned char>(bytes[i]) & 0x80) == 0;
-    const QByteArrayView view(bytes, qsizetype(size));
     if (ascii)
         return QString::fromLatin1(view);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -72,6 +74,23 @@ QString fieldBytesText(const char *bytes, std::size_t size)
     if (utf8.hasError())
         return QString::fromLatin1(view);
     return text;
+}
+
+TextCoding headerCoding(const char *bytes, std::size_t size)
+{
+    bool ascii = true;
+    for (std::size_t i = 0; i < size && ascii; ++i)
+        ascii = (static_cast<unsigned char>(bytes[i]) & 0x80) == 0;
+    if (ascii)
+        return TextCoding::Guess;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes, qsizetype(size)));
+    if (decoder.hasError())
+        return TextCoding::Latin1;
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return TextCoding::Utf8;
+    return TextCoding::Latin1;
 }
 
 QString LogField::text() const
@@ -82,7 +101,7 @@ QString LogField::text() const
     case Kind::Number:
         return decimalText(number);
     case Kind::Text:
-        return fieldBytesText(bytes, size);
+        return fieldBytesText(bytes, size, coding);
     }
     return QString();
 }
@@ -235,6 +254,7 @@ int LogTable::fieldCount(std::int32_t record) const
 LogField LogTable::field(std::int32_t record, int column) const
 {
     LogField out;
+    out.coding = coding_;
     if (record < 1 || record > records_ || column < 0)
         return out;
     const std::uint8_t *p = recordStart(record);
@@ -260,6 +280,9 @@ std::size_t LogTable::storageBytes() const
 
 LogTable::Walker::Walker(const LogTable &table, std::int32_t first) : table_(table)
 {
+    for (LogField &f : fields_)
+        f.coding = table.coding_;
+    missing_.coding = table.coding_;
     if (first < 1)
         first = 1;
     record_ = first - 1;

@@ -16,6 +16,11 @@
 // names, and every field's text comes back exactly as it stood in the file.
 namespace logs {
 
+// How a file's bytes are read as text. The writer takes one byte a character unless a caption
+// needs more, then UTF-8 for the whole file; its records are ASCII. A header with no byte
+// beyond ASCII says nothing: each text field is then read as UTF-8 where it is valid UTF-8.
+enum class TextCoding : std::uint8_t { Guess, Latin1, Utf8 };
+
 // One field of a record.
 struct LogField {
     enum class Kind : std::uint8_t { Missing, Number, Text };
@@ -23,6 +28,7 @@ struct LogField {
     PlainDecimal number;         // Kind::Number
     const char *bytes = nullptr; // Kind::Text: the field's bytes as in the file
     std::uint32_t size = 0;
+    TextCoding coding = TextCoding::Guess; // the file's
 
     // The text as it stood in the file (empty when missing).
     QString text() const;
@@ -32,9 +38,12 @@ struct LogField {
     bool textIs(const char *s) const;
 };
 
-// The bytes of a field to a text: plain ASCII, else UTF-8 when they are valid UTF-8 (the
-// writer's choice for captions beyond one byte a character), else one byte a character.
-QString fieldBytesText(const char *bytes, std::size_t size);
+// The bytes of a field to a text in the file's coding; bytes that are not valid UTF-8 are read
+// one byte a character.
+QString fieldBytesText(const char *bytes, std::size_t size, TextCoding coding);
+// The coding a file was written in, from its header line: UTF-8 only when the header is valid
+// UTF-8 and holds a character beyond one byte, so "Ã©" written one byte a character stays "Ã©".
+TextCoding headerCoding(const char *bytes, std::size_t size);
 
 class LogTable {
 public:
@@ -43,6 +52,7 @@ public:
     // Records are numbered 1 to recordCount(); column 0 is the first after the time.
     std::int32_t recordCount() const { return records_; }
     int columnCount() const { return columns_; }
+    TextCoding coding() const { return coding_; }
     // Fields the record's line held (a short line holds fewer than the header); 0 out of range.
     int fieldCount(std::int32_t record) const;
     LogField field(std::int32_t record, int column) const;
@@ -59,6 +69,7 @@ public:
     {
         const std::uint8_t *p = data_.data();
         LogField field;
+        field.coding = coding_;
         for (std::int32_t r = 0; r < records_; ++r) {
             const int count = int(readCount(p));
             if (column < 0 || column >= count) {
@@ -97,6 +108,7 @@ private:
     static constexpr int kBlock = 32; // records between two kept start positions
 
     void setColumns(int columns) { columns_ = columns; }
+    void setCoding(TextCoding coding) { coding_ = coding; }
     void reserve(std::size_t bytes);
     // Appends one record; its text fields may point anywhere, they are copied.
     void append(const LogField *fields, int count);
@@ -116,6 +128,7 @@ private:
     std::vector<std::uint32_t> lastText_; // per column: the index its last text had, +1
     std::int32_t records_ = 0;
     int columns_ = 0;
+    TextCoding coding_ = TextCoding::Guess;
 };
 
 } // namespace logs

@@ -5,6 +5,8 @@
 #include "support/TestEnv.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -62,6 +64,8 @@ private slots:
     void dieselInjectorTakesOneByte();
     void dutyCycleUsesValuesAsTheyStand();
     void dutyCycleRightHand();
+    void dutyCycleWithoutItsInputs_data();
+    void dutyCycleWithoutItsInputs();
     void wideBandCopied();
     void hicasCellsTakeNoByte();
     void lamps_data();
@@ -251,14 +255,14 @@ void FrameDecodingTest::dieselInjectorTakesOneByte()
 
 void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
 {
-    // Duty cycle in cell 0, RPM and injector after it: the first frame uses the values stored before.
+    // Duty cycle in cell 0, RPM and injector after it: this frame's values, not those stored before.
     selectOnly({20, 0, 12}, 4);
     shared().ParamValues[0] = 1200.0f;
     shared().ParamValues[12] = 3.0f;
     const QByteArray block = frame(QByteArray::fromHex("004000C8"), 12);
 
     decoding::getFullData(block);
-    QCOMPARE(value(20), 3.0f);
+    QCOMPARE(value(20), 1.33f);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(12), 2.0f);
 
@@ -272,7 +276,31 @@ void FrameDecodingTest::dutyCycleRightHand()
     shared().ParamValues[12] = 0.0f;
     decoding::getFullData(frame(QByteArray::fromHex("006001F4"), 12));
     QCOMPARE(value(21), 5.0f);
-    QCOMPARE(value(20), 0.0f);
+    // Its injector is not streamed: no reading, not a product with the 0 stored before.
+    QVERIFY(std::isnan(value(20)));
+}
+
+void FrameDecodingTest::dutyCycleWithoutItsInputs_data()
+{
+    QTest::addColumn<QList<int>>("cells");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("no injector") << QList<int>{0, 20} << QByteArray::fromHex("0183");
+    QTest::newRow("no RPM") << QList<int>{12, 20} << QByteArray::fromHex("00C8");
+    QTest::newRow("neither") << QList<int>{20, 3} << QByteArray::fromHex("8C");
+    QTest::newRow("right hand without its injector") << QList<int>{0, 12, 21} << QByteArray::fromHex("018300C8");
+}
+void FrameDecodingTest::dutyCycleWithoutItsInputs()
+{
+    QFETCH(QList<int>, cells);
+    QFETCH(QByteArray, data);
+    // Values another window or an earlier frame left behind are not this frame's reading.
+    shared().ParamValues[0] = 4838.0f;
+    shared().ParamValues[12] = 2.5f;
+    shared().ParamValues[19] = 2.5f;
+    selectOnly(cells, int(data.size()));
+    QVERIFY(decoding::getFullData(frame(data, 2 * (int(data.size()) + 2))));
+    const int duty = cells.contains(21) ? 21 : 20;
+    QVERIFY2(std::isnan(value(duty)), qPrintable(QString::number(value(duty))));
 }
 
 void FrameDecodingTest::wideBandCopied()
@@ -416,6 +444,9 @@ void FrameDecodingTest::dashboard_data()
     QTest::newRow("injector then duty cycle") << QList<int>{12, 20} << 2 << false << false
                                               << QByteArray::fromHex("00402800C8") << QList<int>{0, 6, 12, 20}
                                               << QList<float>{800.0f, 80.0f, 2.0f, 1.33f};
+    QTest::newRow("duty cycle without its injector")
+        << QList<int>{20, 3} << 1 << false << false << QByteArray::fromHex("0040288C")
+        << QList<int>{0, 6, 20, 3} << QList<float>{800.0f, 80.0f, std::numeric_limits<float>::quiet_NaN(), 90.0f};
 }
 
 void FrameDecodingTest::dashboard()
@@ -470,7 +501,8 @@ void FrameDecodingTest::dashboardComputedGauges()
     decoding::getDashData(frame(QByteArray::fromHex("006028"), 10));
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
-    QCOMPARE(value(20), 2.5f);
+    // The injector is on neither gauge: the 2.5 another window left is no reading of this frame.
+    QVERIFY(std::isnan(value(20)));
     QCOMPARE(value(24), 14.7f);
 }
 

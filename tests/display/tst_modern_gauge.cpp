@@ -89,7 +89,11 @@ private slots:
         QTest::newRow("two") << 12.3456f << 2 << "12.35";
         QTest::newRow("one") << 12.3456f << 1 << "12.3";
         QTest::newRow("none") << 12.3456f << 0 << "12";
-        QTest::newRow("three is none") << 12.3456f << 3 << "12";
+        // More than two: the reading as it is, so that a small one does not read 0.
+        QTest::newRow("three is the reading") << 12.3456f << 3 << "12.3456";
+        QTest::newRow("small reading") << 0.0025f << 4 << "0.0025";
+        QTest::newRow("tiny reading") << 1e-05f << 5 << "1e-05";
+        QTest::newRow("beyond nine is none") << 12.3456f << 10 << "12";
         QTest::newRow("half to even") << 2.5f << 0 << "2";
         QTest::newRow("padded") << 3.0f << 2 << "3.00";
         QTest::newRow("no minus zero") << -0.4f << 0 << "0";
@@ -132,7 +136,8 @@ private slots:
         // The arc stops at the scale's end; the label is the reading.
         QTest::newRow("below") << -5.0f << 0.0f << "-5.0";
         QTest::newRow("above") << 500.0f << 100.0f << "500.0";
-        QTest::newRow("nan") << std::nanf("") << 0.0f << "0.0";
+        // No reading: no text; the arc stays where it was.
+        QTest::newRow("nan") << std::nanf("") << 0.0f << "";
     }
     void labelTextAndClamp()
     {

@@ -153,7 +153,8 @@ private slots:
         QTest::newRow("below the scale: needle at the minimum, text the reading") << -500.f << 0.0 << "-500";
         QTest::newRow("above the scale: needle at the maximum, text the reading") << 9999.f << 270.0 << "9999";
         QTest::newRow("quarter") << 2000.f << 67.5 << "2000";
-        QTest::newRow("not a number shows the minimum") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "0";
+        // No reading: no text, and the needle stays where it was (at rest after the set-up).
+        QTest::newRow("not a number shows no reading") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "";
     }
     void needle()
     {
@@ -458,7 +459,13 @@ private slots:
         QTest::addColumn<QList<float>>("readings");
         QTest::addColumn<QStringList>("peaks");
         QTest::newRow("only rises") << 0 << QList<float>{10, 30, 20} << QStringList{"10", "30", "30"};
-        QTest::newRow("below 0 keeps 0") << -20 << QList<float>{-5, -15, -1} << QStringList{"0", "0", "0"};
+        // The highest reading, not the scale's end nor the label's starting "0".
+        QTest::newRow("below 0") << -20 << QList<float>{-5, -15, -1} << QStringList{"-5", "-5", "-1"};
+        QTest::newRow("all negative, below the scale") << -20 << QList<float>{-55, -60} << QStringList{"-55", "-55"};
+        QTest::newRow("above the scale") << 0 << QList<float>{451.5f, 20} << QStringList{"451.5", "451.5"};
+        QTest::newRow("fraction") << 0 << QList<float>{20.4f, 22.05f} << QStringList{"20.4", "22.05"};
+        QTest::newRow("no reading keeps the peak")
+            << 0 << QList<float>{12, std::numeric_limits<float>::quiet_NaN()} << QStringList{"12", "12"};
         QTest::newRow("general form") << 0 << QList<float>{12.5f} << QStringList{"12.5"};
     }
     void peak()
@@ -472,8 +479,14 @@ private slots:
             g.gauge.setValue(readings[k]);
             QCOMPARE(g.peak->text(), peaks[k]);
         }
-        // The window's reset on a click: the next reading above 0 is the peak again.
+        // A new layout sets the gauge up again: the peak stays.
+        const QString held = g.peak->text();
+        g.setup({min, 40, 0, 3, 2, 2});
+        QCOMPARE(g.peak->text(), held);
+        // The window's reset on a click: the next reading is the peak again, below 0 too.
         g.peak->setText("0");
+        g.gauge.setValue(-3);
+        QCOMPARE(g.peak->text(), QString("-3"));
         g.gauge.setValue(3);
         QCOMPARE(g.peak->text(), QString("3"));
     }
@@ -483,8 +496,11 @@ private slots:
         Gauge g;
         g.setup({100, 200, 0, 4, 5});
         QCOMPARE(g.gauge.Value(), 100.f);
-        QCOMPARE(g.peak->text(), QString("100"));
+        // The set-up's rest at the minimum is no reading: the peak waits for one.
+        QCOMPARE(g.peak->text(), QString("0"));
         QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(g.at(0, g.gauge.needleLength())));
+        g.gauge.setValue(150);
+        QCOMPARE(g.peak->text(), QString("150"));
     }
 
     // Sizes and scales that would break the sums or divisions keep the gauge usable.

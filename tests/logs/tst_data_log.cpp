@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -209,6 +210,8 @@ private slots:
         QTest::newRow("arabic exponent") << "ar_EG" << 1e-05f << "1e-05";
         QTest::newRow("persian digits") << "fa_IR" << 1234.5f << "1234.5";
         QTest::newRow("bengali digits") << "bn_BD" << 2450.0f << "2450";
+        // A duty cycle whose inputs the frame did not hold: no value in the record.
+        QTest::newRow("no reading") << "C" << std::numeric_limits<float>::quiet_NaN() << "";
     }
     void valueText()
     {
@@ -354,6 +357,33 @@ private slots:
         QVERIFY(file.close());
         QCOMPARE(file.records(), 2);
         QCOMPARE(readAll(path), bytes);
+    }
+
+    // A file is read back in the one encoding it was written in, caption for caption.
+    void captionsReadBack_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("ascii") << QStringList{"RPM", "Water Temp C"};
+        QTest::newRow("latin-1") << QStringList{QString::fromUtf8("Temp \u00b0C"), QString::fromUtf8("D\u00e9bit")};
+        // One byte a character, whose bytes would also read as UTF-8 ("\u00e9").
+        QTest::newRow("latin-1 that looks like utf-8") << QStringList{QString::fromUtf8("\u00c3\u00a9"), "RPM"};
+        QTest::newRow("beyond latin-1") << QStringList{QString::fromUtf8("\u0422\u0435\u043c\u043f"),
+                                                        QString::fromUtf8("D\u00e9bit")};
+    }
+    void captionsReadBack()
+    {
+        QFETCH(QStringList, captions);
+        TestEnv env;
+        const QString path = env.folder() + "/captions.log";
+        datalog::DataLogFile file;
+        QVERIFY(file.create(path, datalog::headerLine(captions)));
+        QVERIFY(file.writeRecord(datalog::recordLine(0, QStringList(captions.size(), "1"))));
+        QVERIFY(file.close());
+        logs::LogFileLoader loader;
+        QVERIFY(loader.load(path));
+        QCOMPARE(int(loader.columns().size()), captions.size());
+        for (int c = 0; c < captions.size(); ++c)
+            QCOMPARE(loader.columns()[std::size_t(c)].Name(), captions[c]);
     }
 
     void fileFailures()

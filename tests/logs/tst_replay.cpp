@@ -250,8 +250,11 @@ void TestReplay::loads_data()
     row("empty header", "\r\n000.001, 5\r\n", K::NoHeader, 0, "", "");
     row("no columns", "garbage\r\n", K::NoColumns, 0, "", "");
     row("more fields", "Time, A\r\n000.001, 5, 6\r\n", K::TooManyFields, 1, "", "");
-    row("huge number", "Time, A\r\n000.001, 1e39\r\n", K::NumberTooLarge, 1, "", "");
-    row("beyond double", "Time, A\r\n000.001, 1e400\r\n", K::NumberTooLarge, 1, "", "");
+    // A number beyond single precision is a bad field of its column, not a broken log.
+    row("huge number", "Time, A\r\n000.001, 1e39\r\n000.002, 5\r\n000.003, 7\r\n", K::None, 3, "g", "5:7");
+    row("beyond double", "Time, A\r\n000.001, 1e400\r\n000.002, 5\r\n000.003, 6\r\n", K::None, 3, "g", "5:6");
+    row("forty digits", "Time, A\r\n000.001, 5\r\n000.002, 1234567890123456789012345678901234567890\r\n"
+                        "000.003, 6\r\n", K::None, 3, "g", "5:6");
     QByteArray wide = "Time";
     for (int c = 0; c < 51; ++c)
         wide += ", C" + QByteArray::number(c);
@@ -415,17 +418,20 @@ void TestReplay::catalogueMatch()
     };
     std::vector<LogData> cols{column("RPM", 700, 3000), column("rpm", 700, 3000), column("MAF", 1, 2),
                               column("X", 0, 12.5f), column("Y", 0, 13.5f), column("Off", 0, 1, false)};
+    cols[1].setDecPointNum(3); // as the loader found it in the column's numbers
     QCOMPARE(logs::applyCatalogue(cols, cat), -1);
     QCOMPARE(cols[0].Max(), 9000.0f); // the last equal entry wins
     QCOMPARE(cols[0].tickerNum(), 9);
     QCOMPARE(cols[1].Max(), 3000.0f); // letter case counts
     QCOMPARE(cols[1].tickerNum(), 5);
     QCOMPARE(cols[1].subTickerNum(), 10);
-    QCOMPARE(cols[1].decPointNum(), 1);
+    QCOMPARE(cols[1].decPointNum(), 3); // the data's decimals, not always 1
     QCOMPARE(cols[2].Min(), -5.0f); // matched with no divisions: catalogue scale, defaults
     QCOMPARE(cols[2].Warn(), 5);
-    QCOMPARE(cols[3].Warn(), 12);
-    QCOMPARE(cols[4].Warn(), 14);
+    // Matched by no entry: no warning zone inside the widened scale.
+    QCOMPARE(cols[3].Max(), 13.0f);
+    QCOMPARE(cols[3].Warn(), 14);
+    QCOMPARE(cols[4].Warn(), 15);
     QCOMPARE(cols[5].tickerNum(), 0);
     std::vector<LogData> huge{column("Z", 0, 1e20f)};
     QCOMPARE(logs::applyCatalogue(huge, cat), 0);

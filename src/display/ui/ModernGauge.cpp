@@ -23,6 +23,9 @@ double roundEven(double value) { return std::nearbyint(value); }
 
 int decimalsOf(std::uint8_t decimals) { return decimals == 2 ? 2 : decimals == 1 ? 1 : 0; }
 
+// Decimals a log column's numbers show at most (see the log loader).
+constexpr std::uint8_t kGeneralDecimalsMax = 9;
+
 } // namespace
 
 ModernGauge::~ModernGauge() { delete surface_.data(); }
@@ -51,14 +54,21 @@ void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myN
 
 void ModernGauge::Value(float value)
 {
-    if (std::isnan(value) || value < float(scaleMin_))
+    // No reading: no text; the arc and the alert stay as they were rather than showing a
+    // number nobody read.
+    if (std::isnan(value)) {
+        if (valueLabel_)
+            valueLabel_->setText(QString());
+        return;
+    }
+    if (value < float(scaleMin_))
         curValue_ = float(scaleMin_);
     else if (value > float(scaleMax_))
         curValue_ = float(scaleMax_);
     else
         curValue_ = value;
     // Only the arc stops at the scale's end; the label says what was read.
-    reading_ = std::isnan(value) ? curValue_ : value;
+    reading_ = value;
     const QString text = valueText(reading_, valueDecimals_);
     if (double(reading_) >= double(scaleWarn_) && alertEnabled_) {
         if (!alertOn_) {
@@ -216,6 +226,10 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
 
 QString ModernGauge::valueText(float value, std::uint8_t decimals)
 {
+    // More decimals than two: the reading in general form, as the classic gauge shows it, so
+    // that 0.0025 does not read 0.
+    if (decimals > 2 && decimals <= kGeneralDecimalsMax)
+        return convert::generalText(value);
     const int places = decimalsOf(decimals);
     double rounded = convert::roundTo(double(value), places);
     if (rounded == 0)

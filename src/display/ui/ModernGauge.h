@@ -33,7 +33,8 @@ public:
     // The reading clamped to the scale: where the value arc ends.
     float Value() const { return curValue_; }
     // Clamps the arc to the scale; the label and the alert follow the reading itself, beyond
-    // the scale too. Starts or ends the alert, redraws the arc.
+    // the scale too. Starts or ends the alert, redraws the arc. NaN is no reading: the label
+    // goes empty and nothing else changes.
     void Value(float value);
     // Redraws the whole face on `BackColour` (0xAARRGGBB).
     void drawGauge(std::uint32_t BackColour);
@@ -41,7 +42,8 @@ public:
     // otherwise on `normalBack` (after a resize, the alert must not be lost).
     void redrawFace(std::uint32_t normalBack);
 
-    // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, whole otherwise.
+    // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, the general form (up to
+    // seven significant digits) for 3 to 9, whole otherwise.
     static QString valueText(float value, std::uint8_t decimals);
     // Scale number k (0 to 4) of a scale: general number form, at most 2 decimals.
     static QString scaleText(std::int32_t min, std::int32_t max, int k);

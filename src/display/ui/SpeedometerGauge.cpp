@@ -93,20 +93,30 @@ void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_need
     minorDivs = lng_subTickerNum;
 
     drawDial();
-    setValue(0);
+    // The needle's rest, not a reading: the peak keeps what was read before.
+    write(0, false);
 }
 
-void SpeedometerGauge::setValue(float sng_NewVal)
+void SpeedometerGauge::setValue(float sng_NewVal) { write(sng_NewVal, true); }
+
+void SpeedometerGauge::write(float sng_NewVal, bool isReading)
 {
     const double v = sng_NewVal;
-    if (std::isnan(v))
-        curValue = float(scaleMin); // a reading that is no number shows as the scale's start
-    else if (v < scaleMin || v > scaleMax)
+    // No reading (a field that is no number, a value whose inputs were not read): no text,
+    // and the needle, peak and alert stay as they were rather than showing a number nobody read.
+    if (std::isnan(v)) {
+        if (valueLabel) {
+            valueLabel->setText(QString());
+            centreAcross(valueLabel);
+        }
+        return;
+    }
+    if (v < scaleMin || v > scaleMax)
         curValue = v > scaleMax ? float(scaleMax) : float(scaleMin);
     else
         curValue = sng_NewVal;
     // Only the needle stops at the scale's end; the text says what was read.
-    reading = std::isnan(v) ? curValue : sng_NewVal;
+    reading = sng_NewVal;
 
     if (double(reading) >= scaleWarn && alertEnabled) {
         if (!alertOn) {
@@ -123,6 +133,23 @@ void SpeedometerGauge::setValue(float sng_NewVal)
     }
 
     drawNeedle();
+    if (isReading)
+        holdPeak();
+}
+
+void SpeedometerGauge::holdPeak()
+{
+    if (!peakLabel)
+        return;
+    // A label that no longer holds what the gauge wrote was reset by its window ("0"): the
+    // peak starts again with this reading, below 0 too.
+    const bool restart = peakLabel->text() != peakText;
+    if (!restart && !(reading > peakValue))
+        return;
+    peakValue = reading;
+    peakText = convert::generalText(reading);
+    peakLabel->setText(peakText);
+    centreAcross(peakLabel);
 }
 
 void SpeedometerGauge::centreAcross(AutoSizeLabel *label) const
@@ -142,15 +169,6 @@ void SpeedometerGauge::drawNeedle()
     if (valueLabel) {
         valueLabel->setText(valueText(reading, valueDecimals));
         centreAcross(valueLabel);
-    }
-
-    // The peak only rises; a label whose text is no number takes the reading.
-    if (peakLabel) {
-        const auto peak = convert::toSingle(peakLabel->text());
-        if (!peak || *peak < curValue) {
-            peakLabel->setText(convert::generalText(curValue));
-            centreAcross(peakLabel);
-        }
     }
 
     if (needleLine && needleOwner)

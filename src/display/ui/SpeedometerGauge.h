@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 
 class AutoSizeLabel;
@@ -28,6 +29,8 @@ public:
 
     // The current reading, clamped to the scale (where the needle points).
     float Value() const { return curValue; }
+    // A reading; NaN is none: the value text goes empty and the needle stays. The peak label
+    // holds the highest reading since its window last set it to "0", beyond the scale too.
     void setValue(float sng_NewVal);
 
     // The dial's geometry, in the picture box's twips.
@@ -44,6 +47,8 @@ public:
     static QPoint pointOffset(double theta, double rho);
 
 private:
+    void write(float sng_NewVal, bool isReading);
+    void holdPeak();
     void drawNeedle();
     void drawDial();
     void centreAcross(AutoSizeLabel *label) const;
@@ -72,4 +77,7 @@ private:
     float curValue = 0;
     // The reading as given: the value text and the alert show it, even beyond the scale.
     float reading = 0;
+    // The highest reading and the text the gauge last gave the peak label.
+    float peakValue = 0;
+    QString peakText;
 };

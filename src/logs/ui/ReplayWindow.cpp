@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <limits>
 
 namespace {
 
@@ -382,10 +383,10 @@ void ReplayWindow::setDataDisplay()
         if (columns[std::size_t(c)].isGauge()) {
             if (g >= kCells)
                 continue;
-            // A field that is no number, or one no gauge can hold, leaves its gauge as it was;
-            // the other columns move on.
-            if (const auto value = field.value(); value && logs::gaugeHolds(*value))
-                showValue(g, *value);
+            // A field that is no number, or one no gauge can hold, is no reading for this
+            // record: its gauge shows none (never another record's); the other columns move on.
+            const auto value = field.value();
+            showValue(g, value && logs::gaugeHolds(*value) ? *value : std::numeric_limits<float>::quiet_NaN());
             ++g;
         } else if (l < kLampSlots) {
             ChangelblOnOff(*lblOnOff_[std::size_t(l)], field.text());

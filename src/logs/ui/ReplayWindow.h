@@ -20,7 +20,8 @@ class ReplayWindow : public QWidget {
 public:
     static constexpr int kCells = 12;
     static constexpr int kLampPairs = 12;
-    static constexpr int kLampSlots = 11; // pair 11 is never used
+    // Every lamp pair shows a switch column: a default engine log holds 12 of them.
+    static constexpr int kLampSlots = kLampPairs;
     // The speed bar's design value, ms after each record.
     static constexpr int kDefaultSpeed = 63;
 
@@ -61,6 +62,7 @@ protected:
     virtual void resetGauge(int i) = 0;
     // False when the column's scale cannot go on a gauge (the load fails).
     virtual bool setupGauge(int g, const LogData &column) = 0;
+    // NaN: no reading for this record.
     virtual void showValue(int g, float value) = 0;
     virtual void placeCell(int i, const QRect &pixels) = 0;
     // After the whole layout: the dials at their new size.
