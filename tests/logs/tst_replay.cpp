@@ -3,6 +3,7 @@
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
 #include "logs/DataLogFile.h"
 #include "logs/LogFileLoader.h"
 #include "logs/OpenFileAsker.h"
@@ -128,6 +129,12 @@ private slots:
     void badFieldSkipsOnlyThatField_data();
     void badFieldSkipsOnlyThatField();
     void mainWindowCloseStopsReplay();
+    void readingTexts_data();
+    void readingTexts();
+    void widenedScales_data();
+    void widenedScales();
+    void twelveLamps_data();
+    void twelveLamps();
     void logsAsTheyStand_data();
     void logsAsTheyStand();
     void programEndsWhenMainClosesDuringPlay_data();
@@ -765,6 +772,203 @@ void TestReplay::mainWindowCloseStopsReplay()
     QVERIFY(w->replayPos() < 200);
     QVERIFY(!w->isVisible());
     QVERIFY(env.messages->messages.empty()); // no "stop first" box stands in the way
+    logs::installOpenFileAsker(nullptr);
+}
+
+// What the value and peak labels read, record by record, in both windows: the reading itself,
+// no reading for a bad field (never another record's), the peak the highest reading.
+void TestReplay::readingTexts_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("moves"); // "record:text|text...;..." the value texts after moving there
+    QTest::addColumn<QString>("peaks"); // the classic peak texts at the end, "|" between gauges
+    for (bool modern : {false, true}) {
+        auto row = [&](const char *name, const QByteArray &bytes, const char *moves, const char *peaks) {
+            QTest::addRow("%s, %s", modern ? "modern" : "classic", name)
+                << modern << bytes << QString::fromLatin1(moves) << QString::fromLatin1(peaks);
+        };
+        // Record 1 is shown as the load ends: its bad field reads as nothing, not "0".
+        row("ERR in record 1", "Time, RPM, B\r\n000.001, ERR, 1\r\n000.002, 800, 2\r\n000.003, 900, 3\r\n",
+            "1:|1;3:900|3;1:|1;2:800|2", "900|3");
+        row("bad fields mid-log",
+            "Time, A, B, C\r\n000.001, 1, 2, 3\r\n000.002, 4, x, 6\r\n000.003, 7, , 9\r\n000.004, 10\r\n"
+            "000.005, 13, 14, 15\r\n",
+            "1:1|2|3;2:4||6;3:7||9;4:10||;5:13|14|15;4:10||", "13|14|15");
+        // Beyond single precision, or beyond what a gauge holds: a bad field of its column.
+        row("1e39 and 3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 1e39, 3e9\r\n000.003, 7, 3\r\n",
+            "1:5|1;2:|;3:7|3;2:|", "7|3");
+        // Catalogue scales 0 to 360, 0 to 16 and -20 to 40: readings off them are shown as read.
+        row("off the scale", "Time, Deg, Battery, Timing\r\n000.001, 451.5, 20.4, -55\r\n000.002, 100, 12, -60\r\n",
+            "1:451.5|20.40|-55;2:100.0|12.00|-60", "451.5|20.4|-55");
+        // Columns no catalogue entry describes: decimals as the numbers show them.
+        row("small readings",
+            "Time, Tiny, O2, Batt, Whole\r\n000.001, 0.0025, 0.45, 13.6, 2450\r\n000.002, 1E-05, 0.3, 14.16, 900\r\n",
+            "1:0.0025|0.45|13.60|2450;2:1e-05|0.30|14.16|900", "0.0025|0.45|14.16|2450");
+    }
+}
+
+void TestReplay::readingTexts()
+{
+    QFETCH(bool, modern);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, moves);
+    QFETCH(QString, peaks);
+    TestEnv env;
+    auto entry = [](int i, const char *name, int min, int max, int decimals) {
+        GaugeInfo &e = shared().ParamCatalogue[std::size_t(i)];
+        e.setName(QString::fromLatin1(name));
+        e.setMinVal(min);
+        e.setMaxVal(max);
+        e.setWarnVal(0);
+        e.setTickerNum(4);
+        e.setSubTickerNum(5);
+        e.setDecPointNum(decimals);
+    };
+    entry(0, "Deg", 0, 360, 1);
+    entry(1, "Battery", 0, 16, 2);
+    entry(2, "Timing", -20, 40, 0);
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("r.log"), bytes)));
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    window->show();
+    window->btnBrowse_Click();
+    QVERIFY(window->btnPlay()->isEnabled());
+    auto valueText = [&](int g) {
+        return modern ? static_cast<frmDataReplayModern *>(window.get())->lblValue(g)->text()
+                      : static_cast<frmDataReplay *>(window.get())->lblValue(g)->text();
+    };
+    for (const QString &move : moves.split(QLatin1Char(';'))) {
+        const int record = move.section(QLatin1Char(':'), 0, 0).toInt();
+        window->scrollBar1()->setValue(record);
+        QCOMPARE(window->replayPos(), record);
+        const QStringList texts = move.section(QLatin1Char(':'), 1).split(QLatin1Char('|'));
+        QStringList got;
+        for (int g = 0; g < texts.size(); ++g)
+            got << valueText(g);
+        QCOMPARE(got.join(QLatin1Char('|')), texts.join(QLatin1Char('|')));
+    }
+    if (!modern) {
+        auto &classic = static_cast<frmDataReplay &>(*window);
+        const QStringList expected = peaks.split(QLatin1Char('|'));
+        QStringList got;
+        for (int g = 0; g < expected.size(); ++g)
+            got << classic.lblMax(g)->text();
+        QCOMPARE(got.join(QLatin1Char('|')), peaks);
+        // A new size draws the dials again; the peaks stay.
+        window->resize(window->width() + 40, window->height() + 30);
+        got.clear();
+        for (int g = 0; g < expected.size(); ++g)
+            got << classic.lblMax(g)->text();
+        QCOMPARE(got.join(QLatin1Char('|')), peaks);
+    }
+    logs::installOpenFileAsker(nullptr);
+}
+
+// Scales taken from the data: dial numbers that never repeat and no warning zone nobody set.
+void TestReplay::widenedScales_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("scale");  // min:max
+    QTest::addColumn<QString>("numbers"); // the classic dial's numbers
+    QTest::addColumn<int>("warn");
+    QTest::newRow("battery 13 to 15") << "Batt" << "13:15" << "13 14 15" << 16;
+    QTest::newRow("constant 5") << "Const" << "5:6" << "5 6" << 7;
+    QTest::newRow("four wide") << "Four" << "0:4" << "0 1 2 3 4" << 5;
+    QTest::newRow("wide enough for five") << "Wide" << "-2:12" << "-2 1 4 6 9 12" << 13;
+}
+
+void TestReplay::widenedScales()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, scale);
+    QFETCH(QString, numbers);
+    QFETCH(int, warn);
+    TestEnv env;
+    QTemporaryDir dir;
+    const QByteArray bytes = "Time, Batt, Const, Four, Wide, AC\r\n000.001, 13.6, 5, 0.5, -1.5, On\r\n"
+                             "000.002, 14.16, 5, 3.5, 11.2, Off\r\n000.003, 14.5, 5, 2, 0, On\r\n";
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("wide.log"), bytes)));
+    frmDataReplay w;
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
+    const int g = QStringList{"Batt", "Const", "Four", "Wide"}.indexOf(column);
+    std::vector<DrawOp> ops;
+    w.picGauge(g)->setDrawObserver([&](const DrawOp &op) { ops.push_back(op); });
+    w.btnBrowse_Click();
+    const LogData &data = w.log().columns()[std::size_t(g)];
+    QCOMPARE(QStringLiteral("%1:%2").arg(data.Min()).arg(data.Max()), scale);
+    QCOMPARE(w.gauge(g)->warningValue(), warn);
+    QVERIFY(!w.gauge(g)->alertShowing());
+    // The last dial drawn: its numbers, and no tick in the warning colour, as nobody set a
+    // warning for these columns.
+    constexpr std::int32_t kWarnTicker = 33023; // the start-up default, orange
+    QStringList printed;
+    int warnTicks = 0;
+    for (const DrawOp &op : ops) {
+        if (op.kind == DrawOp::Kind::Clear) {
+            printed.clear();
+            warnTicks = 0;
+        } else if (op.kind == DrawOp::Kind::Text) {
+            printed << op.text.trimmed();
+        } else if (op.kind == DrawOp::Kind::Line && op.colour == kWarnTicker) {
+            ++warnTicks;
+        }
+    }
+    QCOMPARE(printed.join(QLatin1Char(' ')), numbers);
+    QCOMPARE(warnTicks, 0);
+    w.picGauge(g)->setDrawObserver({});
+    if (QTest::currentDataTag() == QLatin1String("battery 13 to 15")) {
+        w.scrollBar1()->setValue(2);
+        QVERIFY(w.grab().save(kPng + "replay_classic_widened.png"));
+    }
+    logs::installOpenFileAsker(nullptr);
+}
+
+// A default engine log's twelve switch columns each get a lamp, in both windows.
+void TestReplay::twelveLamps_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::newRow("classic") << false;
+    QTest::newRow("modern") << true;
+}
+
+void TestReplay::twelveLamps()
+{
+    QFETCH(bool, modern);
+    TestEnv env;
+    const QStringList names{"Air Con sw", "Power Steering", "Neutral sw", "Start Signal", "Throttle Closed",
+                            "Park/Neutral", "Air Con Relay", "Fuel Pump Relay", "Radiator Fan", "Purge Valve",
+                            "Fuel Pressure", "A/F ratio"};
+    QStringList states{"On", "Off", "On", "Off", "On", "Off", "On", "Off", "High", "On", "Off", "Lean"};
+    QStringList second(11, QStringLiteral("Off"));
+    second << QStringLiteral("Rich");
+    const QByteArray bytes = "Time, RPM, " + names.join(QStringLiteral(", ")).toLatin1() + "\r\n000.001, 800, "
+                             + states.join(QStringLiteral(", ")).toLatin1() + "\r\n000.002, 900, "
+                             + second.join(QStringLiteral(", ")).toLatin1() + "\r\n";
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("lamps.log"), bytes)));
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    window->btnBrowse_Click();
+    QStringList gotNames;
+    QStringList gotStates;
+    for (int l = 0; l < ReplayWindow::kLampPairs; ++l) {
+        QVERIFY(window->lblRegister(l)->isEnabled());
+        QVERIFY(window->lblOnOff(l)->isEnabled());
+        gotNames << window->lblRegister(l)->text();
+        gotStates << window->lblOnOff(l)->text();
+    }
+    QStringList wanted;
+    for (const QString &name : names)
+        wanted << QStringLiteral(" - ") + name;
+    QCOMPARE(gotNames, wanted);
+    QCOMPARE(gotStates, states);
+    window->scrollBar1()->setValue(2);
+    QCOMPARE(window->lblOnOff(11)->text(), QStringLiteral("Rich"));
+    QCOMPARE(window->lblOnOff(10)->text(), QStringLiteral("Off"));
     logs::installOpenFileAsker(nullptr);
 }
 
