@@ -19,7 +19,9 @@ ScrollRange scrollRange(double graphWidth, double containerWidth)
     const long long overhang = std::max(0LL, nearestWhole(graphWidth - containerWidth));
     if (overhang > kScrollLimit) {
         r.step = int(overhang / kScrollLimit + 1);
-        r.max = int(overhang / r.step);
+        // Rounded up, so that the bar's end shows the graph's end (the window stops the graph
+        // there rather than a part of a step beyond it).
+        r.max = int((overhang + r.step - 1) / r.step);
     } else {
         r.max = int(overhang);
         r.step = 1;

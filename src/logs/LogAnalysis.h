@@ -21,7 +21,8 @@ struct ScrollRange {
     int step = 1;
     int largeChange = 10;
 };
-// The part of the graph beyond its container, in bar units of `step` twips.
+// The part of the graph beyond its container, in bar units of `step` twips, rounded up: the
+// bar's end reaches the graph's end.
 ScrollRange scrollRange(double graphWidth, double containerWidth);
 // A zoomed-out graph: as wide as its container, or one twip per record.
 double floorWidth(double containerWidth, std::int32_t recCount);

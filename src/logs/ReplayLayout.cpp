@@ -10,7 +10,8 @@ PositionScale positionScale(std::int32_t recCount)
     if (recCount < 0)
         recCount = 0;
     s.posStep = recCount / 32765 + 1;
-    s.barMax = recCount / s.posStep;
+    // Rounded up, so that the bar reaches the last record (the window stops at it).
+    s.barMax = (recCount + s.posStep - 1) / s.posStep;
     return s;
 }
 

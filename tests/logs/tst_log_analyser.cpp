@@ -97,6 +97,8 @@ private slots:
     void logsAsTheyStand_data();
     void logsAsTheyStand();
     void greatestZoomReachesTheEnd();
+    void readingBetweenGapsIsAPoint_data();
+    void readingBetweenGapsIsAPoint();
 };
 
 void TestLogAnalyser::scrollRange_data()
@@ -108,7 +110,8 @@ void TestLogAnalyser::scrollRange_data()
     // Containers 9000 twips wide.
     QTest::newRow("fits") << 9000.0 << 0 << 1 << 10;
     QTest::newRow("20000 records") << 20000.0 << 11000 << 1 << 220;
-    QTest::newRow("100000 records") << 100000.0 << 30333 << 3 << 606;
+    // Rounded up: the bar's end reaches the graph's end.
+    QTest::newRow("100000 records") << 100000.0 << 30334 << 3 << 606;
     QTest::newRow("overhang 32765") << 41765.0 << 32765 << 1 << 655;
     QTest::newRow("overhang 32766") << 41766.0 << 16383 << 2 << 327;
     QTest::newRow("overhang 40000") << 49000.0 << 20000 << 2 << 400;
@@ -574,9 +577,43 @@ void TestLogAnalyser::greatestZoomReachesTheEnd()
     QCOMPARE(env.messages->messages.back().text, QStringLiteral("Maximum Zoom achieved!"));
     const double width = w.picGraph(0)->widthTwips();
     w.scrollBar1()->setValue(w.scrollBar1()->maximum());
-    // The graph's right end is in its container, but for less than one scroll step.
+    // The graph's right end, and with it the last record, is in its container.
     const double shownTo = -w.picGraph(0)->leftTwips() + w.containerWidth(0);
-    QVERIFY2(shownTo > width - w.scrollStep(), qPrintable(QStringLiteral("%1 of %2").arg(shownTo).arg(width)));
+    QVERIFY2(shownTo >= width, qPrintable(QStringLiteral("%1 of %2").arg(shownTo).arg(width)));
+    QCOMPARE(shownTo, width);
+}
+
+// A reading with gaps on both sides is drawn, as a point, at every zoom.
+void TestLogAnalyser::readingBetweenGapsIsAPoint_data()
+{
+    QTest::addColumn<int>("widthPixels");
+    QTest::newRow("records wide apart") << 400;
+    QTest::newRow("records a pixel apart") << 4;
+    QTest::newRow("several records a pixel") << 2;
+}
+
+void TestLogAnalyser::readingBetweenGapsIsAPoint()
+{
+    QFETCH(int, widthPixels);
+    // 10, x, 20, x, 30, 40: each of 10 and 20 stands alone.
+    auto values = std::make_shared<std::vector<float>>(std::vector<float>{
+        10, std::numeric_limits<float>::quiet_NaN(), 20, std::numeric_limits<float>::quiet_NaN(), 30, 40});
+    AnalyserGraph g;
+    g.setWidthTwips(widthPixels * 15.0);
+    g.setHeightTwips(200 * 15.0);
+    g.addTrace({QColor(Qt::black), values, 10, 40});
+    const QImage shot = g.grab().toImage();
+    for (std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        const int x = std::min(shot.width() - 1, int(std::lround(g.traceX(g.traces()[0], i) / 15)));
+        const int y = int(std::lround(g.traceY(g.traces()[0], i) / 15));
+        bool inked = false;
+        for (int dx = -1; dx <= 1 && !inked; ++dx)
+            for (int dy = -1; dy <= 1 && !inked; ++dy) {
+                const QPoint at(x + dx, y + dy);
+                inked = shot.rect().contains(at) && (shot.pixel(at) & 0xFFFFFF) == 0;
+            }
+        QVERIFY2(inked, qPrintable(QStringLiteral("record %1 at %2,%3").arg(i + 1).arg(x).arg(y)));
+    }
 }
 
 QTEST_MAIN(TestLogAnalyser)

@@ -133,6 +133,8 @@ private slots:
     void readingTexts();
     void widenedScales_data();
     void widenedScales();
+    void positionBarReachesLastRecord_data();
+    void positionBarReachesLastRecord();
     void twelveLamps_data();
     void twelveLamps();
     void logsAsTheyStand_data();
@@ -167,8 +169,9 @@ void TestReplay::positionScale_data()
     QTest::addColumn<int>("recCount");
     QTest::addColumn<int>("posStep");
     QTest::addColumn<int>("barMax");
-    const int cases[][3] = {{0, 1, 0},         {1, 1, 1},         {32764, 1, 32764},    {32765, 2, 16382},
-                            {65529, 2, 32764}, {65530, 3, 21843}, {1000000, 31, 32258}};
+    // The bar's last unit reaches the last record: its maximum is rounded up.
+    const int cases[][3] = {{0, 1, 0},         {1, 1, 1},         {32764, 1, 32764},    {32765, 2, 16383},
+                            {65529, 2, 32765}, {65530, 3, 21844}, {1000000, 31, 32259}};
     for (const auto &c : cases)
         QTest::addRow("%d", c[0]) << c[0] << c[1] << c[2];
 }
@@ -924,6 +927,39 @@ void TestReplay::widenedScales()
         w.scrollBar1()->setValue(2);
         QVERIFY(w.grab().save(kPng + "replay_classic_widened.png"));
     }
+    logs::installOpenFileAsker(nullptr);
+}
+
+// The position bar's end shows the last record, also where a unit spans several records.
+void TestReplay::positionBarReachesLastRecord_data()
+{
+    QTest::addColumn<bool>("modern");
+    QTest::addColumn<int>("records");
+    QTest::newRow("classic, a record a unit") << false << 300;
+    QTest::newRow("classic, two records a unit") << false << 40001;
+    QTest::newRow("modern, two records a unit") << true << 40001;
+}
+
+void TestReplay::positionBarReachesLastRecord()
+{
+    QFETCH(bool, modern);
+    QFETCH(int, records);
+    TestEnv env;
+    fastTicks();
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("end.log"), records)));
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
+                                                : new frmDataReplay);
+    window->btnBrowse_Click();
+    window->scrollBar1()->setValue(window->scrollBar1()->maximum());
+    QCOMPARE(window->replayPos(), records);
+    QCOMPARE(window->scrollBar1()->toolTip(), QString::number(records));
+    QCOMPARE(gaugeValue(*window, modern, 0), float(800 + ((records - 1) * 37) % 5200));
+    // Play from one record before the end leaves the bar at its end.
+    window->scrollBar1()->setValue(window->scrollBar1()->maximum() - 1);
+    window->btnPlay_Click();
+    QCOMPARE(window->replayPos(), records);
+    QCOMPARE(window->scrollBar1()->value(), window->scrollBar1()->maximum());
     logs::installOpenFileAsker(nullptr);
 }
 

@@ -99,6 +99,7 @@ void AnalyserGraph::paintTrace(QPainter &p, const Trace &t, int firstPixel, int 
     }
     const double pixelsPerRecord = width_ / kTwips / double(n - 1);
     std::vector<QLineF> lines;
+    std::vector<QPointF> points;
     if (pixelsPerRecord >= 0.5) {
         // Few records a pixel: a segment from each record to the next, where both are numbers.
         const long long first = std::clamp((long long)std::floor(firstPixel / pixelsPerRecord) - 1, 0LL, (long long)n - 1);
@@ -113,6 +114,16 @@ void AnalyserGraph::paintTrace(QPainter &p, const Trace &t, int firstPixel, int 
         }
         if (first == last && !std::isnan(v[std::size_t(first)]))
             p.drawPoint(QPointF(double(first) * pixelsPerRecord, yPixel(v[std::size_t(first)])));
+        // A reading with a gap (or the log's end) on both sides joins nothing: a point.
+        for (long long i = first; i <= last; ++i) {
+            const float value = v[std::size_t(i)];
+            if (std::isnan(value))
+                continue;
+            const bool gapBefore = i == 0 || std::isnan(v[std::size_t(i - 1)]);
+            const bool gapAfter = i + 1 >= (long long)n || std::isnan(v[std::size_t(i + 1)]);
+            if (gapBefore && gapAfter)
+                points.emplace_back(double(i) * pixelsPerRecord, yPixel(value));
+        }
     } else {
         // Many records a pixel: each pixel column from its least to its greatest value, joined
         // to the last value of the column before.
@@ -150,13 +161,18 @@ void AnalyserGraph::paintTrace(QPainter &p, const Trace &t, int firstPixel, int 
             if (!std::isnan(firstValue)) {
                 if (!std::isnan(previous) && !std::isnan(v[std::size_t(r0)]))
                     lines.emplace_back(double(x - 1), yPixel(previous), double(x), yPixel(firstValue));
-                lines.emplace_back(double(x), yPixel(lo), double(x), yPixel(hi));
+                if (lo == hi)
+                    points.emplace_back(double(x), yPixel(lo)); // a line of no length may draw nothing
+                else
+                    lines.emplace_back(double(x), yPixel(lo), double(x), yPixel(hi));
             }
             previous = lastValue;
         }
     }
     if (!lines.empty())
         p.drawLines(lines.data(), int(lines.size()));
+    if (!points.empty())
+        p.drawPoints(points.data(), int(points.size()));
 }
 
 void AnalyserGraph::paintEvent(QPaintEvent *event)

@@ -337,7 +337,7 @@ void ReplayWindow::btnPlay_Click()
         // the bar follows without showing the record again or moving the replay.
         setDataDisplay();
         playMovesBar_ = true;
-        scrollBar1_->setValue(replayPos_ / posStep_);
+        scrollBar1_->setValue(replayPos_ == recCount() ? scrollBar1_->maximum() : replayPos_ / posStep_);
         playMovesBar_ = false;
         pace.wait(scrollBar2_->value());
     }
@@ -359,7 +359,8 @@ void ReplayWindow::btnStop_Click()
 
 void ReplayWindow::scrollBar1_Change(int value)
 {
-    const std::int64_t p = std::int64_t(value) * posStep_;
+    // The bar's last unit may reach past the last record: it shows the last record.
+    const std::int64_t p = std::min<std::int64_t>(std::int64_t(value) * posStep_, std::max(1, recCount()));
     scrollBar1_->setToolTip(QString::number(p));
     if (playMovesBar_)
         return;

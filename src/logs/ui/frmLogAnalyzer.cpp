@@ -332,7 +332,9 @@ void frmLogAnalyzer::applyScrollRange()
 
 void frmLogAnalyzer::scrollBar1_Change()
 {
-    const double left = -double(std::int64_t(scrollBar1_->value()) * scrollStep_);
+    // The last step may reach past the graph's end: the graph stops with its end in view.
+    const double overhang = std::max(0.0, picGraph_[0]->widthTwips() - containerWidth_[0]);
+    const double left = -std::min(double(std::int64_t(scrollBar1_->value()) * scrollStep_), overhang);
     picGraph_[0]->setLeftTwips(left);
     picGraph_[1]->setLeftTwips(left);
 }
