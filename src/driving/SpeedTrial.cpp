@@ -20,6 +20,27 @@ std::vector<SpeedTrial::Finished> SpeedTrial::check(float speed, const std::arra
                                                     std::uint32_t tickNow)
 {
     std::vector<Finished> done;
+    // Runs that cannot be timed end at once, without a time and with the reason.
+    auto noTime = [&](Option option, Slot endSlot, NoTime why) {
+        if (!ticked[option] || trialTimes[endSlot])
+            return;
+        trialTimes[endSlot] = tickNow;
+        done.push_back({option, 0.0, why});
+    };
+    if (!firstSpeedSeen_) {
+        firstSpeedSeen_ = true;
+        if (speed > 0) {
+            noTime(ZeroTo60, End60, NoTime::AlreadyMoving);
+            noTime(ZeroTo100, End100, NoTime::AlreadyMoving);
+            noTime(ZeroToCustom, EndCustom, NoTime::AlreadyMoving);
+        }
+        if (speed >= 50.0f)
+            noTime(FiftyTo100, End50to100, NoTime::AlreadyMoving);
+        if (!(customStopSpeed > customStartSpeed))
+            noTime(CustomRange, EndRange, NoTime::StopNotAboveStart);
+        else if (speed > 0 && speed >= customStartSpeed)
+            noTime(CustomRange, EndRange, NoTime::AlreadyMoving);
+    }
     if (!trialTimes[ClockStart] && speed > 0)
         trialTimes[ClockStart] = tickNow;
 

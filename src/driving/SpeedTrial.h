@@ -17,15 +17,24 @@ public:
     // end of 0-custom, start and end of the custom range.
     enum Slot { ClockStart, End60, End100, Start50, End50to100, EndCustom, StartRange, EndRange, SlotCount };
 
+    // Why a run ends without a time: one taken from a car already past its start speed, or
+    // over a range that ends where it starts, would read a meaningless "0".
+    enum class NoTime { None, AlreadyMoving, StopNotAboveStart };
+
     struct Finished {
         Option option;
-        double seconds; // rounded to 2 decimals
+        double seconds; // rounded to 2 decimals; 0 with a NoTime reason
+        NoTime noTime = NoTime::None;
     };
 
     // One speed value; `ticked` are the chosen runs. Returns the runs that finished on it.
     std::vector<Finished> check(float speed, const std::array<bool, OptionCount> &ticked, std::uint32_t tickNow);
     // Every slot empty again.
-    void clear() { trialTimes.fill(std::nullopt); }
+    void clear()
+    {
+        trialTimes.fill(std::nullopt);
+        firstSpeedSeen_ = false;
+    }
 
     // One to three decimal digits and nothing else.
     static bool validSpeedText(const QString &text);
@@ -36,6 +45,10 @@ public:
     float customStartSpeed = 0;
     float customStopSpeed = 0;
     std::array<std::optional<std::uint32_t>, SlotCount> trialTimes{};
+
+private:
+    // The first speed since the runs were armed shows whether the car was already moving.
+    bool firstSpeedSeen_ = false;
 };
 
 } // namespace driving

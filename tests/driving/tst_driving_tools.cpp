@@ -456,16 +456,24 @@ private slots:
         const QList<QPointF> run{{0, 1000}, {10, 2000}, {50, 5000}, {61.5, 7200}, {99.9, 9000}, {100, 12000}};
         QTest::newRow("all fixed") << QList<int>{0, 1, 2} << run << QStringList{"5.2", "10", "7", "", ""};
         QTest::newRow("custom") << QList<int>{3, 4} << run << QStringList{"", "", "", "5.2", "7"};
-        QTest::newRow("already at 60") << QList<int>{0} << QList<QPointF>{{60, 500}} << QStringList{"0", "", "", "", ""};
+        // No time, with the reason, rather than "0": moving already, or a range that ends where it starts.
+        QTest::newRow("already at 60") << QList<int>{0} << QList<QPointF>{{60, 500}}
+                                       << QStringList{"moving", "", "", "", ""};
+        QTest::newRow("already moving") << QList<int>{0, 1, 2, 3} << QList<QPointF>{{20, 100}, {50, 3000}, {100, 5000}}
+                                        << QStringList{"moving", "moving", "2", "moving", ""};
+        QTest::newRow("already above 50") << QList<int>{2, 4} << QList<QPointF>{{55, 100}, {100, 2000}}
+                                          << QStringList{"", "", "moving", "", "moving"};
         QTest::newRow("stop below start") << QList<int>{4} << QList<QPointF>{{5, 100}, {45, 900}, {120, 1400}}
-                                          << QStringList{"", "", "", "", "0"};
+                                          << QStringList{"", "", "", "", "stop"};
         QTest::newRow("custom 0") << QList<int>{3} << QList<QPointF>{{0, 100}, {0, 200}, {3, 300}}
                                   << QStringList{"", "", "", "0", ""};
         QTest::newRow("across the wrap") << QList<int>{0}
-                                         << QList<QPointF>{{2, double(0xFFFFF000u)}, {60, double(0x00000E10u)}}
+                                         << QList<QPointF>{{0, double(0xFFFFE000u)}, {2, double(0xFFFFF000u)},
+                                                           {60, double(0x00000E10u)}}
                                          << QStringList{"7.7", "", "", "", ""};
         QTest::newRow("rounded half to even")
-            << QList<int>{0, 1} << QList<QPointF>{{1, 0}, {60, 1125}, {100, 1135}} << QStringList{"1.12", "1.14", "", "", ""};
+            << QList<int>{0, 1} << QList<QPointF>{{0, 0}, {1, 0}, {60, 1125}, {100, 1135}}
+            << QStringList{"1.12", "1.14", "", "", ""};
     }
     void trialRuns()
     {
@@ -490,7 +498,9 @@ private slots:
         for (const QPointF &p : speeds)
             for (const auto &done : t.check(float(p.x()), ticked, std::uint32_t(p.y()))) {
                 QVERIFY(got[done.option].isEmpty()); // each run once
-                got[done.option] = SpeedTrial::resultText(done.seconds);
+                got[done.option] = done.noTime == SpeedTrial::NoTime::AlreadyMoving       ? QStringLiteral("moving")
+                                   : done.noTime == SpeedTrial::NoTime::StopNotAboveStart ? QStringLiteral("stop")
+                                                                                          : SpeedTrial::resultText(done.seconds);
                 ticked[std::size_t(done.option)] = false;
             }
         QCOMPARE(got, results);
@@ -576,6 +586,29 @@ private slots:
         w->checkSpeed(20.0f);
         QVERIFY(!w->armed());
         QCOMPARE(beeps->count, 2);
+
+        // Already moving when timing starts: no time, and the window says why.
+        w->chcTime(0)->setChecked(true);
+        w->btnStart()->click();
+        QCOMPARE(w->lblMsg()->text(), QString("* Time will start when Speed > Start speed"));
+        w->checkSpeed(70.0f);
+        QCOMPARE(w->lblTime(0)->text(), QString());
+        QCOMPARE(w->lblMsg()->text(), QString("No time: already moving when timing started"));
+        QVERIFY(!w->chcTime(0)->isChecked());
+        w->checkSpeed(70.0f);
+        QVERIFY(!w->armed());
+
+        // A custom stop at or below the custom start: told at Activate, not armed.
+        const std::size_t told = env.messages->messages.size();
+        w->chcTime(4)->setChecked(true);
+        w->txtCustomStart()->setText("80");
+        w->txtCustomStop()->setText("80");
+        w->btnStart()->click();
+        QCOMPARE(env.messages->messages.size(), told + 1);
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("The custom stop speed must be above the custom start speed."));
+        QVERIFY(!w->armed());
+        w->chcTime(4)->setChecked(false);
 
         // Close stores the boxes as they stand and stops the stream once.
         w->txtCustomStart()->setText("3x");

@@ -140,8 +140,16 @@ void frmTimeTrial::btnStart_Click()
         if (chcTime_[4]->isChecked()
             && !(readSpeed(txtCustomStart_, trial_.customStartSpeed) && readSpeed(txtCustomStop_, trial_.customStopSpeed)))
             return;
+        // A range that ends where it starts has no time to take.
+        if (chcTime_[4]->isChecked() && !(trial_.customStopSpeed > trial_.customStartSpeed)) {
+            msgbox::show(langText(texts::TrialStopNotAboveStart), QStringLiteral("Dazide Torvane I"),
+                         msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+            return;
+        }
+        trial_.clear();
         btnStart_->setEnabled(false);
         btnCancel_->setEnabled(true);
+        lblMsg_->setText(langText(texts::TrialStartHint));
         lblMsg_->show();
         lockInputs(true);
         clearResults();
@@ -189,8 +197,15 @@ void frmTimeTrial::checkSpeed(const float &speed)
         for (const auto &done : trial_.check(speed, ticked, tick::now())) {
             QLabel *result = lblTime_[std::size_t(done.option)];
             setTextColour(result, 0xFF0000);
-            result->setText(driving::SpeedTrial::resultText(done.seconds));
             chcTime_[std::size_t(done.option)]->setChecked(false);
+            if (done.noTime != driving::SpeedTrial::NoTime::None) {
+                result->setText(QString());
+                lblMsg_->setText(langText(done.noTime == driving::SpeedTrial::NoTime::AlreadyMoving
+                                              ? texts::TrialAlreadyMoving
+                                              : texts::TrialStopNotAboveStart));
+                continue;
+            }
+            result->setText(driving::SpeedTrial::resultText(done.seconds));
         }
         if (!pending)
             btnCancel_Click();
