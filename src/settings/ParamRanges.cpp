@@ -7,6 +7,8 @@
 #include "platform/SettingsStore.h"
 #include "settings/KeyWriter.h"
 
+#include <cmath>
+
 namespace ranges {
 namespace {
 
@@ -17,8 +19,13 @@ const QString kLast = QStringLiteral("Last");
 
 bool validIndex(int index) { return index >= 0 && index < kCatalogueSize; }
 
-// Numeric, and its whole-number value fits the 32-bit field.
-bool numeric(const QString &text) { return convert::toInt32(text).has_value(); }
+// A whole number that fits the 32-bit field. A fraction ("1,5", "6500.5") is refused as a
+// non-number is: rounded in silence, the box, the file and the gauge would disagree.
+bool numeric(const QString &text)
+{
+    const auto value = convert::toDouble(text);
+    return value && *value == std::floor(*value) && convert::toInt32(text).has_value();
+}
 
 // A fixed text (no id of the language table): a scale the gauges cannot draw.
 constexpr Text kMaxNotAboveMin{-1, "Max value has to be above Min value"};
@@ -56,7 +63,7 @@ std::optional<Refusal> check(const Fields &f)
         return Refusal{Box::Max, &ParamSetBadMax};
     if (!numeric(f.warn))
         return Refusal{Box::Warn, &ParamSetBadWarn};
-    if (!convert::toDouble(f.decPoint))
+    if (!numeric(f.decPoint))
         return Refusal{Box::DecPoint, &ParamSetBadDecPoint};
     const auto places = convert::toInt32(f.decPoint);
     if (!places || *places < 0 || *places > 2)

@@ -80,14 +80,15 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
         prefs.timeCorr = 2;
         if (preferences::save(prefs) != preferences::Outcome::Saved)
             return {};
+        // The dialog takes whole numbers only: the writer's separator in an exponent form.
         ranges::Fields range = *ranges::load(0);
-        range.decPoint = decimal;
-        range.min = "-12" + decimal.mid(1, 1) + "5";
+        range.decPoint = "2";
+        range.min = "-1" + decimal.mid(1, 1) + "2e1";
         if (ranges::save(0, range) != ranges::SaveResult::Saved)
             return {};
         // Stored with "." whatever the writer's locale.
-        if (settings::read("TyreSize", "Correction") != "1.02" || settings::read("Param0", "decPoint") != "1.5"
-            || settings::read("Param0", "minVal") != "-12.5")
+        if (settings::read("TyreSize", "Correction") != "1.02" || settings::read("Param0", "decPoint") != "2"
+            || settings::read("Param0", "minVal") != "-12")
             return {};
     }
     QLocale::setDefault(QLocale(reader));

@@ -597,9 +597,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         QTest::newRow("good") << QStringList{"0", "6500", "8000", "0", "8", "5"} << QString() << QString();
-        QTest::newRow("dec 2.5 rounds to 2") << QStringList{"0", "1", "2", "2.5", "8", "5"} << QString() << QString();
-        QTest::newRow("dec -0.4 rounds to 0") << QStringList{"0", "1", "2", "-0.4", "8", "5"} << QString()
-                                              << QString();
+        // Whole-number boxes refuse a fraction as they refuse a non-number, rather than rounding it.
+        QTest::newRow("dec 2.5") << QStringList{"0", "1", "2", "2.5", "8", "5"} << "Invalid Decimal Point value"
+                                 << "txtDecPoint";
+        QTest::newRow("dec -0.4") << QStringList{"0", "1", "2", "-0.4", "8", "5"} << "Invalid Decimal Point value"
+                                  << "txtDecPoint";
+        QTest::newRow("dec 1,5") << QStringList{"0", "1", "2", "1,5", "8", "5"} << "Invalid Decimal Point value"
+                                 << "txtDecPoint";
+        QTest::newRow("min 1,5") << QStringList{"1,5", "5", "10", "0", "8", "5"} << "Invalid Min value" << "txtMin";
+        QTest::newRow("warn 6500,5") << QStringList{"0", "6500,5", "8000", "0", "8", "5"} << "Invalid Warn value"
+                                     << "txtWarn";
+        QTest::newRow("max 8000.5") << QStringList{"0", "6500", "8000.5", "0", "8", "5"} << "Invalid Max value"
+                                    << "txtMax";
         QTest::newRow("blanks and exponent") << QStringList{" 1e3 ", "-5", "+7e3", "1", "8", "5"} << QString()
                                              << QString();
         // A scale the gauges cannot draw: no range, or no divisions.
@@ -607,8 +616,8 @@ private slots:
                                        << "Max value has to be above Min value" << "txtMax";
         QTest::newRow("min equals max") << QStringList{"10", "5", "10", "0", "8", "5"}
                                         << "Max value has to be above Min value" << "txtMax";
-        QTest::newRow("min and max round alike") << QStringList{"10.4", "5", "9.6", "0", "8", "5"}
-                                                 << "Max value has to be above Min value" << "txtMax";
+        QTest::newRow("min and max fractions") << QStringList{"10.4", "5", "9.6", "0", "8", "5"}
+                                               << "Invalid Min value" << "txtMin";
         QTest::newRow("ticker 0") << QStringList{"0", "1", "2", "0", "0", "5"}
                                   << "Ticker value has to be between 1 and 100" << "txtTicker";
         QTest::newRow("sub ticker 0") << QStringList{"0", "1", "2", "0", "8", "0"}
@@ -622,8 +631,10 @@ private slots:
         QTest::newRow("warn") << QStringList{"0", "w", "1", "0", "8", "5"} << "Invalid Warn value" << "txtWarn";
         QTest::newRow("dec letters") << QStringList{"0", "1", "2", "ab", "8", "5"} << "Invalid Decimal Point value"
                                      << "txtDecPoint";
-        QTest::newRow("dec 2.6") << QStringList{"0", "1", "2", "2.6", "8", "5"}
-                                 << "Decimal Point value has to be between 0 and 2" << "txtDecPoint";
+        QTest::newRow("dec 2.6") << QStringList{"0", "1", "2", "2.6", "8", "5"} << "Invalid Decimal Point value"
+                                 << "txtDecPoint";
+        QTest::newRow("dec 3") << QStringList{"0", "1", "2", "3", "8", "5"}
+                               << "Decimal Point value has to be between 0 and 2" << "txtDecPoint";
         QTest::newRow("dec -1") << QStringList{"0", "1", "2", "-1", "8", "5"}
                                 << "Decimal Point value has to be between 0 and 2" << "txtDecPoint";
         QTest::newRow("ticker") << QStringList{"0", "1", "2", "0", "", "5"} << "Invalid Ticker value" << "txtTicker";
@@ -635,8 +646,8 @@ private slots:
                                     << "Ticker value has to be between 1 and 100" << "txtTicker";
         QTest::newRow("ticker largest") << QStringList{"0", "1", "2", "0", "2147483647", "5"}
                                         << "Ticker value has to be between 1 and 100" << "txtTicker";
-        QTest::newRow("ticker 0.4 rounds to 0") << QStringList{"0", "1", "2", "0", "0.4", "5"}
-                                                << "Ticker value has to be between 1 and 100" << "txtTicker";
+        QTest::newRow("ticker 0.4") << QStringList{"0", "1", "2", "0", "0.4", "5"} << "Invalid Ticker value"
+                                    << "txtTicker";
         QTest::newRow("sub ticker a million") << QStringList{"0", "1", "2", "0", "8", "1000000"}
                                               << "Sub Ticker value has to be between 1 and 100" << "txtSubTicker";
         QTest::newRow("sub ticker most negative") << QStringList{"0", "1", "2", "0", "8", "-2147483648"}
@@ -694,9 +705,10 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("typed"); // Min, DecPoint
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("German") << "de_DE" << QStringList{"-12,5", "1,5"} << QStringList{"-12.5", "1.5"};
-        QTest::newRow("C") << "C" << QStringList{"-12.5", "1.5"} << QStringList{"-12.5", "1.5"};
-        QTest::newRow("German exponent") << "de_DE" << QStringList{"-1,25e1", "2"} << QStringList{"-12.5", "2"};
+        QTest::newRow("German") << "de_DE" << QStringList{"-12", "2"} << QStringList{"-12", "2"};
+        QTest::newRow("C") << "C" << QStringList{"-12", "2"} << QStringList{"-12", "2"};
+        QTest::newRow("German exponent") << "de_DE" << QStringList{"-1,2e1", "2"} << QStringList{"-12", "2"};
+        QTest::newRow("C exponent") << "C" << QStringList{"-1.2e1", "2.0"} << QStringList{"-12", "2"};
     }
     void paramSaveStoresPointForm()
     {
@@ -756,7 +768,7 @@ private slots:
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->count(), 42);
         list->setCurrentIndex(index);
-        const QStringList fields{"1", "5", "10", "1.5", "4", "3"};
+        const QStringList fields{"1", "5", "10", "2", "4", "3"};
         const char *names[] = {"txtMin", "txtWarn", "txtMax", "txtDecPoint", "txtTicker", "txtSubTicker"};
         for (int i = 0; i < 6; ++i)
             rig.edit(names[i])->setText(fields[i]);
