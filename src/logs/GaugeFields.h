@@ -6,7 +6,7 @@
 
 // What a replay gauge can show of a numeric column. A gauge's scale ends are whole 32-bit
 // numbers, so a reading beyond them ("3e9") can neither set a scale nor move a needle: it is a
-// bad field of its column, like a text, and the gauge keeps its last reading there.
+// bad field of its column, like a text, and the gauge shows no reading there.
 namespace logs {
 
 bool gaugeHolds(float value);

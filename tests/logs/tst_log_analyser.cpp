@@ -515,6 +515,11 @@ void TestLogAnalyser::logsAsTheyStand_data()
         << QByteArray("Time, Batt, O2, Speed, Long\r\n000.001, 14.38281, 0.3333333, 6537.5, -1234567\r\n"
                       "000.002, 14.4, 0.5, 6540, 1\r\n")
         << 2 << "gggg" << "14.38281|0.3333333|6537.5|-1234567" << "";
+    // Beyond single precision: a bad field of its column, told once, not a broken log.
+    QTest::newRow("1e39 in record 1")
+        << QByteArray("Time, A, B\r\n000.001, 1e39, 1\r\n000.002, 5, 2\r\n000.003, "
+                      "1234567890123456789012345678901234567890, 3\r\n000.004, 7, 4\r\n")
+        << 4 << "gg" << "1e39|1" << "Column A holds 2 fields that are no number";
     QTest::newRow("written under ar_EG") << QByteArray() << 2 << "ggt" << "87.5|-0.25|On" << "";
 }
 
