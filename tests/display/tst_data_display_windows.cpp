@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -246,6 +247,54 @@ private slots:
         data.ParamValues[data.GaugeSel[0]] = 1000;
         window.setDataDisplay();
         QCOMPARE(window.lblMax(0)->text(), QString("1000"));
+    }
+
+    // A value nobody read (a duty cycle without its inputs in the frame) shows no text on
+    // either design; the needle or arc and the peak stay with the last reading.
+    void noReadingShowsNoText_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::newRow("classic") << false;
+        QTest::newRow("modern") << true;
+    }
+    void noReadingShowsNoText()
+    {
+        QFETCH(bool, modern);
+        TestEnv env;
+        buildCatalogue();
+        SharedData &data = shared();
+        float &value = data.ParamValues[data.GaugeSel[0]];
+        data.ParamCatalogue[data.GaugeSel[0]].setDecPointNum(0);
+        std::unique_ptr<QWidget> window(modern ? frmDataDisplayModern::create(nullptr) : new Form1);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
+        auto show = [&] {
+            if (modern)
+                static_cast<frmDataDisplayModern *>(window.get())->setDataDisplay();
+            else
+                static_cast<Form1 *>(window.get())->setDataDisplay();
+        };
+        auto text = [&] {
+            return modern ? static_cast<frmDataDisplayModern *>(window.get())->lblValue(0)->text()
+                          : static_cast<Form1 *>(window.get())->lblValue(0)->text();
+        };
+        auto shownValue = [&] {
+            return modern ? static_cast<frmDataDisplayModern *>(window.get())->gauge(0)->Value()
+                          : static_cast<Form1 *>(window.get())->gauge(0)->Value();
+        };
+        value = 3000;
+        show();
+        QCOMPARE(text(), QString("3000"));
+        value = std::numeric_limits<float>::quiet_NaN();
+        show();
+        QCOMPARE(text(), QString());
+        QCOMPARE(shownValue(), 3000.0f);
+        if (!modern)
+            QCOMPARE(static_cast<Form1 *>(window.get())->lblMax(0)->text(), QString("3000"));
+        value = 2000;
+        show();
+        QCOMPARE(text(), QString("2000"));
     }
 
     // Decimals beyond a byte go to the arc gauge as the parameter's built-in decimals.
