@@ -1004,6 +1004,8 @@ void TestReplay::twelveLamps()
     QCOMPARE(gotStates, states);
     window->scrollBar1()->setValue(2);
     QCOMPARE(window->lblOnOff(11)->text(), QStringLiteral("Rich"));
+    window->show();
+    QVERIFY(window->grab().save(kPng + (modern ? "replay_modern_lamps.png" : "replay_classic_lamps.png")));
     QCOMPARE(window->lblOnOff(10)->text(), QStringLiteral("Off"));
     logs::installOpenFileAsker(nullptr);
 }
