@@ -24,7 +24,7 @@ constexpr int kStopRetries = 2;
 // Shut-down waits at most this long for the chain to end and the unit to answer the stop.
 constexpr int kShutDownWaitMs = 5000;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
-constexpr int kAdapterLatencyMs = 20;
+constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
 // Set by echoFound while a handler runs: the handler recognised the answer it awaited.
 bool g_answerSeen = false;
 } // namespace
@@ -202,11 +202,7 @@ EcuLink::StateKind EcuLink::stateKind(int state) const
 
 void EcuLink::setAnswerLost(int state, std::function<bool()> step) { answerLost_[state] = std::move(step); }
 
-int EcuLink::byteTimeUs() const
-{
-    const int baud = port_.settings().section(QLatin1Char(','), 0, 0).trimmed().toInt();
-    return baud > 0 ? std::max(1, 10'000'000 / baud) : 1042;
-}
+int EcuLink::byteTimeUs() const { return port_.byteTimeUs(); }
 
 void EcuLink::stopStream(int answered, FrameGrid grid) { beginStop(false, answered, {}, grid); }
 
