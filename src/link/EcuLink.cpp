@@ -2,7 +2,9 @@
 
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/ProgramTitle.h"
 #include "lang/Texts.h"
+#include "link/PortOpenFailure.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -14,7 +16,7 @@
 #include <utility>
 
 namespace {
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
 // How long an exchange may take to complete before it is abandoned, and a stop to be answered.
@@ -59,14 +61,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
 
 void EcuLink::showOpenFailure(int number)
 {
-    QString text;
-    if (number == CommPort::kInvalidPortNumber)
-        text = langText(texts::InvalidPortNumber);
-    else if (number == CommPort::kPortAlreadyOpen)
-        text = langText(texts::PortAlreadyOpen);
-    else
-        text = langText(texts::UnexpectedError) + QString::number(number);
-    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool EcuLink::openPort()
