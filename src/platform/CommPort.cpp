@@ -119,6 +119,7 @@ int CommPort::setPortOpen(bool open)
     failedReads_ = 0;
     byteTimeUs_ = byteTimeUs(settings_);
     restFrom_ = now();
+    atLineSpeed_ = false;
     askDeviceForThreshold();
     return 0;
 }
@@ -180,15 +181,17 @@ void CommPort::restUntilMostArrived(int wanted)
     const int early = wanted - pending - kBytesListenedFor;
     const qint64 time = now();
     qint64 rest = early > 0 ? std::max<qint64>(1, qint64(early) * byteTimeUs_ / 1000) : 0;
-    // Bytes that come faster than the line's speed wait at most one adapter latency from
-    // when the block was asked for.
-    rest = std::min(rest, restFrom_ + kAdapterLatencyMs - time);
+    // Bytes that come faster than the line's speed (an adapter held them back) wait at most
+    // one adapter latency from when the block was asked for.
+    if (!atLineSpeed_)
+        rest = std::min(rest, restFrom_ + kAdapterLatencyMs - time);
     if (rest <= 0) {
         resting_.stop();
         listen();
         return;
     }
     readNotifier_->setEnabled(false);
+    restStart_ = time;
     restUntil_ = time + rest;
     pendingAtRest_ = pending;
     resting_.start(int(rest));
@@ -204,12 +207,14 @@ void CommPort::restEnded()
         return;
     }
     // A quiet line: listen, so that the next byte, or a hang-up, is seen at once.
-    if (tty::pendingBytes(reader_) == pendingAtRest_) {
+    const int arrived = tty::pendingBytes(reader_) - pendingAtRest_;
+    if (arrived <= 0) {
         listen();
         return;
     }
-    // Bytes are coming at the line's speed: rest again while most of the block is still
-    // on the wire, again one latency at most.
+    // Bytes coming no faster than the wire brings them: the rest of the block comes at that
+    // speed too, and the reader rests until most of it is here. Faster: again one latency at most.
+    atLineSpeed_ = qint64(arrived) * byteTimeUs_ <= (time - restStart_ + 2) * 1000;
     restFrom_ = time;
     askDeviceForThreshold();
 }
@@ -250,6 +255,7 @@ bool CommPort::output(const QByteArray &block)
     // command is on the line when its sender goes on, and the loop needs no extra wake-up.
     port_.flush();
     restFrom_ = now(); // the answer is asked for
+    atLineSpeed_ = false;
     return true;
 }
 
@@ -261,6 +267,7 @@ QByteArray CommPort::input()
     block.swap(buffer_);
     ++reads_;
     restFrom_ = now(); // the next block is asked for
+    atLineSpeed_ = false;
     askDeviceForThreshold();
     return block;
 }
@@ -276,6 +283,7 @@ void CommPort::flushInput()
     }
     buffer_.clear();
     restFrom_ = now();
+    atLineSpeed_ = false;
     askDeviceForThreshold();
 }
 
@@ -295,6 +303,7 @@ void CommPort::readArrived()
         scheduleEvent();
     } else {
         restFrom_ = now();
+        atLineSpeed_ = false;
         askDeviceForThreshold();
     }
 }

@@ -26,9 +26,10 @@ class QSocketNotifier;
 // byte that has arrived. A terminal still stirs its waiting reader for every byte
 // (only to find the minimum not reached), so while most of a block is still on
 // the wire at the line's speed the reader does not listen at all, and listens
-// again for the block's last bytes. It rests one adapter latency at a time,
-// counted from when the block was asked for: bytes that a USB adapter held back
-// come faster than the line's speed, and are handed on by the end of that rest.
+// again for the block's last bytes. Its first rest ends one adapter latency
+// after the block was asked for at the latest: bytes that a USB adapter held back
+// come faster than the line's speed, and are handed on by then. It rests longer
+// only once it has seen the block's bytes come at the line's speed.
 class CommPort : public QObject {
     Q_OBJECT
 public:
@@ -123,7 +124,9 @@ private:
     QTimer resting_;
     qint64 restFrom_ = 0; // when the block was asked for, or the last rest ended
     qint64 restUntil_ = 0;
-    int pendingAtRest_ = 0; // what the device held when the rest began
+    qint64 restStart_ = 0;
+    int pendingAtRest_ = 0;     // what the device held when the rest began
+    bool atLineSpeed_ = false; // the block's bytes come at the line's speed, none held back
     int byteTimeUs_ = 1042;
     Clock clock_;
     // The last byte of a block is listened for: a byte or an awaited answer comes at once.
