@@ -4,9 +4,15 @@
 # at 9600 baud, the function opened with its key. For each case the program's own
 # accounting (user + system time of all its threads, /proc/<pid>/stat) and its
 # context switches (one a wake-up, near enough) are read before and after a
-# measuring window. One line a case.
+# measuring window. One line a case and line pattern.
 #
 #   tools/cpu_usage.sh [seconds] [case ...]
+#
+# Each case runs on two kinds of line, one after the other: the simulated units
+# handing the program every byte as the wire brings it (a native UART at 9600
+# baud) and in batches every 16 ms (a USB adapter's latency timer). Each line
+# ends with the case's aim in % of a core and whether the figure holds it.
+# TORVANE_LINES="bytes" or "batch16" measures one pattern only.
 #
 # Cases: idle (the unit-information stream), classic (F1, classic gauges),
 # modern (F1 with the anti-aliased gauge design), dashboard (F5), dashmodern
@@ -28,6 +34,16 @@ fi
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=(idle classic modern dashboard dashmodern logging)
 speed=9600
+read -r -a lines <<< "${TORVANE_LINES:-bytes batch16}"
+
+# The most a case may take, in % of a core, on either kind of line.
+aim() {
+  case $1 in
+    idle) echo 1 ;;
+    classic | logging) echo 3 ;;
+    *) echo 4 ;;
+  esac
+}
 
 source tools/packages.sh
 install_missing xvfb openbox xdotool
@@ -106,13 +122,19 @@ press() { # window key
   xdotool key --clearmodifiers "$2"
 }
 
-printf '%-10s %8s %10s %8s %10s %6s\n' case seconds cpu-ms "% core" wakeups/s load
+printf '%-10s %-8s %8s %10s %8s %10s %6s %5s %s\n' case line seconds cpu-ms "% core" wakeups/s load aim held
 for c in "${cases[@]}"; do
+for line in "${lines[@]}"; do
+  case $line in
+    bytes) batch=() ;;
+    batch16) batch=(--batch 16) ;;
+    *) echo "unknown line pattern: $line" >&2; exit 2 ;;
+  esac
   rm -rf "$work/run"
   mkdir -p "$work/run/logs"
   mkfifo "$work/run/sim.in"
   build/tools/simunits/torvane-simunits --link "$work/run/ecu" --speed "$speed" --moving \
-    --registers 00-3A --ecu-part 3F010 --trace "$work/run/trace" \
+    --registers 00-3A --ecu-part 3F010 --trace "$work/run/trace" "${batch[@]}" \
     < "$work/run/sim.in" > "$work/run/sim.out" &
   sim_pid=$!
   exec 3> "$work/run/sim.in"
@@ -178,8 +200,9 @@ INI
   exec 3>&-
   stop "$sim_pid"
   sim_pid=""
-  awk -v c="$c" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" \
-    -v sw=$((sw_after - sw_before)) -v load="$load" \
-    'BEGIN { el = e - s; ms = t * 1000 / hz;
-             printf "%-10s %8.1f %10.0f %8.1f %10.0f %6s\n", c, el, ms, ms / 10 / el, sw / el, load }'
+  awk -v c="$c" -v l="$line" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" \
+    -v sw=$((sw_after - sw_before)) -v load="$load" -v aim="$(aim "$c")" \
+    'BEGIN { el = e - s; ms = t * 1000 / hz; pc = ms / 10 / el;
+             printf "%-10s %-8s %8.1f %10.0f %8.1f %10.0f %6s %5s %s\n", c, l, el, ms, pc, sw / el, load, aim, pc <= aim ? "yes" : "NO" }'
+done
 done

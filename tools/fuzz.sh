@@ -23,7 +23,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p build-sanitized/fuzz/findings build-sanitized/fuzz/logs build-sanitized/fuzz/results
 rm -f build-sanitized/fuzz/results/*
 

@@ -1,5 +1,6 @@
 #include "common/UnreadableSettings.h"
 
+#include "common/ProgramTitle.h"
 #include "platform/MessageBox.h"
 
 #include <QSet>
@@ -25,7 +26,7 @@ void tell()
         return;
     const QString text = QString::fromLatin1(kIntro) + QLatin1Char('\n') + g_pending.join(QLatin1Char('\n'));
     g_pending.clear();
-    msgbox::show(text, QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
 
 private:
     struct Chain {
-        int entry, request, echo, stream;
+        ReceiveState entry, request, echo, stream;
     };
     void registerChain(const Chain &chain, std::function<QString()> openWindow,
                        std::function<std::uint8_t()> threshold);

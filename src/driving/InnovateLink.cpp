@@ -1,6 +1,7 @@
 #include "driving/InnovateLink.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 constexpr int kLambdaInput = 1;
 constexpr float kNotLambdaStatus = 15;
 

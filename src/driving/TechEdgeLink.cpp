@@ -1,9 +1,11 @@
 #include "driving/TechEdgeLink.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
+#include "link/PortOpenFailure.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 constexpr int kTypeMismatch = 13;
 constexpr char kSync1 = char(0x5A);
 constexpr char kSync2 = char(0xA5);
@@ -80,14 +82,7 @@ TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent
 
 void TechEdgeLink::showOpenFailure(int number)
 {
-    QString text;
-    if (number == CommPort::kInvalidPortNumber)
-        text = langText(texts::InvalidPortNumber);
-    else if (number == CommPort::kPortAlreadyOpen)
-        text = langText(texts::PortAlreadyOpen);
-    else
-        text = langText(texts::UnexpectedError) + QString::number(number);
-    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool TechEdgeLink::openPort2()
@@ -173,7 +168,7 @@ void TechEdgeLink::handleBlock(const QByteArray &Rdata)
             send(AwaitSetup2, false, "s0406");
         } else {
             msgbox::show(langText(texts::WbVersionNotCompatible) + QString::fromLatin1(Rdata.mid(p + 2, 4)),
-                         QStringLiteral("Dazide Torvane"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+                         programShortTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         }
         break;
     }

@@ -1,6 +1,7 @@
 #include "link/CommSettings.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
 #include "settings/KeyWriter.h"
@@ -64,8 +65,8 @@ bool isHexByte(const QString &text)
 
 std::optional<Refusal> check(const Fields &f)
 {
-    const QString title = QStringLiteral("Dazide Torvane");
-    const QString titleI = QStringLiteral("Dazide Torvane I");
+    const QString title = programShortTitle();
+    const QString titleI = programTitle();
     if (!isHexByte(f.romComm))
         return Refusal{Field::RomComm, QStringLiteral("Invalid address read command"), titleI};
     if (!isHexByte(f.ecuId))

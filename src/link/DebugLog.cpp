@@ -1,5 +1,7 @@
 #include "link/DebugLog.h"
 
+#include "common/ProgramTitle.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -14,7 +16,7 @@ QString DebugLog::baseName(const QDateTime &when)
 QString DebugLog::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Dazide Torvane I");
+           + QLatin1Char('/') + programTitle();
 }
 
 bool DebugLog::open(const QString &folder, const QDateTime &when)

@@ -2,7 +2,9 @@
 
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/ProgramTitle.h"
 #include "lang/Texts.h"
+#include "link/PortOpenFailure.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -14,7 +16,7 @@
 #include <utility>
 
 namespace {
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
 // How long an exchange may take to complete before it is abandoned, and a stop to be answered.
@@ -24,7 +26,7 @@ constexpr int kStopRetries = 2;
 // Shut-down waits at most this long for the chain to end and the unit to answer the stop.
 constexpr int kShutDownWaitMs = 5000;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
-constexpr int kAdapterLatencyMs = 20;
+constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
 // Set by echoFound while a handler runs: the handler recognised the answer it awaited.
 bool g_answerSeen = false;
 } // namespace
@@ -59,14 +61,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
 
 void EcuLink::showOpenFailure(int number)
 {
-    QString text;
-    if (number == CommPort::kInvalidPortNumber)
-        text = langText(texts::InvalidPortNumber);
-    else if (number == CommPort::kPortAlreadyOpen)
-        text = langText(texts::PortAlreadyOpen);
-    else
-        text = langText(texts::UnexpectedError) + QString::number(number);
-    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool EcuLink::openPort()
@@ -202,11 +197,7 @@ EcuLink::StateKind EcuLink::stateKind(int state) const
 
 void EcuLink::setAnswerLost(int state, std::function<bool()> step) { answerLost_[state] = std::move(step); }
 
-int EcuLink::byteTimeUs() const
-{
-    const int baud = port_.settings().section(QLatin1Char(','), 0, 0).trimmed().toInt();
-    return baud > 0 ? std::max(1, 10'000'000 / baud) : 1042;
-}
+int EcuLink::byteTimeUs() const { return port_.byteTimeUs(); }
 
 void EcuLink::stopStream(int answered, FrameGrid grid) { beginStop(false, answered, {}, grid); }
 

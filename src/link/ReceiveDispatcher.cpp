@@ -1,16 +1,39 @@
 #include "link/ReceiveDispatcher.h"
 
-void ReceiveDispatcher::setHandler(int state, Handler handler) { handlers_[state] = std::move(handler); }
+#include <QtGlobal>
 
-void ReceiveDispatcher::setHandlers(int firstState, int lastState, const Handler &handler)
+namespace {
+
+#ifdef QT_NO_DEBUG
+bool g_clashesFatal = false;
+#else
+bool g_clashesFatal = true;
+#endif
+
+} // namespace
+
+void ReceiveDispatcher::setClashesFatal(bool fatal) { g_clashesFatal = fatal; }
+
+void ReceiveDispatcher::setHandler(ReceiveState state, Handler handler)
 {
-    for (int state = firstState; state <= lastState; ++state)
-        handlers_[state] = handler;
+    if (handlers_.count(state) != 0) {
+        if (g_clashesFatal)
+            qFatal("ReceiveDispatcher: receive state %d has a handler already", int(state));
+        qWarning("ReceiveDispatcher: receive state %d has a handler already; the second one is refused", int(state));
+        return;
+    }
+    handlers_.emplace(state, std::move(handler));
 }
 
-bool ReceiveDispatcher::hasHandler(int state) const { return handlers_.count(state) != 0; }
+void ReceiveDispatcher::setHandlers(ReceiveState firstState, ReceiveState lastState, const Handler &handler)
+{
+    for (int state = firstState; state <= lastState; ++state)
+        setHandler(ReceiveState(state), handler);
+}
 
-void ReceiveDispatcher::dispatch(int state, QByteArray &block) const
+bool ReceiveDispatcher::hasHandler(ReceiveState state) const { return handlers_.count(state) != 0; }
+
+void ReceiveDispatcher::dispatch(ReceiveState state, QByteArray &block) const
 {
     const auto it = handlers_.find(state);
     if (it == handlers_.end())

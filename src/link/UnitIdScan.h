@@ -1,4 +1,6 @@
 #pragma once
+#include "link/ReceiveDispatcher.h"
+
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -20,9 +22,11 @@ public:
         std::uint8_t first = 0xFE;
         std::uint8_t last = 0x00;
     };
+    // The scan's one receive state.
+    static constexpr ReceiveState kReadMode = 16;
+    // Each id's wait for an answer, and the receive threshold meanwhile.
     static constexpr int kByteWait = 300;
     static constexpr int kThreshold = 20;
-    static constexpr std::int16_t kReadMode = 16;
 
     // `view`: the main window, whose unit functions are off while the scan owns the link.
     explicit UnitIdScan(EcuLink &link, MainView *view = nullptr);

@@ -3,30 +3,49 @@
 #include "platform/SettingsStore.h"
 #include "platform/TtyReadThreshold.h"
 
-#include <QEvent>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
 
+namespace {
+
+// Where the program reads the device itself, the serial port is opened only for writing.
+#ifdef Q_OS_UNIX
+constexpr QIODevice::OpenMode kPortMode = QIODevice::WriteOnly;
+#else
+constexpr QIODevice::OpenMode kPortMode = QIODevice::ReadWrite;
+#endif
+
+} // namespace
+
 CommPort::CommPort(QObject *parent) : QObject(parent)
 {
+    // The port's own reads, where it reads at all.
     connect(&port_, &QSerialPort::readyRead, this, &CommPort::readArrived);
     connect(&port_, &QSerialPort::errorOccurred, this, &CommPort::lineError);
     resting_.setSingleShot(true);
     resting_.setTimerType(Qt::PreciseTimer);
-    connect(&resting_, &QTimer::timeout, this, &CommPort::listen);
+    connect(&resting_, &QTimer::timeout, this, &CommPort::restEnded);
 }
 
-CommPort::~CommPort() = default;
+CommPort::~CommPort() { closeReader(); }
 
-int CommPort::deviceHandle() const
+int CommPort::byteTimeUs(const QString &settings)
 {
-#ifdef Q_OS_UNIX
-    return port_.isOpen() ? port_.handle() : -1;
-#else
-    return -1; // the port's own reads: a wake-up per arrival, as before
-#endif
+    const int speed = settings.section(QLatin1Char(','), 0, 0).trimmed().toInt();
+    return speed > 0 ? std::max(1, 10'000'000 / speed) : 1042;
+}
+
+void CommPort::setClock(Clock clock) { clock_ = std::move(clock); }
+
+qint64 CommPort::now() const
+{
+    if (clock_)
+        return clock_();
+    static const QElapsedTimer real = [] { QElapsedTimer t; t.start(); return t; }();
+    return real.elapsed();
 }
 
 void CommPort::setRThreshold(int threshold)
@@ -52,10 +71,8 @@ int CommPort::setPortOpen(bool open)
     if (!open) {
         if (port_.isOpen())
             port_.close();
+        closeReader();
         buffer_.clear();
-        deviceMinimum_ = -1;
-        restedFor_ = -1;
-        resting_.stop();
         return 0;
     }
     if (port_.isOpen())
@@ -71,13 +88,17 @@ int CommPort::setPortOpen(bool open)
         || parts[2].trimmed() != QLatin1String("8") || parts[3].trimmed() != QLatin1String("1"))
         return kInvalidSettings;
 
-    port_.setPortName(devicePath(number_));
+    const QString path = devicePath(number_);
+    port_.setPortName(path);
     port_.setBaudRate(speed);
     port_.setParity(QSerialPort::NoParity);
     port_.setDataBits(QSerialPort::Data8);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_.open(QIODevice::ReadWrite)) {
+    // Opened before the port makes the device exclusive to its descriptor.
+    const int reader = tty::openForReading(path);
+    if (!port_.open(kPortMode)) {
+        tty::closeHandle(reader);
         const QSerialPort::SerialPortError error = port_.error();
         port_.clearError();
         switch (error) {
@@ -90,60 +111,65 @@ int CommPort::setPortOpen(bool open)
             return 8000 + int(error);
         }
     }
+    if (!attachReader(reader)) {
+        port_.close();
+        return kPortAlreadyOpen; // the device can be written but not read
+    }
     buffer_.clear();
     failedReads_ = 0;
-    port_.clear(QSerialPort::Input);
-    deviceMinimum_ = -1;
-    restedFor_ = -1;
-    resting_.stop();
-    byteTimeUs_ = std::max(1, 10'000'000 / speed); // 10 bits a byte
-    guardReadNotifier();
+    byteTimeUs_ = byteTimeUs(settings_);
+    restFrom_ = now();
+    atLineSpeed_ = false;
     askDeviceForThreshold();
     return 0;
 }
 
-void CommPort::guardReadNotifier()
+bool CommPort::attachReader(int handle)
 {
-    readNotifier_ = nullptr;
-    const int handle = deviceHandle();
-    if (handle < 0)
-        return;
-    for (QSocketNotifier *notifier : port_.findChildren<QSocketNotifier *>())
-        if (notifier->type() == QSocketNotifier::Read && notifier->socket() == handle) {
-            notifier->installEventFilter(this);
-            readNotifier_ = notifier;
-            return;
-        }
+    if (kPortMode.testFlag(QIODevice::ReadOnly)) {
+        port_.clear(QSerialPort::Input);
+        return true;
+    }
+    if (handle < 0 || !tty::enableReceiver(handle)) {
+        tty::closeHandle(handle);
+        return false;
+    }
+    reader_ = handle;
+    tty::discardInput(reader_);
+    deviceMinimum_ = -1;
+    deviceWaits_ = true;
+    readNotifier_ = std::make_unique<QSocketNotifier>(reader_, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &CommPort::readArrived);
+    return true;
 }
 
-bool CommPort::eventFilter(QObject *watched, QEvent *event)
+void CommPort::closeReader()
 {
-    // The event loop may report the device readable and then, before this
-    // notification is delivered, a flush or a direct read takes the bytes. The
-    // port would read nothing, take that for a lost device and stop reading; a
-    // notification whose bytes are gone is dropped (a hang-up still gets through).
-    if (event->type() == QEvent::SockAct && watched == readNotifier_ && !tty::readableNow(deviceHandle()))
-        return true;
-    return QObject::eventFilter(watched, event);
+    resting_.stop();
+    readNotifier_.reset();
+    tty::closeHandle(reader_);
+    reader_ = -1;
+    deviceMinimum_ = -1;
 }
 
 void CommPort::askDeviceForThreshold()
 {
-    // Only a guarded reader may be told to wait: see eventFilter.
-    if (!readNotifier_ || !port_.isOpen())
+    if (!readNotifier_ || !deviceWaits_)
         return;
     // What is still missing of the threshold; with no threshold (no event), every
-    // byte is read on arrival as before.
+    // byte is read on arrival.
     const int missing = threshold_ > 0 ? threshold_ - int(buffer_.size()) : 1;
     const int wanted = std::clamp(missing, 1, tty::kMaxReadMinimum);
     if (wanted != deviceMinimum_) {
-        if (tty::setReadMinimum(deviceHandle(), wanted)) {
-            deviceMinimum_ = wanted;
-        } else {
-            readNotifier_ = nullptr; // not a terminal that can wait: read every byte as before
-            tty::setReadMinimum(deviceHandle(), 0);
+        if (!tty::setReadMinimum(reader_, wanted)) {
+            // Not a terminal that can wait: every byte wakes the reader.
+            deviceWaits_ = false;
+            tty::setReadMinimum(reader_, 1);
+            resting_.stop();
+            listen();
             return;
         }
+        deviceMinimum_ = wanted;
     }
     restUntilMostArrived(wanted);
 }
@@ -151,32 +177,51 @@ void CommPort::askDeviceForThreshold()
 void CommPort::restUntilMostArrived(int wanted)
 {
     // What the device holds already counts towards its minimum: only the rest is on the wire.
-    const int early = wanted - tty::pendingBytes(deviceHandle()) - kBytesListenedFor;
-    if (early <= 0) {
+    const int pending = tty::pendingBytes(reader_);
+    const int early = wanted - pending - kBytesListenedFor;
+    const qint64 time = now();
+    qint64 rest = early > 0 ? std::max<qint64>(1, qint64(early) * byteTimeUs_ / 1000) : 0;
+    // Bytes that come faster than the line's speed (an adapter held them back) wait at most
+    // one adapter latency from when the block was asked for.
+    if (!atLineSpeed_)
+        rest = std::min(rest, restFrom_ + kAdapterLatencyMs - time);
+    if (rest <= 0) {
         resting_.stop();
-        restedFor_ = -1;
         listen();
         return;
     }
-    // The port itself turns its reader on whenever it is read from.
-    if (resting_.isActive()) {
-        if (wanted == restedFor_) {
-            readNotifier_->setEnabled(false);
-            return;
-        }
-    } else if (wanted == restedFor_) {
-        return; // rested for this one already: the device wakes the reader for the rest
-    }
-    restedFor_ = wanted;
     readNotifier_->setEnabled(false);
-    // Bytes that come faster than the line's speed wait at most this long; a hang-up is
-    // seen when the reader listens again.
-    resting_.start(int(std::max<qint64>(1, qint64(early) * byteTimeUs_ / 1000)));
+    restStart_ = time;
+    restUntil_ = time + rest;
+    pendingAtRest_ = pending;
+    resting_.start(int(rest));
+}
+
+void CommPort::restEnded()
+{
+    if (!readNotifier_)
+        return;
+    const qint64 time = now();
+    if (time < restUntil_) {
+        resting_.start(int(std::min<qint64>(restUntil_ - time, kAdapterLatencyMs)));
+        return;
+    }
+    // A quiet line: listen, so that the next byte, or a hang-up, is seen at once.
+    const int arrived = tty::pendingBytes(reader_) - pendingAtRest_;
+    if (arrived <= 0) {
+        listen();
+        return;
+    }
+    // Bytes coming no faster than the wire brings them: the rest of the block comes at that
+    // speed too, and the reader rests until most of it is here. Faster: again one latency at most.
+    atLineSpeed_ = qint64(arrived) * byteTimeUs_ <= (time - restStart_ + 2) * 1000;
+    restFrom_ = time;
+    askDeviceForThreshold();
 }
 
 void CommPort::listen()
 {
-    if (readNotifier_ && port_.isOpen())
+    if (readNotifier_)
         readNotifier_->setEnabled(true);
 }
 
@@ -185,13 +230,17 @@ bool CommPort::listening() const { return !readNotifier_ || readNotifier_->isEna
 void CommPort::takeFromDevice()
 {
     // Bytes below the device's minimum have not been reported yet; they are here all the same.
-    if (readNotifier_)
-        buffer_.append(tty::readPending(deviceHandle()));
+    if (reader_ >= 0)
+        buffer_.append(tty::readPending(reader_));
+    else if (port_.isOpen())
+        buffer_.append(port_.readAll());
 }
 
 int CommPort::inBufferCount() const
 {
-    return int(buffer_.size() + port_.bytesAvailable()) + tty::pendingBytes(deviceHandle());
+    if (reader_ >= 0)
+        return int(buffer_.size()) + tty::pendingBytes(reader_);
+    return int(buffer_.size() + port_.bytesAvailable());
 }
 
 bool CommPort::portOpen() const { return port_.isOpen(); }
@@ -205,50 +254,58 @@ bool CommPort::output(const QByteArray &block)
     // Hand the byte to the device now rather than on the next turn of the event loop: a
     // command is on the line when its sender goes on, and the loop needs no extra wake-up.
     port_.flush();
+    restFrom_ = now(); // the answer is asked for
+    atLineSpeed_ = false;
     return true;
 }
 
 QByteArray CommPort::input()
 {
-    // Take whatever the device holds that readyRead has not delivered yet.
-    if (port_.isOpen()) {
-        buffer_.append(port_.readAll());
-        takeFromDevice();
-    }
+    // Take whatever the device holds that has not been delivered yet.
+    takeFromDevice();
     QByteArray block;
     block.swap(buffer_);
     ++reads_;
-    restedFor_ = -1; // the next block starts now
+    restFrom_ = now(); // the next block is asked for
+    atLineSpeed_ = false;
     askDeviceForThreshold();
     return block;
 }
 
 void CommPort::flushInput()
 {
-    if (port_.isOpen()) {
+    if (reader_ >= 0) {
+        tty::discardInput(reader_);
+        tty::readPending(reader_);
+    } else if (port_.isOpen()) {
         port_.clear(QSerialPort::Input);
         port_.readAll();
     }
     buffer_.clear();
-    restedFor_ = -1;
+    restFrom_ = now();
+    atLineSpeed_ = false;
     askDeviceForThreshold();
 }
 
 void CommPort::readArrived()
 {
     ++deviceReads_;
-    const QByteArray bytes = port_.readAll();
+    int failure = 0;
+    const QByteArray bytes = reader_ >= 0 ? tty::readPending(reader_, &failure) : port_.readAll();
     if (!bytes.isEmpty())
         failedReads_ = 0;
+    else if (readFailed(failure))
+        return;
     buffer_.append(bytes);
-    // The port reads once; a terminal can hold more than one read hands over.
-    takeFromDevice();
     // One queued event for this whole arrival, once the threshold is reached;
     // short of it, the device is asked for the rest.
-    if (threshold_ > 0 && buffer_.size() >= threshold_)
+    if (threshold_ > 0 && buffer_.size() >= threshold_) {
         scheduleEvent();
-    else
+    } else {
+        restFrom_ = now();
+        atLineSpeed_ = false;
         askDeviceForThreshold();
+    }
 }
 
 void CommPort::scheduleEvent()
@@ -276,6 +333,17 @@ void CommPort::raiseEvents()
     askDeviceForThreshold();
 }
 
+bool CommPort::readFailed(int failure)
+{
+    // Nothing to read (a read or a flush took the bytes after the notification) is no failure.
+    if (failure == 0)
+        return false;
+    if (!tty::deviceGone(reader_, failure) && ++failedReads_ < kFailedReadsBeforeClose)
+        return false;
+    loseLine();
+    return true;
+}
+
 void CommPort::lineError(QSerialPort::SerialPortError error)
 {
     // A pulled adapter: the device is gone, or its reads fail again and again. A
@@ -284,10 +352,17 @@ void CommPort::lineError(QSerialPort::SerialPortError error)
     // keeps anything from spinning on a dead device or writing into it.
     if (error == QSerialPort::ReadError && ++failedReads_ < kFailedReadsBeforeClose)
         return;
-    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
-        failedReads_ = 0;
-        port_.close();
-        buffer_.clear();
-        emit lineLost();
-    }
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+        loseLine();
+}
+
+void CommPort::loseLine()
+{
+    if (!port_.isOpen())
+        return;
+    failedReads_ = 0;
+    port_.close();
+    closeReader();
+    buffer_.clear();
+    emit lineLost();
 }

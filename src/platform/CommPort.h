@@ -1,10 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -18,12 +19,17 @@ class QSocketNotifier;
 // queued call, re-checked after each event returns: the event may run nested
 // waits, inside which further bytes arrive, and no byte is lost or handled twice.
 //
-// The device itself is asked to wait for the threshold (on a POSIX terminal), so
-// the program wakes once per block rather than once per byte; reading the input
-// or the count still takes or counts every byte that has arrived. A terminal
-// still stirs its waiting reader for every byte (only to find the minimum not
-// reached), so while most of a block is still on the wire at the line's speed the
-// reader does not listen at all, and listens again for the block's last bytes.
+// On a POSIX terminal the program reads the device through a descriptor and a
+// notifier of its own (the serial port only writes), and the device itself is
+// asked to wait for the threshold, so the program wakes once per block rather
+// than once per byte; reading the input or the count still takes or counts every
+// byte that has arrived. A terminal still stirs its waiting reader for every byte
+// (only to find the minimum not reached), so while most of a block is still on
+// the wire at the line's speed the reader does not listen at all, and listens
+// again for the block's last bytes. Its first rest ends one adapter latency
+// after the block was asked for at the latest: bytes that a USB adapter held back
+// come faster than the line's speed, and are handed on by then. It rests longer
+// only once it has seen the block's bytes come at the line's speed.
 class CommPort : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +40,17 @@ public:
 
     // The event kind of received data.
     static constexpr int kEventReceive = 2;
+    // The longest a USB adapter holds received bytes back (its latency timer, with margin).
+    static constexpr int kAdapterLatencyMs = 20;
+
+    // One byte's time on the wire (10 bits) at the speed of a settings string, in
+    // microseconds; 9600 baud when the string names no speed.
+    static int byteTimeUs(const QString &settings);
+    int byteTimeUs() const { return byteTimeUs(settings_); }
+
+    // A millisecond clock that only goes forward; tests replace it, an empty one restores the real clock.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
 
     explicit CommPort(QObject *parent = nullptr);
     ~CommPort() override;
@@ -74,20 +91,21 @@ signals:
     // The line failed (a pulled adapter) and the port has been closed.
     void lineLost();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    bool attachReader(int handle);
+    void closeReader();
     void readArrived();
-    void guardReadNotifier();
+    bool readFailed(int failure);
     void askDeviceForThreshold();
     void restUntilMostArrived(int wanted);
+    void restEnded();
     void listen();
     void takeFromDevice();
-    int deviceHandle() const;
+    qint64 now() const;
     void scheduleEvent();
     void raiseEvents();
     void lineError(QSerialPort::SerialPortError error);
+    void loseLine();
 
     QSerialPort port_;
     QByteArray buffer_;
@@ -97,13 +115,20 @@ private:
     int inputLen_ = 0;
     int event_ = 0;
     bool scheduled_ = false;
-    // The read notifier of the open port, guarded against stale notifications;
-    // without it the device is not asked to wait (every byte wakes the reader).
-    QPointer<QSocketNotifier> readNotifier_;
-    int deviceMinimum_ = -1; // what the device was last asked to wait for; -1: not asked
+    // The program's own read descriptor of the open device and its notifier; -1 and
+    // none where the serial port reads itself (every arrival wakes the reader).
+    int reader_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    bool deviceWaits_ = false; // the device can be asked to wait for a number of bytes
+    int deviceMinimum_ = -1;   // what the device was last asked to wait for; -1: not asked
     QTimer resting_;
-    int restedFor_ = -1; // the wait the reader last rested for; -1: a new one
+    qint64 restFrom_ = 0; // when the block was asked for, or the last rest ended
+    qint64 restUntil_ = 0;
+    qint64 restStart_ = 0;
+    int pendingAtRest_ = 0;     // what the device held when the rest began
+    bool atLineSpeed_ = false; // the block's bytes come at the line's speed, none held back
     int byteTimeUs_ = 1042;
+    Clock clock_;
     // The last byte of a block is listened for: a byte or an awaited answer comes at once.
     static constexpr int kBytesListenedFor = 1;
     quint64 deviceReads_ = 0;

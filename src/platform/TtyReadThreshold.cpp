@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,6 +14,36 @@
 namespace tty {
 
 #ifdef Q_OS_UNIX
+
+int openForReading(const QString &path)
+{
+    int handle;
+    do
+        handle = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
+    return handle;
+}
+
+void closeHandle(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+bool enableReceiver(int handle)
+{
+    termios settings{};
+    if (handle < 0 || ::tcgetattr(handle, &settings) != 0)
+        return false;
+    settings.c_cflag |= CREAD;
+    return ::tcsetattr(handle, TCSANOW, &settings) == 0;
+}
+
+void discardInput(int handle)
+{
+    if (handle >= 0)
+        ::tcflush(handle, TCIFLUSH);
+}
 
 bool setReadMinimum(int handle, int count)
 {
@@ -32,41 +63,58 @@ int pendingBytes(int handle)
     return qMax(count, 0);
 }
 
-QByteArray readPending(int handle)
+QByteArray readPending(int handle, int *failure)
 {
     QByteArray bytes;
-    if (handle < 0)
-        return bytes;
-    // The handle does not block: a read returns what is there, below the minimum too. A
-    // terminal may hand over fewer bytes than it holds in one read, so read until it is empty.
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(handle, chunk, sizeof chunk);
-        if (n > 0)
-            bytes.append(chunk, qsizetype(n));
-        else if (!(n < 0 && errno == EINTR))
-            return bytes; // empty now, or a failure the port's own reader reports
+    int stopped = 0;
+    if (handle >= 0) {
+        // The handle does not block: a read returns what is there, below the minimum too. A
+        // terminal may hand over fewer bytes than it holds in one read, so read until it is empty.
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(handle, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes.append(chunk, qsizetype(n));
+            } else if (n == 0) {
+                // No minimum (0) reads nothing from an empty device; with one, only a hang-up does.
+                stopped = kEndOfLine;
+                break;
+            } else if (errno != EINTR) {
+                stopped = errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
+                break;
+            }
+        }
     }
+    if (failure)
+        *failure = stopped;
+    return bytes;
 }
 
-bool readableNow(int handle)
+bool deviceGone(int handle, int failure)
 {
-    if (handle < 0)
+    if (failure == EIO || failure == ENXIO || failure == ENODEV || failure == EBADF)
         return true;
-    pollfd device{handle, POLLIN, 0};
-    int ready;
-    do
-        ready = ::poll(&device, 1, 0);
-    while (ready < 0 && errno == EINTR);
-    return ready != 0; // a failed poll lets the reader find out what is wrong
+    if (failure != kEndOfLine || handle < 0)
+        return false;
+    pollfd device{handle, 0, 0};
+    return ::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 #else
 
+int openForReading(const QString &) { return -1; }
+void closeHandle(int) {}
+bool enableReceiver(int) { return false; }
+void discardInput(int) {}
 bool setReadMinimum(int, int) { return false; }
 int pendingBytes(int) { return 0; }
-QByteArray readPending(int) { return {}; }
-bool readableNow(int) { return true; }
+QByteArray readPending(int, int *failure)
+{
+    if (failure)
+        *failure = 0;
+    return {};
+}
+bool deviceGone(int, int) { return false; }
 
 #endif
 

@@ -7,6 +7,11 @@
 #include <optional>
 
 namespace maptrace {
+namespace {
+// The receive threshold of a map or scale byte's stream and of the trace's.
+constexpr std::uint8_t kReadThreshold = 6;
+constexpr std::uint8_t kTraceThreshold = 10;
+} // namespace
 
 bool inAddressChain(std::int16_t readMode)
 {

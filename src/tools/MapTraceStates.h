@@ -27,19 +27,16 @@ inline const QString kWindow = QStringLiteral("frmMapTrace");
 // The receive states: the stop answer opens the window; a read of one scale or map byte
 // (read command, high and low address byte, its stream, the stop answer before the
 // next read); the trace of engine speed and throttle the same way, streaming on.
-constexpr std::uint8_t kOpen = 150;
-constexpr std::uint8_t kReadStart = 151;
-constexpr std::uint8_t kReadHigh = 152;
-constexpr std::uint8_t kReadLow = 153;
-constexpr std::uint8_t kReadStream = 13;
-constexpr std::uint8_t kReadNext = 154;
-constexpr std::uint8_t kTraceStart = 155;
-constexpr std::uint8_t kTraceHigh = 156;
-constexpr std::uint8_t kTraceLow = 157;
-constexpr std::uint8_t kTraceStream = 14;
-
-constexpr std::uint8_t kReadThreshold = 6;
-constexpr std::uint8_t kTraceThreshold = 10;
+constexpr ReceiveState kOpen = 150;
+constexpr ReceiveState kReadStart = 151;
+constexpr ReceiveState kReadHigh = 152;
+constexpr ReceiveState kReadLow = 153;
+constexpr ReceiveState kReadStream = 13;
+constexpr ReceiveState kReadNext = 154;
+constexpr ReceiveState kTraceStart = 155;
+constexpr ReceiveState kTraceHigh = 156;
+constexpr ReceiveState kTraceLow = 157;
+constexpr ReceiveState kTraceStream = 14;
 
 // True while the link is between a memory-read command and its last address byte:
 // a 0x30 sent then would be taken for an address byte.
@@ -55,7 +52,7 @@ public:
 
 private:
     struct Chain {
-        int command, high, low, stream;
+        ReceiveState command, high, low, stream;
         std::uint8_t threshold;
         bool oneAddress;
     };

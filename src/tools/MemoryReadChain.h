@@ -10,7 +10,7 @@
 // read command, then the two address bytes, each awaiting its echo; after the
 // last address 0xF0 starts the stream.
 struct MemoryReadChain {
-    int command, high, low, stream;
+    ReceiveState command, high, low, stream;
     std::uint8_t threshold;
     bool oneAddress; // the list holds one address: the stream starts after it
 };

@@ -117,7 +117,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
 
 void MemoryReadStates::backToIdle() { link_.endChain(); }
 
-void MemoryReadStates::registerOpening(int state, const QString &window)
+void MemoryReadStates::registerOpening(ReceiveState state, const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, window](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))

@@ -34,24 +34,24 @@ inline const QString kRomDataWindow = QStringLiteral("frmRomData");
 // The receive states. A chain's start is the state the window sends the read command
 // with; then each address's high and low byte, then the stream.
 // Address watch: the stop answer opens the window, then one read of three addresses.
-constexpr std::uint8_t kAdrWatchEntry = 133;
-constexpr std::uint8_t kAdrWatchStart = 134;
-constexpr std::uint8_t kAdrWatchHigh = 135;
-constexpr std::uint8_t kAdrWatchLow = 136;
-constexpr std::uint8_t kAdrWatchStream = 7;
+constexpr ReceiveState kAdrWatchEntry = 133;
+constexpr ReceiveState kAdrWatchStart = 134;
+constexpr ReceiveState kAdrWatchHigh = 135;
+constexpr ReceiveState kAdrWatchLow = 136;
+constexpr ReceiveState kAdrWatchStream = 7;
 // ROM read-out: the stop answer opens the window, then fast reads of eight addresses
 // or slow reads of one, each read stopped before the next.
-constexpr std::uint8_t kRomEntry = 137;
-constexpr std::uint8_t kRomFastStart = 138;
-constexpr std::uint8_t kRomFastHigh = 139;
-constexpr std::uint8_t kRomFastLow = 140;
-constexpr std::uint8_t kRomFastStream = 11;
-constexpr std::uint8_t kRomFastNext = 141; // the stop answer before the next fast read
-constexpr std::uint8_t kRomSlowStart = 142;
-constexpr std::uint8_t kRomSlowHigh = 143;
-constexpr std::uint8_t kRomSlowLow = 144;
-constexpr std::uint8_t kRomSlowStream = 12;
-constexpr std::uint8_t kRomSlowNext = 145; // the stop answer before the next slow read
+constexpr ReceiveState kRomEntry = 137;
+constexpr ReceiveState kRomFastStart = 138;
+constexpr ReceiveState kRomFastHigh = 139;
+constexpr ReceiveState kRomFastLow = 140;
+constexpr ReceiveState kRomFastStream = 11;
+constexpr ReceiveState kRomFastNext = 141; // the stop answer before the next fast read
+constexpr ReceiveState kRomSlowStart = 142;
+constexpr ReceiveState kRomSlowHigh = 143;
+constexpr ReceiveState kRomSlowLow = 144;
+constexpr ReceiveState kRomSlowStream = 12;
+constexpr ReceiveState kRomSlowNext = 145; // the stop answer before the next slow read
 
 // The memory-read command byte from Comms\RomComm: one or two hexadecimal digits.
 std::optional<std::uint8_t> commandFromSettings();
@@ -78,12 +78,12 @@ public:
 
 private:
     struct Chain {
-        int command, high, low, stream;
+        ReceiveState command, high, low, stream;
         std::uint8_t threshold;
         bool oneAddress;
         bool reportsMissing;
     };
-    void registerOpening(int state, const QString &window);
+    void registerOpening(ReceiveState state, const QString &window);
     void registerChain(const Chain &chain);
     void missing(const Chain &chain, const QByteArray &block);
     // The window closed while its chain ran on: stop the stream, back to the idle stream.

@@ -3,6 +3,7 @@
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Form1.h"
+#include "display/ui/GlyphImages.h"
 #include "display/ui/ModernGauge.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/SpeedometerGauge.h"
@@ -12,6 +13,7 @@
 #include "support/WaitFor.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <memory>
 
@@ -116,6 +118,51 @@ private slots:
         gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
         QBENCHMARK {
             gauge.drawGauge(0xFF000000);
+        }
+    }
+
+    // 400 readings in a 120-pixel font from kept glyphs, first filled where they are drawn:
+    // the same cost at either corner of a 4K screen.
+    void glyphsAtScreenCorner_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("top left") << QPoint(0, 0);
+        QTest::newRow("bottom right") << QPoint(3840 - 420, 2160 - 140);
+    }
+    void glyphsAtScreenCorner()
+    {
+        QFETCH(QPoint, at);
+        QImage screen(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::black);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(120);
+        qsizetype kept = 0;
+        QBENCHMARK {
+            GlyphImages glyphs;
+            QPainter p(&screen);
+            p.translate(at);
+            p.setPen(Qt::white);
+            for (int i = 0; i < 400; ++i)
+                glyphs.draw(p, glyphs.line(QString::number(i * 20), font, GlyphImages::Layout::DrawText).glyphs);
+            kept = glyphs.keptBytes();
+        }
+        qInfo("kept glyph images: %.1f MB", kept / 1e6);
+    }
+
+    // One new reading on a gauge of the opening size (aim: 0.2 ms).
+    void modernValueUpdate()
+    {
+        DrawingSession session;
+        QVERIFY(session.start());
+        QWidget pic;
+        pic.resize(234, 204);
+        auto *label = new QLabel(QStringLiteral("0"), &pic);
+        ModernGauge gauge;
+        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
+        gauge.drawGauge(0xFF000000);
+        int i = 0;
+        QBENCHMARK {
+            gauge.Value(float((++i * 397) % 6000));
         }
     }
 };

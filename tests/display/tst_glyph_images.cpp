@@ -107,6 +107,27 @@ private slots:
         QCOMPARE(pixelsOffAfterPartialRepaint(window, pieces), 0);
     }
 
+    // Glyphs of a screen-sized font drawn in many places: the kept images stay within their
+    // bound in bytes, long before their count would stop them.
+    void keptImagesBoundedInBytes()
+    {
+        QImage screen(3840, 600, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::black);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(400);
+        GlyphImages kept;
+        qsizetype most = 0;
+        for (int place = 0; place < 12; ++place) {
+            QPainter p(&screen);
+            p.translate(place * 97, 50);
+            p.setPen(kInk);
+            QVERIFY(kept.draw(p, GlyphImages::layOut(QStringLiteral("0123456789"), font, GlyphImages::Layout::DrawText).glyphs));
+            QVERIFY(kept.keptBytes() <= GlyphImages::kMaxKeptBytes);
+            most = std::max(most, kept.keptBytes());
+        }
+        QVERIFY(most > GlyphImages::kMaxKeptBytes / 2); // the bound was reached, not stayed far from
+    }
+
     // A gauge's reading, centred in its label as the anti-aliased gauges set it up, shows
     // the pixels QLabel itself draws, from kept glyphs as from a first drawing.
     void readingSameAsQLabel_data()

@@ -4,7 +4,6 @@
 #include "support/PartialRepaint.h"
 #include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
@@ -404,24 +403,6 @@ private slots:
         region += QRect(60, 150, 150, 40);
         region += QRect(0, 197, 240, 3);
         QCOMPARE(pixelsOffAfterPartialRepaint(rig.pic, region), 0);
-    }
-
-    void speed()
-    {
-        Rig rig({234, 204});
-        rig.setup(0, 8000, 6500);
-        QElapsedTimer timer;
-        timer.start();
-        const int updates = 2000;
-        for (int i = 0; i < updates; ++i)
-            rig.gauge.Value(float((i * 397) % 6000));
-        const double perUpdate = timer.nsecsElapsed() / 1e6 / updates;
-        timer.restart();
-        for (int i = 0; i < 50; ++i)
-            rig.gauge.drawGauge(0xFF000000);
-        const double perRedraw = timer.nsecsElapsed() / 1e6 / 50;
-        // Figures to read, not to assert (aim: 0.2 ms an update): a busy machine stretches them.
-        qInfo("value update %.3f ms, full redraw %.2f ms", perUpdate, perRedraw);
     }
 
     // Pictures for a look by eye.

@@ -20,6 +20,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -42,17 +43,6 @@ struct ManualTick {
     std::uint32_t now = 0;
     ManualTick() { tick::setSource([this] { return now; }); }
     ~ManualTick() { tick::setSource({}); }
-};
-
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override
-    {
-        opened << name;
-        return feature::show(name, nullptr);
-    }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-    QStringList opened;
 };
 
 struct Rig {

@@ -14,6 +14,7 @@
 #include "driving/ui/frmWBO2modern.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/PtyLine.h"
 #include "support/SimTechEdge.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -114,17 +115,9 @@ class PtyController : public QObject {
 public:
     PtyController()
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        if (!line_.ready())
             return;
-        device_ = QString::fromLocal8Bit(ptsname(master_));
-        // Held open so the master never reads end-of-file between the link's opens.
-        slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-        termios raw{};
-        tcgetattr(slave_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave_, TCSANOW, &raw);
-        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        notifier_ = new QSocketNotifier(line_.farEnd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readCommands(); });
         connect(&stream_, &QTimer::timeout, this, [this] {
             if (sweep)
@@ -136,13 +129,9 @@ public:
     {
         stream_.stop();
         delete notifier_;
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
     }
-    bool ready() const { return slave_ >= 0; }
-    QString device() const { return device_; }
+    bool ready() const { return line_.ready(); }
+    QString device() const { return line_.device(); }
 
     // What the controller says; each reply is at least the link's threshold of 10 bytes.
     QByteArray versionReply = QByteArray("v\r\n> 2.16\r\n");
@@ -154,14 +143,14 @@ public:
     bool versionTwice = false; // the version reply again 40 ms later, inside the link's 100 ms wait
     QStringList commands;
 
-    void write(const QByteArray &bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.constData(), bytes.size()); }
+    void write(const QByteArray &bytes) { line_.reply(bytes); }
 
 private:
     void readCommands()
     {
         char buf[256];
         ssize_t n;
-        while ((n = ::read(master_, buf, sizeof buf)) > 0)
+        while ((n = ::read(line_.farEnd(), buf, sizeof buf)) > 0)
             pending_.append(buf, int(n));
         int cr;
         while ((cr = pending_.indexOf('\r')) >= 0) {
@@ -195,9 +184,7 @@ private:
             stream_.start(15);
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    QString device_;
+    PtyLine line_{0}; // the test names the device under its own port number
     QSocketNotifier *notifier_ = nullptr;
     QByteArray pending_;
     QTimer stream_;

@@ -1,6 +1,7 @@
 #include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
 #include "platform/SettingsStore.h"
+#include "support/PtyLine.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
@@ -18,54 +19,6 @@ namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
-class Line {
-public:
-    Line()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-        settings::write("Ports", "1", QString::fromLocal8Bit(::ptsname(master_)));
-    }
-    ~Line()
-    {
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    bool open(EcuLink &link) const
-    {
-        link.port().setCommPort(1);
-        link.port().setSettings("9600,N,8,1");
-        return slave_ >= 0 && link.port().setPortOpen(true) == 0;
-    }
-    // What the program has written so far (taken once).
-    QByteArray sent()
-    {
-        char buf[256];
-        ssize_t n;
-        while ((n = ::read(master_, buf, sizeof buf)) > 0)
-            received_.append(buf, n);
-        return received_;
-    }
-    void reply(const QByteArray &bytes) const
-    {
-        if (::write(master_, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
-            qWarning("short write");
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QByteArray received_;
-};
-
 } // namespace
 
 class ChainEndTest : public QObject {
@@ -76,9 +29,9 @@ private slots:
     void staleTailIsNotTheStopAnswer()
     {
         TestEnv env;
-        Line line;
+        PtyLine line;
         EcuLink link;
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         int answered = 0;
         link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xCF))
@@ -110,9 +63,9 @@ private slots:
         QFETCH(QByteArray, answers);
         QFETCH(QByteArray, sent);
         TestEnv env;
-        Line line;
+        PtyLine line;
         EcuLink link;
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         link.setStateKind({LiveDataStates::kDisplayCommand}, EcuLink::StateKind::Argument);
         link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xA5))

@@ -7,6 +7,7 @@
 #include "link/ui/frmECUfind.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -52,31 +53,15 @@ private:
 class PtyUnits : public QObject {
 public:
     explicit PtyUnits(QSet<int> ids, QByteArray noise = {}, int portNumber = 1)
-        : ids_(std::move(ids)), noise_(std::move(noise))
+        : ids_(std::move(ids)), noise_(std::move(noise)), line_(portNumber)
     {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        if (!line_.ready())
             return;
-        device_ = QString::fromLocal8Bit(::ptsname(master_));
-        // Held open here so the line stays up while the program closes and reopens it.
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        notifier_ = new QSocketNotifier(line_.farEnd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readLine(); });
-        settings::write("Ports", QString::number(portNumber), device_);
     }
-    ~PtyUnits() override
-    {
-        delete notifier_;
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    bool ready() const { return slave_ >= 0; }
+    ~PtyUnits() override { delete notifier_; }
+    bool ready() const { return line_.ready(); }
     void silence() { ids_.clear(); }
 
     // The ids of the wake-up bursts received from byte `from` on.
@@ -104,7 +89,7 @@ private:
     {
         char buffer[256];
         ssize_t n;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) {
+        while ((n = ::read(line_.farEnd(), buffer, sizeof buffer)) > 0) {
             for (ssize_t i = 0; i < n; ++i) {
                 const int b = std::uint8_t(buffer[i]);
                 received.append(char(b));
@@ -114,7 +99,7 @@ private:
                 }
                 if (ff_ >= 2 && ids_.contains(b)) {
                     const QByteArray answer = noise_ + char(0xFF - b);
-                    (void)!::write(master_, answer.constData(), size_t(answer.size()));
+                    line_.reply(answer);
                 }
                 ff_ = 0;
             }
@@ -123,9 +108,7 @@ private:
 
     QSet<int> ids_;
     QByteArray noise_;
-    int master_ = -1;
-    int slave_ = -1;
-    QString device_;
+    PtyLine line_;
     QSocketNotifier *notifier_ = nullptr;
     int ff_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/CommPort.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -215,6 +216,45 @@ private slots:
         for (int block : line.blocks)
             QVERIFY(block >= 4 * kInfoFrame);
         QVERIFY(wholeFramesInOrder(line.received));
+    }
+
+    // A whole block that an adapter held back arrives at once, faster than the line's speed:
+    // the reader's rest ends one adapter latency after the block was asked for at the latest
+    // (at 1200 baud the block takes 333 ms on the wire), by a clock the test moves itself.
+    void burstDuringTheRestHandedOnAfterOneLatency_data()
+    {
+        QTest::addColumn<int>("armedAfterMs");
+        QTest::newRow("rest armed with the request") << 0;
+        QTest::newRow("rest armed half a latency later") << CommPort::kAdapterLatencyMs / 2;
+        QTest::newRow("rest armed a latency later") << CommPort::kAdapterLatencyMs;
+    }
+    void burstDuringTheRestHandedOnAfterOneLatency()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the reader rests on POSIX terminals only");
+#endif
+        QFETCH(int, armedAfterMs);
+        TestEnv env;
+        PtyLine line;
+        CommPort port;
+        qint64 now = 1000;
+        port.setClock([&] { return now; });
+        QByteArray received;
+        QObject::connect(&port, &CommPort::onComm, [&] { received += port.input(); });
+        QVERIFY(line.open(port, QStringLiteral("1200,N,8,1")));
+        port.output(QByteArray(1, char(0xD0))); // the request
+        now += armedAfterMs;
+        port.setRThreshold(40);
+        // Resting while the block can still be on its way, never beyond one latency.
+        QCOMPARE(port.listening(), armedAfterMs >= CommPort::kAdapterLatencyMs);
+        const QByteArray block(40, char(0x5A));
+        line.reply(block);
+        if (armedAfterMs < CommPort::kAdapterLatencyMs) {
+            tick::WAITmS(5); // the burst is in the device; the clock has not moved on
+            QVERIFY(received.isEmpty());
+            now = 1000 + CommPort::kAdapterLatencyMs;
+        }
+        QVERIFY(waitFor([&] { return received == block; }));
     }
 
     // Events inside a handler's wait take the bytes in order: none lost, none handed twice.

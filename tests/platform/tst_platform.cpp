@@ -36,12 +36,12 @@ private slots:
     void unwritableStoreReportsFailure()
     {
         TestEnv env;
-        const QString ro = env.folder() + "/ro";
-        QDir().mkpath(ro);
-        QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(ro).isWritable())
-            QSKIP("running with rights that ignore permissions");
-        settings::setLocation(ro);
+        // A folder below a regular file cannot be made, whatever the rights (root too).
+        const QString file = env.folder() + "/a file";
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        settings::setLocation(file + "/store");
         QVERIFY(!settings::write("Comms", "Speed", "9600"));
     }
 

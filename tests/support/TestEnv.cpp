@@ -2,6 +2,7 @@
 
 #include "common/SharedData.h"
 #include "lang/LangTable.h"
+#include "link/ReceiveDispatcher.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
@@ -11,6 +12,14 @@ msgbox::Answer MessageRecorder::show(const QString &text, const QString &title, 
     messages.push_back({text, title, buttons, icon});
     return answer;
 }
+
+namespace {
+// Two chains that claim one receive state end the test program at once.
+const bool g_clashesFatal = [] {
+    ReceiveDispatcher::setClashesFatal(true);
+    return true;
+}();
+} // namespace
 
 TestEnv::TestEnv() : messages(std::make_shared<MessageRecorder>())
 {

@@ -48,7 +48,6 @@ void offerTests(std::initializer_list<int> tests, bool diesel = false)
 
 struct MainRig {
     Form2 window;
-    ActiveTestStates tests{window.link(), window};
     MainRig(const QString &folder)
     {
         registerFeatureWindows();

@@ -24,7 +24,6 @@ constexpr int kBaseTiming = 1;
 
 struct Rig {
     Form2 window;
-    ActiveTestStates tests{window.link(), window};
     explicit Rig(const QString &folder)
     {
         registerFeatureWindows();

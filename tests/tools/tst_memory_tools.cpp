@@ -12,6 +12,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "tools/HexAddress.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/ui/frmAdrWatch.h"
@@ -29,13 +30,6 @@
 namespace {
 
 EcuLink *g_link = nullptr;
-
-// The windows as the program shows them: program-wide instances by name.
-class FeatureHost : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-};
 
 class AnswerPath : public SaveFileQuestion {
 public:
@@ -55,7 +49,7 @@ struct Rig {
     }
     EcuLink link;
     FakeView view;
-    FeatureHost host;
+    WindowsByName host;
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
     MemoryReadStates memory{link, view, host};
@@ -249,7 +243,7 @@ private slots:
         TestEnv env;
         EcuLink link;
         FakeView view;
-        FeatureHost host;
+        WindowsByName host;
         MemoryReadStates states(link, view, host);
         shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.AdrReaCom = 0xC9;
@@ -281,7 +275,7 @@ private slots:
         settings::write("Comms", "RomComm", "C9");
         EcuLink link;
         FakeView view;
-        FeatureHost host;
+        WindowsByName host;
         g_link = &link;
         MemoryReadStates states(link, view, host);
         link.ReadMode = memread::kRomEntry;

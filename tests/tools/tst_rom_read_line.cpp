@@ -10,6 +10,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/ui/frmRomData.h"
 
@@ -28,12 +29,6 @@ namespace {
 
 EcuLink *g_link = nullptr;
 
-class FeatureHost : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override { return feature::show(name, nullptr); }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-};
-
 class AnswerPath : public SaveFileQuestion {
 public:
     explicit AnswerPath(QString path) : path_(std::move(path)) {}
@@ -50,7 +45,7 @@ struct Rig {
     }
     EcuLink link;
     FakeView view;
-    FeatureHost host;
+    WindowsByName host;
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
     MemoryReadStates memory{link, view, host};

@@ -11,6 +11,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/WindowsByName.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
 #include "tools/ui/frmSelfDiag.h"
@@ -36,18 +37,6 @@ DiagBuffer buffer(std::initializer_list<int> bytes)
 }
 
 QString suffix(int starts) { return QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts); }
-
-// The real windows, shown and found by name as the main window does.
-class WindowsByName : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override
-    {
-        opened << name;
-        return feature::show(name, nullptr);
-    }
-    QObject *findWindow(const QString &name) const override { return feature::find(name); }
-    QStringList opened;
-};
 
 struct Rig {
     EcuLink link;

@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/FakeView.h"
+#include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -57,57 +58,12 @@ QString lines(const QStringList &list)
     return out;
 }
 
-// The far end of a pseudo-terminal on port 1: what the program writes to the unit.
-class PtyLine {
-public:
-    PtyLine()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        termios raw{};
-        ::tcgetattr(slave_, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-        settings::write("Ports", "1", QString::fromLocal8Bit(::ptsname(master_)));
-    }
-    ~PtyLine()
-    {
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    bool open(EcuLink &link) const
-    {
-        link.port().setCommPort(1);
-        link.port().setSettings("9600,N,8,1");
-        return slave_ >= 0 && link.port().setPortOpen(true) == 0;
-    }
-    // Everything written so far, after the writes have had `ms` to arrive.
-    QByteArray sent(int ms = 60)
-    {
-        tick::WAITmS(ms);
-        char buf[256];
-        ssize_t n;
-        while ((n = ::read(master_, buf, sizeof buf)) > 0)
-            received_.append(buf, n);
-        return std::exchange(received_, {});
-    }
-
-    // Bytes the unit answers, as they reach the program over the line.
-    void reply(const QByteArray &bytes) const
-    {
-        if (::write(master_, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
-            qWarning("short write to the line");
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QByteArray received_;
-};
+// What the program has written to the unit since the last look, after the writes have had `ms` to arrive.
+QByteArray sentAfter(PtyLine &line, int ms = 60)
+{
+    tick::WAITmS(ms);
+    return line.take();
+}
 
 // Stand-ins for the windows fed by kHicasDisplay, recording the order of the calls.
 class RecordingWindow : public QObject, public LiveDisplay, public DataLogWriter, public SimulatedDriveView,
@@ -441,13 +397,13 @@ private slots:
         RecordingHost host(calls);
         host.open << HicasAirBagChains::kSelfDiagHICAS << HicasAirBagChains::kSelfDiagAirBag;
         HicasAirBagChains chains(link, host);
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         shared().ActTestHICAS = actTest;
         link.port().setRThreshold(7);
         link.ReadMode = std::int16_t(state);
         const int progress = link.progCount();
         link.dispatcher().dispatch(state, block);
-        QCOMPARE(line.sent(), sent);
+        QCOMPARE(sentAfter(line), sent);
         QCOMPARE(int(link.ReadMode), after);
         QCOMPARE(link.port().rThreshold(), threshold);
         QCOMPARE(int(calls.count("Failed to reset Diagnostic Codes !!!")), failures);
@@ -463,7 +419,7 @@ private slots:
         QStringList calls;
         RecordingHost host(calls);
         HicasAirBagChains c(link, host);
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
             {&C::stopDataSelfDiagHICAS, C::kHicasCodesStop},
@@ -480,7 +436,7 @@ private slots:
         for (auto [step, state] : steps) {
             link.port().setRThreshold(56);
             (c.*step)();
-            QCOMPARE(line.sent(), hex("30"));
+            QCOMPARE(sentAfter(line), hex("30"));
             QCOMPARE(int(link.ReadMode), state);
             QCOMPARE(link.port().rThreshold(), 1);
         }
@@ -583,7 +539,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         UnitFunctions units(link, view, host, {}, {});
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         const bool hicas = which < 4;
         const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
         view.setButtonEnabled(group, true);
@@ -595,11 +551,11 @@ private slots:
         };
         link.ReadMode = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
         (units.*click[which])(); // no window built
-        QCOMPARE(line.sent(), QByteArray());
+        QCOMPARE(sentAfter(line), QByteArray());
         QVERIFY(view.buttonEnabled(group));
         host.open << window;
         (units.*click[which])();
-        QCOMPARE(line.sent(), sent);
+        QCOMPARE(sentAfter(line), sent);
         const int idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
         QCOMPARE(int(link.ReadMode), sent.isEmpty() ? idle : state);
         QVERIFY(!view.buttonEnabled(group));
@@ -647,13 +603,13 @@ private slots:
         RecordingHost host(seen);
         int reconnects = 0;
         UnitFunctions units(link, view, host, [&] { ++reconnects; }, {});
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         frmActiveTestHICAS w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
         link.ReadMode = std::int16_t(state);
         w.btnSimulatedDrive_Click();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
-        QCOMPARE(line.sent(), sent);
+        QCOMPARE(sentAfter(line), sent);
         QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
         QCOMPARE(shared().ActTestHICAS, actTest);
         w.enableSimulatedDrive();
@@ -697,7 +653,7 @@ private slots:
         RecordingHost host(seen);
         int count = 0;
         UnitFunctions units(link, view, host, [&] { ++count; }, {});
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         frmActiveTestHICAS w(nullptr, &units);
         w.show();
         link.ReadMode = std::int16_t(state);
@@ -710,11 +666,11 @@ private slots:
         QByteArray wire;
         for (qsizetype k = 0; k < late.size(); ++k) {
             line.reply(late.mid(k, 1));
-            QVERIFY(waitFor([&] { return (wire += line.sent(5)).size() > k || k + 1 == late.size(); }, 3000));
+            QVERIFY(waitFor([&] { return (wire += sentAfter(line, 5)).size() > k || k + 1 == late.size(); }, 3000));
         }
-        QVERIFY2(waitFor([&] { return (wire += line.sent(5)) == sent && count == reconnects; }, 10000),
+        QVERIFY2(waitFor([&] { return (wire += sentAfter(line, 5)) == sent && count == reconnects; }, 10000),
                  qPrintable(wire.toHex(' ') + QStringLiteral(", %1 reconnects").arg(count)));
-        QCOMPARE(wire + line.sent(100), sent);
+        QCOMPARE(wire + sentAfter(line, 100), sent);
         QCOMPARE(count, reconnects);
     }
 
@@ -1055,7 +1011,7 @@ private slots:
         frmSelfDiagAirBag w(nullptr, &units);
         host.name = HicasAirBagChains::kSelfDiagAirBag;
         host.window = &w;
-        QVERIFY(line.open(link));
+        QVERIFY(line.open(link.port()));
         w.displayCodes(buffer({1, 0x41}));
         // The unit answers the stop, then refuses the clear command once it has come.
         QTimer::singleShot(300, [&] { line.reply(hex("CF")); });
@@ -1071,7 +1027,7 @@ private slots:
         w.btnReset_Click();
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
-        QCOMPARE(line.sent(), hex("30C130"));
+        QCOMPARE(sentAfter(line), hex("30C130"));
         QCOMPARE(int(link.ReadMode), int(HicasAirBagChains::kAirBagCodesStop));
         QVERIFY(!w.btnReset()->isEnabled());
         // The next listing replaces the lines, although the codes did not change.

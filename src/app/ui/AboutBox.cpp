@@ -1,5 +1,6 @@
 #include "app/ui/AboutBox.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ AboutBox::AboutBox(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    auto *product = new PlainLabel(QStringLiteral("Dazide Torvane I"), this);
+    auto *product = new PlainLabel(programTitle(), this);
     product->setObjectName(QStringLiteral("lblProduct"));
     QFont serif(QStringLiteral("Times New Roman"));
     serif.setStyleHint(QFont::Serif);

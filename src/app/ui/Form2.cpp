@@ -3,6 +3,7 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
@@ -140,7 +141,7 @@ void Form2::Form_Load(const QString &programFolder)
 void Form2::setStatusBar()
 {
     if (!lang::loadLang())
-        msgbox::show(langText(texts::LangNotLoaded), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
+        msgbox::show(langText(texts::LangNotLoaded), programTitle(), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
     startup::StatusPanels panels;
     for (int i = 0; i < 4; ++i)
@@ -237,7 +238,7 @@ void Form2::linkLost()
         if (QWidget *w = feature::find(name); w && !leftByLoss_.contains(w))
             leftByLoss_ << w;
     const int number = link_.port().commPort();
-    msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), QStringLiteral("Dazide Torvane I"),
+    msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/MainWindowLayout.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "driving/ui/WideBandFunctions.h"
 
@@ -23,7 +24,7 @@
 
 using namespace texts;
 
-const QString MainWindowLayout::kTitle = QStringLiteral("Dazide Torvane I v1.63");
+const QString MainWindowLayout::kTitle = programTitle() + QStringLiteral(" v1.63");
 
 namespace {
 

@@ -156,8 +156,9 @@ GlyphImages::Glyph GlyphImages::glyph(const Key &key, const QRawFont &font, QPoi
     made.image = scratch.copy(area);
     made.corner = area.topLeft();
     made.inked = inkedPixels(made.image, made.corner);
-    if (kept_.size() >= kMaxKept)
-        kept_.clear();
+    if (kept_.size() >= kMaxKept || keptBytes_ + made.image.sizeInBytes() > GlyphImages::kMaxKeptBytes)
+        clearGlyphs();
     kept_.insert(key, made);
+    keptBytes_ += made.image.sizeInBytes();
     return made;
 }

@@ -45,9 +45,13 @@ public:
     // Forgets every kept glyph and line (for a new font).
     void clear()
     {
-        kept_.clear();
+        clearGlyphs();
         lines_.clear();
     }
+    // The kept glyph images never take more than this: glyphs of a screen-sized font are large.
+    static constexpr qsizetype kMaxKeptBytes = 16 * 1024 * 1024;
+    // The bytes of the kept glyph images.
+    qsizetype keptBytes() const { return keptBytes_; }
 
 private:
     struct Key {
@@ -70,6 +74,13 @@ private:
     // The kept glyph, filled first when new; a null image when it cannot be kept.
     Glyph glyph(const Key &key, const QRawFont &font, QPointF position, QPoint deviceOffset, QPainter &p);
 
+    void clearGlyphs()
+    {
+        kept_.clear();
+        keptBytes_ = 0;
+    }
+
     QHash<Key, Glyph> kept_;
+    qsizetype keptBytes_ = 0;
     QHash<QString, Line> lines_;
 };

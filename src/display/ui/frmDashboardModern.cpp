@@ -1,5 +1,6 @@
 #include "display/ui/frmDashboardModern.h"
 
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
@@ -91,7 +92,7 @@ QWidget *frmDashboardModern::create(QWidget *owner, EcuLink *link)
 void frmDashboardModern::Form_Load()
 {
     if (!session_.start()) {
-        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return;
     }

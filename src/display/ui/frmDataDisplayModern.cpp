@@ -1,5 +1,6 @@
 #include "display/ui/frmDataDisplayModern.h"
 
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -85,7 +86,7 @@ QWidget *frmDataDisplayModern::create(QWidget *owner, EcuLink *link)
 bool frmDataDisplayModern::Form_Load()
 {
     if (!session_.start()) {
-        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return false;
     }

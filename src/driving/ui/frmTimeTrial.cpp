@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/PictureBox.h"
@@ -128,7 +129,7 @@ void frmTimeTrial::btnStart_Click()
     guarded([this] {
         auto readSpeed = [](QLineEdit *box, float &into) {
             if (!driving::SpeedTrial::validSpeedText(box->text())) {
-                msgbox::show(langText(texts::TrialInvalidSpeed), QStringLiteral("Dazide Torvane I"),
+                msgbox::show(langText(texts::TrialInvalidSpeed), programTitle(),
                              msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
                 return false;
             }

@@ -2,6 +2,7 @@
 
 #include "common/Convert.h"
 #include "common/Failure.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -113,7 +114,7 @@ void frmTrip::Form_Load()
     if (trip_.totalsUnreadable())
         // After the load: the window opens from inside the link's receive event.
         QTimer::singleShot(0, this, [] {
-            msgbox::show(QString::fromLatin1(kTotalsUnreadable), QStringLiteral("Dazide Torvane I"),
+            msgbox::show(QString::fromLatin1(kTotalsUnreadable), programTitle(),
                          msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         });
     setCaptions();
@@ -212,7 +213,7 @@ void frmTrip::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     if (!trip_.saveTotals())
-        msgbox::show(langText(texts::TripTotalsNotSaved), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
+        msgbox::show(langText(texts::TripTotalsNotSaved), programTitle(), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
     if (link_)
         link_->endChain();

@@ -1,5 +1,6 @@
 #include "driving/ui/frmWBO2modern.h"
 
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -85,7 +86,7 @@ QWidget *frmWBO2modern::create(QWidget *owner)
 void frmWBO2modern::Form_Load()
 {
     if (!session_.start()) {
-        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return;
     }

@@ -1,5 +1,6 @@
 #include "logs/ui/DataLogWindow.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "common/ui/Twips.h"
 #include "logs/ui/LogSaveDialog.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 
 // Shown once the current event (often the serial receive event) is over, and
 // even when the window is gone by then.

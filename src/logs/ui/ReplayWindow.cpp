@@ -1,6 +1,7 @@
 #include "logs/ui/ReplayWindow.h"
 
 #include "common/Failure.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 
 // Client area the windows open with, twips.
 constexpr int kInitialWidthTwips = 14070;

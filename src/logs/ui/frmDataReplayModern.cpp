@@ -1,6 +1,7 @@
 #include "logs/ui/frmDataReplayModern.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -81,7 +82,7 @@ QWidget *frmDataReplayModern::create(QWidget *owner)
 bool frmDataReplayModern::Form_Load()
 {
     if (!session_.start()) {
-        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return false;
     }

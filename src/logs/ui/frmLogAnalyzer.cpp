@@ -1,5 +1,6 @@
 #include "logs/ui/frmLogAnalyzer.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 const QString kInvalidLog = QStringLiteral("Invalid log file data structure");
 const QString kInvalidData = QStringLiteral("Invalid log data");
 const QString kMaxZoom = QStringLiteral("Maximum Zoom achieved!");

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsDialog.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/DialogPlacement.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
@@ -76,7 +77,7 @@ void SettingsDialog::endSelectionSave(selection::SaveResult result)
         return;
     case selection::SaveResult::NoSelection:
     case selection::SaveResult::ReadBackFailed:
-        msgbox::show(QString::fromLatin1(selection::kSelectEveryGauge), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(selection::kSelectEveryGauge), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::None);
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProgramTitle.h"
 #include <QWidget>
 #include <initializer_list>
 #include <vector>
@@ -37,7 +38,7 @@ protected:
     void chainTabOrder(const std::vector<QWidget *> &order);
 
     // A message with an OK button and the exclamation icon.
-    static void warn(const QString &text, const QString &title = QStringLiteral("Dazide Torvane I"));
+    static void warn(const QString &text, const QString &title = programTitle());
     // The end of a gauge selection's Save: closes, or says why nothing was put in force.
     void endSelectionSave(selection::SaveResult result);
     // The main window re-reads the settings (it may show a message or connect at once),

@@ -1,5 +1,6 @@
 #include "settings/ui/frmColor.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/DialogPlacement.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/PictureBox.h"
@@ -162,7 +163,7 @@ void frmColor::btnOK_Click()
 {
     if (!classic_colours::save(colours_)) {
         // Closing would drop the chosen colours without a word.
-        msgbox::show(langText(texts::SettingsNotSaved), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
+        msgbox::show(langText(texts::SettingsNotSaved), programTitle(), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
         return;
     }

@@ -1,6 +1,7 @@
 #include "tools/ui/frmAdrWatch.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 const QString kSection = QStringLiteral("AdrWatch");
 // The same words as the data logging window's buttons, under the same ids.
 constexpr texts::Text kStartText{491, "START"};

@@ -1,5 +1,6 @@
 #include "tools/ui/frmMapTData.h"
 
+#include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -103,7 +104,7 @@ void frmMapTData::btnOK_Click()
     const Check result = check(typed);
     if (!result.addresses) {
         const auto bad = std::size_t(result.firstBad);
-        const QString title = result.firstBad == Map ? QStringLiteral("Dazide Torvane") : QStringLiteral("Dazide Torvane I");
+        const QString title = result.firstBad == Map ? programShortTitle() : programTitle();
         msgbox::show(langText(kInvalid[bad]), title, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         txt_[bad]->setFocus();
         txt_[bad]->selectAll();
@@ -111,7 +112,7 @@ void frmMapTData::btnOK_Click()
     }
     if (!store(typed)) {
         // The tracer reads what is stored: closing now would trace other addresses than these.
-        msgbox::show(langText(texts::MapTDataNotStored), QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok,
+        msgbox::show(langText(texts::MapTDataNotStored), programTitle(), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
         return;
     }

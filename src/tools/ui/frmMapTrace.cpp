@@ -1,6 +1,7 @@
 #include "tools/ui/frmMapTrace.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -19,7 +20,7 @@ using mappresets::Field;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 
 // Cells sit a pixel apart so the frame's background draws the grid lines.
 constexpr int kCellW = 44;

@@ -1,6 +1,7 @@
 #include "tools/ui/frmRomData.h"
 
 #include "common/Convert.h"
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Dazide Torvane I");
+const QString kTitle = programTitle();
 const QString kSection = QStringLiteral("RomData");
 
 class DialogQuestion : public SaveFileQuestion {

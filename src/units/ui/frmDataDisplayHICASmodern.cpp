@@ -1,5 +1,6 @@
 #include "units/ui/frmDataDisplayHICASmodern.h"
 
+#include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/LineShape.h"
@@ -89,7 +90,7 @@ frmDataDisplayHICASmodern *frmDataDisplayHICASmodern::make(QWidget *owner, UnitF
 bool frmDataDisplayHICASmodern::Form_Load()
 {
     if (!session_.start()) {
-        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), QStringLiteral("Dazide Torvane I"),
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return false;
     }

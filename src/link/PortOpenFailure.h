@@ -1,0 +1,6 @@
+#pragma once
+#include <QString>
+
+// What a message says when a port does not open, for a failure number of CommPort::setPortOpen
+// (or the number of a port setting that does not read).
+QString portOpenFailureText(int failure);

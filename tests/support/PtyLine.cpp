@@ -1,0 +1,64 @@
+#include "support/PtyLine.h"
+
+#include "platform/CommPort.h"
+#include "platform/SettingsStore.h"
+
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyLine::PtyLine(int portNumber) : portNumber_(portNumber)
+{
+    far_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (far_ < 0 || ::grantpt(far_) != 0 || ::unlockpt(far_) != 0)
+        return;
+    device_ = QString::fromLocal8Bit(::ptsname(far_));
+    near_ = ::open(::ptsname(far_), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(near_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(near_, TCSANOW, &raw);
+    if (portNumber_ > 0)
+        settings::write("Ports", QString::number(portNumber_), device_);
+}
+
+PtyLine::~PtyLine()
+{
+    if (near_ >= 0)
+        ::close(near_);
+    if (far_ >= 0)
+        ::close(far_);
+}
+
+bool PtyLine::open(CommPort &port, const QString &settings) const
+{
+    port.setCommPort(portNumber_);
+    port.setSettings(settings);
+    return ready() && port.setPortOpen(true) == 0;
+}
+
+QByteArray PtyLine::sent()
+{
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(far_, buf, sizeof buf)) > 0)
+        written_.append(buf, qsizetype(n));
+    return written_;
+}
+
+QByteArray PtyLine::take()
+{
+    const QByteArray all = sent();
+    const QByteArray fresh = all.mid(taken_);
+    taken_ = all.size();
+    return fresh;
+}
+
+void PtyLine::reply(const QByteArray &bytes) const
+{
+    if (::write(far_, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+        qWarning("short write to the line");
+}
