@@ -78,9 +78,9 @@ public:
     void startData();
     // The stream's frames across blocks: the last whole frame the block completed.
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
-    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1)
+    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
     {
-        return frames_.take(block, expectedCount);
+        return frames_.take(block, expectedCount, maxCount);
     }
     // kStopped, 0x30, a 100 ms wait, then a flush.
     void stopData();
