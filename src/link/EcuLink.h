@@ -58,7 +58,7 @@ public:
     std::int16_t ReadMode = 0;
     std::uint8_t Counter = 0;
     std::uint8_t AdrReaCom = 0;
-    std::array<std::uint8_t, 51> diagData{};
+    std::array<std::uint8_t, 256> diagData{};
 
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Shows the message of a failure; false when the port did not open.

@@ -99,7 +99,7 @@ bool FrameStream::search(int expectedCount, int maxCount)
     }
     if (waiting)
         pending_.remove(0, *waiting);
-    else
+    else if (size > 0)
         pending_.remove(0, at(pending_, size - 1) == kHeader ? size - 1 : size);
     return false;
 }
