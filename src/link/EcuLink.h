@@ -1,6 +1,7 @@
 #pragma once
 #include "link/DebugLog.h"
 #include "link/FrameStream.h"
+#include "link/StreamWatch.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/CommPort.h"
 
@@ -80,8 +81,12 @@ public:
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
     {
-        return frames_.take(block, expectedCount, maxCount);
+        auto frame = frames_.take(block, expectedCount, maxCount);
+        streamWatch_.blockRead(frame.has_value());
+        return frame;
     }
+    // Tells when the running stream stops bringing frames.
+    StreamWatch &streamWatch() { return streamWatch_; }
     // kStopped, 0x30, a 100 ms wait, then a flush.
     void stopData();
 
@@ -199,6 +204,7 @@ private:
     ReceiveDispatcher dispatcher_;
     DebugLog debugLog_;
     frames::FrameStream frames_;
+    StreamWatch streamWatch_{[this] { return stateKind(ReadMode) == StateKind::Streaming; }};
     QString debugFolder_;
     int progCount_ = 0;
     bool inHandler_ = false;

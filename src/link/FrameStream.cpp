@@ -84,8 +84,12 @@ bool FrameStream::search(int expectedCount, int maxCount)
             waiting = waiting.value_or(p);
             continue;
         }
-        if (at(pending_, next) != kHeader || at(pending_, next + 1) != count)
+        if (at(pending_, next) != kHeader || at(pending_, next + 1) != count) {
+            // No header follows: garbage after a frame, or no frame. Either way what
+            // it spans is no place to look for a header (it would be its data).
+            p = next - 1;
             continue;
+        }
         if (waiting) {
             // An earlier header may still be the frame's: only a longer chain outweighs it.
             const qsizetype third = next + count + 2;

@@ -21,8 +21,9 @@ std::optional<qsizetype> findFrame(const QByteArray &block, qsizetype last, int 
 // Frames taken across receive blocks, for a stream whose frame can be longer
 // than a block. Before the grid is known, the first header whose next header
 // lies a frame length on with the same count fixes it (a later candidate inside
-// that frame is its data); an earlier header still waiting for its next one
-// gives way only to a chain of three. On the grid, a frame is handed out as
+// that frame is its data); one whose next header is not there still spans its
+// frame, and the search goes on behind it; an earlier header still waiting for
+// its next one gives way only to a chain of three. On the grid, a frame is handed out as
 // soon as its last byte has come, unless the bytes after it already show that
 // no header follows. A frame on the grid owns its data: after a break the
 // search starts behind it, and nothing is handed out until the grid is found

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace datalog {
 namespace {
 
@@ -40,6 +42,9 @@ QString timeStamp(std::uint64_t ms)
 
 QString valueText(float value)
 {
+    // No reading (a wide-band status): a field that is no number, read back as a gap.
+    if (std::isnan(value))
+        return QStringLiteral("--.--");
     // Negative zero would come out as "-0".
     if (value == 0.0f)
         return QStringLiteral("0");

@@ -132,7 +132,8 @@ private slots:
         // The arc stops at the scale's end; the label is the reading.
         QTest::newRow("below") << -5.0f << 0.0f << "-5.0";
         QTest::newRow("above") << 500.0f << 100.0f << "500.0";
-        QTest::newRow("nan") << std::nanf("") << 0.0f << "0.0";
+        // No reading: the arc at the start, the label says there is none.
+        QTest::newRow("nan") << std::nanf("") << 0.0f << "--.--";
     }
     void labelTextAndClamp()
     {

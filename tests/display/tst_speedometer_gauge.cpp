@@ -153,7 +153,8 @@ private slots:
         QTest::newRow("below the scale: needle at the minimum, text the reading") << -500.f << 0.0 << "-500";
         QTest::newRow("above the scale: needle at the maximum, text the reading") << 9999.f << 270.0 << "9999";
         QTest::newRow("quarter") << 2000.f << 67.5 << "2000";
-        QTest::newRow("not a number shows the minimum") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "0";
+        // No reading: the needle at the minimum, the text says there is none.
+        QTest::newRow("not a number: needle at the minimum, no value") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "--.--";
     }
     void needle()
     {

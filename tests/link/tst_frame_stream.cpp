@@ -97,6 +97,11 @@ private slots:
         QTest::newRow("address watch FF 03 41") << codeFrame(hex("FF 03 41")) << hex("07") << 3;
         QTest::newRow("codes FF 06 ... unknown count") << codeFrame(hex("41 FF 00 FF 00 42")) << hex("00 13 FF") << -1;
         QTest::newRow("codes FF and the count") << codeFrame(hex("FF 04 FF 04")) << hex("21") << -1;
+        // Two bytes of garbage after a frame whose data start FF and the count: the
+        // header two bytes into the frame lines up with the frames after the garbage.
+        QTest::newRow("two bytes after FF 11 data") << codeFrame(live) << hex("00 01") << 0x11;
+        QTest::newRow("three bytes after FF 11 at the second byte")
+            << codeFrame(hex("05") + live.left(16)) << hex("00 01 02") << 0x11;
     }
     void onlySentFrames()
     {
@@ -106,7 +111,8 @@ private slots:
         QByteArray line;
         for (int k = 0; k < 60; ++k) {
             line += frame;
-            if (k % 7 == 3)
+            // Now and then after two frames in a row: the reader is still searching when the second comes.
+            if (k % 7 == 3 || k % 14 == 4)
                 line += garbage;
         }
         for (int chunk : {1, 3, 7, 16, 40}) {

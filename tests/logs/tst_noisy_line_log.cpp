@@ -28,7 +28,12 @@
 namespace {
 
 const char *const kRunVariable = "TORVANE_NOISY_RUN";
-constexpr int kLoggingSeconds = 120;
+// Two minutes by default; TORVANE_NOISY_SECONDS sets another length for a run by hand.
+int loggingSeconds()
+{
+    const int seconds = qEnvironmentVariableIntValue("TORVANE_NOISY_SECONDS");
+    return seconds > 0 ? seconds : 120;
+}
 constexpr int kValueSets = 3;
 
 class FixedAnswer : public logs::SaveFileAsker {
@@ -102,9 +107,10 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
         QVERIFY(p->waitForStarted());
         runs.push_back(std::move(p));
     }
+    for (auto &p : runs)
+        p->waitForFinished(-1);
     for (std::size_t k = 0; k < runs.size(); ++k) {
         QProcess &p = *runs[k];
-        p.waitForFinished(-1);
         const QByteArray out = p.readAll();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QStringLiteral("%1 %% garbage, seed %2:\n").arg(lines[int(k)].first).arg(lines[int(k)].second)
@@ -142,27 +148,31 @@ void NoisyLineLogTest::oneLine()
     QCOMPARE(int(regs.size()), count);
     QVERIFY(count >= 4);
 
-    // The records each value set makes, as the program's own decoder reads the frame.
+    // The records each value set makes, as the program's own decoder reads the
+    // frame and the log window lays out its fields (known once logging runs).
     QSet<QString> expected;
-    auto useSet = [&](int k) {
-        const auto values = valueSet(k, regs, count);
-        QVERIFY(sim.command(command(values)));
-        QVERIFY(decoding::getFullData(frameOf(values, regs)));
+    auto expect = [&](int k) {
+        QVERIFY(decoding::getFullData(frameOf(valueSet(k, regs, count), regs)));
         expected.insert(RecordOf::fields(*log).join(QStringLiteral(", ")));
     };
-    useSet(0);
+    auto useSet = [&](int k) {
+        QVERIFY(sim.command(command(valueSet(k, regs, count))));
+        expect(k);
+    };
+    QVERIFY(sim.command(command(valueSet(0, regs, count))));
     log->btnBrowse()->click();
     log->btnStart()->click();
     QVERIFY(log->isLogging());
+    expect(0);
     QElapsedTimer clock;
     clock.start();
     for (int k = 1; k < kValueSets; ++k) {
         // Logging for its full time is the point here, not a wait for luck.
-        while (clock.elapsed() < qint64(k) * kLoggingSeconds * 1000 / kValueSets)
+        while (clock.elapsed() < qint64(k) * loggingSeconds() * 1000 / kValueSets)
             QTest::qWait(200);
         useSet(k);
     }
-    while (clock.elapsed() < kLoggingSeconds * 1000)
+    while (clock.elapsed() < loggingSeconds() * 1000)
         QTest::qWait(200);
     log->btnStop()->click();
     QVERIFY(!log->isLogging());
@@ -191,7 +201,7 @@ void NoisyLineLogTest::oneLine()
                                          + wrong.mid(0, 5).join('\n') + QStringLiteral("\nframes sent:\n")
                                          + QStringList(expected.values()).join('\n')));
     // Not a vacuous pass: the grid is found again after every break.
-    QVERIFY2(records >= kLoggingSeconds * 3, qPrintable(QString::number(records)));
+    QVERIFY2(records >= loggingSeconds() * 3, qPrintable(QString::number(records)));
 }
 
 QTEST_MAIN(NoisyLineLogTest)

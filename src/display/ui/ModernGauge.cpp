@@ -59,7 +59,8 @@ void ModernGauge::Value(float value)
         curValue_ = value;
     // Only the arc stops at the scale's end; the label says what was read.
     reading_ = std::isnan(value) ? curValue_ : value;
-    const QString text = valueText(reading_, valueDecimals_);
+    // No reading (a wide-band status): the label says so instead of a number.
+    const QString text = std::isnan(value) ? QStringLiteral("--.--") : valueText(reading_, valueDecimals_);
     if (double(reading_) >= double(scaleWarn_) && alertEnabled_) {
         if (!alertOn_) {
             setLabelBackground(0x0000FF);

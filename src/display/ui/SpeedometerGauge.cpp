@@ -106,7 +106,7 @@ void SpeedometerGauge::setValue(float sng_NewVal)
     else
         curValue = sng_NewVal;
     // Only the needle stops at the scale's end; the text says what was read.
-    reading = std::isnan(v) ? curValue : sng_NewVal;
+    reading = sng_NewVal;
 
     if (double(reading) >= scaleWarn && alertEnabled) {
         if (!alertOn) {
@@ -140,7 +140,8 @@ void SpeedometerGauge::drawNeedle()
     // A text that grows or shrinks stays centred, rather than hanging off the place
     // its earlier text had.
     if (valueLabel) {
-        valueLabel->setText(valueText(reading, valueDecimals));
+        // No reading (a wide-band status): the text says so instead of a number.
+        valueLabel->setText(std::isnan(reading) ? QStringLiteral("--.--") : valueText(reading, valueDecimals));
         centreAcross(valueLabel);
     }
 

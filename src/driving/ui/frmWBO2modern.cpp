@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <limits>
 
 namespace {
 
@@ -152,6 +153,9 @@ void frmWBO2modern::showStatus()
 {
     if (!loaded_)
         return;
+    // A status carries no ratio: the gauge shows none rather than the last one.
+    if (!shared().WBo2Current)
+        gauge_.Value(std::numeric_limits<float>::quiet_NaN());
     const auto &values = shared().WBo2Values;
     wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
     wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
