@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -209,6 +210,8 @@ private slots:
         QTest::newRow("arabic exponent") << "ar_EG" << 1e-05f << "1e-05";
         QTest::newRow("persian digits") << "fa_IR" << 1234.5f << "1234.5";
         QTest::newRow("bengali digits") << "bn_BD" << 2450.0f << "2450";
+        // No reading (a wide-band status): a field that is no number, which the loader reads as a gap.
+        QTest::newRow("no reading") << "C" << std::numeric_limits<float>::quiet_NaN() << "--.--";
     }
     void valueText()
     {
