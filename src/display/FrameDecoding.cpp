@@ -143,7 +143,8 @@ void decodeParam(int i, Walk &w, const Units &u, float *values)
     case 19: v = u.diesel ? r0(w.word() * 0.0977) : r2(w.word() * 0.01); break;
     case 20:
     case 21: v = std::numeric_limits<float>::quiet_NaN(); break; // settled once the frame is read
-    case 24: v = shared().WBo2Values[0]; break;
+    // A controller status carries no ratio: no number rather than the last one.
+    case 24: v = shared().WBo2Current ? shared().WBo2Values[0] : std::numeric_limits<float>::quiet_NaN(); break;
     case 29: v = r1(w.word() * 0.000244); break;
     case 30: v = u.diesel ? r1(w.byte() * 0.533) : r2(w.byte() * 0.02); break;
     case 33: v = u.diesel ? temperature(w.byte(), u) : r2(w.byte() * 0.02); break;

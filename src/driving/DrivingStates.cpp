@@ -33,7 +33,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.sendData(0xF0, kTrialStream, 6);
     });
     d.setHandler(kTrialStream, [this](QByteArray &block) {
-        driving::getSpeedData(block);
+        if (const auto frame = link_.streamFrame(block, 1))
+            driving::getSpeedData(*frame);
         withWindow<SpeedTrialView>(host_, kTrialWindow,
                                    [](SpeedTrialView &w) { w.checkSpeed(shared().ParamValues[6]); });
         link_.setProgBar();
@@ -69,7 +70,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     });
     // A block without a frame still makes a sample: the previous values over the new time.
     d.setHandler(kTripStream, [this](QByteArray &block) {
-        decoding::getTripData(block);
+        if (const auto frame = link_.streamFrame(block, 5))
+            decoding::getTripData(*frame);
         withWindow<TripView>(host_, kTripWindow, [](TripView &w) { w.setTripDisplay(); });
         link_.setProgBar();
     });

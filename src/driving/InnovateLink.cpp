@@ -97,8 +97,9 @@ void InnovateLink::MTS1_SampleReady()
     const auto s = std::int16_t(sample);
     if (mts_.inputType() == kLambdaInput) {
         const int function = mts_.inputFunction();
-        if (function == 0 || function == 1) {
-            const double x = function == 1 ? s * 0.1 : (s / 1000.0 + 0.5) * double(mts_.inputAfrMultiplier());
+        // Only function 0 carries lambda; 1 is the free-air O2 level, a status like the others.
+        if (function == 0) {
+            const double x = (s / 1000.0 + 0.5) * double(mts_.inputAfrMultiplier());
             values[0] = float(convert::roundTo(x, 2));
             view_.setAfrForeColor(wideband::afrColour(values[0]));
             view_.setAfrText(convert::generalText(values[0]));

@@ -128,8 +128,10 @@ void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTre
 
 void EcuLink::sendByte(std::uint8_t byte)
 {
-    if (byte == 0xF0)
+    if (byte == 0xF0) {
         frames_.restart();
+        streamWatch_.streamStarted();
+    }
     ++sent_;
     port_.output(QByteArray(1, char(byte)));
     if (stop_.active || stateKind(ReadMode) != StateKind::Resting)

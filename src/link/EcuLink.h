@@ -1,6 +1,7 @@
 #pragma once
 #include "link/DebugLog.h"
 #include "link/FrameStream.h"
+#include "link/StreamWatch.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/CommPort.h"
 
@@ -58,7 +59,7 @@ public:
     std::int16_t ReadMode = 0;
     std::uint8_t Counter = 0;
     std::uint8_t AdrReaCom = 0;
-    std::array<std::uint8_t, 51> diagData{};
+    std::array<std::uint8_t, 256> diagData{};
 
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Shows the message of a failure; false when the port did not open.
@@ -78,10 +79,14 @@ public:
     void startData();
     // The stream's frames across blocks: the last whole frame the block completed.
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
-    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1)
+    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
     {
-        return frames_.take(block, expectedCount);
+        auto frame = frames_.take(block, expectedCount, maxCount);
+        streamWatch_.blockRead(frame.has_value());
+        return frame;
     }
+    // Tells when the running stream stops bringing frames.
+    StreamWatch &streamWatch() { return streamWatch_; }
     // kStopped, 0x30, a 100 ms wait, then a flush.
     void stopData();
 
@@ -199,6 +204,7 @@ private:
     ReceiveDispatcher dispatcher_;
     DebugLog debugLog_;
     frames::FrameStream frames_;
+    StreamWatch streamWatch_{[this] { return stateKind(ReadMode) == StateKind::Streaming; }};
     QString debugFolder_;
     int progCount_ = 0;
     bool inHandler_ = false;

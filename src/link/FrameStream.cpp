@@ -63,42 +63,77 @@ void FrameStream::restart()
     lockedCount_ = -1;
 }
 
-bool FrameStream::fits(int count, int expectedCount) const { return expectedCount < 0 || count == expectedCount; }
+bool FrameStream::candidate(qsizetype p, int expectedCount, int maxCount) const
+{
+    if (p + 1 >= pending_.size() || at(pending_, p) != kHeader)
+        return false;
+    const int count = at(pending_, p + 1);
+    return (expectedCount < 0 || count == expectedCount) && count <= maxCount;
+}
 
-std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expectedCount)
+bool FrameStream::search(int expectedCount, int maxCount)
+{
+    const qsizetype size = pending_.size();
+    std::optional<qsizetype> waiting; // the earliest header whose next one has not come yet
+    for (qsizetype p = 0; p + 1 < size; ++p) {
+        if (!candidate(p, expectedCount, maxCount))
+            continue;
+        const int count = at(pending_, p + 1);
+        const qsizetype next = p + count + 2;
+        if (next + 1 >= size) {
+            waiting = waiting.value_or(p);
+            continue;
+        }
+        if (at(pending_, next) != kHeader || at(pending_, next + 1) != count) {
+            // No header follows: garbage after a frame, or no frame. Either way what
+            // it spans is no place to look for a header (it would be its data).
+            p = next - 1;
+            continue;
+        }
+        if (waiting) {
+            // An earlier header may still be the frame's: only a longer chain outweighs it.
+            const qsizetype third = next + count + 2;
+            if (third + 1 >= size || at(pending_, third) != kHeader || at(pending_, third + 1) != count)
+                continue;
+        }
+        pending_.remove(0, p);
+        locked_ = true;
+        lockedCount_ = count;
+        return true;
+    }
+    if (waiting)
+        pending_.remove(0, *waiting);
+    else if (size > 0)
+        pending_.remove(0, at(pending_, size - 1) == kHeader ? size - 1 : size);
+    return false;
+}
+
+std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expectedCount, int maxCount)
 {
     pending_.append(block);
     std::optional<QByteArray> frame;
     for (;;) {
-        if (!locked_) {
-            const qsizetype p = pending_.indexOf(char(kHeader));
-            if (p < 0) {
-                pending_.clear();
-                break;
-            }
-            pending_.remove(0, p);
-        }
-        if (pending_.size() < 2)
+        if (!locked_ && !search(expectedCount, maxCount))
             break;
-        const int count = at(pending_, 1);
-        bool consistent = at(pending_, 0) == kHeader && fits(count, expectedCount)
-                          && (!locked_ || count == lockedCount_);
-        // The next header's place decides; until it has arrived, wait for it.
-        if (consistent && pending_.size() < count + 4)
+        if (pending_.isEmpty())
             break;
-        consistent = consistent && nextHeaderAgrees(pending_, 0, count);
-        if (!consistent) {
-            // Off the grid (a lost byte, a changed list): search again from here.
-            if (locked_)
-                locked_ = false;
-            else
-                pending_.remove(0, 1);
+        const qsizetype length = lockedCount_ + 2;
+        const bool header = at(pending_, 0) == kHeader && (pending_.size() < 2 || at(pending_, 1) == lockedCount_);
+        if (!header) {
+            // Off the grid (garbage, a lost byte, a changed list): search again from here.
+            locked_ = false;
             continue;
         }
-        locked_ = true;
-        lockedCount_ = count;
-        frame = pending_.left(count + 2);
-        pending_.remove(0, count + 2);
+        if (pending_.size() < length)
+            break;
+        // The bytes after the frame, as far as they have come, must begin the next header.
+        const bool followed = (pending_.size() <= length || at(pending_, length) == kHeader)
+                              && (pending_.size() <= length + 1 || at(pending_, length + 1) == lockedCount_);
+        if (followed)
+            frame = pending_.left(length);
+        else
+            locked_ = false;
+        pending_.remove(0, length);
     }
     return frame;
 }

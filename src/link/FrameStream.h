@@ -19,20 +19,29 @@ std::optional<qsizetype> findHeader(const QByteArray &block, qsizetype last, int
 std::optional<qsizetype> findFrame(const QByteArray &block, qsizetype last, int expectedCount = -1);
 
 // Frames taken across receive blocks, for a stream whose frame can be longer
-// than a block. A frame is handed out once the next header has come a frame
-// length on; the first such frame fixes the grid, and later frames are taken on
-// it (a data byte 0xFF followed by the count never shifts it). A frame cut off,
-// by a stop or a lost line, is never handed out; off the grid, the search
-// starts again.
+// than a block. Before the grid is known, the first header whose next header
+// lies a frame length on with the same count fixes it (a later candidate inside
+// that frame is its data); one whose next header is not there still spans its
+// frame, and the search goes on behind it; an earlier header still waiting for
+// its next one gives way only to a chain of three. On the grid, a frame is handed out as
+// soon as its last byte has come, unless the bytes after it already show that
+// no header follows. A frame on the grid owns its data: after a break the
+// search starts behind it, and nothing is handed out until the grid is found
+// again. A frame cut off, by a stop or a lost line, is never handed out.
 class FrameStream {
 public:
     // A new stream: what was kept of the last one is forgotten.
     void restart();
     // Adds a received block; the last whole frame it completed (header included).
-    std::optional<QByteArray> take(const QByteArray &block, int expectedCount = -1);
+    // `maxCount` is the largest count the unit sends in this stream: a larger one is no header.
+    std::optional<QByteArray> take(const QByteArray &block, int expectedCount = -1, int maxCount = 255);
+    // True while frames are taken on a known grid.
+    bool locked() const { return locked_; }
 
 private:
-    bool fits(int count, int expectedCount) const;
+    bool candidate(qsizetype p, int expectedCount, int maxCount) const;
+    // Searches the unlocked bytes; true when it locked on a grid.
+    bool search(int expectedCount, int maxCount);
 
     QByteArray pending_;
     bool locked_ = false;

@@ -9,8 +9,6 @@ namespace faults {
 namespace {
 
 // The frame starts no later than this in a block.
-constexpr int kLastFrameStart = 90;
-constexpr int kLastCell = 50;
 
 constexpr CodeText kPetrol[] = {
     {0x55, "Code 55: No Faults"},
@@ -238,16 +236,14 @@ const QString kNoFaults = QStringLiteral("Code 55: No Faults");
 
 bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData)
 {
-    // Only a whole, consistent frame: a part copy would list older cells as this
-    // frame's codes, and a code 0xFF (a real code) is no header.
-    const auto start = frames::findFrame(Rdata, kLastFrameStart);
-    if (!start)
+    // The frame is whole: decoded from its first byte, never searched again (a code
+    // 0xFF is no header). A part copy would list older cells as this frame's codes.
+    if (Rdata.size() < 2 || std::uint8_t(Rdata[0]) != 0xFF || Rdata.size() < std::uint8_t(Rdata[1]) + 2)
         return false;
-    const int n = std::uint8_t(Rdata[*start + 1]);
-    const int copied = std::min(n, kLastCell);
+    const int n = std::uint8_t(Rdata[1]);
     diagData[0] = std::uint8_t(n);
-    for (int k = 1; k <= copied; ++k)
-        diagData[std::size_t(k)] = std::uint8_t(Rdata[*start + 1 + k]);
+    for (int k = 1; k <= n; ++k)
+        diagData[std::size_t(k)] = std::uint8_t(Rdata[1 + k]);
     return true;
 }
 
@@ -265,19 +261,21 @@ std::optional<QString> codeText(std::uint8_t code, bool diesel)
 Listing listCodes(const DiagBuffer &diagCodes, bool diesel)
 {
     Listing out;
-    // A count above 50 lists the 25 pairs the buffer holds; an odd count takes the byte after it as start count.
-    const int n = std::min<int>(diagCodes[0], kLastCell);
+    // Every pair the frame carries; an odd count leaves the last code without its
+    // start count, which is then not shown (the cell after the frame is an older frame's).
+    const int n = diagCodes[0];
     bool noFaults = false;
-    for (int i = 1; i <= n && i + 1 <= kLastCell; i += 2) {
+    for (int i = 1; i <= n; i += 2) {
         const std::uint8_t c = diagCodes[std::size_t(i)];
-        const std::uint8_t s = diagCodes[std::size_t(i + 1)];
         // "No Faults" beside a reported code would hide it: it is shown only alone.
         if (c == 0x55) {
             noFaults = true;
             continue;
         }
-        const QString suffix = QStringLiteral(" >Car started ") + QString::number(s)
-                               + QStringLiteral(" times with this fault\r\n");
+        const QString suffix = i + 1 <= n ? QStringLiteral(" >Car started ")
+                                                + QString::number(diagCodes[std::size_t(i + 1)])
+                                                + QStringLiteral(" times with this fault\r\n")
+                                          : QStringLiteral("\r\n");
         if (const auto row = codeText(c, diesel))
             out.text += *row + suffix;
         else if (diesel) // a code the table does not know is a fault all the same

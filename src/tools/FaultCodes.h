@@ -9,14 +9,13 @@
 // The engine ECU's fault-code frame and the fixed English texts of its codes.
 namespace faults {
 
-using DiagBuffer = std::array<std::uint8_t, 51>;
+// Room for every code a frame can carry: the count byte and up to 255 data bytes.
+using DiagBuffer = std::array<std::uint8_t, 256>;
 
-// Copies the fault-code frame of a streamed block into `diagData`: the frame
-// starts at the first consistent header at positions 0 to 90; cell 0 = its
-// count byte n, cells 1.. = its data bytes, up to cell 50; cells beyond keep
-// what they held. Only a whole frame is copied; no frame or a frame cut off by
-// the block's end changes nothing and gives false (the chain hands over frames
-// taken across blocks).
+// Copies a whole fault-code frame, as the stream hands it over (0xFF, count n,
+// n data bytes, from its first byte), into `diagData`: cell 0 = n, cells 1 to n
+// its data bytes; cells beyond keep what they held. Anything else (no header at
+// the first byte, fewer than n data bytes) changes nothing and gives false.
 bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData);
 
 struct CodeText {

@@ -55,8 +55,11 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
         link_.setProgBar();
     });
     d.setHandler(kTraceStream, [this](QByteArray &block) {
-        if (MapTraceView *w = window())
-            w->getTraceData(block);
+        // Frames on the stream's own grid: an engine-speed byte 0xFF followed by 03 never shifts them.
+        if (MapTraceView *w = window()) {
+            if (const auto frame = link_.streamFrame(block, 3))
+                w->getTraceData(*frame);
+        }
         else
             backToIdle();
         link_.setProgBar();

@@ -35,7 +35,9 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     // Every block refreshes the display (the values stand as they were without a
     // whole frame); a log record is written only for a whole frame.
     d.setHandler(kHicasDisplay, [this](QByteArray &block) {
-        const bool frame = units::getDataDataDispHICAS(block);
+        // Frames on the stream's own grid: a speed or angle byte 0xFF never shifts them.
+        const auto whole = link_.streamFrame(block);
+        const bool frame = whole && units::decodeHicasFrame(*whole);
         showHicasFrame();
         if (frame && shared().DataLogHICAS)
             withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
@@ -48,7 +50,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(kHicasLogStop, 0xCF, &C::DataLogHICAS1);
     onEach(kHicasLogCommand, 0x60, &C::iniDataLogHICASstart);
     d.setHandler(kHicasLogging, [this](QByteArray &block) {
-        if (units::getDataDataDispHICAS(block))
+        const auto whole = link_.streamFrame(block);
+        if (whole && units::decodeHicasFrame(*whole))
             withWindow<DataLogWriter>(host_, kDataLogHICAS, [](DataLogWriter &w) { w.saveLogData(); });
         link_.setProgBar();
     });
@@ -94,7 +97,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(kDiscNoCommand, 0xA5, &C::DiscNoAirBag2);
     onEach(kDiscNoRegister, 0xAC, &C::iniDiscNoAirBagstart);
     d.setHandler(kDiscNo, [this](QByteArray &block) {
-        if (const auto discNo = units::getDiscNoAirBag(block))
+        const auto frame = link_.streamFrame(block);
+        if (const auto discNo = frame ? units::getDiscNoAirBag(*frame) : std::nullopt)
             withWindow<DiscNoView>(host_, kDiscNoAirBag, [&](DiscNoView &w) { w.displayDiscNo(*discNo); });
         link_.setProgBar();
     });

@@ -16,16 +16,14 @@ std::uint8_t at(const QByteArray &Rdata, qsizetype i) { return std::uint8_t(Rdat
 
 bool copyCodeFrame(const QByteArray &Rdata, DiagBuffer &diagData)
 {
-    // Only a whole, consistent frame: a part copy would list older cells as this
-    // frame's codes, and a code 0xFF is no header.
-    const auto p = frames::findFrame(Rdata, 27);
-    if (!p)
+    // The frame is whole: decoded from its first byte, never searched again (an
+    // inner FF 00 among the codes is no header). A part copy would list older cells.
+    if (Rdata.size() < 2 || at(Rdata, 0) != 0xFF || Rdata.size() < at(Rdata, 1) + 2)
         return false;
-    const int n = at(Rdata, *p + 1);
-    const int copied = std::min(n, int(diagData.size()) - 1);
+    const int n = at(Rdata, 1);
     diagData[0] = std::uint8_t(n);
-    for (int k = 1; k <= copied; ++k)
-        diagData[std::size_t(k)] = at(Rdata, *p + 1 + k);
+    for (int k = 1; k <= n; ++k)
+        diagData[std::size_t(k)] = at(Rdata, 1 + k);
     return true;
 }
 
@@ -37,7 +35,14 @@ bool getDataDataDispHICAS(const QByteArray &Rdata)
     // Only a whole frame: a cut one would mix two readings.
     if (!found || *found + 7 >= Rdata.size())
         return false;
-    const qsizetype p = *found;
+    return decodeHicasFrame(Rdata.mid(*found));
+}
+
+bool decodeHicasFrame(const QByteArray &Rdata)
+{
+    const qsizetype p = 0;
+    if (Rdata.size() < 8 || at(Rdata, 0) != 0xFF)
+        return false;
     const SharedData &d = shared();
     const std::uint8_t s = at(Rdata, p + 2);
     const double speed = d.mph ? s / 1.6 * double(d.SpeedCorrect) : double(float(s) * d.SpeedCorrect);

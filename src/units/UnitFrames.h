@@ -19,19 +19,20 @@ extern std::array<bool, 6> hicasFlags;
 // header (see link/FrameStream.h) in a short window at the start of the block.
 namespace units {
 
-using DiagBuffer = std::array<std::uint8_t, 51>;
+// Room for every code a frame can carry: the count byte and up to 255 codes.
+using DiagBuffer = std::array<std::uint8_t, 256>;
 
 // HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
 // HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
 // nothing changed, without a header or when the block ends inside the frame.
 bool getDataDataDispHICAS(const QByteArray &Rdata);
+// The same from a whole frame as the stream hands it over, from its first byte.
+bool decodeHicasFrame(const QByteArray &frame);
 
-// Code frame (0xFF, count n, n code bytes) into `diagData`: cell 0 = n, cells 1
-// to n the codes; cells beyond n keep what they held. Header at index 0 to 27,
-// consistent with the next one where the block holds it. A count above 50
-// copies the first 50 codes. False, and nothing changed, without a header or
-// when the block ends inside the frame (the chains hand over frames taken
-// across blocks).
+// A whole code frame as the stream hands it over (0xFF, count n, n code bytes,
+// from its first byte) into `diagData`: cell 0 = n, cells 1 to n the codes;
+// cells beyond n keep what they held. False, and nothing changed, when the
+// frame does not start with 0xFF or holds fewer than n codes.
 bool getSelfDiagDataHICAS(const QByteArray &Rdata, DiagBuffer &diagData);
 bool getSelfDiagDataAirBag(const QByteArray &Rdata, DiagBuffer &diagData);
 bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData);

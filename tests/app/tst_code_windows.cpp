@@ -1,5 +1,6 @@
 // The three fault-code windows (engine, HICAS, air bag current and past) against
-// the simulated units on a real line (stale tails, adapter batching): each case
+// the simulated units on a noisy real line (stale tails, adapter batching,
+// garbage between frames): each case
 // is read 20 times, and every listing the window shows must be exactly the
 // codes the unit reported, whatever the frame's length or the codes' bytes.
 #include "app/EngineFunctions.h"
@@ -119,13 +120,19 @@ private slots:
         l28 << QStringList(13, l42);
         QTest::newRow("air bag, 28 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*13 FF 00 42*13"}
                                            << lines(l28);
-        // The buffer holds 50 codes: those are listed.
+        // Every code of the frame, beyond the 50th too.
         QStringList l51 = QStringList(25, l41) << unknownFF;
-        l51 << QStringList(24, l42);
+        l51 << QStringList(25, l42);
         QTest::newRow("air bag, 51 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*25 FF 42*25"}
                                            << lines(l51);
+        QStringList l255 = QStringList(127, l41) << unknownFF << "Code 00: No description";
+        l255 << QStringList(126, l42);
         QTest::newRow("air bag, 255 codes") << Window::AirBag << QStringList{"--codes-airbag", "41*127 FF 00 42*126"}
-                                            << lines(QStringList(50, l41));
+                                            << lines(l255);
+        // An inner FF 00 is two codes, not an empty frame.
+        QTest::newRow("air bag, FF 00 among 6 codes") << Window::AirBag << QStringList{"--codes-airbag", "41 FF 00 FF 00 42"}
+                                                      << lines({l41, unknownFF, "Code 00: No description", unknownFF,
+                                                                "Code 00: No description", l42});
         QTest::newRow("air bag past, 00 FF 41")
             << Window::AirBagPast << QStringList{"--codes-airbag-past", "00 FF 41"}
             << lines({"Code 00: No description", unknownFF, l41});
@@ -143,7 +150,7 @@ private slots:
                                          << lines(hicas25);
         QTest::newRow("HICAS, 26 pairs") << Window::Hicas
                                          << QStringList{"--codes-hicas", pairs25.join(' ') + " 00 1A"}
-                                         << lines(hicas25);
+                                         << lines(hicas25 + QStringList{"Code 1A: No description"});
         QTest::newRow("HICAS, no faults beside a code") << Window::Hicas << QStringList{"--codes-hicas", "00 21 00 54"}
                                                         << lines({"Code 21: Vehicle speed signal"});
 
@@ -157,6 +164,16 @@ private slots:
         // FF 04 in a frame of 4 data bytes reads like its own header.
         QTest::newRow("engine, code FF with the count") << Window::Engine << QStringList{"--codes-ecu", "FF 04 12 03"}
                                                         << engineLine(cFF, 4) + engineLine(c12, 3);
+        QString engine26;
+        QStringList pairs26;
+        for (int k = 0; k < 26; ++k) {
+            pairs26 << QStringLiteral("12 %1").arg(k + 1, 2, 16, QLatin1Char('0'));
+            engine26 += engineLine(c12, k + 1);
+        }
+        QTest::newRow("engine, 26 pairs") << Window::Engine << QStringList{"--codes-ecu", pairs26.join(' ')} << engine26;
+        // An odd count: the last code has no start count in the frame.
+        QTest::newRow("engine, odd count") << Window::Engine << QStringList{"--codes-ecu", "12 03 14"}
+                                           << engineLine(c12, 3) + "Code 14: Speed Sensor circuit (P0500)\r\n";
         QTest::newRow("diesel engine, unknown code")
             << Window::Engine << QStringList{"--diesel", "--codes-ecu", "1A 02 A1 04"}
             << engineLine("Code 1A: No description", 2) + engineLine("Code 101: Catalyst", 4);
@@ -167,7 +184,10 @@ private slots:
         QFETCH(QStringList, simArgs);
         QFETCH(QString, listed);
         TestEnv env;
-        SimUnits sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A"} + simArgs);
+        // A noisy line: 5 % of the frame gaps carry garbage.
+        SimUnits sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--gap-garbage", "5",
+                                                  "--gap-seed", QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())))}
+                                          + simArgs);
         QVERIFY(sim.ready());
         startup::writeDefaults("/opt");
         settings::write("Comms", "ComPortAuto", "0");

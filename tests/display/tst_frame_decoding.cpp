@@ -307,9 +307,11 @@ void FrameDecodingTest::wideBandCopied()
 {
     selectOnly({24, 3}, 1);
     decoding::getFullData(frame(QByteArray::fromHex("8C"), 6));
-    QCOMPARE(value(24), 0.0f); // nothing from the wide-band link yet
+    // Nothing from the wide-band link yet: no ratio, rather than a number that was never read.
+    QVERIFY(std::isnan(value(24)));
     QCOMPARE(value(3), 90.0f);
     shared().WBo2Values[0] = 14.7f;
+    shared().WBo2Current = true;
     decoding::getFullData(frame(QByteArray::fromHex("8C"), 6));
     QCOMPARE(value(24), 14.7f);
 }
@@ -498,6 +500,7 @@ void FrameDecodingTest::dashboardComputedGauges()
     d.DashFrameLen = 0;
     d.ParamValues[12] = 2.5f;
     d.WBo2Values[0] = 14.7f;
+    d.WBo2Current = true;
     decoding::getDashData(frame(QByteArray::fromHex("006028"), 10));
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);

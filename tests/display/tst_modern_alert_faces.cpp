@@ -85,6 +85,7 @@ AlertWindow wideBand()
     auto *w = new frmWBO2modern;
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(); }, w->picGauge()};
     shared().WBo2Values[0] = top;
+    shared().WBo2Current = true; // a reading, not a status
     w->WBO2show();
     return a;
 }

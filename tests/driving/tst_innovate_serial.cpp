@@ -169,12 +169,17 @@ private slots:
             QVERIFY(!modern->lblWlable()->isHidden());
             QCOMPARE(rig.afr(), QString("--.--"));
             QVERIFY(!shared().WBo2Current);
-            QCOMPARE(classic->lblValue()->text(), QString("13.23"));
+            // The gauge shows no ratio beside the status, not the last one.
+            QCOMPARE(classic->lblValue()->text(), QString("--.--"));
             QVERIFY(qAbs(lastPoint(classic->Graph1()) - 13.23) < 1e-4);
         }
+        // The free-air O2 level is the status "O2", no ratio of 20.9.
         QVERIFY(sim.command("o2 20.9"));
-        QVERIFY(waitFor([&] { return rig.afrIs("20.9"); }));
-        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QVERIFY(waitFor([&] { return shared().WBo2Values[9] == 6.f; }));
+        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "O2" && modern->lblwPID()->text() == "O2"; }));
+        QCOMPARE(rig.afr(), QString("--.--"));
+        QCOMPARE(classic->lblValue()->text(), QString("--.--"));
+        QVERIFY(!shared().WBo2Current);
 
         // A byte lost on the line costs one packet, never a wrong reading.
         QVERIFY(sim.command("lambda 1.0"));

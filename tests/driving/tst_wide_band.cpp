@@ -532,8 +532,9 @@ private slots:
         QTest::addColumn<int>("colour");
         QTest::newRow("lambda 1.0") << 1 << 0 << 500 << 14.7f << 0 << "14.7" << 0xFF;
         QTest::newRow("lambda 0.5") << 1 << 0 << 0 << 7.35f << 0 << "7.35" << 0xFF00;
-        QTest::newRow("whole ratio") << 1 << 1 << 140 << 14.0f << 0 << "14" << 0xFF00;
-        QTest::newRow("function 1") << 1 << 1 << 209 << 20.9f << 0 << "20.9" << 0xFF;
+        QTest::newRow("O2 level 14.0 %") << 1 << 1 << 140 << 9.f << 6 << "--.--" << 0;
+        // Function 1 is the free-air O2 level, no ratio: the status "O2".
+        QTest::newRow("function 1 (O2 level)") << 1 << 1 << 209 << 9.f << 6 << "--.--" << 0;
         QTest::newRow("function 3 (status)") << 1 << 3 << 209 << 9.f << 8 << "--.--" << 0;
         QTest::newRow("not lambda") << 2 << 0 << 500 << 9.f << 15 << "--.--" << 0;
         QTest::newRow("calibrating (function 2)") << 1 << 2 << 0 << 9.f << 7 << "--.--" << 0;

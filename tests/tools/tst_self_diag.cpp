@@ -72,33 +72,31 @@ private slots:
     {
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("count");   // cell 0 afterwards
-        QTest::addColumn<QByteArray>("cells"); // cells 1.. afterwards, up to 50
+        QTest::addColumn<QByteArray>("cells"); // cells 1 to 255 afterwards
         // The buffer starts with every cell 0xEE, so kept cells show.
-        const QByteArray old(50, char(0xEE));
+        const QByteArray old(255, char(0xEE));
         auto after = [&](const QByteArray &fresh) { return fresh + old.mid(fresh.size()); };
-        QTest::newRow("frame at 1") << hex("30 FF 04 12 03 55 01 FF 04") << 4 << after(hex("12 03 55 01"));
-        QTest::newRow("count 0") << hex("FF 00 FF 00") << 0 << old;
-        QTest::newRow("first FF at 90") << QByteArray(90, 0) + hex("FF 02 21 07") << 2 << after(hex("21 07"));
-        QTest::newRow("first FF at 91") << QByteArray(91, 0) + hex("FF 02 21 07") << 0xEE << old;
+        // The frame comes whole from the stream and is decoded from its first byte.
+        QTest::newRow("frame") << hex("FF 04 12 03 55 01") << 4 << after(hex("12 03 55 01"));
+        QTest::newRow("count 0") << hex("FF 00") << 0 << old;
+        QTest::newRow("not at the first byte") << hex("30 FF 04 12 03 55 01") << 0xEE << old;
         QTest::newRow("no FF") << hex("30 CF 2E") << 0xEE << old;
         QTest::newRow("empty block") << QByteArray() << 0xEE << old;
-        QTest::newRow("FF as last byte") << hex("00 FF") << 0xEE << old;
-        QTest::newRow("count beyond block") << hex("FF 08 14 05 21") << 0xEE << old;
-        QTest::newRow("frame ends with the block") << hex("00 FF 03 14 05 21") << 3 << after(hex("14 05 21"));
-        QTest::newRow("count 51, cell 50 missing") << hex("FF 33") + QByteArray(49, 0x11) << 0xEE << old;
+        QTest::newRow("FF alone") << hex("FF") << 0xEE << old;
+        QTest::newRow("count beyond the frame") << hex("FF 08 14 05 21") << 0xEE << old;
+        QTest::newRow("count 51, a code missing") << hex("FF 33") + QByteArray(50, 0x11) << 0xEE << old;
         QByteArray big = hex("FF FF");
         for (int k = 0; k < 200; ++k)
             big.append(char(k));
-        QByteArray first50;
-        for (int k = 0; k < 50; ++k)
-            first50.append(char(k));
-        QTest::newRow("count 255, cut off by the block") << big << 0xEE << old;
+        QTest::newRow("count 255, cut off") << big << 0xEE << old;
         big.append(55, 0x11);
-        QTest::newRow("count 255, whole frame") << big << 255 << first50;
-        // A code 0xFF followed by a byte that could be a count is no header.
-        QTest::newRow("code FF") << hex("FF 01 FF 04 12 03 FF 01 FF 04 12 03 FF 01") << 4
-                                 << after(hex("12 03 FF 01"));
-        QTest::newRow("count 51") << hex("FF 33") + first50 + hex("AA") << 51 << first50;
+        // Every code of the frame, not only the first 50.
+        QTest::newRow("count 255, whole frame") << big << 255 << big.mid(2);
+        QTest::newRow("code FF") << hex("FF 04 FF 04 12 03") << 4 << after(hex("FF 04 12 03"));
+        QByteArray codes51;
+        for (int k = 0; k < 51; ++k)
+            codes51.append(char(k));
+        QTest::newRow("count 51") << hex("FF 33") + codes51 << 51 << after(codes51);
     }
     void frameDecoder()
     {
@@ -109,7 +107,7 @@ private slots:
         data.fill(0xEE);
         QCOMPARE(faults::getSelfDiagData(block, data), count != 0xEE);
         QCOMPARE(int(data[0]), count);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(data.data() + 1), 50), cells);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(data.data() + 1), 255), cells);
     }
 
     void speedDecoder_data()
@@ -216,22 +214,27 @@ private slots:
                    + "Code 101: HO2S1 HTR (B2) (P0155)" + suffix(0) + "Code 148: IMMU" + suffix(9)
                    + "Code 16F: Injector Circ-Cyl1 (P0201)" + suffix(7)
             << -1;
-        QTest::newRow("odd count takes the next byte") << buffer({3, 0x12, 3, 0x14, 6}) << false
-                                                       << l12 + "Code 14: Speed Sensor circuit (P0500)" + suffix(6) << -1;
-        // A count above what the buffer holds: its 25 pairs, never beyond.
+        // An odd count: the last code has no start count in the frame; the cell after
+        // it is an older frame's, so none is shown.
+        QTest::newRow("odd count: last code without a start count")
+            << buffer({3, 0x12, 3, 0x14, 6}) << false << l12 + "Code 14: Speed Sensor circuit (P0500)\r\n" << -1;
+        // Every pair the frame carries, beyond 25 too.
         DiagBuffer full{};
-        full[0] = 255;
         QString all;
-        for (int k = 1; k <= 50; k += 2) {
+        for (int k = 1; k <= 56; k += 2) {
             full[std::size_t(k)] = 0x12;
             full[std::size_t(k + 1)] = std::uint8_t(k);
             all += "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(k);
         }
-        QTest::newRow("count 255") << full << false << all << -1;
+        full[0] = 56;
+        QTest::newRow("28 pairs") << full << false << all << -1;
+        full[0] = 52;
+        QTest::newRow("26 pairs") << full << false << all.section("\n", 0, 25, QString::SectionIncludeTrailingSep) << -1;
         full[0] = 49;
-        all.chop(int(("Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(49)).size()));
-        all += "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(49);
-        QTest::newRow("count 49") << full << false << all << -1;
+        QTest::newRow("count 49") << full << false
+                                  << all.section("\n", 0, 23, QString::SectionIncludeTrailingSep)
+                                         + "Code 12: Air-Flow Meter circuit (AFM)(P0100)\r\n"
+                                  << -1;
     }
     void listing()
     {

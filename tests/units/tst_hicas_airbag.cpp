@@ -206,25 +206,30 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<bool>("copied");
         QTest::addColumn<QList<int>>("cells");
-        QTest::newRow("two codes") << hex("00FF021122") << true << QList<int>{2, 0x11, 0x22, 0xEE, 0xEE};
+        // The frame comes whole from the stream and is decoded from its first byte.
+        QTest::newRow("two codes") << hex("FF021122") << true << QList<int>{2, 0x11, 0x22, 0xEE, 0xEE};
         QTest::newRow("count 0") << hex("FF00") << true << QList<int>{0, 0xEE, 0xEE};
         QTest::newRow("no header") << hex("0102030405") << false << QList<int>{0xEE, 0xEE};
-        QTest::newRow("header at 28") << QByteArray(28, '\0') + hex("FF0111") << false << QList<int>{0xEE};
-        QTest::newRow("cut off by the block end") << QByteArray(27, '\0') + hex("FF0511") << false
-                                                  << QList<int>{0xEE, 0xEE};
-        QTest::newRow("count byte at the block end") << hex("0000FF") << false << QList<int>{0xEE};
+        QTest::newRow("not at the first byte") << hex("00FF021122") << false << QList<int>{0xEE, 0xEE};
+        QTest::newRow("cut off") << hex("FF0511") << false << QList<int>{0xEE, 0xEE};
+        QTest::newRow("count byte missing") << hex("FF") << false << QList<int>{0xEE};
         QByteArray big = hex("FFC8");
         for (int i = 0; i < 60; ++i)
             big.append(char(i + 1));
         QTest::newRow("count above 50, cut off") << big << false << QList<int>{0xEE, 0xEE};
         big.append(140, 0x41);
-        QList<int> first{0xC8};
-        for (int i = 1; i <= 50; ++i)
-            first << i;
-        QTest::newRow("count above 50") << big << true << first;
-        // Past codes 00 FF 41: the 0xFF followed by 0x41 is a code, not a header.
-        QTest::newRow("code FF") << hex("FF4100FF03") + hex("00FF41FF0300FF41FF03") << true
-                                 << QList<int>{3, 0x00, 0xFF, 0x41, 0xEE};
+        // Every code of the frame, not only the first 50.
+        QList<int> all{0xC8};
+        for (int i = 1; i <= 60; ++i)
+            all << i;
+        for (int i = 61; i <= 200; ++i)
+            all << 0x41;
+        all << 0xEE;
+        QTest::newRow("count above 50") << big << true << all;
+        // An inner FF 00 is two codes, not a header of no codes.
+        QTest::newRow("FF 00 among the codes") << hex("FF0641FF00FF0042") << true
+                                               << QList<int>{6, 0x41, 0xFF, 0x00, 0xFF, 0x00, 0x42, 0xEE};
+        QTest::newRow("code FF") << hex("FF0300FF41") << true << QList<int>{3, 0x00, 0xFF, 0x41, 0xEE};
     }
     void codeFrame()
     {
@@ -275,7 +280,9 @@ private slots:
         QTest::newRow("21 then 54") << buffer({4, 0x00, 0x21, 0x00, 0x54}) << lines({"Code 21: Vehicle speed signal"});
         QTest::newRow("count 1") << buffer({1, 0x21}) << QString();
         QTest::newRow("count 0") << buffer({0}) << QString();
-        QTest::newRow("count above 50") << buffer({0xFF}, 0x33) << lines(QStringList(25, "Code 33: Engine speed signal"));
+        // Every pair of the frame: 255 codes make 127 pairs and one code without its pair.
+        QTest::newRow("count 255") << buffer({0xFF}, 0x33) << lines(QStringList(127, "Code 33: Engine speed signal"));
+        QTest::newRow("26 pairs") << buffer({52}, 0x33) << lines(QStringList(26, "Code 33: Engine speed signal"));
     }
     void hicasList()
     {
@@ -305,11 +312,11 @@ private slots:
         QTest::newRow("two bytes one text") << buffer({2, 0x81, 0x82})
                                             << lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
         QTest::newRow("last entry") << buffer({1, 0xEF}) << lines({"Indefinite Failures (Airbag)"});
-        // The buffer holds 50 codes: those are listed, and a count above it never reads as none.
-        QTest::newRow("count above 50") << buffer({0xFF}, 0x10)
-                                        << lines(QStringList(50, QStringLiteral("Code 10: No description")));
-        QTest::newRow("count above 50, known") << buffer({51}, 0x41)
-                                               << lines(QStringList(50, "Driver Pre-tensioner (open/vb-short)"));
+        // Every code the frame carries, 255 of them too.
+        QTest::newRow("count 255") << buffer({0xFF}, 0x10)
+                                   << lines(QStringList(255, QStringLiteral("Code 10: No description")));
+        QTest::newRow("count 51, known") << buffer({51}, 0x41)
+                                         << lines(QStringList(51, "Driver Pre-tensioner (open/vb-short)"));
     }
     void airBagList()
     {
@@ -469,7 +476,7 @@ private slots:
         QTest::newRow("kHicasCodes no frame") << int(C::kHicasCodes) << hex("0000") << false << false << QStringList{};
         QTest::newRow("kAirBagCodes codes") << int(C::kAirBagCodes) << hex("00FF0141FF01") << false << false << QStringList{"codes 1"};
         QTest::newRow("kAirBagPastCodes codes") << int(C::kAirBagPastCodes) << hex("FF03414243FF03") << false << false << QStringList{"codes 3"};
-        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013C") << false << false << QStringList{"disc 3c"};
+        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013CFF01") << false << false << QStringList{"disc 3c"};
         QTest::newRow("kDiscNo no frame") << int(C::kDiscNo) << hex("000000000000003C") << false << false << QStringList{};
     }
     void streamStates()

@@ -239,6 +239,8 @@ struct Settings {
     int batchMinMs = 0;        // adapter latency timer; 0: every byte at once
     int batchMaxMs = 0;
     int garbage = 0;
+    int gapGarbagePercent = 0;   // frame gaps of a stream that carry 1 to 3 random bytes
+    unsigned gapSeed = 1;
     AnswerChoice dropAnswers;
     AnswerChoice duplicateAnswers;
     AnswerChoice lateAnswers;
@@ -352,6 +354,9 @@ void usage(FILE* f)
         "  --batch MS|MIN-MAX       deliver output in chunks, as a USB adapter's latency\n"
         "                           timer does (e.g. 1-16), at most 62 bytes a chunk\n"
         "  --garbage N              send N random bytes before each answer\n"
+        "  --gap-garbage PCT        PCT %% of a stream's frame gaps carry 1 to 3 random\n"
+        "                           bytes, as a noisy line does (0)\n"
+        "  --gap-seed N             seed of that noise, apart from all else (1)\n"
         "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
         "           test-code / test-value (the echo of an active test's code / value;\n"
         "           HICAS: of the simulated drive's two bytes), by commas\n"
@@ -367,7 +372,8 @@ void usage(FILE* f)
         "stdin commands: silent on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
-        "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N, quit\n",
+        "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N,\n"
+        "  gap-garbage PCT, quit\n",
         f);
 }
 
@@ -612,6 +618,13 @@ bool parseArgs(int argc, char** argv, Settings& s)
             if (!need()) return false;
             s.garbage = std::atoi(val.c_str());
             if (s.garbage < 0) return bad();
+        } else if (opt == "--gap-garbage") {
+            if (!need()) return false;
+            s.gapGarbagePercent = std::atoi(val.c_str());
+            if (s.gapGarbagePercent < 0 || s.gapGarbagePercent > 100) return bad();
+        } else if (opt == "--gap-seed") {
+            if (!need()) return false;
+            s.gapSeed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
         } else if (opt == "--drop-answer" || opt == "--duplicate-answer"
                    || opt == "--late-answer") {
             if (!need()) return false;
@@ -716,8 +729,19 @@ private:
         return Byte(rng_ >> 7);
     }
 
+    // The line noise between frames has a generator of its own, so that a seed
+    // gives the same noise whatever else draws random bytes.
+    std::uint32_t gapRandom()
+    {
+        gapRng_ ^= gapRng_ << 13;
+        gapRng_ ^= gapRng_ >> 17;
+        gapRng_ ^= gapRng_ << 5;
+        return gapRng_;
+    }
+
     Settings cfg_;
     std::uint32_t rng_;
+    std::uint32_t gapRng_ = cfg_.gapSeed ? cfg_.gapSeed * 2654435761u : 1;
 
     ptyhost::PtyHost host_{"torvane-simunits"};
     FILE* trace_ = nullptr;
@@ -1241,6 +1265,12 @@ void Simulator::queueFrame()
     if (cfg_.trickyData && kind_ == StreamKind::List)
         for (auto& b : d)
             b = trickyByte();
+    if (cfg_.gapGarbagePercent > 0 && int(gapRandom() % 100) < cfg_.gapGarbagePercent) {
+        const int n = 1 + int(gapRandom() % 3);
+        for (int i = 0; i < n; ++i)
+            out_.push_back({Byte(gapRandom() >> 11), true});
+        traceNote("gap garbage " + std::to_string(n));
+    }
     out_.push_back({0xFF, true});
     out_.push_back({Byte(d.size()), true});
     for (Byte b : d)
@@ -1402,6 +1432,10 @@ void Simulator::control(const std::string& line)
                 choice.roles.insert(more.roles.begin(), more.roles.end());
             }
         }
+    } else if (cmd == "gap-garbage") {
+        const int pct = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
+        ok = pct >= 0 && pct <= 100;
+        if (ok) cfg_.gapGarbagePercent = pct;
     } else if (cmd == "late-ms") {
         const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
         ok = ms >= 1;

@@ -11,6 +11,7 @@
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
 #include "link/NoAnswer.h"
+#include "common/ui/StallNotice.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
@@ -123,6 +124,7 @@ void Form2::connectControls()
     connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
+    connect(&link_.streamWatch(), &StreamWatch::stalled, this, &Form2::showStreamStalled);
 }
 
 void Form2::Form_Load(const QString &programFolder)
@@ -255,6 +257,14 @@ void Form2::showNoAnswer(bool overdue)
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *view = dynamic_cast<NoAnswerView *>(w))
             view->showNoAnswer(text);
+}
+
+void Form2::showStreamStalled(bool stalled)
+{
+    const QString text = stalled ? langText(texts::StreamStalled) : QString();
+    for (const char *name : {"Form1", "frmDataDisplayModern", "frmDashboard", "frmDashboardModern", "frmDataDisplayHICAS",
+                             "frmDataDisplayHICASmodern", "frmDataLog", "frmDataLogHICAS"})
+        stallnotice::show(feature::find(QString::fromLatin1(name)), text);
 }
 
 // Esc closes the main window whichever of its controls has the focus, and with it the program.

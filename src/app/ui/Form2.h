@@ -75,6 +75,8 @@ private:
     // An awaited answer is overdue (or came after all): said on the status bar and in the
     // windows that wait on the unit.
     void showNoAnswer(bool overdue);
+    // The live windows say so while the stream brings no frames.
+    void showStreamStalled(bool stalled);
 
     MainWindowLayout layout_;
     EcuLink link_;

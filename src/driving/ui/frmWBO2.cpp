@@ -5,11 +5,13 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
+#include "driving/WideBandView.h"
 #include "driving/ui/Graph.h"
 #include "lang/Texts.h"
 
 #include <QKeyEvent>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -216,6 +218,11 @@ void frmWBO2::WBO2show()
 
 void frmWBO2::showStatus()
 {
+    // A status carries no ratio: the gauge shows none rather than the last one.
+    if (!shared().WBo2Current) {
+        gauge_.setValue(std::numeric_limits<float>::quiet_NaN());
+        lblValue_->setText(wideband::kNoRatio);
+    }
     const auto &values = shared().WBo2Values;
     wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
     wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);

@@ -5,6 +5,7 @@
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
+#include "driving/WideBandView.h"
 #include "driving/ui/Graph.h"
 #include "driving/ui/frmWBO2.h"
 #include "lang/Texts.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <limits>
 
 namespace {
 
@@ -153,6 +155,11 @@ void frmWBO2modern::showStatus()
 {
     if (!loaded_)
         return;
+    // A status carries no ratio: the gauge shows none rather than the last one.
+    if (!shared().WBo2Current) {
+        gauge_.Value(std::numeric_limits<float>::quiet_NaN());
+        lblValue_->setText(wideband::kNoRatio);
+    }
     const auto &values = shared().WBo2Values;
     wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
     wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);

@@ -66,7 +66,6 @@ void frmSelfDiag::displayCodes(const faults::DiagBuffer &diagCodes)
     noteShown_ = false;
     const faults::Listing listing = faults::listCodes(diagCodes, shared().Diesel);
     setText(listing.text, listing.cursor);
-    // Also remembered when the count was above 50, so an oversized frame is not rewritten on every block.
     lastCodes = diagCodes;
 }
 

@@ -1,0 +1,49 @@
+#include "link/StreamWatch.h"
+
+StreamWatch::StreamWatch(std::function<bool()> streaming, QObject *parent)
+    : QObject(parent), streaming_(std::move(streaming))
+{
+    // Coarse on purpose: a quarter of a second late is soon enough to say so.
+    tick_.setInterval(250);
+    connect(&tick_, &QTimer::timeout, this, &StreamWatch::check);
+}
+
+void StreamWatch::streamStarted()
+{
+    armed_ = false;
+    tick_.stop();
+    setStalled(false);
+    sinceFrame_.start();
+}
+
+void StreamWatch::blockRead(bool frame)
+{
+    if (!sinceFrame_.isValid() || frame)
+        sinceFrame_.start();
+    if (!armed_) {
+        armed_ = true;
+        tick_.start();
+    }
+    if (frame)
+        setStalled(false);
+}
+
+void StreamWatch::check()
+{
+    if (!streaming_()) {
+        armed_ = false;
+        tick_.stop();
+        setStalled(false);
+        return;
+    }
+    if (sinceFrame_.elapsed() >= kStallMs)
+        setStalled(true);
+}
+
+void StreamWatch::setStalled(bool on)
+{
+    if (stalled_ == on)
+        return;
+    stalled_ = on;
+    emit stalled(on);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+// Tells when a running stream stops bringing frames: a unit that falls silent
+// mid-stream, or a stalled line. Armed once a reader takes blocks of the stream;
+// stalled after kStallMs without a whole frame, cleared by the next frame or when
+// the link leaves the stream.
+class StreamWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kStallMs = 2000;
+
+    // `streaming` says whether the link is still in a streaming state.
+    explicit StreamWatch(std::function<bool()> streaming, QObject *parent = nullptr);
+
+    // A new stream (0xF0 sent): nothing is stalled yet, no reader seen.
+    void streamStarted();
+    // A reader took a block of the stream; `frame`: it completed a whole frame.
+    void blockRead(bool frame);
+    bool isStalled() const { return stalled_; }
+    // True while a stream with a reader is watched.
+    bool watching() const { return armed_; }
+
+signals:
+    void stalled(bool stalled);
+
+private:
+    void check();
+    void setStalled(bool on);
+
+    std::function<bool()> streaming_;
+    QTimer tick_;
+    QElapsedTimer sinceFrame_;
+    bool armed_ = false;
+    bool stalled_ = false;
+};
