@@ -390,6 +390,39 @@ private slots:
         for (const QString &a : after)
             QVERIFY2(Unit(next) == Unit::Engine && a.startsWith("test ") && a.endsWith(" 30"), qPrintable(a));
     }
+
+    // Closing the program during a wake-up or a port scan that no unit answers: no unit is
+    // selected, so no stop goes out, and the close does not wait for the connect's waits.
+    void shutDownStopsNobody_data()
+    {
+        QTest::addColumn<bool>("scan");
+        QTest::newRow("wake-up") << false;
+        QTest::newRow("port scan") << true;
+    }
+    void shutDownStopsNobody()
+    {
+        QFETCH(bool, scan);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-id", "none", "--trace", trace});
+        QVERIFY(sim.ready());
+        Program p;
+        settings::write("Comms", "ComPortAuto", scan ? "1" : "0");
+        p.main.setStatusBar();
+        bool connectReturned = false;
+        QTimer::singleShot(0, &p.main, [&] {
+            p.connect(Unit::Engine);
+            connectReturned = true;
+        });
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith("\xFF\xFF\xEF"); }));
+        if (scan)
+            tick::WAITmS(300); // in the scan's wait after the wake-up
+        p.main.close();
+        QVERIFY(!p.link().port().portOpen());
+        QVERIFY(waitFor([&] { return connectReturned; }));
+        tick::WAITmS(500);
+        QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray("ff ff ef"));
+    }
 };
 
 QTEST_MAIN(UnchosenCommandsTest)
