@@ -9,10 +9,12 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -23,12 +25,15 @@ constexpr int kPathAccessError = 75;
 constexpr int kAnswerWaitMs = 600;
 constexpr int kStopAnswerWaitMs = 1000;
 constexpr int kStopRetries = 2;
-// Shut-down waits at most this long for the chain to end and the unit to answer the stop.
-constexpr int kShutDownWaitMs = 5000;
+// Shut-down waits at most this long for the chain to end and the unit to answer the stop,
+// so that the program is gone within 5 s of its close.
+constexpr int kShutDownWaitMs = 4500;
 // A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
 constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
 // Set by echoFound while a handler runs: the handler recognised the answer it awaited.
 bool g_answerSeen = false;
+// While a lost answer is stood in for, every awaited answer counts as found.
+bool g_standIn = false;
 } // namespace
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
@@ -78,6 +83,7 @@ bool EcuLink::openPort()
         showOpenFailure(failure);
         return false;
     }
+    selected_ = false;
     openDebugLogIfWanted();
     return true;
 }
@@ -98,17 +104,49 @@ void EcuLink::openDebugLogIfWanted(bool report)
         showOpenFailure(kPathAccessError);
 }
 
-void EcuLink::closePort()
+void EcuLink::closePort(int limitMs)
 {
+    if (port_.portOpen())
+        settle(limitMs);
     cancelEnd();
     if (!port_.portOpen())
         return;
-    stopData();
+    ReadMode = kStopped;
     port_.setPortOpen(false);
+    selected_ = false;
+}
+
+bool EcuLink::settle(int limitMs)
+{
+    if (!port_.portOpen() || !selected_) {
+        // No unit listens for anything of ours: a stop would only reach a unit that never chose to hear it.
+        cancelEnd();
+        ReadMode = kStopped;
+        return true;
+    }
+    auto done = std::make_shared<bool>(false);
+    // The chain ends the safe way; then a stop the unit answers as a stop (repeated where it
+    // took the chain's last byte for an argument), so it is left at rest.
+    endChain([this, done] { beginStop(true, 0, [done] { *done = true; }, {}); });
+    const bool ownedByShutDown = shuttingDown_;
+    QElapsedTimer clock;
+    clock.start();
+    while (!*done && port_.portOpen()) {
+        if (limitMs != kNoLimit && clock.elapsed() >= limitMs)
+            break;
+        if (shuttingDown_ && !ownedByShutDown)
+            break; // the program is closing: its own end takes the link over
+        tick::WAITmS(2);
+    }
+    cancelEnd();
+    ReadMode = kStopped;
+    return *done;
 }
 
 void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh)
 {
+    if (standIn_ && isCommandByte(Sdata))
+        return; // no answer says the unit waits for an argument: a command byte waits for it
     if (stop_.active) {
         // A command right after a stop waits until the stream has really stopped.
         stop_.then = [this, Sdata, RMode, RTresh] { sendData(Sdata, RMode, RTresh); };
@@ -259,11 +297,25 @@ void EcuLink::answerLost()
 {
     if (!ending_)
         return;
-    // The answer that would complete the exchange never came. Where the unit then waits
-    // for a value, the chain sends its own; elsewhere the stop is repeated until the unit
-    // answers it as a stop (a filler there can only be taken for a register or an address).
-    if (const auto it = answerLost_.find(ReadMode); it != answerLost_.end() && it->second()) {
-        if (ending_)
+    // The answer that would complete the exchange has not come in time. Where the unit may
+    // then wait for an argument, any stop byte would be taken for it (a test's code or value,
+    // a register, an address), so none goes out: the chain's own step for the state decides
+    // (false: it waits for the unit's answer), or, without one, the chain's own next
+    // argument goes out as if answered, unless it is a command byte. Such a byte is what the
+    // chain asked for when the unit waits for it, and ignored when the unit never took the
+    // command; the next answer tells which. Elsewhere the stop is repeated until the unit
+    // answers it as a stop.
+    if (const auto it = answerLost_.find(ReadMode); it != answerLost_.end()) {
+        if (it->second() && ending_)
+            endWatch_.start(kAnswerWaitMs);
+        return;
+    }
+    if (stateKind(ReadMode) == StateKind::Argument) {
+        standIn_ = g_standIn = true;
+        const int sentBefore = sent_;
+        dispatchNow(ReadMode, QByteArray());
+        standIn_ = g_standIn = false;
+        if (ending_ && sent_ != sentBefore)
             endWatch_.start(kAnswerWaitMs);
         return;
     }
@@ -274,33 +326,15 @@ void EcuLink::answerLost()
 
 void EcuLink::shutDown()
 {
-    if (port_.portOpen()) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto lost = connect(this, &EcuLink::linkLost, &loop, &QEventLoop::quit);
-        bool stopped = false;
-        auto done = [&stopped, &loop] {
-            stopped = true;
-            loop.quit();
-        };
-        // The chain ends the safe way; then a stop the unit answers as a stop (repeated
-        // where it took the chain's last byte for a value), so it is left at rest.
-        endChain([this, done] { beginStop(true, 0, done, {}); });
-        if (!stopped && port_.portOpen()) {
-            limit.start(kShutDownWaitMs);
-            loop.exec();
-        }
-        disconnect(lost);
-        if (stopped) {
-            cancelEnd();
-            ReadMode = kStopped;
-            port_.setPortOpen(false);
-            return;
-        }
-    }
-    closePort(); // an end that did not finish in time: one stop, then the port closes
+    shuttingDown_ = true;
+    if (port_.portOpen())
+        settle(kShutDownWaitMs);
+    cancelEnd();
+    ReadMode = kStopped;
+    // An end that did not finish in time sends nothing more: the unit may still wait for an
+    // argument, which any byte would complete.
+    port_.setPortOpen(false);
+    selected_ = false;
 }
 
 void EcuLink::abandonChain(std::function<void()> then)
@@ -309,6 +343,31 @@ void EcuLink::abandonChain(std::function<void()> then)
     endWatch_.stop();
     endThen_ = {};
     beginStop(true, then ? 0 : kIdleEntry, std::move(then), {});
+}
+
+void EcuLink::stopExchange(std::function<void()> then)
+{
+    if (ending_) {
+        ending_ = false;
+        endWatch_.stop();
+        auto endThen = std::exchange(endThen_, {});
+        const int answered = endThen ? 0 : endAnswered_;
+        beginStop(true, answered, std::move(endThen), {});
+        return;
+    }
+    beginStop(true, 0, std::move(then), {});
+}
+
+bool EcuLink::isCommandByte(std::uint8_t byte) const
+{
+    // 0x30 is missing: as a command it only stops the unit.
+    for (std::uint8_t command : {0xF0, 0xD0, 0xD1, 0xC1, 0x5A, 0x0A, 0x9F, 0xFF})
+        if (byte == command)
+            return true;
+    if (AdrReaCom != 0 && byte == AdrReaCom)
+        return true;
+    const auto romComm = convert::fromHex(settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")), 2);
+    return romComm && byte == std::uint8_t(*romComm);
 }
 
 bool EcuLink::switchStream(int from, int to)
@@ -459,7 +518,7 @@ void EcuLink::dispatchWatched(int state, QByteArray &block)
 
 bool EcuLink::echoFound(const QByteArray &Rdata, std::uint8_t expected)
 {
-    const bool found = Rdata.contains(char(expected));
+    const bool found = g_standIn || Rdata.contains(char(expected));
     g_answerSeen = g_answerSeen || found;
     return found;
 }
@@ -491,6 +550,8 @@ void EcuLink::MSComm1_OnComm()
 
 void EcuLink::handleBlock(QByteArray block)
 {
+    if (!block.isEmpty())
+        selected_ = true; // a unit answers on this line
     if (stop_.active) {
         stopBlock(block);
         if (debugLog_.isOpen())

@@ -64,8 +64,20 @@ public:
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Shows the message of a failure; false when the port did not open.
     bool openPort();
-    // Stops the stream and closes the port, when it is open.
-    void closePort();
+    // Ends the exchange under way the safe way (see settle), then closes the port, when it is open.
+    void closePort(int limitMs = kNoLimit);
+    // Ends whatever chain runs the safe way and leaves a unit that was selected on this port
+    // stopped, waiting for it (at most `limitMs` when that is not kNoLimit; shut-down ends any
+    // wait). Where an answer never comes that tells whether the unit waits for an argument,
+    // the wait goes on: any byte sent then could be taken for that argument. A line on which
+    // no unit has answered since its last wake-up gets nothing. True when the link ended at
+    // rest; false when the wait was cut short and the unit may still wait for an argument.
+    bool settle(int limitMs = kNoLimit);
+    static constexpr int kNoLimit = -1;
+    // A wake-up begins: no unit is selected until one answers.
+    void wakeUpStarted() { selected_ = false; }
+    // True once a unit has answered since the port opened or the last wake-up began.
+    bool unitSelected() const { return selected_; }
     // Threshold, read length 0, state, then the one byte. During a stop the byte waits
     // until the stop is answered; while a chain ends, only an awaited argument goes out.
     void sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh);
@@ -96,8 +108,9 @@ public:
     void setStateKind(int state, std::function<StateKind()> kind);
     StateKind stateKind(int state) const;
     // What an ending chain sends when the answer awaited in `state` never comes: `step`
-    // sends the argument the unit is still waiting for and returns true; false leaves the
-    // end to the stop's fillers, for a state where a filler cannot be read as a value.
+    // sends a byte that is safe whatever the unit received and returns true; false: nothing
+    // goes out before the unit answers. Without a step an Argument state sends the chain's
+    // own next argument, unless it is a command byte, and any other state a stop.
     void setAnswerLost(int state, std::function<bool()> step);
     std::int16_t state() const { return ReadMode; }
 
@@ -115,11 +128,20 @@ public:
     // The same, with the stop's answer going to the handler of `answered`, as stopStream does.
     void endChainInto(int answered);
     // Shut-down: ends the chain the safe way (waiting for it, within a bound), then stops
-    // the unit and closes the port.
+    // the unit and closes the port. Ends a settle that waits meanwhile.
     void shutDown();
+    bool shuttingDown() const { return shuttingDown_; }
     // Leaves a chain that broke (a missing echo): the unit may stream or wait for an
     // argument, so 0x30 is repeated until the unit answers the stop; then `then`.
     void abandonChain(std::function<void()> then = {});
+    // Ends the exchange under way with a stop, read as an argument where the unit still
+    // takes it for one: for an exchange the unit refused (it answered another byte than the
+    // echo), or one it completed without its answer reaching us. A chain that is ending goes
+    // on to its end from there; otherwise `then` runs after the stop.
+    void stopExchange(std::function<void()> then);
+    // Whether a unit takes `byte` for a command when it waits for none (the memory-read
+    // command byte included, and 0xFF, which begins a wake-up).
+    bool isCommandByte(std::uint8_t byte) const;
     // The idle stream again: stop, then the part-number stream.
     void returnToIdle() { stopStream(kIdleEntry); }
     // True while an end or a stop is under way.
@@ -194,6 +216,9 @@ private:
     bool overdue_ = false;
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;
+    bool selected_ = false;
+    bool standIn_ = false;
+    bool shuttingDown_ = false;
     std::function<void()> endThen_;
     int endAnswered_ = kIdleEntry;
     std::unordered_map<int, StateKind> kinds_;

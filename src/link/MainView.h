@@ -49,6 +49,9 @@ public:
     virtual WideBandControl &mts() = 0;
     virtual void setStatusBar() = 0;
     virtual void btnConnect_Click() = 0;
+    // Ends the exchange under way the safe way, closes the port and closes every unit
+    // function window (a scan of unit ids wakes units none of them was opened for).
+    virtual void endUnitWork() {}
 };
 
 // The nearest of `owner` and its parents that offers T (the window's opener chain).

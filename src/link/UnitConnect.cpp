@@ -7,9 +7,12 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLastScannedPort = 16;
+constexpr int kScanCloseWaitMs = 5000;
 
 std::optional<std::uint8_t> unitId(const char *key)
 {
@@ -33,7 +36,12 @@ void UnitConnect::close()
 
 bool UnitConnect::wait(int ms)
 {
-    tick::WAITmS(ms);
+    // In short slices, so that a close ends the wait at once instead of after it.
+    const std::uint32_t start = tick::now();
+    const auto elapsed = [start] { return std::int64_t(std::uint32_t(tick::now() - start)); };
+    do {
+        tick::WAITmS(std::int32_t(std::clamp<std::int64_t>(ms - elapsed(), 0, 20)));
+    } while (!closed_ && elapsed() < ms);
     return !closed_;
 }
 
@@ -56,6 +64,14 @@ void UnitConnect::connectUnit(Unit unit)
         view_.setEcuNoHICAS(kNoPartNumber);
     }
 
+    // The exchange under way ends the safe way before the port is closed and opened again:
+    // closing it under a unit that waits for an argument would hand it whatever comes next.
+    link_.closePort();
+    if (closed_)
+        return;
+    if (beforeWakeUp_)
+        beforeWakeUp_(unit);
+
     SharedData &d = shared();
     if (!d.ComPortAuto) {
         link_.openPort();
@@ -64,7 +80,6 @@ void UnitConnect::connectUnit(Unit unit)
     }
 
     scanning_ = true;
-    link_.closePort();
     link_.port().setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
     const int start = d.connected ? link_.port().commPort() : 1;
     d.connected = false;
@@ -84,7 +99,8 @@ void UnitConnect::connectUnit(Unit unit)
             break;
         if (d.connected)
             break;
-        link_.closePort();
+        // A unit that answered here but did not finish in time ends the safe way too, within a bound.
+        link_.closePort(kScanCloseWaitMs);
     }
     // Closed meanwhile: no unit may be left streaming on a port the program no longer reads.
     if (closed_)
@@ -123,6 +139,7 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
     if (!id)
         return;
     link_.ReadMode = state;
+    link_.wakeUpStarted();
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id}) {
         if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
             return;
@@ -146,6 +163,7 @@ void UnitConnect::initHICAS()
     const auto id = unitId("ECUidHICAS");
     if (!id)
         return;
+    link_.wakeUpStarted();
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id, std::uint8_t(0xD0)}) {
         if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
             return;

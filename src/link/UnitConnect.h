@@ -2,11 +2,20 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 
+#include <functional>
+
 // Connecting a unit: on the configured port, or by trying ports 1 to 16, each
 // with the unit's wake-up sequence and a wait in which its connect chain runs.
 class UnitConnect {
 public:
+    enum class Unit { Engine, Hicas, AirBag };
+
     UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(view) {}
+
+    // Runs when a connect has ended the exchange under way and closed the port, before it
+    // opens a port again: the windows of the other units are closed there, so none of them
+    // can command the unit woken next.
+    void setBeforeWakeUp(std::function<void(Unit)> beforeWakeUp) { beforeWakeUp_ = std::move(beforeWakeUp); }
 
     void btnConnect_Click();
     void btnConnectHICAS_Click();
@@ -21,7 +30,6 @@ public:
     void close();
 
 private:
-    enum class Unit { Engine, Hicas, AirBag };
     void connectUnit(Unit unit);
     void wakeUp(Unit unit);
     void initECM();
@@ -29,11 +37,12 @@ private:
     void initAirBag();
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
     void initWithAnswer(const char *idKey, std::int16_t state);
-    // A wait of a connect; false when the program closed meanwhile.
+    // A wait of a connect; false when the program closed meanwhile (which ends it at once).
     bool wait(int ms);
 
     EcuLink &link_;
     MainView &view_;
+    std::function<void(Unit)> beforeWakeUp_;
     bool scanning_ = false;
     bool connecting_ = false;
     bool closed_ = false;

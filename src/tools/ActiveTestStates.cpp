@@ -7,6 +7,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDataLogWindow = QStringLiteral("frmDataLog");
@@ -50,9 +52,16 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
     link_.setStateKind(kTestBytes, [this] {
         return last(link_) ? EcuLink::StateKind::Awaiting : EcuLink::StateKind::Argument;
     });
-    // The code's echo lost while the test ends: the unit took the code (0x0A was answered)
-    // and waits for the value, which can only be the user's own.
-    link_.setAnswerLost(kTestBytes, [this] { return releaseValue(); });
+    // 0x0A's echo lost while the test ends: the link sends the user's own code (no command of
+    // the unit, so it is safe whether the unit waits for a code or never heard 0x0A). The
+    // code's echo lost: the value follows only that echo, so nothing goes out before the unit
+    // answers. The value's echo lost: the unit has its value, and a stop ends the test.
+    link_.setAnswerLost(kTestBytes, [this] {
+        if (!last(link_))
+            return false;
+        link_.stopExchange({});
+        return true;
+    });
     d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
@@ -65,10 +74,23 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
         if (const auto code = entry(link_))
             link_.sendData(*code, kTestBytes, 1);
     });
-    // The answers to the code and value are not examined: each block releases the next byte.
-    d.setHandler(kTestBytes, [this](QByteArray &) {
-        if (!releaseValue())
+    d.setHandler(kTestBytes, [this](QByteArray &block) {
+        if (last(link_)) {
+            // The value's answer: the test runs; the display list follows.
             requestDisplayList();
+            return;
+        }
+        // The value only on the code's own echo: a unit that refused the code would take
+        // the value for a command (a value 0xC1 would clear its codes).
+        const auto code = entry(link_);
+        if (code && EcuLink::echoFound(block, *code)) {
+            releaseValue();
+            return;
+        }
+        // A repeated answer of 0x0A or of the stop says nothing of the code.
+        if (std::all_of(block.begin(), block.end(), [](char c) { return quint8(c) == 0xF5 || quint8(c) == 0xCF; }))
+            return;
+        link_.stopExchange([this] { requestDisplayList(); });
     });
     d.setHandler(kListCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xA5))

@@ -164,9 +164,10 @@ void HicasAirBagChains::iniSelfDiagHICASstart() { step(kHicasCodes, 30, 0xF0); }
 void HicasAirBagChains::StopDataClearDiagHICAS()
 {
     clearAnswered_ = false;
+    clearSent_ = false;
     step(kHicasClearStop, 1, 0x30);
 }
-void HicasAirBagChains::ClearDiagHICAS1() { step(kHicasClearCommand, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagHICAS1() { sendClear(kHicasClearCommand); }
 void HicasAirBagChains::ClearDiagHICASstart() { step(kHicasCleared, 50, 0xF0); }
 
 void HicasAirBagChains::stopDataDataDispHICAS() { step(kHicasDisplayStop, 1, 0x30); }
@@ -192,9 +193,18 @@ void HicasAirBagChains::iniSelfDiagAirBagstart() { step(kAirBagCodes, 30, 0xF0);
 void HicasAirBagChains::StopDataClearDiagAirBag()
 {
     clearAnswered_ = false;
+    clearSent_ = false;
     step(kAirBagClearStop, 1, 0x30);
 }
-void HicasAirBagChains::ClearDiagAirBag1() { step(kAirBagClearCommand, -1, 0xC1); }
+void HicasAirBagChains::ClearDiagAirBag1() { sendClear(kAirBagClearCommand); }
+
+void HicasAirBagChains::sendClear(std::int16_t state)
+{
+    // An ending chain holds the command back; a closed port sends nothing.
+    const bool goesOut = !link_.ending() && link_.port().portOpen();
+    step(state, -1, 0xC1);
+    clearSent_ = goesOut && link_.state() == state;
+}
 void HicasAirBagChains::ClearDiagAirBagstart() { step(kAirBagCleared, 50, 0xF0); }
 
 void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(kAirBagPastStop, 1, 0x30); }

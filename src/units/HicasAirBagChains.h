@@ -131,6 +131,8 @@ public:
     // True once the unit has answered the clear command of the last clearing chain: with
     // 0x3E, or with another byte, which the chain itself reports as a failed clear.
     bool clearAnswered() const { return clearAnswered_; }
+    // True once the clear command of the last clearing chain has gone out to the unit.
+    bool clearSent() const { return clearSent_; }
     // Air-bag past codes.
     void stopDataSelfDiagAirBagPast();
     void SelfDiagAirBagPast1();
@@ -144,6 +146,8 @@ public:
 
 private:
     void step(std::int16_t state, int threshold, std::uint8_t byte);
+    // The clear command 0xC1, noting whether it went out.
+    void sendClear(std::int16_t state);
     // A reply state: the next step once when the block holds the awaited byte.
     void onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)());
     // A clearing reply state: 0x3E runs `next`; a block without it adds the failure line to `window`.
@@ -155,4 +159,5 @@ private:
     WindowHost &host_;
     QString displayWindow_;
     bool clearAnswered_ = false;
+    bool clearSent_ = false;
 };

@@ -266,8 +266,8 @@ private slots:
         closer.setInterval(5);
         connect(&closer, &QTimer::timeout, &window, [&] {
             const bool onPort1 = port.portOpen() && port.commPort() == 1;
-            if (onPort1 && window.link().ReadMode == EcuLink::kStopped)
-                closer.setInterval(0); // port 1 is being closed: from now on at every chance
+            if (onPort1)
+                closer.setInterval(0); // port 1 will be closed: from now on at every chance
             if (!onPort1 && closer.interval() == 0) {
                 closer.stop();
                 closing = true;

@@ -2,6 +2,7 @@
 #include "link/EcuLink.h"
 #include "platform/SettingsStore.h"
 #include "support/PtyLine.h"
+#include "platform/Tick.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
@@ -46,22 +47,30 @@ private slots:
         QCOMPARE(line.sent(), hex("30"));
     }
 
-    // Ending where the unit waits for an argument: the exchange completes or, when its
-    // answer never comes, is abandoned with stops read as arguments; never a command
-    // in between. Then the chain's follow-up runs.
+    // Ending where the unit waits for an argument: the exchange completes with the chain's own
+    // bytes, never a stop byte the unit would take for the argument (a register read nobody
+    // asked for), and never a command in between. When the answer never comes, the chain's
+    // own argument goes out as if answered, unless it is a command byte: then nothing goes out
+    // before the unit answers. Then the chain's follow-up runs.
     void endWhereTheUnitWaitsForAnArgument_data()
     {
-        QTest::addColumn<QByteArray>("answers");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<bool>("echoOfCommand");
         QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("ends");
         // The late echo of 0x5A, then of the register: the register goes out, 0xF0 does not.
-        QTest::newRow("late echo") << hex("A5 0C") << hex("0C");
-        // No echo ever: a stop the unit takes as the register (echoed), then the stop.
-        QTest::newRow("no echo") << hex("30 CF") << hex("30 30");
+        QTest::newRow("late echo") << 0x0C << true << hex("0C") << true;
+        // No echo ever: the register itself after the wait for the echo, then its echo ends it.
+        QTest::newRow("no echo") << 0x0C << false << hex("0C") << true;
+        // No echo ever, and the register is a command byte (0x0A starts a test): nothing.
+        QTest::newRow("no echo, register a command byte") << 0x0A << false << QByteArray() << false;
     }
     void endWhereTheUnitWaitsForAnArgument()
     {
-        QFETCH(QByteArray, answers);
+        QFETCH(int, reg);
+        QFETCH(bool, echoOfCommand);
         QFETCH(QByteArray, sent);
+        QFETCH(bool, ends);
         TestEnv env;
         PtyLine line;
         EcuLink link;
@@ -69,10 +78,10 @@ private slots:
         link.setStateKind({LiveDataStates::kDisplayCommand}, EcuLink::StateKind::Argument);
         link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xA5))
-                link.sendData(0x0C, LiveDataStates::kDisplayEcho, 1);
+                link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
         });
         link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, 0x0C))
+            if (EcuLink::echoFound(block, std::uint8_t(reg)))
                 link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
         link.ReadMode = LiveDataStates::kDisplayCommand;
@@ -80,18 +89,20 @@ private slots:
         bool ended = false;
         link.endChain([&] { ended = true; });
         QCOMPARE(line.sent(), QByteArray()); // nothing yet: the unit may wait for the register
-        if (answers.startsWith(char(0xA5))) {
-            line.reply(answers.left(1));
-            QVERIFY(waitFor([&] { return line.sent().size() == 1; }, 2000));
-            line.reply(answers.mid(1));
-        } else {
-            QVERIFY(waitFor([&] { return line.sent().size() == 1; }, 3000)); // after the wait for the echo
-            line.reply(answers.left(1));
-            QVERIFY(waitFor([&] { return line.sent().size() == 2; }, 3000));
-            line.reply(answers.mid(1));
+        if (echoOfCommand)
+            line.reply(hex("A5"));
+        if (sent.isEmpty()) {
+            tick::WAITmS(2000); // well past the wait for the echo: still nothing
+            QCOMPARE(line.sent(), QByteArray());
+            QVERIFY(link.ending());
+            QVERIFY(!ended);
+            return;
         }
+        QVERIFY(waitFor([&] { return line.sent().size() == 1; }, 3000));
+        line.reply(QByteArray(1, char(reg)));
         QVERIFY(waitFor([&] { return ended; }, 3000));
         QCOMPARE(line.sent(), sent);
+        QCOMPARE(ended, ends);
         QVERIFY(!link.ending());
     }
 };

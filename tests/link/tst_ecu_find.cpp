@@ -399,8 +399,9 @@ private slots:
             closeIt();
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
         tick::WAITmS(3000); // a scan that went on would send its next bursts by now
-        // The stream stop of reopening the port, then the engine's wake-up: nothing of the scan.
-        QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("30 ff ff ef"));
+        // The engine's wake-up: nothing of the scan, and no stop, since the scan's last burst
+        // selected no unit.
+        QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("ff ff ef"));
         QCOMPARE(rig.main.link().ReadMode, ConnectStates::kEngineWakeUp); // back in the connect states
         if (how == 2)
             QVERIFY(dialog.isNull() || !dialog->isVisible());

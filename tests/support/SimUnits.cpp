@@ -163,6 +163,26 @@ QStringList SimUnits::testsRun(const QString &trace, int fromLine)
     return runs;
 }
 
+QStringList SimUnits::actions(const QString &trace, int fromLine, bool registers)
+{
+    static const QByteArray kRuns = " runs with value ";
+    QStringList done;
+    const QList<QByteArray> lines = traceFileLines(trace);
+    for (qsizetype i = std::max(0, fromLine); i < lines.size(); ++i) {
+        const QByteArray line = lines[i].simplified();
+        const qsizetype noteAt = line.indexOf(" -- ");
+        if (noteAt < 0)
+            continue;
+        const QByteArray note = line.mid(noteAt + 4);
+        if (const qsizetype runAt = note.indexOf(kRuns); runAt >= 0)
+            done << QString::fromLatin1(note.left(runAt) + ' ' + note.mid(runAt + kRuns.size()));
+        else if (note.startsWith("codes cleared: ") || note.startsWith("memory read ")
+                 || (registers && note.startsWith("register read ")))
+            done << QString::fromLatin1(note);
+    }
+    return done;
+}
+
 PortHolder::PortHolder(const QString &device)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

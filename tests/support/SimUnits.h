@@ -56,6 +56,11 @@ public:
     // "test RR VV" (engine) or "hicas test RR VV", followed by " never stopped" when
     // no 0x30 reached the unit after it.
     static QStringList testsRun(const QString &trace, int fromLine = 0);
+    // What the units did from line `fromLine` of a `--trace` file on, in order: the tests
+    // run ("test RR VV", "hicas test RR VV"), codes cleared ("codes cleared: engine", "...
+    // hicas", "... airbag") and memory read ("memory read AAAA"); with `registers` also
+    // each register read ("register read RR").
+    static QStringList actions(const QString &trace, int fromLine = 0, bool registers = false);
 };
 
 // Another process that holds a serial device open (as a second program would).

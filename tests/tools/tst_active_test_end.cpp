@@ -3,6 +3,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
+#include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -58,6 +59,7 @@ struct Case {
     int state;
     int counter; // Counter in that state, -1: any
     bool runs;   // whether the test runs (with the user's value) before it ends
+    int lateMs = 300;
 };
 
 using T = ActiveTestStates;
@@ -65,15 +67,22 @@ using T = ActiveTestStates;
 const Case kCases[] = {
     {"stop answer late", "@30", false, T::kTestEntry, -1, false},
     {"0x0A's echo late", "@0A", false, T::kTestCommand, -1, true},
-    // The unit may wait for the code: fillers there are taken for a code no test has.
-    {"0x0A's echo lost", "@0A", true, T::kTestCommand, -1, false},
+    {"0x0A's echo 1 s late", "@0A", false, T::kTestCommand, -1, true, 1000},
+    // The unit may wait for the code: it gets the user's own (never a filler, which it would
+    // take for a code), and its echo releases the user's value.
+    {"0x0A's echo lost", "@0A", true, T::kTestCommand, -1, true},
     {"code's echo late", "test-code", false, T::kTestBytes, 0, true},
-    // The unit took the code and waits for the value: it gets the user's own.
-    {"code's echo lost", "test-code", true, T::kTestBytes, 0, true},
+    {"code's echo 1 s late", "test-code", false, T::kTestBytes, 0, true, 1000},
     {"value's echo late", "test-value", false, T::kTestBytes, 1, true},
+    {"value's echo 1 s late", "test-value", false, T::kTestBytes, 1, true, 1000},
     {"value's echo lost", "test-value", true, T::kTestBytes, 1, true},
     {"0x5A's echo late", "@5A", false, T::kListCommand, -1, true},
+    {"0x5A's echo 1 s late", "@5A", false, T::kListCommand, -1, true, 1000},
     {"register's echo late", "@00", false, T::kListEcho, -1, true},
+    // Last, since the unit is left waiting: it took the code and waits for the value, but
+    // without the code's echo nothing says so. The value would be a command to a unit that
+    // refused the code, a stop byte would be the value: nothing goes out.
+    {"code's echo lost", "test-code", true, T::kTestBytes, 0, false},
 };
 
 } // namespace
@@ -109,6 +118,7 @@ private slots:
             QVERIFY2(w, qPrintable(name));
             w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
             const int mark = SimUnits::traceLines(trace);
+            QVERIFY(sim.command(QStringLiteral("late-ms %1").arg(c.lateMs)));
             QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
             w->startButton(kBaseTiming)->click();
             const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().Counter == c.counter); };
@@ -118,6 +128,18 @@ private slots:
                 QVERIFY(waitFor([&] { return !rig.activeTest(); }));
             } else {
                 w->stopButton(kBaseTiming)->click();
+            }
+            if (c.state == T::kTestBytes && c.counter == 0 && c.lost) {
+                const qsizetype sent = SimUnits::received(trace).size();
+                tick::WAITmS(2500); // well past the wait for the answer
+                QCOMPARE(SimUnits::received(trace).size(), sent);
+                QVERIFY(rig.link().ending());
+                QVERIFY2(SimUnits::testsRun(trace, mark).isEmpty(), qPrintable(name));
+                // Closing the program sends nothing either, and ends within its bound.
+                rig.window.close();
+                QVERIFY(!rig.link().port().portOpen());
+                QCOMPARE(SimUnits::received(trace).size(), sent);
+                break;
             }
             // STOP restarts the display registers' stream (left running, no display open); a
             // close returns to the idle stream.

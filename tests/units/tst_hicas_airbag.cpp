@@ -813,16 +813,22 @@ private slots:
 
     // Clear whose stop answer comes too late for the clear's wait, or never: the clear
     // command never goes out, and the list says so, also under the codes read again.
+    // Clear whose own answer comes too late or never: the unit did clear, and the list says
+    // only what is known, that the clear was sent and not confirmed.
     void clearNotDone_data()
     {
         QTest::addColumn<QString>("stopAnswer");
-        QTest::newRow("stop answered") << "";
-        QTest::newRow("stop answer late by 2.5 s") << "late";
-        QTest::newRow("stop answers lost") << "drop";
+        QTest::addColumn<QString>("clearAnswer");
+        QTest::newRow("stop answered") << "" << "";
+        QTest::newRow("stop answer late by 2.5 s") << "late" << "";
+        QTest::newRow("stop answers lost") << "drop" << "";
+        QTest::newRow("clear's answer late by 2.5 s") << "" << "late";
+        QTest::newRow("clear's answer lost") << "" << "drop";
     }
     void clearNotDone()
     {
         QFETCH(QString, stopAnswer);
+        QFETCH(QString, clearAnswer);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--codes-airbag", "41", "--trace", trace});
@@ -842,12 +848,21 @@ private slots:
             QVERIFY(sim.command("late-ms 2500") && sim.command("late next"));
         else if (stopAnswer == "drop")
             QVERIFY(sim.dropAnswerTo(0x30));
+        if (clearAnswer == "late")
+            QVERIFY(sim.lateAnswerTo(0xC1, 2500));
+        else if (clearAnswer == "drop")
+            QVERIFY(sim.dropAnswerTo(0xC1));
         const qsizetype before = SimUnits::received(trace).size();
         w->btnReset_Click();
         const QString failed = "Failed to reset Diagnostic Codes !!!";
+        const QString notConfirmed = "Clear sent, not confirmed by the unit.";
         QCOMPARE(w->faultText().contains(failed), !stopAnswer.isEmpty());
+        QCOMPARE(w->faultText().contains(notConfirmed), !clearAnswer.isEmpty());
+        QVERIFY(!w->faultText().contains(failed) || !w->faultText().contains(notConfirmed));
         QVERIFY(sim.answersNormal());
-        const QString after = stopAnswer.isEmpty() ? lines({"No DTC is detected"}) : codes + lines({failed});
+        const QString after = !stopAnswer.isEmpty()  ? codes + lines({failed})
+                              : !clearAnswer.isEmpty() ? lines({"No DTC is detected", notConfirmed})
+                                                       : lines({"No DTC is detected"});
         QVERIFY2(waitFor([&] { return w->faultText() == after && w->btnReset()->isEnabled(); }, 8000),
                  qPrintable(w->faultText()));
         QCOMPARE(SimUnits::received(trace).mid(before).contains(char(0xC1)), stopAnswer.isEmpty());

@@ -976,6 +976,9 @@ void Simulator::command(Byte b)
     case 0xC1:
         kind_ = StreamKind::Clear;
         codesOf(u) = noFaults(u);
+        traceNote(u == Unit::Hicas    ? "codes cleared: hicas"
+                  : u == Unit::Airbag ? "codes cleared: airbag"
+                                      : "codes cleared: engine");
         answer(0x3E);
         break;
     case 0x9F:
@@ -1036,6 +1039,9 @@ void Simulator::argument(Byte b)
     switch (e) {
     case Expect::Register:
         if (registerSupported(b)) {
+            char note[48];
+            std::snprintf(note, sizeof note, "register read %02X", b);
+            traceNote(note);
             answer(b);
             requests_.push_back({false, b});
             kind_ = StreamKind::List;
@@ -1048,11 +1054,15 @@ void Simulator::argument(Byte b)
         answer(b);
         expect_ = Expect::AddrLow;
         break;
-    case Expect::AddrLow:
+    case Expect::AddrLow: {
+        char note[48];
+        std::snprintf(note, sizeof note, "memory read %02X%02X", addrHigh_, b);
+        traceNote(note);
         answer(b);
         requests_.push_back({true, std::uint16_t(addrHigh_ << 8 | b)});
         kind_ = StreamKind::List;
         break;
+    }
     case Expect::AdjustReg:
         adjustReg_ = b;
         role_ = AnswerRole::TestCode;

@@ -29,8 +29,8 @@
 namespace {
 Form2 *g_instance = nullptr;
 
-// The windows whose work rides on the link to a unit.
-const QStringList &unitFunctionWindows()
+// The windows whose work rides on the link to a unit, unit by unit.
+const QStringList &engineWindows()
 {
     static const QStringList names{
         QStringLiteral("Form1"),          QStringLiteral("frmDataDisplayModern"),
@@ -39,12 +39,42 @@ const QStringList &unitFunctionWindows()
         QStringLiteral("frmActiveTest"),  QStringLiteral("frmRomData"),
         QStringLiteral("frmAdrWatch"),    QStringLiteral("frmMapTrace"),
         QStringLiteral("frmTimeTrial"),   QStringLiteral("frmTrip"),
-        HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kDataDisplayHICAS,
-        HicasAirBagChains::kDataDisplayHICASmodern, HicasAirBagChains::kDataLogHICAS,
-        HicasAirBagChains::kActiveTestHICAS, HicasAirBagChains::kSelfDiagAirBag,
-        HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
     };
     return names;
+}
+
+const QStringList &hicasWindows()
+{
+    static const QStringList names{
+        HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kDataDisplayHICAS,
+        HicasAirBagChains::kDataDisplayHICASmodern, HicasAirBagChains::kDataLogHICAS,
+        HicasAirBagChains::kActiveTestHICAS,
+    };
+    return names;
+}
+
+const QStringList &airBagWindows()
+{
+    static const QStringList names{
+        HicasAirBagChains::kSelfDiagAirBag, HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
+    };
+    return names;
+}
+
+const QStringList &unitFunctionWindows()
+{
+    static const QStringList names = engineWindows() + hicasWindows() + airBagWindows();
+    return names;
+}
+
+const QStringList &windowsOf(UnitConnect::Unit unit)
+{
+    switch (unit) {
+    case UnitConnect::Unit::Engine: return engineWindows();
+    case UnitConnect::Unit::Hicas: return hicasWindows();
+    case UnitConnect::Unit::AirBag: break;
+    }
+    return airBagWindows();
 }
 
 } // namespace
@@ -121,6 +151,8 @@ void Form2::connectControls()
         about.exec();
     });
 
+    // A connect has ended the exchange and closed the port: the other units' windows go.
+    connect_.setBeforeWakeUp([this](UnitConnect::Unit unit) { closeUnitWindows(unit); });
     connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
     connect(&link_, &EcuLink::linkLost, this, &Form2::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &Form2::showNoAnswer);
@@ -200,6 +232,27 @@ void Form2::closeWindowsLeftByLoss()
             w->close();
         delete w.data(); // at once: the name must not find the closed window while the connect runs
     }
+}
+
+void Form2::closeUnitWindows(std::optional<UnitConnect::Unit> keep)
+{
+    for (const QString &name : unitFunctionWindows()) {
+        if (keep && windowsOf(*keep).contains(name))
+            continue;
+        QPointer<QWidget> w = feature::find(name);
+        if (!w)
+            continue;
+        leftByLoss_.removeAll(w);
+        w->close();
+        delete w.data(); // at once: the name must not find the closed window while the connect runs
+    }
+}
+
+void Form2::endUnitWork()
+{
+    link_.closePort();
+    if (!unloaded_ && !link_.port().portOpen())
+        closeUnitWindows(std::nullopt);
 }
 
 void Form2::closePort2()

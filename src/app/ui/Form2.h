@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 // The main window: starts the program, owns the link to the units, and holds
 // the function buttons, menus and status bar.
@@ -44,6 +45,7 @@ public:
     void btnConnectHICAS_Click();
     void btnConnectAirbag_Click();
     void closePort2();
+    void endUnitWork() override;
 
     // MainView
     void setButtonEnabled(Button button, bool enabled) override;
@@ -72,6 +74,9 @@ private:
     // with it. With the port still shut their closing sends nothing and reconnects nothing,
     // and the new connection starts with every function window closed.
     void closeWindowsLeftByLoss();
+    // Closes, at once, the function windows of every unit but `keep` (all with nullopt). Run
+    // with the port closed, so that their closing sends nothing and reconnects nothing.
+    void closeUnitWindows(std::optional<UnitConnect::Unit> keep);
     // An awaited answer is overdue (or came after all): said on the status bar and in the
     // windows that wait on the unit.
     void showNoAnswer(bool overdue);

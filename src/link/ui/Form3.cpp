@@ -318,7 +318,7 @@ void Form3::btnECUfind_Click()
         return;
     QPointer<Form3> self(this);
     ++scansRunning_;
-    main->link().stopData(); // waits: the dialog may be closed meanwhile
+    main->endUnitWork(); // waits: the dialog may be closed meanwhile
     if (!closed_) {
         if (!finder_ || finder_->closed())
             finder_ = new frmECUfind(this);

@@ -44,10 +44,10 @@ void frmSelfDiagAirBag::btnReset_Click()
     UnitFunctions *u = units();
     if (!u)
         return;
-    // The clear went unanswered (its stop answer came late or not at all, so the clear command
-    // was never sent, or the unit was silent after it): the codes read next are the old ones,
-    // and the list says why under them.
+    // The clear went unanswered. Its stop answer came late or not at all, so the clear command
+    // was never sent: it failed. Or the unit was silent after the command: it may well have
+    // cleared, so the list says only what is known. The codes read next show the outcome.
     if (!u->chains().clearAnswered())
-        keepLine(langText(texts::ClearDiagFailed));
+        keepLine(langText(u->chains().clearSent() ? texts::ClearDiagNotConfirmed : texts::ClearDiagFailed));
     u->chains().stopDataSelfDiagAirBag();
 }
