@@ -6,6 +6,7 @@
 #include "common/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/WindowActivation.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
@@ -51,6 +52,7 @@ Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindo
 {
     g_instance = this;
     escape_key::install(); // this window and every window it opens see Esc first
+    window_activation::install(); // and each takes the keyboard as it opens
     layout_.build(this);
     connectControls();
     wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
@@ -268,6 +270,13 @@ void Form2::keyPressEvent(QKeyEvent *event)
 
 void Form2::closeEvent(QCloseEvent *event)
 {
+    if (!unloaded_ && link_.port().portOpen()) {
+        // The unit is stopped first, a few seconds when it no longer answers: nothing in
+        // this window or the windows it opened may start anything meanwhile.
+        setEnabled(false);
+        statusBar()->showMessage(langText(texts::StoppingUnit));
+        statusBar()->repaint();
+    }
     Form_Unload();
     QMainWindow::closeEvent(event);
 }
