@@ -14,9 +14,11 @@
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,7 +131,10 @@ void Form2::connectControls()
 void Form2::Form_Load(const QString &programFolder)
 {
     if (!startup::writeDefaults(programFolder))
-        return; // a store that cannot be written: nothing more, as at any failure here
+        msgbox::show(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
+                         QDir::toNativeSeparators(settings::location()) + QLatin1Char('\n') +
+                         langText(texts::StoreInMemory),
+                     QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
     SharedData &d = shared();
     d.connected = false;
     d.DataLogHICAS = false;
