@@ -4,6 +4,7 @@
 #include "common/SharedData.h"
 #include "link/ui/Form3.h"
 #include "link/ui/frmECUfind.h"
+#include "logs/ui/LogSaveDialog.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -13,6 +14,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPointer>
@@ -237,6 +242,68 @@ private slots:
         QPointer<QWidget> w;
         QVERIFY(waitFor([&] { return (w = feature::find(window)) != nullptr; }, 10000));
         QVERIFY(escClosesAtOnce(w));
+        QVERIFY(main_->isVisible());
+    }
+
+    // Esc during a file rename in the log-save dialog cancels the rename; the next Esc
+    // closes the dialog, and the file keeps its name.
+    void escCancelsAFileRename()
+    {
+        const QString folder = env_->folder() + "/logs";
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + "/old.log");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        bool cancelled = false, stayed = false, pressed = false;
+        QString failedAt;
+        QTimer::singleShot(0, main_.get(), [&] {
+            QPointer<QFileDialog> dialog;
+            auto giveUp = [&](const char *step) {
+                failedAt = QString::fromLatin1(step);
+                if (dialog)
+                    dialog->reject();
+            };
+            if (!waitFor([&] { return (dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }))
+                return giveUp("no dialog");
+            if (!tookTheKeyboard(dialog.data()))
+                return giveUp("no keyboard");
+            // The file list the dialog shows: its list or its detail view.
+            QAbstractItemView *view = nullptr;
+            for (const char *name : {"listView", "treeView"})
+                if (auto *v = dialog->findChild<QAbstractItemView *>(QString::fromLatin1(name)); v && v->isVisible())
+                    view = v;
+            auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
+            if (!model)
+                return giveUp("no file list");
+            QModelIndex index;
+            if (!waitFor([&] { return (index = model->index(folder + "/old.log")).isValid(); }))
+                return giveUp("file not listed");
+            // The user clicks the file and starts its rename (the dialog's context menu
+            // enables Rename for a writable file as it opens), then types a name.
+            view->setFocus(Qt::MouseFocusReason);
+            view->setCurrentIndex(index);
+            QAction *rename = dialog->findChild<QAction *>(QStringLiteral("qt_rename_action"));
+            if (!rename)
+                return giveUp("no rename");
+            rename->setEnabled(true);
+            rename->trigger();
+            if (!waitFor([&] { return editing(view) && QApplication::focusWidget() == view->indexWidget(index); }))
+                return giveUp("no editor");
+            if (!pressKey(QStringLiteral("n")) || !pressEscape())
+                return giveUp("keys");
+            cancelled = waitFor([&] { return !editing(view); });
+            stayed = dialog && dialog->isVisible();
+            pressed = pressEscape();
+            if (!waitFor([&] { return !dialog || !dialog->isVisible(); }))
+                giveUp("second Esc");
+        });
+        const QString chosen = askLogFileName(main_.get(), "Save log", folder);
+        QVERIFY2(failedAt.isEmpty(), qPrintable(failedAt));
+        QVERIFY(cancelled);
+        QVERIFY(stayed);
+        QVERIFY(pressed);
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.log"});
         QVERIFY(main_->isVisible());
     }
 
