@@ -1,5 +1,7 @@
 #include "driving/TechEdgeLink.h"
 
+#include "link/PortFailure.h"
+
 #include "common/Convert.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
@@ -87,6 +89,9 @@ void TechEdgeLink::showOpenFailure(int number)
         text = langText(texts::PortAlreadyOpen);
     else
         text = langText(texts::UnexpectedError) + QString::number(number);
+    // A port that did not open: which one, and why, with what to do about it.
+    if (number >= 8000)
+        text = portfailure::describe(text, port_.commPort());
     msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 

@@ -8,10 +8,11 @@ namespace portfailure {
 
 QString describe(const QString &failure, int portNumber)
 {
-    const QString device = CommPort::devicePath(portNumber);
-    QString text = langText(texts::PortNotOpened) + QStringLiteral(" %1 (%2)").arg(portNumber).arg(device);
-    if (portNumber < 1 || portNumber > 255)
+    QString text = langText(texts::PortNotOpened) + QLatin1Char(' ') + QString::number(portNumber);
+    if (portNumber < 1 || portNumber > 255) // names no device
         return text + QStringLiteral(":\n") + langText(texts::PortNumberRange);
+    const QString device = CommPort::devicePath(portNumber);
+    text += QStringLiteral(" (") + device + QLatin1Char(')');
     const portfault::Diagnosis found = portfault::diagnose(device);
     switch (found.cause) {
     case portfault::Cause::NoSuchDevice:

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(!link.openPort());
         QCOMPARE(env.messages->messages.back().text,
                  QString("Could not open port 1 (/dev/no-such-device):\nThere is no such device. Check that the "
-                         "adapter is plugged in, or choose its port in Communication Settings."));
+                         "adapter is plugged in, or choose its port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QVERIFY(!link.port().portOpen());
         QVERIFY(!QDir(env.folder() + "/debug").exists()); // no debug log without a port
@@ -107,7 +107,7 @@ private slots:
             QVERIFY(!link.openPort());
             QCOMPARE(env.messages->messages.back().text,
                      "Could not open port 1 (" + notSerial +
-                         "):\nThis is not a serial device. Choose the adapter's port in Communication Settings.");
+                         "):\nThis is not a serial device. Choose the adapter's port in the settings.");
             QVERIFY(!link.port().portOpen());
         }
 
