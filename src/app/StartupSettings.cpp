@@ -10,6 +10,7 @@ namespace startup {
 
 bool writeDefaults(const QString &programFolder)
 {
+    bool saved = true;
     for (const SettingDefault &row : settingDefaults()) {
         const QString section = QString::fromLatin1(row.section);
         const QString key = QString::fromLatin1(row.key);
@@ -18,12 +19,12 @@ bool writeDefaults(const QString &programFolder)
         const bool isDebug = section == QLatin1String("Comms") && key == QLatin1String("Debug");
         const bool rewrite = value.isEmpty() || (isDebug && value == QLatin1String("1"));
         if (rewrite && !settings::write(section, key, QString::fromLatin1(row.value)))
-            return false;
+            saved = false; // held in memory all the same: the program runs on it
     }
-    if (settings::read(QStringLiteral("Lang"), QStringLiteral("File")).isEmpty())
-        return settings::write(QStringLiteral("Lang"), QStringLiteral("File"),
-                               programFolder + QStringLiteral("/English.lang"));
-    return true;
+    if (settings::read(QStringLiteral("Lang"), QStringLiteral("File")).isEmpty() &&
+        !settings::write(QStringLiteral("Lang"), QStringLiteral("File"), programFolder + QStringLiteral("/English.lang")))
+        saved = false;
+    return saved && settings::sync();
 }
 
 namespace {

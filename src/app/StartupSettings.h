@@ -15,7 +15,7 @@ using defaults::settingDefaults;
 
 // Writes the default of every missing or empty setting, switches the debug log
 // off again and writes Lang\File when missing. False when the store could not be
-// written (the pass stops at that step).
+// written: the values are then held for this run only.
 bool writeDefaults(const QString &programFolder);
 
 // The four status-bar panel texts, left to right.

@@ -82,7 +82,7 @@ TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent
 
 void TechEdgeLink::showOpenFailure(int number)
 {
-    msgbox::show(portOpenFailureText(number), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number, port_.commPort()), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool TechEdgeLink::openPort2()

@@ -1,6 +1,8 @@
 #include "driving/TripComputer.h"
 
 #include "common/Convert.h"
+#include "common/SettingDefaults.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
 #include <QLocale>
@@ -48,10 +50,33 @@ QString fixedText(double value, int decimals)
     return plainLocale().toString(convert::roundTo(value, decimals), 'f', decimals);
 }
 
+namespace {
+
+// A stored whole number within [low, high], as the Preferences dialog reads it.
+template <int low, int high>
+std::optional<int> wholeNumber(const QString &text)
+{
+    const auto v = convert::storedInt16(text);
+    if (!v || *v < low || *v > high)
+        return std::nullopt;
+    return int(*v);
+}
+
+// A trip setting that does not read takes its start-up default, the value the Preferences
+// dialog then shows, and is told.
+int tripNumber(const char *key, std::optional<int> (*convert)(const QString &))
+{
+    const QString name = QString::fromLatin1(key);
+    const int fallback = convert(defaults::defaultText(kTrip, name)).value_or(0);
+    return unreadable::readOr(kTrip, name, convert, fallback);
+}
+
+} // namespace
+
 void TripComputer::load()
 {
-    injectorSize = convert::storedInt16(settings::read(kTrip, QStringLiteral("InjSize"))).value_or(0);
-    usGallonUnits = convert::toBool(settings::read(kTrip, QStringLiteral("USgallon"))).value_or(false);
+    injectorSize = tripNumber("InjSize", &wholeNumber<1, 32767>);
+    usGallonUnits = tripNumber("USgallon", &wholeNumber<0, 1>) == 1;
     const auto total = [](const char *key, double &value, bool &readable) {
         const QString text = settings::read(kTrip, QLatin1String(key));
         const auto number = convert::storedDouble(text);
@@ -68,8 +93,8 @@ void TripComputer::load()
         totalFuel = 0;
     }
     tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
-    const QString cylinders = settings::read(kTrip, QStringLiteral("Cylinder"));
-    cylinderCount = cylinders == QLatin1String("0") ? 4 : cylinders == QLatin1String("1") ? 6 : cylinders == QLatin1String("2") ? 8 : 0;
+    cylinderCount = 4 + 2 * tripNumber("Cylinder", &wholeNumber<0, 2>);
+    unreadable::tellSoon();
 }
 
 bool TripComputer::saveTotals() const

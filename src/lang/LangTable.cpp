@@ -33,7 +33,9 @@ QString decode(const QByteArray &bytes)
 
 bool loadLang() { return loadLangFile(settings::read(QStringLiteral("Lang"), QStringLiteral("File"))); }
 
-bool loadLangFile(const QString &path)
+namespace {
+
+bool replaceTable(const QString &path)
 {
     if (!files::isRegularFile(path))
         return false; // also a FIFO or a device, which could block the start for ever
@@ -76,6 +78,17 @@ bool loadLangFile(const QString &path)
         table[std::size_t(line.id)] = line.text;
     g_table = std::move(table);
     return true;
+}
+
+} // namespace
+
+bool loadLangFile(const QString &path)
+{
+    if (replaceTable(path))
+        return true;
+    // The user is told the default texts are used: no text of an earlier file stays.
+    g_table.reset();
+    return false;
 }
 
 QString getLangStr(int id, const QString &defaultText)

@@ -10,7 +10,8 @@ namespace lang {
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 // Loads the file named by the setting Lang\File. On any failure returns false and
-// keeps the previous table; on success the table is replaced whole.
+// the default texts are used, no text of a file loaded before staying; on success the
+// table is replaced whole.
 bool loadLang();
 // Loads the given file (loadLang reads the setting and calls this).
 bool loadLangFile(const QString &path);

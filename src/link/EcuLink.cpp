@@ -66,7 +66,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
 
 void EcuLink::showOpenFailure(int number)
 {
-    msgbox::show(portOpenFailureText(number), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number, port_.commPort()), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool EcuLink::openPort()

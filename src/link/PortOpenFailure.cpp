@@ -1,13 +1,16 @@
 #include "link/PortOpenFailure.h"
 
 #include "lang/Texts.h"
+#include "link/PortFailure.h"
 #include "platform/CommPort.h"
 
-QString portOpenFailureText(int failure)
+QString portOpenFailureText(int failure, int portNumber)
 {
     if (failure == CommPort::kInvalidPortNumber)
         return langText(texts::InvalidPortNumber);
     if (failure == CommPort::kPortAlreadyOpen)
         return langText(texts::PortAlreadyOpen);
-    return langText(texts::UnexpectedError) + QString::number(failure);
+    const QString text = langText(texts::UnexpectedError) + QString::number(failure);
+    // A port that did not open: which one, and why, with what to do about it.
+    return failure >= 8000 ? portfailure::describe(text, portNumber) : text;
 }

@@ -4,6 +4,8 @@
 #include "common/SharedData.h"
 #include "link/ConnectStates.h"
 #include "link/UnitIdentification.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
@@ -20,6 +22,18 @@ std::optional<std::uint8_t> unitId(const char *key)
     if (!id)
         return std::nullopt;
     return std::uint8_t(*id);
+}
+
+// Said when a port search ends without a unit: which ports were tried and what to check.
+void tellNoUnitAnswered(const QStringList &tried, int first)
+{
+    QString text;
+    if (tried.isEmpty())
+        text = langText(texts::ScanNoPortOpened) + QStringLiteral(" %1-%2.").arg(first).arg(kLastScannedPort);
+    else
+        text = langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n') + tried.join(QStringLiteral(", "));
+    msgbox::show(text + QLatin1Char('\n') + langText(texts::ScanAdvice), QStringLiteral("Dazide Torvane I"),
+                 msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
 } // namespace
@@ -86,6 +100,7 @@ void UnitConnect::connectUnit(Unit unit)
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
+    QStringList tried;
     for (int number = start; number <= kLastScannedPort; ++number) {
         // A close asked for while the last port was being closed is seen before the next one opens.
         if (!wait(0))
@@ -93,6 +108,7 @@ void UnitConnect::connectUnit(Unit unit)
         link_.port().setCommPort(number);
         if (link_.port().setPortOpen(true) != 0)
             continue;
+        tried << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
         link_.openDebugLogIfWanted(false);
         wakeUp(unit);
         if (!wait(scanWait))
@@ -106,6 +122,8 @@ void UnitConnect::connectUnit(Unit unit)
     if (closed_)
         link_.closePort();
     scanning_ = false;
+    if (!closed_ && !d.connected)
+        tellNoUnitAnswered(tried, start);
 }
 
 void UnitConnect::wakeUp(Unit unit)

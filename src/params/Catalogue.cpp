@@ -83,8 +83,26 @@ void buildRegisters(bool diesel)
     }
 }
 
-// Reads one selection key after the other; a key that does not read takes its default, for
-// that key alone, and is told.
+// A display or dashboard cell: a stored byte naming an entry of the catalogue.
+std::optional<std::uint8_t> cellValue(const QString &text)
+{
+    const auto cell = convert::storedByte(text);
+    if (!cell || catalogueIndex(*cell) < 0)
+        return std::nullopt;
+    return cell;
+}
+
+// A register's flag: 1 streams it, 0 does not.
+std::optional<std::uint8_t> registerFlag(const QString &text)
+{
+    const auto flag = convert::storedByte(text);
+    if (!flag || *flag > 1)
+        return std::nullopt;
+    return flag;
+}
+
+// Reads one selection key after the other; a key that does not read (also a cell naming
+// no entry, a flag other than 0 or 1) takes its default, for that key alone, and is told.
 template <std::size_t N, std::size_t K>
 void readSelection(const char *section, const std::array<const char *, K> &keys, std::array<std::uint8_t, N> &into)
 {
@@ -92,8 +110,9 @@ void readSelection(const char *section, const std::array<const char *, K> &keys,
     const QString sectionName = QLatin1String(section);
     for (std::size_t i = 0; i < K; ++i) {
         const QString key = QLatin1String(keys[i]);
-        const std::uint8_t fallback = convert::storedByte(defaults::defaultText(sectionName, key)).value_or(0);
-        into[i] = unreadable::readOr(sectionName, key, &convert::storedByte, fallback);
+        const auto convert = key.startsWith(QLatin1String("Register")) ? &registerFlag : &cellValue;
+        const std::uint8_t fallback = convert(defaults::defaultText(sectionName, key)).value_or(0);
+        into[i] = unreadable::readOr(sectionName, key, convert, fallback);
     }
 }
 

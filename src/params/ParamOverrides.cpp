@@ -54,8 +54,9 @@ void checkParam(const QString &param, std::int16_t paramNum)
     for (const NumberKey &k : kNumberKeys) {
         const QString key = QLatin1String(k.key);
         const QString text = settings::read(param, key);
+        // A store that cannot be written holds the value for this run; start-up told the user.
         if (text.isEmpty()) {
-            needTrue(settings::write(param, key, QString::number((record.*k.get)())));
+            settings::write(param, key, QString::number((record.*k.get)()));
             continue;
         }
         const auto value = convert::storedInt32(text);
@@ -69,7 +70,7 @@ void checkParam(const QString &param, std::int16_t paramNum)
     const QString alertKey = QStringLiteral("vAlert");
     const QString alertText = settings::read(param, alertKey);
     if (alertText.isEmpty())
-        needTrue(settings::write(param, alertKey, convert::boolText(record.vAlert())));
+        settings::write(param, alertKey, convert::boolText(record.vAlert()));
     else
         record.setVAlert(unreadable::readOr(param, alertKey, &convert::toBool, record.vAlert()));
 }

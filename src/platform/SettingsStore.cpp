@@ -47,12 +47,11 @@ QString read(const QString &section, const QString &key)
 bool write(const QString &section, const QString &key, const QString &value)
 {
     QSettings &s = store();
-    if (!s.isWritable())
-        return false;
     // Qt writes the file from the event loop (and at exit); a save that must know
-    // the file was written calls sync().
+    // the file was written calls sync(). A store that cannot be written still holds
+    // the value for this run.
     s.setValue(path(section, key), value);
-    return s.status() == QSettings::NoError;
+    return s.isWritable() && s.status() == QSettings::NoError;
 }
 
 bool sync()

@@ -11,7 +11,8 @@ void setLocation(const QString &folder);
 QString location();
 
 QString read(const QString &section, const QString &key);
-// Writes a value; false when the store cannot be written.
+// Writes a value; false when the store cannot be written, the value then held for
+// this run only.
 bool write(const QString &section, const QString &key, const QString &value);
 // Writes every value to the file now; false when that failed.
 bool sync();

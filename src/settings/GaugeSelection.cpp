@@ -54,8 +54,9 @@ bool storedRegisterTicked(int r)
 {
     if (r < 0 || r >= int(kRegisterKeys.size()))
         return false;
-    const auto value = convert::storedInt16(settings::read(kSetup, QLatin1String(kRegisterKeys[std::size_t(r)])));
-    return value && *value == 1;
+    // As the catalogue read it: a value that does not read is its default there, and the
+    // box shows whether the register is streamed.
+    return shared().GaugeSel[std::size_t(kDisplayCells + r)] == 1;
 }
 
 SaveResult saveDisplaySelection(const DisplayChoice &choice)

@@ -1,12 +1,22 @@
 #include "tools/RomImage.h"
 
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
 bool RomImage::open(const QString &path)
 {
     if (file_.isOpen())
         file_.close();
     written_ = 0;
     error_.clear();
-    file_.setFileName(path);
+    target_.clear();
+    QString writeTo = path;
+    if (QFileInfo::exists(path)) {
+        target_ = path;
+        writeTo = partPath(path);
+    }
+    file_.setFileName(writeTo);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail();
     return true;
@@ -34,6 +44,24 @@ bool RomImage::close()
         error_ = file_.errorString();
     file_.close();
     return ok;
+}
+
+bool RomImage::commit()
+{
+    if (!close())
+        return false;
+    if (target_.isEmpty())
+        return true;
+    // One step: the earlier file is either still there whole or replaced whole.
+    std::error_code error;
+    std::filesystem::rename(file_.fileName().toStdU16String(), target_.toStdU16String(), error);
+    if (error) {
+        error_ = QString::fromLocal8Bit(error.message());
+        return false;
+    }
+    file_.setFileName(target_);
+    target_.clear();
+    return true;
 }
 
 bool RomImage::fail()

@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "support/FakeView.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QTest>
 
@@ -56,6 +57,30 @@ private slots:
         QVERIFY(env.messages->messages.empty());
     }
 
+    // A stored cell that names no entry takes its default, and is told: the display starts
+    // with the default selection instead of being refused.
+    void cellBeyondTheCatalogueTakesItsDefault_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("cell beyond the catalogue") << "200";
+        QTest::newRow("cell 42") << "42";
+    }
+    void cellBeyondTheCatalogueTakesItsDefault()
+    {
+        QFETCH(QString, value);
+        TestEnv env;
+        settings::write("Setup", "Gauge3", value);
+        supportedEngine();
+        EcuLink link;
+        FakeView view;
+        view.ecu = "3F010";
+        QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
+        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+                                          0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
+        QVERIFY(env.messages->messages[0].text.contains("Setup\\Gauge3 = \"" + value + "\""));
+    }
+
     // Each case must be refused with the selection message, nothing sent and the label kept.
     void dataDisplayRefused_data()
     {
@@ -64,8 +89,6 @@ private slots:
         QTest::addColumn<int>("unsupportedEntry");
         QTest::addColumn<int>("unansweredBit");
         QTest::newRow("unsupported entry") << "" << "" << 7 << -1;
-        QTest::newRow("cell beyond the catalogue") << "Gauge3" << "200" << -1 << -1;
-        QTest::newRow("cell 42") << "Gauge3" << "42" << -1 << -1;
         QTest::newRow("switch register 0x1E not answered") << "" << "" << -1 << 5;
         QTest::newRow("switch register 0x21 not answered") << "" << "" << -1 << 12;
     }

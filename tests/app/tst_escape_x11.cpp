@@ -4,6 +4,7 @@
 #include "common/SharedData.h"
 #include "link/ui/Form3.h"
 #include "link/ui/frmECUfind.h"
+#include "logs/ui/LogSaveDialog.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -13,10 +14,17 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QTest>
 
@@ -27,10 +35,11 @@
 namespace {
 
 // The key goes to whatever window has the X input focus, as a typed key does.
-bool pressEscape()
+bool pressKey(const QString &key)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}) == 0;
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
 }
+bool pressEscape() { return pressKey(QStringLiteral("Escape")); }
 
 // Gives `w` the keyboard, and one of its controls the focus where it has one: a window
 // manager may take its time, and without one a new window gets no focus by itself.
@@ -74,12 +83,39 @@ private:
     bool grabbed_ = false;
 };
 
+// An editor is open on the view's current item.
+bool editing(QAbstractItemView *view) { return view->indexWidget(view->currentIndex()) != nullptr; }
+
 bool gone(const QPointer<QWidget> &w) { return !w || !w->isVisible(); }
 
 // Esc typed in `w` closes it.
 bool escCloses(const QPointer<QWidget> &w)
 {
     return giveKeyboard(w) && pressEscape() && waitFor([&] { return gone(w); }, 10000);
+}
+
+// A window that has just opened has the keyboard by itself, with no click and nothing
+// done for it here: the first key typed after it appears is its own.
+bool tookTheKeyboard(const QPointer<QWidget> &w)
+{
+    return waitFor([&] { return w && QApplication::activeWindow() == w; }, 10000);
+}
+
+// Esc typed at once in a window that has just opened closes it.
+bool escClosesAtOnce(const QPointer<QWidget> &w)
+{
+    return tookTheKeyboard(w) && pressEscape() && waitFor([&] { return gone(w); }, 10000);
+}
+
+// The settings dialogs as Ctrl+F1 and Ctrl+F3 to Ctrl+F6 open them (Ctrl+F2 is the
+// modal colour dialog, below).
+const std::vector<std::pair<const char *, const char *>> &settingsDialogs()
+{
+    static const std::vector<std::pair<const char *, const char *>> dialogs{
+        {"Form3", "ctrl+F1"},        {"frmPreferences", "ctrl+F3"},   {"frmSettings", "ctrl+F4"},
+        {"frmDashSetup", "ctrl+F5"}, {"frmParamSettings", "ctrl+F6"},
+    };
+    return dialogs;
 }
 
 } // namespace
@@ -138,8 +174,7 @@ private slots:
         QVERIFY(giveKeyboard(main_.get()));
         QPointer<QWidget> w = feature::show(window, main_.get());
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(escCloses(w));
+        QVERIFY(escClosesAtOnce(w));
         QVERIFY(main_->isVisible());
         QVERIFY(waitFor([&] { return feature::find(window) == nullptr; }, 10000));
     }
@@ -149,14 +184,152 @@ private slots:
     {
         QPointer<QWidget> trace = feature::show(QStringLiteral("frmMapTrace"), main_.get());
         QVERIFY(trace);
+        QVERIFY(tookTheKeyboard(trace));
         auto *mapTrace = static_cast<frmMapTrace *>(trace.data());
         mapTrace->openPresets();
         QPointer<QWidget> presets = mapTrace->presets();
         QVERIFY(presets);
-        QVERIFY(QTest::qWaitForWindowExposed(presets));
-        QVERIFY(escCloses(presets));
+        QVERIFY(escClosesAtOnce(presets));
         QVERIFY(trace && trace->isVisible());
         QVERIFY(escCloses(trace));
+        QVERIFY(main_->isVisible());
+    }
+
+    // The settings dialogs opened by their keys in the main window: the Esc typed next
+    // closes the dialog, not the main window.
+    void settingsDialogByKeyTakesTheEsc_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("key");
+        for (const auto &[name, key] : settingsDialogs())
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(key);
+    }
+    void settingsDialogByKeyTakesTheEsc()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, key);
+        // Setup and Dashboard Setup wait for a connected unit: open them as then.
+        main_->controls().menus().mnuSetup->setEnabled(true);
+        main_->controls().menus().mnuDashboardSetup->setEnabled(true);
+        QVERIFY(giveKeyboard(main_.get()));
+        QVERIFY(pressKey(key));
+        QPointer<QWidget> w;
+        QVERIFY(waitFor([&] { return (w = feature::find(window)) != nullptr; }, 10000));
+        QVERIFY(escClosesAtOnce(w));
+        QVERIFY(main_->isVisible());
+    }
+
+    // The same dialogs chosen from the Settings menu with the keyboard.
+    void settingsDialogByMenuTakesTheEsc_data() { settingsDialogByKeyTakesTheEsc_data(); }
+    void settingsDialogByMenuTakesTheEsc()
+    {
+        QFETCH(QString, window);
+        const MainWindowLayout::Menus &m = main_->controls().menus();
+        m.mnuSetup->setEnabled(true);
+        m.mnuDashboardSetup->setEnabled(true);
+        const QHash<QString, QAction *> entries{
+            {"Form3", m.mnuSetCom},          {"frmPreferences", m.mnuPreferences},
+            {"frmSettings", m.mnuSetup},     {"frmDashSetup", m.mnuDashboardSetup},
+            {"frmParamSettings", m.mnuParameterSettings},
+        };
+        QVERIFY(giveKeyboard(main_.get()));
+        KeyboardGrabWatch grab;
+        m.mnuSettings->popup(main_->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == m.mnuSettings; }, 10000));
+        QVERIFY(grab.waitForGrab());
+        m.mnuSettings->setActiveAction(entries.value(window));
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        QPointer<QWidget> w;
+        QVERIFY(waitFor([&] { return (w = feature::find(window)) != nullptr; }, 10000));
+        QVERIFY(escClosesAtOnce(w));
+        QVERIFY(main_->isVisible());
+    }
+
+    // Esc during a file rename in the log-save dialog cancels the rename; the next Esc
+    // closes the dialog, and the file keeps its name.
+    void escCancelsAFileRename()
+    {
+        const QString folder = env_->folder() + "/logs";
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + "/old.log");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        bool cancelled = false, stayed = false, pressed = false;
+        QString failedAt;
+        QTimer::singleShot(0, main_.get(), [&] {
+            QPointer<QFileDialog> dialog;
+            auto giveUp = [&](const char *step) {
+                failedAt = QString::fromLatin1(step);
+                if (dialog)
+                    dialog->reject();
+            };
+            if (!waitFor([&] { return (dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }))
+                return giveUp("no dialog");
+            if (!tookTheKeyboard(dialog.data()))
+                return giveUp("no keyboard");
+            // The file list the dialog shows: its list or its detail view.
+            QAbstractItemView *view = nullptr;
+            for (const char *name : {"listView", "treeView"})
+                if (auto *v = dialog->findChild<QAbstractItemView *>(QString::fromLatin1(name)); v && v->isVisible())
+                    view = v;
+            auto *model = qobject_cast<QFileSystemModel *>(view ? view->model() : nullptr);
+            if (!model)
+                return giveUp("no file list");
+            QModelIndex index;
+            if (!waitFor([&] { return (index = model->index(folder + "/old.log")).isValid(); }))
+                return giveUp("file not listed");
+            // The user clicks the file and starts its rename (the dialog's context menu
+            // enables Rename for a writable file as it opens), then types a name.
+            view->setFocus(Qt::MouseFocusReason);
+            view->setCurrentIndex(index);
+            QAction *rename = dialog->findChild<QAction *>(QStringLiteral("qt_rename_action"));
+            if (!rename)
+                return giveUp("no rename");
+            rename->setEnabled(true);
+            rename->trigger();
+            if (!waitFor([&] { return editing(view) && QApplication::focusWidget() == view->indexWidget(index); }))
+                return giveUp("no editor");
+            if (!pressKey(QStringLiteral("n")) || !pressEscape())
+                return giveUp("keys");
+            cancelled = waitFor([&] { return !editing(view); });
+            stayed = dialog && dialog->isVisible();
+            pressed = pressEscape();
+            if (!waitFor([&] { return !dialog || !dialog->isVisible(); }))
+                giveUp("second Esc");
+        });
+        const QString chosen = askLogFileName(main_.get(), "Save log", folder);
+        QVERIFY2(failedAt.isEmpty(), qPrintable(failedAt));
+        QVERIFY(cancelled);
+        QVERIFY(stayed);
+        QVERIFY(pressed);
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.log"});
+        QVERIFY(main_->isVisible());
+    }
+
+    // Esc while a table cell is edited cancels the edit: the cell keeps its text and the
+    // window stays; the next Esc closes it.
+    void escCancelsACellEdit()
+    {
+        auto *dialog = new QDialog(main_.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *table = new QTableWidget(1, 1, dialog);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("12")));
+        (new QVBoxLayout(dialog))->addWidget(table);
+        QPointer<QWidget> w = dialog;
+        dialog->show();
+        QVERIFY(tookTheKeyboard(w));
+        table->setFocus(Qt::MouseFocusReason);
+        table->setCurrentCell(0, 0);
+        QVERIFY(pressKey(QStringLiteral("F2")));
+        QVERIFY(waitFor([&] { return editing(table); }, 10000));
+        QVERIFY(pressKey(QStringLiteral("9")));
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return !editing(table); }, 10000));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("12"));
+        QVERIFY(w && w->isVisible());
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return gone(w); }, 10000));
         QVERIFY(main_->isVisible());
     }
 

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -126,6 +127,32 @@ private slots:
         QCOMPARE(shared().FrameLen, std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
+        QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
+    }
+
+    // A settings folder that cannot be created: the user is told where, and the program
+    // starts on the defaults held in memory, as at a first start.
+    void unwritableStoreStartsOnDefaults()
+    {
+        TestEnv env;
+        QFile blocker(env.folder() + "/file");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        settings::setLocation(env.folder() + "/file/settings"); // a folder under a file
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        QVERIFY(!env.messages->messages.empty());
+        QCOMPARE(env.messages->messages[0].text,
+                 "The settings cannot be saved. Check that this file and its folder can be created and written:\n" +
+                     QDir::toNativeSeparators(env.folder() + "/file/settings/NTorvane.ini") +
+                     "\nThe program runs on the default settings; changes last until it ends.");
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+        QCOMPARE(int(env.messages->messages.size()), 1); // the language file is read as at any start
+        QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
+        QCOMPARE(window.controls().panel(2)->text(), QString("Auto - 9600"));
+        QCOMPARE(settings::read("Comms", "Speed"), QString("9600"));
+        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QVERIFY(window.buttonEnabled(Button::Connect));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
     }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTest>
 #include <algorithm>
@@ -150,6 +151,45 @@ private slots:
                                         .arg(i)
                                     + received.mid(std::max<qsizetype>(0, i - 8), 16).toHex(' ')));
         QVERIFY2(endsWithAnsweredStop(trace), received.right(16).toHex(' ').constData());
+    }
+
+    // Closing the program with a unit that no longer answers: while the unit is being
+    // stopped the window says so and takes no click; nothing opens from it.
+    void closeWithASilentUnit()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        registerFeatureWindows();
+        settings::write("Comms", "ComPortAuto", "0");
+        Form2 window;
+        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.btnConnect_Click();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        QPushButton *activeTest = window.controls().button(Button::ActiveTest);
+        QVERIFY(activeTest->isEnabled());
+        QVERIFY(sim.command("silent on"));
+        bool sawWait = false, clickTaken = true;
+        QTimer during;
+        during.setInterval(1);
+        connect(&during, &QTimer::timeout, &window, [&] {
+            if (window.statusBar()->currentMessage().isEmpty())
+                return;
+            during.stop();
+            sawWait = window.statusBar()->currentMessage() ==
+                          "Stopping the unit before closing. A unit that does not answer takes a few seconds." &&
+                      !window.isEnabled();
+            QTest::mouseClick(activeTest, Qt::LeftButton);
+            activeTest->click();
+            clickTaken = feature::find(QStringLiteral("frmActiveTest")) != nullptr;
+        });
+        during.start();
+        window.close(); // returns when the wait for the unit is over
+        QVERIFY(sawWait);
+        QVERIFY(!clickTaken);
+        QVERIFY(feature::find(QStringLiteral("frmActiveTest")) == nullptr);
+        QVERIFY(!window.link().port().portOpen());
     }
 };
 

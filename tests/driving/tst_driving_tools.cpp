@@ -122,8 +122,11 @@ private slots:
         QTest::newRow("fuel cut, miles") << "1" << true << true << 100.0 << 0.0 << QStringList{"0.0", "0.00", "-", "-"}
                                          << -1.0;
         QTest::newRow("fuel cut") << "1" << true << false << 100.0 << 0.0 << QStringList{"0.1", "0.00", "0.0", "0.0"} << 0.0;
-        QTest::newRow("cylinder 3") << "3" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "0.0", "0.0"}
-                                    << 0.0;
+        // A count that does not read is the default, 6 cylinders, as the Preferences dialog shows it.
+        QTest::newRow("cylinder 3") << "3" << true << false << 100.0 << 2.5 << QStringList{"0.1", "0.00", "5.6", "5.6"}
+                                    << 5.62;
+        QTest::newRow("cylinder 1.0") << "1.0x" << true << false << 100.0 << 2.5
+                                      << QStringList{"0.1", "0.00", "5.6", "5.6"} << 5.62;
     }
     void tripSample()
     {
@@ -188,10 +191,16 @@ private slots:
         settings::write("Trip", "InjSize", "lots");
         settings::write("Trip", "Distance", "1234.5");
         settings::write("Trip", "Fuel", "98.765432");
+        settings::write("Trip", "USgallon", "yes");
         TripComputer t;
         t.load();
-        QCOMPARE(t.injectorSize, 0);
+        // Each takes its default, as the Preferences dialog shows it, and is told once.
+        QCOMPARE(t.injectorSize, 250);
+        QVERIFY(t.usGallonUnits);
         QCOMPARE(t.cylinderCount, 6);
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
+        QVERIFY(env.messages->messages[0].text.contains("InjSize"));
+        QVERIFY(env.messages->messages[0].text.contains("USgallon"));
         QCOMPARE(t.totalDistance, 1234.5);
         QCOMPARE(t.totalFuel, 98.765432);
         t.totalDistance = 1.23456789;

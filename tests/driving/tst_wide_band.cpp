@@ -582,7 +582,8 @@ private slots:
         NoWideBandControl mts;
         WideBandLink link(view, mts);
         link.btnConnect2_Click();
-        QCOMPARE(env.messages->messages.back().text, QString("Invalid Port number"));
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("Could not open port 0:\nPort numbers run from 1 to 255: choose the port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QCOMPARE(link.techEdge().ReadMode2, std::int16_t(0));
         QVERIFY(!link.techEdge().port().portOpen());

@@ -75,8 +75,8 @@ private slots:
         QVERIFY(lang::loadLangFile(writeFile(env.folder(), "previous.lang", "1:previous")));
         const bool loaded = lang::loadLangFile(writeFile(env.folder(), "t.lang", bytes));
         QCOMPARE(loaded, !expected.isEmpty());
-        // A failed load keeps the previous table whole.
-        QCOMPARE(lang::getLangStr(id, "default"), loaded ? expected : (id == 1 ? "previous" : "default"));
+        // A failed load leaves the default texts, nothing of the previous table.
+        QCOMPARE(lang::getLangStr(id, "default"), loaded ? expected : QString("default"));
     }
 
     // A device that never ends is refused after the cap, never read whole: the
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(lang::loadLangFile(writeFile(env.folder(), "a.lang", "1:A")));
         settings::write("Lang", "File", "/dev/zero");
         QVERIFY(!lang::loadLang());
-        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+        QCOMPARE(lang::getLangStr(1, "d"), QString("d"));
     }
 
     // A FIFO (or any file that is not a regular file) named as the language file is refused
@@ -101,7 +101,7 @@ private slots:
         settings::write("Lang", "File", fifo.path());
         QVERIFY(!lang::loadLang());
         QVERIFY(!fifo.readerCame());
-        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+        QCOMPARE(lang::getLangStr(1, "d"), QString("d"));
         QVERIFY(!lang::loadLangFile(env.folder())); // a folder neither
     }
 
@@ -111,8 +111,8 @@ private slots:
         settings::write("Lang", "File", writeFile(env.folder(), "a.lang", "1:A"));
         QVERIFY(lang::loadLang());
         settings::write("Lang", "File", env.folder() + "/gone.lang");
-        QVERIFY(!lang::loadLang());
-        QCOMPARE(lang::getLangStr(1, "d"), QString("A"));
+        QVERIFY(!lang::loadLang()); // said to use the default texts: it does
+        QCOMPARE(lang::getLangStr(1, "d"), QString("d"));
     }
 
     // The English.lang shipped beside the program holds every built-in text unchanged.

@@ -182,6 +182,41 @@ private slots:
         QVERIFY(shared().connected);
     }
 
+    // A search that ends without a unit says so: the ports it could open (with their
+    // devices), or that it could open none, and what to check.
+    void automaticScanWithoutAUnit_data()
+    {
+        QTest::addColumn<bool>("silentPort");
+        QTest::newRow("nothing attached") << false;
+        QTest::newRow("a port where nothing answers") << true;
+    }
+    void automaticScanWithoutAUnit()
+    {
+        QFETCH(bool, silentPort);
+        TestEnv env;
+        std::unique_ptr<SimUnits> silent;
+        for (int n = 1; n <= 16; ++n)
+            settings::write("Ports", QString::number(n), env.folder() + "/no-such-port");
+        if (silentPort) {
+            silent = std::make_unique<SimUnits>(QStringList{"--silent"}, 5);
+            QVERIFY(silent->ready());
+        }
+        startUp(true);
+        Rig rig;
+        rig.connect.btnConnect_Click(); // returns after the scan
+        QVERIFY(!shared().connected);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
+                               "and the ignition is on, then press Connect; or choose the port in Communication "
+                               "Settings.";
+        const QString expected =
+            silentPort ? "No unit answered on the ports tried (port number and device):\n5 (" +
+                             settings::read("Ports", "5") + ")\n" + advice
+                       : "No unit answered: no serial port could be opened among port numbers 1-16.\n" + advice;
+        QCOMPARE(env.messages->messages[0].text, expected);
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+    }
+
     // A first information block too short for its frame ends the identification alone:
     // the probe still follows.
     void shortFirstBlockStillProbes()

@@ -424,7 +424,7 @@ private slots:
         finder->show();
         finder->iniECUfind();
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("Invalid Port number"));
+        QVERIFY(env.messages->messages[0].text.startsWith("Could not open port 1 (/dev/no-such-port):\nThere is no such device."));
         QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- F0"));
         QVERIFY(!child<QPushButton>(finder, "btnClose")->isEnabled());
         QVERIFY(child<QPushButton>(finder, "btnCancel")->isEnabled());

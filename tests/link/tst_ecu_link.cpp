@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -86,24 +88,59 @@ private slots:
         EcuLink link;
         link.setDebugFolder(env.folder() + "/debug");
 
+        // Each names the port, its device and the cause, with what to do.
         settings::write("Ports", "1", "/dev/no-such-device");
         settings::write("Comms", "ComPort", "1");
         QVERIFY(!link.openPort());
-        QCOMPARE(env.messages->messages.back().text, QString("Invalid Port number"));
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("Could not open port 1 (/dev/no-such-device):\nThere is no such device. Check that the "
+                         "adapter is plugged in, or choose its port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QVERIFY(!link.port().portOpen());
         QVERIFY(!QDir(env.folder() + "/debug").exists()); // no debug log without a port
+
+        QFile plain(env.folder() + "/plain-file");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        for (const QString &notSerial : {plain.fileName(), QStringLiteral("/dev/null")}) {
+            settings::write("Ports", "1", notSerial);
+            QVERIFY(!link.openPort());
+            QCOMPARE(env.messages->messages.back().text,
+                     "Could not open port 1 (" + notSerial +
+                         "):\nThis is not a serial device. Choose the adapter's port in the settings.");
+            QVERIFY(!link.port().portOpen());
+        }
 
         PortHolder holder(sim.device());
         QVERIFY(holder.holding());
         settings::write("Ports", "1", sim.device());
         QVERIFY(!link.openPort());
-        QCOMPARE(env.messages->messages.back().text, QString("Port already open"));
+        QCOMPARE(env.messages->messages.back().text,
+                 "Could not open port 1 (" + sim.device() + "):\nPort already open");
         QVERIFY(!link.port().portOpen());
 
         settings::write("Comms", "ComPort", "x");
         QVERIFY(!link.openPort());
         QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+    }
+
+    // A device the user may not use: the message names the group that may, and how to join it.
+    void portWithoutPermission()
+    {
+        TestEnv env;
+        const QString device = QStringLiteral("/dev/ttyS0");
+        if (!QFile::exists(device) || ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0)
+            QSKIP("needs a serial device this user may not use (not root)");
+        const QString group = QFileInfo(device).group();
+        settings::write("Ports", "7", device);
+        settings::write("Comms", "ComPort", "7");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        QVERIFY(!link.openPort());
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("Could not open port 7 (%1):\nYou have no permission to use this device. Add your user to "
+                         "the group \"%2\" (sudo usermod -aG %2 $USER), then log out and in again.")
+                     .arg(device, group));
     }
 
     // Every command of the protocol against the simulated units, with its answer.

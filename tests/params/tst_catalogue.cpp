@@ -63,15 +63,16 @@ void CatalogueTest::frameLengths_data()
 
     QTest::newRow("petrol defaults") << false << "" << "" << "" << 18 << 3;
     QTest::newRow("diesel: entry 12 is one byte") << true << "" << "" << "" << 17 << 3;
-    QTest::newRow("flag value itself is added") << false << "Setup" << "Register1F" << "3" << 20 << 3;
+    // A flag other than 0 or 1, or a cell naming no entry, takes its default, as any value
+    // that does not read: the display and the dashboard keep working.
+    QTest::newRow("flag 3 takes its default") << false << "Setup" << "Register1F" << "3" << 18 << 3;
     QTest::newRow("flag off") << false << "Setup" << "Register21" << "0" << 17 << 3;
     QTest::newRow("size-0 entry adds nothing") << false << "Setup" << "Gauge0" << "24" << 16 << 3;
     QTest::newRow("selection rounds half to even") << false << "Setup" << "Gauge1" << "12.5" << 19 << 3;
-    // A failure leaves the partial sum of what was added before it.
-    QTest::newRow("cell 3 beyond catalogue") << false << "Setup" << "Gauge3" << "42" << 4 << 0;
-    QTest::newRow("cell 0 far beyond catalogue") << false << "Setup" << "Gauge0" << "200" << 0 << 0;
-    QTest::newRow("dashboard beyond catalogue") << false << "Dashboard" << "Gauge1" << "200" << 18 << 2;
-    QTest::newRow("frame past 255 bytes") << false << "Setup" << "Register13" << "250" << 14 << 0;
+    QTest::newRow("cell 3 beyond catalogue") << false << "Setup" << "Gauge3" << "42" << 18 << 3;
+    QTest::newRow("cell 0 far beyond catalogue") << false << "Setup" << "Gauge0" << "200" << 18 << 3;
+    QTest::newRow("dashboard beyond catalogue") << false << "Dashboard" << "Gauge1" << "200" << 18 << 3;
+    QTest::newRow("flag 250 takes its default") << false << "Setup" << "Register13" << "250" << 18 << 3;
     // A selection that does not read takes its own default (14, 0); nothing else is lost.
     QTest::newRow("selection not a number") << false << "Setup" << "Gauge11" << "x" << 18 << 3;
     QTest::newRow("selection above 255") << false << "Dashboard" << "Gauge0" << "256" << 18 << 3;
@@ -339,10 +340,11 @@ void CatalogueTest::dialogRecompute()
     QCOMPARE(int(shared().FrameLen), 16);
     QCOMPARE(int(shared().DashFrameLen), 4);
 
+    // A cell naming no entry takes its default too.
     settings::write("Setup", "Gauge2", "42");
-    QVERIFY(!loadDisplaySelection());
-    QCOMPARE(int(shared().GaugeSel[2]), 42); // kept, so later checks refuse it
-    QCOMPARE(int(shared().FrameLen), 1);     // entries 20 and 6 before it
+    QVERIFY(loadDisplaySelection());
+    QCOMPARE(int(shared().GaugeSel[2]), 3);
+    QCOMPARE(int(shared().FrameLen), 16);
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

@@ -187,9 +187,10 @@ private slots:
         QTest::addColumn<QList<bool>>("ticked");
         QTest::newRow("defaults") << true << "1" << bits("1111") << bits("1111");
         QTest::newRow("1E off") << true << "0" << bits("1111") << bits("1011");
-        QTest::newRow("1E not a number") << true << "x" << bits("1111") << bits("1011");
-        QTest::newRow("1E two") << true << "2" << bits("1111") << bits("1011");
-        QTest::newRow("1E missing") << true << "" << bits("1111") << bits("1011");
+        // A flag that does not read is its default, streamed, and the box shows it so.
+        QTest::newRow("1E not a number") << true << "x" << bits("1111") << bits("1111");
+        QTest::newRow("1E two") << true << "2" << bits("1111") << bits("1111");
+        QTest::newRow("1E missing") << true << "" << bits("1111") << bits("1111");
         // Each box follows its own register: the other three were answered.
         QTest::newRow("0x13 unsupported") << false << "1" << bits("0111") << bits("0111");
     }
@@ -202,6 +203,7 @@ private slots:
         TestEnv env;
         startUp();
         settings::write("Setup", "Register1E", reg1E);
+        getSetup(); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
             shared().RegBits[std::size_t(r)].isValid = reg13Supported;
         Rig<frmSettings> rig("frmSettings");

@@ -385,8 +385,9 @@ private slots:
         QVERIFY(sim.ready());
         Rig rig;
         connectEngine(rig);
-        // An older, longer file at the path: nothing of it may survive.
+        // An older, longer file at the path: the user is asked, says Yes, and nothing of it survives.
         const QString path = env.folder() + "/rom.bin";
+        env.messages->answer = msgbox::Answer::Yes;
         {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -409,7 +410,10 @@ private slots:
         QVERIFY(waitFor([&] { return w->prgBar()->value() > 0; }, 5000));
         savePicture(w, QString("romdata_reading_%1.png").arg(fast ? "fast" : "slow"));
         QVERIFY(waitFor([&] { return !w->reading(); }, 60000));
-        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, "This file already exists. Replace it?\n" + path);
+        QCOMPARE(env.messages->messages[0].buttons, msgbox::Buttons::YesNo);
+        QVERIFY(!QFile::exists(RomImage::partPath(path)));
         savePicture(w, QString("romdata_done_%1.png").arg(fast ? "fast" : "slow"));
 
         const int first = int(*hexaddr::parse(w->txtStart()->text()));
@@ -461,15 +465,85 @@ private slots:
         QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 5000));
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
+        env.messages->answer = msgbox::Answer::Yes; // the file of the stopped read is replaced
         w->btnRead_Click();
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
-        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(int(env.messages->messages.size()), 1);
         QFile again(path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         const QByteArray second = again.readAll();
         QCOMPARE(second.size(), 0x20);
         for (int k = 0; k < second.size(); ++k)
             QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
+    }
+
+    // A read into a file that holds an earlier image: No keeps it byte for byte and reads
+    // nothing; after Yes, a read that is stopped leaves it as it was too, and its own bytes
+    // beside it; only a whole read takes its place.
+    void romReadOverAnEarlierImage()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        connectEngine(rig);
+        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
+        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
+        frmRomData *w = romWindow();
+        const QString path = env.folder() + "/rom.bin";
+        QByteArray earlier(4096, 0);
+        for (int k = 0; k < earlier.size(); ++k)
+            earlier[k] = char(k * 7 + 3);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        auto onDisk = [](const QString &p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        w->txtPath()->setText(path);
+        w->txtStart()->setText("1000");
+        w->txtEnd()->setText("7FFF");
+
+        env.messages->answer = msgbox::Answer::No;
+        w->btnRead_Click();
+        QVERIFY(!w->reading());
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, "This file already exists. Replace it?\n" + path);
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Question);
+        QCOMPARE(onDisk(path), earlier);
+        QVERIFY(!QFile::exists(RomImage::partPath(path)));
+
+        env.messages->answer = msgbox::Answer::Yes;
+        w->btnRead_Click();
+        QVERIFY(w->reading());
+        QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
+        w->btnStop_Click();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 5000));
+        QCOMPARE(onDisk(path), earlier);
+        const QByteArray cut = onDisk(RomImage::partPath(path));
+        QVERIFY(cut.size() >= 64 && cut.size() % 8 == 0);
+        for (int k = 0; k < cut.size(); ++k)
+            QCOMPARE(std::uint8_t(cut[k]), simByte(0x1000 + k));
+        QVERIFY(w->lblStatus()->text().startsWith(QString("Stopped: %1 bytes written\n").arg(cut.size())));
+        QVERIFY(w->lblStatus()->text().contains(RomImage::partPath(path)));
+
+        // A whole read replaces the earlier image.
+        QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 5000));
+        w->txtStart()->setText("2000");
+        w->txtEnd()->setText("20FF");
+        w->btnRead_Click();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 20000));
+        QCOMPARE(int(env.messages->messages.size()), 3); // asked again
+        const QByteArray whole = onDisk(path);
+        QCOMPARE(whole.size(), 0x100);
+        for (int k = 0; k < whole.size(); ++k)
+            QCOMPARE(std::uint8_t(whole[k]), simByte(0x2000 + k));
+        QVERIFY(!QFile::exists(RomImage::partPath(path)));
         w->close();
         QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
     }
@@ -521,9 +595,10 @@ private slots:
         QVERIFY(sim.command("silent off"));
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
+        env.messages->answer = msgbox::Answer::Yes;
         w->btnRead_Click();
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
-        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(int(env.messages->messages.size()), 1); // asked before replacing
         const QByteArray second = onDisk();
         QCOMPARE(second.size(), 0x20);
         for (int k = 0; k < second.size(); ++k)

@@ -7,6 +7,7 @@
 #include "common/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/WindowActivation.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
@@ -15,9 +16,11 @@
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,6 +86,7 @@ Form2::Form2(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindo
 {
     g_instance = this;
     escape_key::install(); // this window and every window it opens see Esc first
+    window_activation::install(); // and each takes the keyboard as it opens
     layout_.build(this);
     connectControls();
     wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
@@ -162,7 +166,10 @@ void Form2::connectControls()
 void Form2::Form_Load(const QString &programFolder)
 {
     if (!startup::writeDefaults(programFolder))
-        return; // a store that cannot be written: nothing more, as at any failure here
+        msgbox::show(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
+                         QDir::toNativeSeparators(settings::location()) + QLatin1Char('\n') +
+                         langText(texts::StoreInMemory),
+                     QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
     SharedData &d = shared();
     d.connected = false;
     d.DataLogHICAS = false;
@@ -332,6 +339,13 @@ void Form2::keyPressEvent(QKeyEvent *event)
 
 void Form2::closeEvent(QCloseEvent *event)
 {
+    if (!unloaded_ && link_.port().portOpen()) {
+        // The unit is stopped first, a few seconds when it no longer answers: nothing in
+        // this window or the windows it opened may start anything meanwhile.
+        setEnabled(false);
+        statusBar()->showMessage(langText(texts::StoppingUnit));
+        statusBar()->repaint();
+    }
     Form_Unload();
     QMainWindow::closeEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "common/ui/EscapeKey.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -15,10 +16,23 @@ bool isEscape(const QEvent *event)
     return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// A drop-down list, a menu or a menu bar in keyboard mode: Esc is theirs.
+// An editor open in a list or table (a cell being edited, a file dialog's rename):
+// its Esc cancels the edit, where the window's would commit it on closing.
+bool isOpenItemEditor(QWidget *focus)
+{
+    for (QWidget *w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            const QWidget *editor = view->indexWidget(view->currentIndex());
+            return editor && (editor == focus || editor->isAncestorOf(focus));
+        }
+    return false;
+}
+
+// A drop-down list, a menu, a menu bar in keyboard mode or an open editor: Esc is theirs.
 bool takesEscItself(QWidget *focus)
 {
-    return QApplication::activePopupWidget() != nullptr || qobject_cast<QMenuBar *>(focus) != nullptr;
+    return QApplication::activePopupWidget() != nullptr || qobject_cast<QMenuBar *>(focus) != nullptr ||
+           isOpenItemEditor(focus);
 }
 
 class Filter : public QObject {

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -202,6 +204,8 @@ void frmRomData::btnRead_Click()
     }
     if (!link_)
         return;
+    if (!replaceConfirmed(txtPath_->text()))
+        return;
     if (!romFile.open(txtPath_->text()))
         return fileMessage(romFile.errorString());
 
@@ -222,6 +226,17 @@ void frmRomData::btnRead_Click()
         shared().ReqRegs.assign(2, 0);
         sendCommSlow();
     }
+}
+
+bool frmRomData::replaceConfirmed(const QString &path)
+{
+    const QFileInfo info(path);
+    // A path chosen with Browse was confirmed in the file dialog, for the next read.
+    const bool asked = info.absoluteFilePath() == std::exchange(confirmedPath_, QString());
+    if (!info.exists() || asked)
+        return true;
+    return msgbox::show(langText(texts::RomDataReplace) + QLatin1Char('\n') + path, kTitle, msgbox::Buttons::YesNo,
+                        msgbox::Icon::Question) == msgbox::Answer::Yes;
 }
 
 void frmRomData::sendCommFast()
@@ -304,7 +319,8 @@ void frmRomData::showStalled()
 void frmRomData::finish()
 {
     stall_.stop();
-    if (!romFile.close())
+    // Only a whole image takes an earlier file's place.
+    if (!(stopRequested_ ? romFile.close() : romFile.commit()))
         return abandon(QString());
     reading_ = false;
     setReadingControls(false);
@@ -334,8 +350,12 @@ void frmRomData::showOutcome(Outcome outcome)
     const texts::Text &head = outcome == Outcome::Done      ? texts::MemToolsReadDone
                               : outcome == Outcome::Stopped ? texts::MemToolsReadStopped
                                                             : texts::MemToolsReadFailed;
-    lblStatus_->setText(langText(head) + QLatin1Char(' ') + QString::number(romFile.written()) + QLatin1Char(' ') +
-                        langText(texts::MemToolsBytesWritten));
+    QString text = langText(head) + QLatin1Char(' ') + QString::number(romFile.written()) + QLatin1Char(' ') +
+                   langText(texts::MemToolsBytesWritten);
+    if (outcome != Outcome::Done && romFile.besideEarlierFile())
+        text += QLatin1Char('\n') + langText(texts::RomDataEarlierKept) + QLatin1Char('\n') +
+                QDir::toNativeSeparators(romFile.path());
+    lblStatus_->setText(text);
 }
 
 void frmRomData::fileMessage(const QString &reason)
@@ -384,8 +404,9 @@ QString frmRomData::linkLost()
         reading_ = false;
         setReadingControls(false);
         showOutcome(Outcome::Failed);
-        note = langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text() + QLatin1Char('\n') +
-               QDir::toNativeSeparators(romFile.path());
+        note = langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text();
+        if (!romFile.besideEarlierFile()) // else the status names it already
+            note += QLatin1Char('\n') + QDir::toNativeSeparators(romFile.path());
     }
     btnRead_->setEnabled(false); // nothing can be read until the window is opened again
     return note;
@@ -396,8 +417,10 @@ void frmRomData::btnBrowse_Click()
     if (!question_)
         return;
     const QString path = question_->askSavePath(this, txtPath_->text());
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         txtPath_->setText(path);
+        confirmedPath_ = QFileInfo(path).absoluteFilePath();
+    }
 }
 
 void frmRomData::unload()

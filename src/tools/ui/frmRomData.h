@@ -73,6 +73,9 @@ private:
     enum class Outcome { Done, Stopped, Failed };
     void setCaptions();
     void setReadingControls(bool reading);
+    // True when the image may go to `path`: no file there, one confirmed with Browse,
+    // or the user said to replace it.
+    bool replaceConfirmed(const QString &path);
     // Writes one frame's bytes; on a write failure the read ends with a message.
     bool writeFrame(const QByteArray &Rdata, std::uint8_t count);
     void receive(const QByteArray &Rdata, std::uint8_t count, std::uint8_t nextState);
@@ -96,6 +99,7 @@ private:
     bool reading_ = false;
     bool stopRequested_ = false;
     bool unloaded_ = false;
+    QString confirmedPath_;
     QTimer stall_;
 
     QGroupBox *fraAddress_ = nullptr;
