@@ -33,10 +33,13 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.sendData(0xF0, kTrialStream, 6);
     });
     d.setHandler(kTrialStream, [this](QByteArray &block) {
-        if (const auto frame = link_.streamFrame(block, 1))
+        // Only a frame of this stream times the runs: a block without one leaves the speed
+        // that some other stream left behind.
+        if (const auto frame = link_.streamFrame(block, 1)) {
             driving::getSpeedData(*frame);
-        withWindow<SpeedTrialView>(host_, kTrialWindow,
-                                   [](SpeedTrialView &w) { w.checkSpeed(shared().ParamValues[6]); });
+            withWindow<SpeedTrialView>(host_, kTrialWindow,
+                                       [](SpeedTrialView &w) { w.checkSpeed(shared().ParamValues[6]); });
+        }
         link_.setProgBar();
     });
 

@@ -6,11 +6,13 @@
 
 QString portOpenFailureText(int failure, int portNumber)
 {
+    QString text;
     if (failure == CommPort::kInvalidPortNumber)
-        return langText(texts::InvalidPortNumber);
-    if (failure == CommPort::kPortAlreadyOpen)
-        return langText(texts::PortAlreadyOpen);
-    const QString text = langText(texts::UnexpectedError) + QString::number(failure);
+        text = langText(texts::InvalidPortNumber);
+    else if (failure == CommPort::kPortAlreadyOpen)
+        text = langText(texts::PortAlreadyOpen);
+    else
+        text = langText(texts::UnexpectedError) + QString::number(failure);
     // A port that did not open: which one, and why, with what to do about it.
     return failure >= 8000 ? portfailure::describe(text, portNumber) : text;
 }

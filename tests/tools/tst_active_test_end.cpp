@@ -130,6 +130,8 @@ private slots:
                 w->stopButton(kBaseTiming)->click();
             }
             if (c.state == T::kTestBytes && c.counter == 0 && c.lost) {
+                // The code may still be on its way to the unit: count from its arrival.
+                QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0x82)); }));
                 const qsizetype sent = SimUnits::received(trace).size();
                 tick::WAITmS(2500); // well past the wait for the answer
                 QCOMPARE(SimUnits::received(trace).size(), sent);
