@@ -136,6 +136,8 @@ const QList<Chain> &chains()
              if (!waitFor([] { return window<frmRomData>(memread::kRomDataWindow) != nullptr; }))
                  return false;
              auto *w = window<frmRomData>(memread::kRomDataWindow);
+             // A fresh file each time: the read asks before it replaces one an earlier row left.
+             QFile::remove(folder + "/rom.bin");
              w->txtPath()->setText(folder + "/rom.bin");
              w->txtStart()->setText("1000");
              w->txtEnd()->setText("100F");
