@@ -7,17 +7,17 @@
 // shows what the file holds for it (or nothing), never a text it made up.
 #include "FuzzSupport.h"
 
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
-#include "driving/ui/frmTimeTrial.h"
+#include "driving/ui/SpeedTrialWindow.h"
 #include "link/MainView.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/SaveFileAsker.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmRomData.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/RomReadWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,7 +33,7 @@ struct Cancel : logs::SaveFileAsker, logs::OpenFileAsker {
 
 std::unique_ptr<fuzz::Pty> g_pty;
 
-void connectButtonsBack(Form2 &main)
+void connectButtonsBack(MainWindow &main)
 {
     for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
         if (!main.buttonEnabled(b))
@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     settings::write(QStringLiteral("Comms"), QStringLiteral("AutoConnect"), QStringLiteral("0"));
 
     {
-        Form2 main;
-        main.Form_Load(fuzz::folder());
-        main.btnConnect_Click();
+        MainWindow main;
+        main.loadSettings(fuzz::folder());
+        main.connectEngine();
         fuzz::Pty::pump();
-        main.btnConnectHICAS_Click();
+        main.connectHicas();
         fuzz::Pty::pump();
-        main.btnConnectAirbag_Click();
+        main.connectAirBag();
         fuzz::Pty::pump();
         connectButtonsBack(main);
         main.link().closePort();
@@ -87,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // As stored once the main window has written its defaults.
     const QString romStart = settings::read(QStringLiteral("RomData"), QStringLiteral("StartAddress"));
-    frmRomData rom(nullptr);
+    RomReadWindow rom(nullptr);
     if (!rom.txtStart()->text().isEmpty() && !romStart.startsWith(rom.txtStart()->text()))
         std::abort();
-    frmAdrWatch watch(nullptr);
-    frmDataLog log(nullptr);
-    frmTimeTrial trial(nullptr);
+    AddressWatchWindow watch(nullptr);
+    EngineLoggingWindow log(nullptr);
+    SpeedTrialWindow trial(nullptr);
     QCoreApplication::processEvents();
     return 0;
 }

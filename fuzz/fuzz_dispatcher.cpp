@@ -4,7 +4,7 @@
 // step. The windows the chains open stay open between inputs, as in a session.
 #include "FuzzSupport.h"
 
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/SaveFileAsker.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-Form2 *g_main = nullptr;
+MainWindow *g_main = nullptr;
 
 // A file dialog answered with Cancel, as no window may block.
 struct Cancel : logs::SaveFileAsker, logs::OpenFileAsker {
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     logs::installSaveFileAsker(cancel);
     logs::installOpenFileAsker(cancel);
     registerFeatureWindows();
-    g_main = new Form2;
-    g_main->Form_Load(fuzz::folder());
+    g_main = new MainWindow;
+    g_main->loadSettings(fuzz::folder());
     g_main->show();
     return 0;
 }

@@ -7,9 +7,9 @@
 #include "common/SharedData.h"
 #include "logs/LogFileLoader.h"
 #include "logs/OpenFileAsker.h"
-#include "logs/ui/frmDataReplay.h"
-#include "logs/ui/frmDataReplayModern.h"
-#include "logs/ui/frmLogAnalyzer.h"
+#include "logs/ui/ClassicReplayWindow.h"
+#include "logs/ui/ModernReplayWindow.h"
+#include "logs/ui/LogAnalyserWindow.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
 
@@ -37,14 +37,14 @@ struct Counted : msgbox::Sink {
 
 std::shared_ptr<Answer> g_answer;
 std::shared_ptr<Counted> g_messages;
-frmDataReplay *g_classic = nullptr;
-frmDataReplayModern *g_modern = nullptr;
-frmLogAnalyzer *g_analyser = nullptr;
+ClassicReplayWindow *g_classic = nullptr;
+ModernReplayWindow *g_modern = nullptr;
+LogAnalyserWindow *g_analyser = nullptr;
 
 void openInReplay(ReplayWindow &w)
 {
     const int before = g_messages->shown;
-    w.btnBrowse_Click();
+    w.browse();
     if (!w.btnBrowse()->isEnabled() || g_messages->shown - before > 2)
         std::abort();
     if (w.btnPlay()->isEnabled()) {
@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     g_answer = std::make_shared<Answer>();
     logs::installOpenFileAsker(g_answer);
     getSetup();
-    g_classic = new frmDataReplay(nullptr);
-    g_modern = qobject_cast<frmDataReplayModern *>(frmDataReplayModern::create(nullptr));
-    g_analyser = new frmLogAnalyzer(nullptr);
+    g_classic = new ClassicReplayWindow(nullptr);
+    g_modern = qobject_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
+    g_analyser = new LogAnalyserWindow(nullptr);
     g_classic->show();
     if (g_modern)
         g_modern->show();
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!g_analyser->btnBrowse()->isEnabled() || g_messages->shown - before > 2)
         std::abort();
     if (g_analyser->recCount() > 0) {
-        g_analyser->btnPlus1_Click();
-        g_analyser->btnZoomIn_Click();
-        g_analyser->btnMinus1_Click();
-        g_analyser->btnZoomOut_Click();
+        g_analyser->stepUp();
+        g_analyser->zoomIn();
+        g_analyser->stepDown();
+        g_analyser->zoomOut();
     }
     QCoreApplication::processEvents();
     return 0;

@@ -83,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint8_t length = in.byte();
         g_pty->send(in.block(std::size_t(length % 80) + 1));
         sent += g_pty->sent();
-        if (!states.contains(link.ReadMode2))
+        if (!states.contains(link.wideBandState))
             std::abort();
     }
     fuzz::Pty::pump();
     sent += g_pty->sent();
     if (!onlyCommands(sent))
         std::abort();
-    link.closePort2();
+    link.closeWideBandPort();
     g_pty->drain();
     return 0;
 }

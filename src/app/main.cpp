@@ -1,4 +1,4 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/QtMessageBoxes.h"
 #include "app/ui/RegisterWindows.h"
 
@@ -17,8 +17,8 @@ int main(int argc, char **argv)
     if (!settingsFolder.isEmpty())
         settings::setLocation(settingsFolder);
 
-    Form2 window;
-    window.Form_Load(QCoreApplication::applicationDirPath());
+    MainWindow window;
+    window.loadSettings(QCoreApplication::applicationDirPath());
     window.show();
     return app.exec();
 }

@@ -194,15 +194,15 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-bool getFullData(const QByteArray &Rdata)
+bool getFullData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
-    const qsizetype p = findHeader(Rdata, d.FrameLen, d.FrameLen + 2);
+    const qsizetype p = findHeader(receivedBlock, d.FrameLen, d.FrameLen + 2);
     if (p < 0)
         return false;
     return guarded([&] {
         const Units u = currentUnits();
-        Walk w(Rdata, p);
+        Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
             decodeParam(d.GaugeSel[std::size_t(cell)], w, u, d.ParamValues.data());
         settleDutyCycles(
@@ -219,16 +219,16 @@ bool getFullData(const QByteArray &Rdata)
     });
 }
 
-void getDashData(const QByteArray &Rdata)
+void getDashData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
     const int length = d.DashFrameLen + 3;
-    const qsizetype p = findHeader(Rdata, length, length + 2);
+    const qsizetype p = findHeader(receivedBlock, length, length + 2);
     if (p < 0)
         return;
     guarded([&] {
         const Units u = currentUnits();
-        Walk w(Rdata, p);
+        Walk w(receivedBlock, p);
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
         decodeParam(0, w, u, d.ParamValues.data());
         decodeParam(6, w, u, d.ParamValues.data());
@@ -242,14 +242,14 @@ void getDashData(const QByteArray &Rdata)
     });
 }
 
-void getTripData(const QByteArray &Rdata)
+void getTripData(const QByteArray &receivedBlock)
 {
-    const qsizetype p = findHeader(Rdata, 5, 7);
+    const qsizetype p = findHeader(receivedBlock, 5, 7);
     if (p < 0)
         return;
     guarded([&] {
         SharedData &d = shared();
-        Walk w(Rdata, p);
+        Walk w(receivedBlock, p);
         // Petrol engines only, and km/h whatever the preference: the trip window converts itself.
         d.ParamValues[0] = r0(w.word() * 12.5);
         d.ParamValues[12] = r2(w.word() * 0.01);

@@ -12,13 +12,13 @@ namespace decoding {
 // The display and logging stream: 0xFF, FrameLen, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order.
 // True when the block held a whole frame (a log record may be written).
-bool getFullData(const QByteArray &Rdata);
+bool getFullData(const QByteArray &receivedBlock);
 
 // The dashboard stream: 0xFF, DashFrameLen + 3, engine speed, road speed,
 // then the bytes of the two dashboard gauges.
-void getDashData(const QByteArray &Rdata);
+void getDashData(const QByteArray &receivedBlock);
 
 // The trip stream: 0xFF, 5, engine speed, injector time, road speed (always km/h).
-void getTripData(const QByteArray &Rdata);
+void getTripData(const QByteArray &receivedBlock);
 
 } // namespace decoding

@@ -7,7 +7,7 @@
 #include "link/UnitIdentification.h"
 
 namespace {
-const QString kDataLog = QStringLiteral("frmDataLog");
+const QString kDataLog = QStringLiteral("EngineLoggingWindow");
 }
 
 LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
@@ -21,13 +21,13 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
-                      displayWindow_ = shared().Modern ? QStringLiteral("frmDataDisplayModern") : QStringLiteral("Form1");
+                      displayWindow_ = shared().Modern ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
                       return displayWindow_;
                   },
                   [=] { return streamThreshold(shared().FrameLen)(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
-                      dashWindow_ = shared().Modern ? QStringLiteral("frmDashboardModern") : QStringLiteral("frmDashboard");
+                      dashWindow_ = shared().Modern ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
                       return dashWindow_;
                   },
                   [=] { return streamThreshold(shared().DashFrameLen + 3)(); });

@@ -34,8 +34,8 @@ public:
     static constexpr std::int16_t kTripEcho = 162;
     static constexpr std::int16_t kTripStream = 163;
 
-    static inline const QString kTrialWindow = QStringLiteral("frmTimeTrial");
-    static inline const QString kTripWindow = QStringLiteral("frmTrip");
+    static inline const QString kTrialWindow = QStringLiteral("SpeedTrialWindow");
+    static inline const QString kTripWindow = QStringLiteral("TripComputerWindow");
 
     DrivingStates(EcuLink &link, MainView &view, WindowHost &host);
 

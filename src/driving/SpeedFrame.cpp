@@ -8,15 +8,15 @@
 
 namespace driving {
 
-void getSpeedData(const QByteArray &Rdata)
+void getSpeedData(const QByteArray &receivedBlock)
 {
     // A speed of 0xFF followed by the next count byte is no header.
-    const auto found = frames::findFrame(Rdata, 3, 0x01);
+    const auto found = frames::findFrame(receivedBlock, 3, 0x01);
     if (!found)
         return;
     const qsizetype header = *found;
     SharedData &data = shared();
-    const int d = 2 * std::uint8_t(Rdata[header + 2]);
+    const int d = 2 * std::uint8_t(receivedBlock[header + 2]);
     double v;
     if (data.mph)
         v = d / 1.6 * double(data.SpeedCorrect);

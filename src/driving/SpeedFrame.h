@@ -7,6 +7,6 @@ namespace driving {
 // The header is looked for at block positions 0 to 3; the speed (2 km/h a count,
 // times the tyre correction, in mph when the preference says so, to 0.1) goes
 // into ParamValues cell 6. A block without a header changes nothing.
-void getSpeedData(const QByteArray &Rdata);
+void getSpeedData(const QByteArray &receivedBlock);
 
 } // namespace driving

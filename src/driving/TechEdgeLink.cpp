@@ -22,10 +22,10 @@ constexpr int kStatusOffset = 25;
 constexpr int kHeaterOffset = 26;
 
 // Offset of the "> " prompt within the first four bytes, or -1.
-int promptAt(const QByteArray &Rdata)
+int promptAt(const QByteArray &receivedBlock)
 {
-    for (int p = 0; p <= 3 && p + 1 < Rdata.size(); ++p)
-        if (Rdata[p] == '>' && Rdata[p + 1] == ' ')
+    for (int p = 0; p <= 3 && p + 1 < receivedBlock.size(); ++p)
+        if (receivedBlock[p] == '>' && receivedBlock[p + 1] == ' ')
             return p;
     return -1;
 }
@@ -43,33 +43,33 @@ float afrFromLambdaWord(std::int16_t word)
     return float(convert::roundTo(double(float(lambda * 14.7)), 2));
 }
 
-std::optional<Reading> decodeFrame(const QByteArray &Rdata)
+std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
 {
     // Where the block holds the next frame's start, it must be a sync pair too.
-    const auto nextSyncAgrees = [&Rdata](int i) {
+    const auto nextSyncAgrees = [&receivedBlock](int i) {
         const int next = i + kTechEdgeFrameLength;
-        return (next >= Rdata.size() || Rdata[next] == kSync1)
-               && (next + 1 >= Rdata.size() || Rdata[next + 1] == kSync2);
+        return (next >= receivedBlock.size() || receivedBlock[next] == kSync1)
+               && (next + 1 >= receivedBlock.size() || receivedBlock[next + 1] == kSync2);
     };
     int p = -1;
-    for (int i = 0; i <= kLastSyncOffset && i + 1 < Rdata.size(); ++i)
-        if (Rdata[i] == kSync1 && Rdata[i + 1] == kSync2 && nextSyncAgrees(i)) {
+    for (int i = 0; i <= kLastSyncOffset && i + 1 < receivedBlock.size(); ++i)
+        if (receivedBlock[i] == kSync1 && receivedBlock[i + 1] == kSync2 && nextSyncAgrees(i)) {
             p = i;
             break;
         }
     // A short block (never at the frame threshold, but a port may deliver one) has no frame.
-    if (p < 0 || p + kHeaterOffset >= Rdata.size())
+    if (p < 0 || p + kHeaterOffset >= receivedBlock.size())
         return std::nullopt;
-    const auto high = std::uint8_t(Rdata[p + 7]);
-    const auto low = std::uint8_t(Rdata[p + 8]);
+    const auto high = std::uint8_t(receivedBlock[p + 7]);
+    const auto low = std::uint8_t(receivedBlock[p + 8]);
     if (high >= 0x80)
         return std::nullopt; // outside the signed word: not a reading
     Reading r;
     const int word = high * 256 + low;
     if (word < kLambdaWordLimit)
         r.afr = afrFromLambdaWord(std::int16_t(word));
-    r.status = std::uint8_t(Rdata[p + kStatusOffset]);
-    r.heater = std::uint8_t(Rdata[p + kHeaterOffset]);
+    r.status = std::uint8_t(receivedBlock[p + kStatusOffset]);
+    r.heater = std::uint8_t(receivedBlock[p + kHeaterOffset]);
     return r;
 }
 
@@ -77,7 +77,7 @@ std::optional<Reading> decodeFrame(const QByteArray &Rdata)
 
 TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent), view_(view)
 {
-    connect(&port_, &CommPort::onComm, this, &TechEdgeLink::MSComm2_OnComm);
+    connect(&port_, &CommPort::onComm, this, &TechEdgeLink::onWideBandPortReceive);
 }
 
 void TechEdgeLink::showOpenFailure(int number)
@@ -87,7 +87,7 @@ void TechEdgeLink::showOpenFailure(int number)
 
 bool TechEdgeLink::openPort2()
 {
-    closePort2();
+    closeWideBandPort();
     const auto number = convert::toInt16(settings::read(QStringLiteral("WBO2"), QStringLiteral("ComPort")));
     if (!number) {
         showOpenFailure(kTypeMismatch);
@@ -102,7 +102,7 @@ bool TechEdgeLink::openPort2()
     return true;
 }
 
-void TechEdgeLink::closePort2()
+void TechEdgeLink::closeWideBandPort()
 {
     if (port_.portOpen())
         port_.setPortOpen(false);
@@ -119,7 +119,7 @@ void TechEdgeLink::connectController()
 
 void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
 {
-    ReadMode2 = next;
+    wideBandState = next;
     // Drops what has arrived by taking it: a device-level flush can leave the port's
     // pending read with nothing, which the serial layer takes for a line failure.
     if (flush)
@@ -128,32 +128,32 @@ void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
     port_.output(QByteArray(command) + '\r');
 }
 
-void TechEdgeLink::MSComm2_OnComm()
+void TechEdgeLink::onWideBandPortReceive()
 {
     if (port_.commEvent() != CommPort::kEventReceive)
         return;
-    const QByteArray Rdata = port_.input();
+    const QByteArray receivedBlock = port_.input();
     // A reply arriving during the version wait would run the set-up a second time
     // ("s03e1" twice, the version twice on the label): one set-up per Connect.
     if (versionWait_)
         return;
-    handleBlock(Rdata);
+    handleBlock(receivedBlock);
 }
 
-void TechEdgeLink::handleBlock(const QByteArray &Rdata)
+void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
 {
-    const std::int16_t state = ReadMode2;
+    const std::int16_t state = wideBandState;
     switch (state) {
     case AwaitReset:
         send(AwaitVersion, true, "v");
         break;
     case AwaitVersion: {
-        const int p = promptAt(Rdata);
-        if (p < 0 || p + 5 >= Rdata.size())
+        const int p = promptAt(receivedBlock);
+        if (p < 0 || p + 5 >= receivedBlock.size())
             break;
         if (view_.romVersion() == kNoPartNumber)
             view_.setRomVersion(QString());
-        view_.setRomVersion(view_.romVersion() + QString::fromLatin1(Rdata.mid(p + 2, 4)));
+        view_.setRomVersion(view_.romVersion() + QString::fromLatin1(receivedBlock.mid(p + 2, 4)));
         versionWait_ = true;
         tick::WAITmS(100);
         versionWait_ = false;
@@ -161,13 +161,13 @@ void TechEdgeLink::handleBlock(const QByteArray &Rdata)
         break;
     }
     case AwaitSetup: {
-        const int p = promptAt(Rdata);
-        if (p < 0 || p + 5 >= Rdata.size())
+        const int p = promptAt(receivedBlock);
+        if (p < 0 || p + 5 >= receivedBlock.size())
             break;
-        if (Rdata[p + 4] == 'E' && Rdata[p + 5] == '1') {
+        if (receivedBlock[p + 4] == 'E' && receivedBlock[p + 5] == '1') {
             send(AwaitSetup2, false, "s0406");
         } else {
-            msgbox::show(langText(texts::WbVersionNotCompatible) + QString::fromLatin1(Rdata.mid(p + 2, 4)),
+            msgbox::show(langText(texts::WbVersionNotCompatible) + QString::fromLatin1(receivedBlock.mid(p + 2, 4)),
                          programShortTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         }
         break;
@@ -183,11 +183,11 @@ void TechEdgeLink::handleBlock(const QByteArray &Rdata)
         if (const auto back = convert::toInt32(settings::read(QStringLiteral("Display"), QStringLiteral("GaugeBack"))))
             view_.setAfrBackColor(*back);
         port_.setRThreshold(kFrameThreshold);
-        ReadMode2 = Streaming;
+        wideBandState = Streaming;
         return; // the stream's start does not step the indicator
     }
     case Streaming:
-        getWBO2Frame(Rdata);
+        getWBO2Frame(receivedBlock);
         break;
     default:
         return;
@@ -195,9 +195,9 @@ void TechEdgeLink::handleBlock(const QByteArray &Rdata)
     setProgBar2();
 }
 
-void TechEdgeLink::getWBO2Frame(const QByteArray &Rdata)
+void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
 {
-    const auto reading = wideband::decodeFrame(Rdata);
+    const auto reading = wideband::decodeFrame(receivedBlock);
     if (!reading)
         return;
     auto &values = shared().WBo2Values;

@@ -28,7 +28,7 @@ struct Reading {
 // the block reaches that far, is followed a frame length on by the next sync
 // (a sync pair among a frame's data is passed over); nothing when there is
 // none, when its lambda word is negative or when the block ends too early.
-std::optional<Reading> decodeFrame(const QByteArray &Rdata);
+std::optional<Reading> decodeFrame(const QByteArray &receivedBlock);
 
 } // namespace wideband
 
@@ -60,17 +60,17 @@ public:
     void connectController();
     // Closes and reopens the port from the settings; shows the failure itself.
     bool openPort2();
-    void closePort2();
-    void MSComm2_OnComm();
+    void closeWideBandPort();
+    void onWideBandPortReceive();
     void setProgBar2();
     int progCount2() const { return progCount2_; }
 
-    std::int16_t ReadMode2 = Idle;
+    std::int16_t wideBandState = Idle;
 
 private:
-    void handleBlock(const QByteArray &Rdata);
+    void handleBlock(const QByteArray &receivedBlock);
     void send(std::int16_t next, bool flush, const char *command);
-    void getWBO2Frame(const QByteArray &Rdata);
+    void getWBO2Frame(const QByteArray &receivedBlock);
     void showOpenFailure(int number);
 
     WideBandView &view_;

@@ -14,7 +14,7 @@ WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts)
 
 WideBandLink::~WideBandLink() = default;
 
-void WideBandLink::btnConnect2_Click()
+void WideBandLink::connectWideBand()
 {
     view_.setRomVersion(kNoPartNumber);
     view_.setAfrText(wideband::kNoRatio);
@@ -27,4 +27,4 @@ void WideBandLink::btnConnect2_Click()
         innovate_->connectController();
 }
 
-void WideBandLink::closePort2() { techEdge_->closePort2(); }
+void WideBandLink::closeWideBandPort() { techEdge_->closeWideBandPort(); }

@@ -14,9 +14,9 @@ public:
     ~WideBandLink();
 
     // Resets the version and ratio labels, then connects the configured maker.
-    void btnConnect2_Click();
+    void connectWideBand();
     // Closes the TechEdge port (the main window's unload).
-    void closePort2();
+    void closeWideBandPort();
 
     TechEdgeLink &techEdge() { return *techEdge_; }
     InnovateLink &innovate() { return *innovate_; }

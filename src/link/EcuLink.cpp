@@ -38,7 +38,7 @@ bool g_standIn = false;
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
 {
-    connect(&port_, &CommPort::onComm, this, &EcuLink::MSComm1_OnComm);
+    connect(&port_, &CommPort::onComm, this, &EcuLink::onEcuPortReceive);
     // Queued: the reaction shows a message, which must not run inside the port's own error report.
     connect(&port_, &CommPort::lineLost, this, [this] {
         if (port_.portOpen())
@@ -143,13 +143,13 @@ bool EcuLink::settle(int limitMs)
     return *done;
 }
 
-void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh)
+void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold)
 {
-    if (standIn_ && isCommandByte(Sdata))
+    if (standIn_ && isCommandByte(commandByte))
         return; // no answer says the unit waits for an argument: a command byte waits for it
     if (stop_.active) {
         // A command right after a stop waits until the stream has really stopped.
-        stop_.then = [this, Sdata, RMode, RTresh] { sendData(Sdata, RMode, RTresh); };
+        stop_.then = [this, commandByte, nextState, threshold] { sendData(commandByte, nextState, threshold); };
         return;
     }
     if (ending_) {
@@ -158,10 +158,10 @@ void EcuLink::sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTre
             return finishEnd();
         endWatch_.start();
     }
-    port_.setRThreshold(RTresh);
+    port_.setRThreshold(threshold);
     port_.setInputLen(0);
-    ReadMode = RMode;
-    sendByte(Sdata);
+    ReadMode = nextState;
+    sendByte(commandByte);
 }
 
 void EcuLink::sendByte(std::uint8_t byte)
@@ -364,7 +364,7 @@ bool EcuLink::isCommandByte(std::uint8_t byte) const
     for (std::uint8_t command : {0xF0, 0xD0, 0xD1, 0xC1, 0x5A, 0x0A, 0x9F, 0xFF})
         if (byte == command)
             return true;
-    if (AdrReaCom != 0 && byte == AdrReaCom)
+    if (memoryReadCommand != 0 && byte == memoryReadCommand)
         return true;
     const auto romComm = convert::fromHex(settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")), 2);
     return romComm && byte == std::uint8_t(*romComm);
@@ -516,9 +516,9 @@ void EcuLink::dispatchWatched(int state, QByteArray &block)
     g_answerSeen = false;
 }
 
-bool EcuLink::echoFound(const QByteArray &Rdata, std::uint8_t expected)
+bool EcuLink::echoFound(const QByteArray &receivedBlock, std::uint8_t expected)
 {
-    const bool found = g_standIn || Rdata.contains(char(expected));
+    const bool found = g_standIn || receivedBlock.contains(char(expected));
     g_answerSeen = g_answerSeen || found;
     return found;
 }
@@ -537,7 +537,7 @@ void EcuLink::recordRequestList(const std::vector<std::uint8_t> &list)
         debugLog_.writeRequestList(list);
 }
 
-void EcuLink::MSComm1_OnComm()
+void EcuLink::onEcuPortReceive()
 {
     if (port_.commEvent() != CommPort::kEventReceive)
         return;

@@ -58,7 +58,7 @@ public:
     // The receive state and the chains' shared variables.
     std::int16_t ReadMode = 0;
     std::uint8_t Counter = 0;
-    std::uint8_t AdrReaCom = 0;
+    std::uint8_t memoryReadCommand = 0;
     std::array<std::uint8_t, 256> diagData{};
 
     // Closes, configures from the settings and opens the port, then the debug log
@@ -80,7 +80,7 @@ public:
     bool unitSelected() const { return selected_; }
     // Threshold, read length 0, state, then the one byte. During a stop the byte waits
     // until the stop is answered; while a chain ends, only an awaited argument goes out.
-    void sendData(std::uint8_t Sdata, std::uint8_t RMode, std::uint8_t RTresh);
+    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold);
     // Writes one byte as it stands (wake-up and step procedures set state and threshold themselves).
     // Its answer is awaited from then on, unless the link rests.
     void sendByte(std::uint8_t byte);
@@ -152,7 +152,7 @@ public:
     // One byte's time on the wire at the port's speed (10 bits), in microseconds.
     int byteTimeUs() const;
     // Also notes, for the answer watch, that a handler recognised its answer.
-    static bool echoFound(const QByteArray &Rdata, std::uint8_t expected);
+    static bool echoFound(const QByteArray &receivedBlock, std::uint8_t expected);
     void setProgBar();
     int progCount() const { return progCount_; }
 
@@ -166,7 +166,7 @@ public:
     void setDebugFolder(const QString &folder) { debugFolder_ = folder; }
 
     // The port's receive event: read the block, run the state's handler, record the block.
-    void MSComm1_OnComm();
+    void onEcuPortReceive();
     // The same for a block in hand.
     void handleBlock(QByteArray block);
 

@@ -48,7 +48,7 @@ public:
     virtual EcuLink &link() = 0;
     virtual WideBandControl &mts() = 0;
     virtual void setStatusBar() = 0;
-    virtual void btnConnect_Click() = 0;
+    virtual void connectEngine() = 0;
     // Ends the exchange under way the safe way, closes the port and closes every unit
     // function window (a scan of unit ids wakes units none of them was opened for).
     virtual void endUnitWork() {}

@@ -11,7 +11,7 @@ using ReceiveState = std::int16_t;
 // command chain registers its own states, so adding a chain touches no switch.
 class ReceiveDispatcher {
 public:
-    using Handler = std::function<void(QByteArray &Rdata)>;
+    using Handler = std::function<void(QByteArray &receivedBlock)>;
 
     // A state has one handler for good: a second registration is a clash of two
     // chains' states, refused (the first handler stays) and reported.

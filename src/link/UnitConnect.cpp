@@ -38,9 +38,9 @@ void tellNoUnitAnswered(const QStringList &tried, int first)
 
 } // namespace
 
-void UnitConnect::btnConnect_Click() { connectUnit(Unit::Engine); }
-void UnitConnect::btnConnectHICAS_Click() { connectUnit(Unit::Hicas); }
-void UnitConnect::btnConnectAirbag_Click() { connectUnit(Unit::AirBag); }
+void UnitConnect::connectEngine() { connectUnit(Unit::Engine); }
+void UnitConnect::connectHicas() { connectUnit(Unit::Hicas); }
+void UnitConnect::connectAirBag() { connectUnit(Unit::AirBag); }
 
 void UnitConnect::close()
 {

@@ -17,9 +17,9 @@ public:
     // can command the unit woken next.
     void setBeforeWakeUp(std::function<void(Unit)> beforeWakeUp) { beforeWakeUp_ = std::move(beforeWakeUp); }
 
-    void btnConnect_Click();
-    void btnConnectHICAS_Click();
-    void btnConnectAirbag_Click();
+    void connectEngine();
+    void connectHicas();
+    void connectAirBag();
 
     bool scanning() const { return scanning_; }
     // True from a Connect press until its wake-up (manual) or its scan has ended.

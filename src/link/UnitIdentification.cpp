@@ -55,26 +55,26 @@ void setButtons(MainView &view, std::initializer_list<Button> buttons, bool enab
 
 } // namespace
 
-void getEcuType(const QByteArray &Rdata)
+void getEcuType(const QByteArray &receivedBlock)
 {
     const EcmFrame frame = ecmFrame();
-    const auto at = findHeader(Rdata, frame.length, frame.last);
+    const auto at = findHeader(receivedBlock, frame.length, frame.last);
     if (!at)
         return;
     // Bit 4 of data byte 0, tested on a copy so the block stays as received.
-    const std::uint8_t kind = byteAt(Rdata, *at + 2);
+    const std::uint8_t kind = byteAt(receivedBlock, *at + 2);
     shared().Diesel = (kind & 0x10) != 0;
     getSetup();
 }
 
-void showEcuNo(const QByteArray &Rdata, MainView &view)
+void showEcuNo(const QByteArray &receivedBlock, MainView &view)
 {
     const EcmFrame frame = ecmFrame();
-    const auto at = findHeader(Rdata, frame.length, frame.last);
+    const auto at = findHeader(receivedBlock, frame.length, frame.last);
     if (!at || view.ecuNo() != kNoPartNumber)
         return;
     view.setEcuNo(QString());
-    appendSuffix(Rdata, *at + 2 + frame.suffix, [&](QChar c) { view.setEcuNo(view.ecuNo() + c); });
+    appendSuffix(receivedBlock, *at + 2 + frame.suffix, [&](QChar c) { view.setEcuNo(view.ecuNo() + c); });
     setButtons(view,
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
                 Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Connect},
@@ -87,27 +87,27 @@ void showEcuNo(const QByteArray &Rdata, MainView &view)
         view.setButtonEnabled(Button::Trip, true);
 }
 
-void getConnectHICAS(const QByteArray &Rdata, MainView &view)
+void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
 {
     qsizetype suffix = 21;
-    auto at = findHeader(Rdata, 0x1A, 28);
+    auto at = findHeader(receivedBlock, 0x1A, 28);
     if (!at) {
-        at = findHeader(Rdata, 0x0C, 28);
+        at = findHeader(receivedBlock, 0x0C, 28);
         suffix = 7;
     }
     if (!at || view.ecuNoHICAS() != kNoPartNumber)
         return;
     view.setEcuNoHICAS(QString());
-    appendSuffix(Rdata, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
+    appendSuffix(receivedBlock, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
     enableHICASbtns(view);
     shared().connected = true;
 }
 
-void getConnectAirBag(const QByteArray &Rdata, MainView &view)
+void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
 {
     bool found = false;
     for (qsizetype i = 0; i <= 10 && !found; ++i)
-        found = byteAt(Rdata, i) == 0xFF;
+        found = byteAt(receivedBlock, i) == 0xFF;
     if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
         return;
     enableAirBagbtns(view);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kDataLogWindow = QStringLiteral("frmDataLog");
+const QString kDataLogWindow = QStringLiteral("EngineLoggingWindow");
 
 bool visible(const QObject *window)
 {
@@ -37,8 +37,8 @@ bool last(const EcuLink &link) { return std::size_t(link.Counter) + 1 >= shared(
 
 bool ActiveTestStates::displayShown(const WindowHost &host)
 {
-    return visible(host.findWindow(QStringLiteral("Form1")))
-           || visible(host.findWindow(QStringLiteral("frmDataDisplayModern")));
+    return visible(host.findWindow(QStringLiteral("ClassicDataDisplay")))
+           || visible(host.findWindow(QStringLiteral("ModernDataDisplay")));
 }
 
 ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)

@@ -17,11 +17,11 @@ public:
     static constexpr std::int16_t kListEcho = 131;
     static constexpr std::int16_t kStopEntry = 132; // the stop answer when a test is ended
 
-    static inline const QString kWindow = QStringLiteral("frmActiveTest");
+    static inline const QString kWindow = QStringLiteral("ActiveTestWindow");
 
     ActiveTestStates(EcuLink &link, WindowHost &host);
 
-    // Whether Form1 or frmDataDisplayModern is open and visible.
+    // Whether ClassicDataDisplay or ModernDataDisplay is open and visible.
     static bool displayShown(const WindowHost &host);
 
 private:

@@ -16,7 +16,7 @@ using DiagBuffer = std::array<std::uint8_t, 256>;
 // n data bytes, from its first byte), into `diagData`: cell 0 = n, cells 1 to n
 // its data bytes; cells beyond keep what they held. Anything else (no header at
 // the first byte, fewer than n data bytes) changes nothing and gives false.
-bool getSelfDiagData(const QByteArray &Rdata, DiagBuffer &diagData);
+bool getSelfDiagData(const QByteArray &receivedBlock, DiagBuffer &diagData);
 
 struct CodeText {
     std::uint8_t code;

@@ -13,8 +13,8 @@ public:
     // Shows the address dialog owned by the window.
     virtual void openPresets() = 0;
     virtual void sendComm() = 0;
-    virtual void getMap(const QByteArray &Rdata) = 0;
-    virtual void getTraceData(const QByteArray &Rdata) = 0;
+    virtual void getMap(const QByteArray &receivedBlock) = 0;
+    virtual void getTraceData(const QByteArray &receivedBlock) = 0;
     virtual void CommError() = 0;
     // False once the window has closed, though it may not be deleted yet.
     virtual bool open() const = 0;
@@ -22,7 +22,7 @@ public:
 
 namespace maptrace {
 
-inline const QString kWindow = QStringLiteral("frmMapTrace");
+inline const QString kWindow = QStringLiteral("MapTraceWindow");
 
 // The receive states: the stop answer opens the window; a read of one scale or map byte
 // (read command, high and low address byte, its stream, the stop answer before the

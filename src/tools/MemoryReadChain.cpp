@@ -36,7 +36,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     };
     d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        const auto answer = std::uint8_t(255 - link.AdrReaCom);
+        const auto answer = std::uint8_t(255 - link.memoryReadCommand);
         if (!hi || !EcuLink::echoFound(block, answer)) {
             if (onlyRepeats(block, *taken, true))
                 return;
@@ -66,7 +66,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
         } else {
-            link.sendData(link.AdrReaCom, std::uint8_t(chain.command), 1);
+            link.sendData(link.memoryReadCommand, std::uint8_t(chain.command), 1);
             ++link.Counter;
         }
     });

@@ -12,7 +12,7 @@
 class AdrWatchReceiver {
 public:
     virtual ~AdrWatchReceiver() = default;
-    virtual void getAdrWatch(const QByteArray &Rdata) = 0;
+    virtual void getAdrWatch(const QByteArray &receivedBlock) = 0;
 };
 
 // What the ROM read-out window offers the chains it drives.
@@ -21,15 +21,15 @@ public:
     virtual ~RomDataReceiver() = default;
     virtual void sendCommFast() = 0;
     virtual void sendCommSlow() = 0;
-    virtual void getRomdataFast(const QByteArray &Rdata) = 0;
-    virtual void getRomdataSlow(const QByteArray &Rdata) = 0;
+    virtual void getRomdataFast(const QByteArray &receivedBlock) = 0;
+    virtual void getRomdataSlow(const QByteArray &receivedBlock) = 0;
     virtual void CommError() = 0;
 };
 
 namespace memread {
 
-inline const QString kAdrWatchWindow = QStringLiteral("frmAdrWatch");
-inline const QString kRomDataWindow = QStringLiteral("frmRomData");
+inline const QString kAdrWatchWindow = QStringLiteral("AddressWatchWindow");
+inline const QString kRomDataWindow = QStringLiteral("RomReadWindow");
 
 // The receive states. A chain's start is the state the window sends the read command
 // with; then each address's high and low byte, then the stream.

@@ -27,7 +27,7 @@ public:
     static constexpr std::int16_t kClearCommand = 113; // 0xC1's answer, 0x3E
     static constexpr std::int16_t kCleared = 114;      // the first block after the clear
 
-    static inline const QString kWindow = QStringLiteral("frmSelfDiag");
+    static inline const QString kWindow = QStringLiteral("EngineCodesWindow");
 
     SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host);
 

@@ -35,14 +35,14 @@ public:
 // streaming states hand each block to a decoder and to the window that shows it.
 class HicasAirBagChains {
 public:
-    static inline const QString kSelfDiagHICAS = QStringLiteral("frmSelfDiagHICAS");
-    static inline const QString kDataDisplayHICAS = QStringLiteral("frmDataDisplayHICAS");
-    static inline const QString kDataDisplayHICASmodern = QStringLiteral("frmDataDisplayHICASmodern");
-    static inline const QString kDataLogHICAS = QStringLiteral("frmDataLogHICAS");
-    static inline const QString kActiveTestHICAS = QStringLiteral("frmActiveTestHICAS");
-    static inline const QString kSelfDiagAirBag = QStringLiteral("frmSelfDiagAirBag");
-    static inline const QString kSelfDiagAirBagPast = QStringLiteral("frmSelfDiagAirBagPast");
-    static inline const QString kDiscNoAirBag = QStringLiteral("frmDiscNoAirBag");
+    static inline const QString kSelfDiagHICAS = QStringLiteral("HicasCodesWindow");
+    static inline const QString kDataDisplayHICAS = QStringLiteral("HicasClassicDisplay");
+    static inline const QString kDataDisplayHICASmodern = QStringLiteral("HicasModernDisplay");
+    static inline const QString kDataLogHICAS = QStringLiteral("HicasLoggingWindow");
+    static inline const QString kActiveTestHICAS = QStringLiteral("HicasActiveTestWindow");
+    static inline const QString kSelfDiagAirBag = QStringLiteral("AirBagCodesWindow");
+    static inline const QString kSelfDiagAirBagPast = QStringLiteral("AirBagPastCodesWindow");
+    static inline const QString kDiscNoAirBag = QStringLiteral("AirBagDiscNumberWindow");
 
     // The receive states, chain by chain: the stop answer, the command's answer (and the
     // register's where there is one), then the unit's stream.

@@ -25,7 +25,7 @@ using DiagBuffer = std::array<std::uint8_t, 256>;
 // HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
 // HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
 // nothing changed, without a header or when the block ends inside the frame.
-bool getDataDataDispHICAS(const QByteArray &Rdata);
+bool getDataDataDispHICAS(const QByteArray &receivedBlock);
 // The same from a whole frame as the stream hands it over, from its first byte.
 bool decodeHicasFrame(const QByteArray &frame);
 
@@ -33,11 +33,11 @@ bool decodeHicasFrame(const QByteArray &frame);
 // from its first byte) into `diagData`: cell 0 = n, cells 1 to n the codes;
 // cells beyond n keep what they held. False, and nothing changed, when the
 // frame does not start with 0xFF or holds fewer than n codes.
-bool getSelfDiagDataHICAS(const QByteArray &Rdata, DiagBuffer &diagData);
-bool getSelfDiagDataAirBag(const QByteArray &Rdata, DiagBuffer &diagData);
-bool getSelfDiagDataAirBagPast(const QByteArray &Rdata, DiagBuffer &diagData);
+bool getSelfDiagDataHICAS(const QByteArray &receivedBlock, DiagBuffer &diagData);
+bool getSelfDiagDataAirBag(const QByteArray &receivedBlock, DiagBuffer &diagData);
+bool getSelfDiagDataAirBagPast(const QByteArray &receivedBlock, DiagBuffer &diagData);
 
 // Discriminated-number frame: the byte after the length byte. Header at index 0 to 6.
-std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &Rdata);
+std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &receivedBlock);
 
 } // namespace units

@@ -32,7 +32,7 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
     return true;
 }
 
-void UnitFunctions::btnDataDisplayHICAS_Click()
+void UnitFunctions::showHicasDisplay()
 {
     const QString window =
         shared().Modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS;
@@ -40,36 +40,36 @@ void UnitFunctions::btnDataDisplayHICAS_Click()
     start(window, &HicasAirBagChains::stopDataDataDispHICAS, &ident::disableHICASbtns);
 }
 
-void UnitFunctions::btnDataLoggingHICAS_Click()
+void UnitFunctions::showHicasLogging()
 {
     start(HicasAirBagChains::kDataLogHICAS, &HicasAirBagChains::stopDataDataLogHICAS, &ident::disableHICASbtns);
 }
 
-void UnitFunctions::btnSelfDiagHICAS_Click()
+void UnitFunctions::showHicasCodes()
 {
     start(HicasAirBagChains::kSelfDiagHICAS, &HicasAirBagChains::stopDataSelfDiagHICAS, &ident::disableHICASbtns);
 }
 
-void UnitFunctions::btnActiveTestHICAS_Click()
+void UnitFunctions::showHicasActiveTest()
 {
     // The window's own button starts the chain.
     start(HicasAirBagChains::kActiveTestHICAS, nullptr, &ident::disableHICASbtns);
 }
 
-void UnitFunctions::btnLogAnalyserHICAS_Click() { host_.showWindow(kLogAnalyzer); }
+void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyzer); }
 
-void UnitFunctions::btnSelfDiagAirBag_Click()
+void UnitFunctions::showAirBagCodes()
 {
     start(HicasAirBagChains::kSelfDiagAirBag, &HicasAirBagChains::stopDataSelfDiagAirBag, &ident::disableAirBagbtns);
 }
 
-void UnitFunctions::btnPastSelfDiagAirBag_Click()
+void UnitFunctions::showAirBagPastCodes()
 {
     start(HicasAirBagChains::kSelfDiagAirBagPast, &HicasAirBagChains::stopDataSelfDiagAirBagPast,
           &ident::disableAirBagbtns);
 }
 
-void UnitFunctions::btnDiscNoAirBag_Click()
+void UnitFunctions::showAirBagDiscNumber()
 {
     start(HicasAirBagChains::kDiscNoAirBag, &HicasAirBagChains::stopDataDiscNoAirBag, &ident::disableAirBagbtns);
 }

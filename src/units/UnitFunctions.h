@@ -13,7 +13,7 @@
 class UnitFunctions : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kLogAnalyzer = QStringLiteral("frmLogAnalyzer");
+    static inline const QString kLogAnalyzer = QStringLiteral("LogAnalyserWindow");
 
     UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                   std::function<void()> connectAirbag, QObject *parent = nullptr);
@@ -27,16 +27,16 @@ public:
 
     // Each starts its chain and shows its window, then disables the unit's
     // buttons. A window that is not built leaves the link and the buttons alone.
-    void btnDataDisplayHICAS_Click();
-    void btnDataLoggingHICAS_Click();
-    void btnSelfDiagHICAS_Click();
-    void btnActiveTestHICAS_Click();
-    void btnLogAnalyserHICAS_Click();
-    void btnSelfDiagAirBag_Click();
-    void btnPastSelfDiagAirBag_Click();
-    void btnDiscNoAirBag_Click();
+    void showHicasDisplay();
+    void showHicasLogging();
+    void showHicasCodes();
+    void showHicasActiveTest();
+    void showHicasLogAnalyser();
+    void showAirBagCodes();
+    void showAirBagPastCodes();
+    void showAirBagDiscNumber();
 
-    // The main window's btnConnectHICAS_Click / btnConnectAirbag_Click, run by the
+    // The main window's connectHicas / connectAirBag, run by the
     // unit windows when they close; nothing once the port has been closed for good.
     void reconnectHICAS();
     void reconnectAirbag();

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -19,8 +19,8 @@ private slots:
     {
         TestEnv env;
         registerFeatureWindows();
-        Form2 main;
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         QRandomGenerator random(20261214);
         for (int state = 0; state <= 170; ++state) {

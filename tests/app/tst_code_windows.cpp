@@ -16,12 +16,12 @@
 #include "support/WaitFor.h"
 #include "support/WindowsByName.h"
 #include "tools/SelfDiagStates.h"
-#include "tools/ui/frmSelfDiag.h"
+#include "tools/ui/EngineCodesWindow.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
-#include "units/ui/frmSelfDiagAirBag.h"
-#include "units/ui/frmSelfDiagAirBagPast.h"
-#include "units/ui/frmSelfDiagHICAS.h"
+#include "units/ui/AirBagCodesWindow.h"
+#include "units/ui/AirBagPastCodesWindow.h"
+#include "units/ui/HicasCodesWindow.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -47,16 +47,16 @@ struct Rig {
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
     SelfDiagStates diag{link, view, host};
-    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); },
-                        [this] { connect.btnConnectAirbag_Click(); }};
+    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
+                        [this] { connect.connectAirBag(); }};
     Rig()
     {
         using C = HicasAirBagChains;
-        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new frmSelfDiag(o, &link); });
-        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new frmSelfDiagHICAS(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new frmSelfDiagAirBag(o, &units); });
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new EngineCodesWindow(o, &link); });
+        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
         feature::registerWindow(C::kSelfDiagAirBagPast,
-                                [this](QWidget *o) { return new frmSelfDiagAirBagPast(o, &units); });
+                                [this](QWidget *o) { return new AirBagPastCodesWindow(o, &units); });
     }
     ~Rig()
     {
@@ -75,7 +75,7 @@ QString windowName(Window w) { return Rig::names().at(int(w)); }
 // The list as the window wrote it (lines ending in CR LF).
 QString faultText(QObject *w)
 {
-    if (auto *e = qobject_cast<frmSelfDiag *>(w))
+    if (auto *e = qobject_cast<EngineCodesWindow *>(w))
         return e->faultText();
     if (auto *u = qobject_cast<UnitCodesWindow *>(w))
         return u->faultText();
@@ -84,7 +84,7 @@ QString faultText(QObject *w)
 
 QPlainTextEdit *textBox(QObject *w)
 {
-    if (auto *e = qobject_cast<frmSelfDiag *>(w))
+    if (auto *e = qobject_cast<EngineCodesWindow *>(w))
         return e->txtFaults();
     if (auto *u = qobject_cast<UnitCodesWindow *>(w))
         return u->txtFaults();
@@ -198,24 +198,24 @@ private slots:
         HicasAirBagChains &chains = rig.units.chains();
         switch (window) {
         case Window::Engine:
-            rig.connect.btnConnect_Click();
+            rig.connect.connectEngine();
             QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
             QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
             break;
         case Window::Hicas:
-            rig.connect.btnConnectHICAS_Click();
+            rig.connect.connectHicas();
             QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 8000));
-            rig.units.btnSelfDiagHICAS_Click();
+            rig.units.showHicasCodes();
             break;
         case Window::AirBag:
-            rig.connect.btnConnectAirbag_Click();
+            rig.connect.connectAirBag();
             QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 8000));
-            rig.units.btnSelfDiagAirBag_Click();
+            rig.units.showAirBagCodes();
             break;
         case Window::AirBagPast:
-            rig.connect.btnConnectAirbag_Click();
+            rig.connect.connectAirBag();
             QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 8000));
-            rig.units.btnPastSelfDiagAirBag_Click();
+            rig.units.showAirBagPastCodes();
             break;
         }
         QObject *w = nullptr;
@@ -227,7 +227,7 @@ private slots:
         const QString marker = QStringLiteral("-- reading --");
         for (int reading = 0; reading < kReadings; ++reading) {
             // A fresh reading: the window lists the next frame even when it is unchanged.
-            if (auto *e = qobject_cast<frmSelfDiag *>(w))
+            if (auto *e = qobject_cast<EngineCodesWindow *>(w))
                 e->EraseOldCodes();
             else if (auto *u = qobject_cast<UnitCodesWindow *>(w))
                 u->insertLine(marker);

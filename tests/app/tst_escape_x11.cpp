@@ -1,15 +1,15 @@
 #include "common/ui/FeatureWindows.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
-#include "link/ui/Form3.h"
-#include "link/ui/frmECUfind.h"
+#include "link/ui/CommSettingsDialog.h"
+#include "link/ui/UnitIdScanWindow.h"
 #include "logs/ui/LogSaveDialog.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "tools/ui/frmMapTData.h"
-#include "tools/ui/frmMapTrace.h"
+#include "tools/ui/MapPresetsDialog.h"
+#include "tools/ui/MapTraceWindow.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -112,8 +112,8 @@ bool escClosesAtOnce(const QPointer<QWidget> &w)
 const std::vector<std::pair<const char *, const char *>> &settingsDialogs()
 {
     static const std::vector<std::pair<const char *, const char *>> dialogs{
-        {"Form3", "ctrl+F1"},        {"frmPreferences", "ctrl+F3"},   {"frmSettings", "ctrl+F4"},
-        {"frmDashSetup", "ctrl+F5"}, {"frmParamSettings", "ctrl+F6"},
+        {"CommSettingsDialog", "ctrl+F1"},        {"PreferencesDialog", "ctrl+F3"},   {"DisplaySettingsDialog", "ctrl+F4"},
+        {"DashboardSettingsDialog", "ctrl+F5"}, {"ParameterSettingsDialog", "ctrl+F6"},
     };
     return dialogs;
 }
@@ -124,7 +124,7 @@ class EscapeX11Test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnv> env_;
-    std::unique_ptr<Form2> main_;
+    std::unique_ptr<MainWindow> main_;
 
 private slots:
     void initTestCase()
@@ -142,8 +142,8 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Comms", "ComPort", "99"); // no device: nothing answers, every window opens alone
         settings::write("Ports", "99", env_->folder() + "/no-such-device");
-        main_ = std::make_unique<Form2>();
-        main_->Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main_ = std::make_unique<MainWindow>();
+        main_->loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }
@@ -160,12 +160,12 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char *name :
-             {"Form3", "frmSettings", "frmDashSetup", "frmParamSettings", "frmPreferences", "Form1",
-              "frmDataDisplayModern", "frmDashboard", "frmDashboardModern", "frmDataLog", "frmSelfDiag", "frmActiveTest",
-              "frmRomData", "frmAdrWatch", "frmMapTrace", "frmTimeTrial", "frmTrip", "frmDataReplay", "frmDataReplayModern",
-              "frmLogAnalyzer", "frmSelfDiagHICAS", "frmDataDisplayHICAS", "frmDataDisplayHICASmodern", "frmDataLogHICAS",
-              "frmActiveTestHICAS", "frmSelfDiagAirBag", "frmSelfDiagAirBagPast", "frmDiscNoAirBag", "frmWBO2",
-              "frmWBO2modern"})
+             {"CommSettingsDialog", "DisplaySettingsDialog", "DashboardSettingsDialog", "ParameterSettingsDialog", "PreferencesDialog", "ClassicDataDisplay",
+              "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "EngineLoggingWindow", "EngineCodesWindow", "ActiveTestWindow",
+              "RomReadWindow", "AddressWatchWindow", "MapTraceWindow", "SpeedTrialWindow", "TripComputerWindow", "ClassicReplayWindow", "ModernReplayWindow",
+              "LogAnalyserWindow", "HicasCodesWindow", "HicasClassicDisplay", "HicasModernDisplay", "HicasLoggingWindow",
+              "HicasActiveTestWindow", "AirBagCodesWindow", "AirBagPastCodesWindow", "AirBagDiscNumberWindow", "WideBandWindow",
+              "ModernWideBandWindow"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void escClosesTheWindowOnly()
@@ -182,10 +182,10 @@ private slots:
     // A window opened by a window: Esc closes it alone, and the next Esc its opener.
     void escClosesAWindowOfAWindow()
     {
-        QPointer<QWidget> trace = feature::show(QStringLiteral("frmMapTrace"), main_.get());
+        QPointer<QWidget> trace = feature::show(QStringLiteral("MapTraceWindow"), main_.get());
         QVERIFY(trace);
         QVERIFY(tookTheKeyboard(trace));
-        auto *mapTrace = static_cast<frmMapTrace *>(trace.data());
+        auto *mapTrace = static_cast<MapTraceWindow *>(trace.data());
         mapTrace->openPresets();
         QPointer<QWidget> presets = mapTrace->presets();
         QVERIFY(presets);
@@ -228,9 +228,9 @@ private slots:
         m.mnuSetup->setEnabled(true);
         m.mnuDashboardSetup->setEnabled(true);
         const QHash<QString, QAction *> entries{
-            {"Form3", m.mnuSetCom},          {"frmPreferences", m.mnuPreferences},
-            {"frmSettings", m.mnuSetup},     {"frmDashSetup", m.mnuDashboardSetup},
-            {"frmParamSettings", m.mnuParameterSettings},
+            {"CommSettingsDialog", m.mnuSetCom},          {"PreferencesDialog", m.mnuPreferences},
+            {"DisplaySettingsDialog", m.mnuSetup},     {"DashboardSettingsDialog", m.mnuDashboardSetup},
+            {"ParameterSettingsDialog", m.mnuParameterSettings},
         };
         QVERIFY(giveKeyboard(main_.get()));
         KeyboardGrabWatch grab;
@@ -337,14 +337,14 @@ private slots:
     // the settings dialog and the main window stay.
     void escClosesTheScanner()
     {
-        QPointer<QWidget> dialog = feature::show(QStringLiteral("Form3"), main_.get());
+        QPointer<QWidget> dialog = feature::show(QStringLiteral("CommSettingsDialog"), main_.get());
         QVERIFY(dialog);
-        auto *form3 = static_cast<Form3 *>(dialog.data());
+        auto *commSettings = static_cast<CommSettingsDialog *>(dialog.data());
         QPointer<QWidget> scanner;
-        QTimer::singleShot(0, form3, [&] {
-            form3->btnECUfind_Click(); // returns when the scan has ended or the scanner closed
+        QTimer::singleShot(0, commSettings, [&] {
+            commSettings->findUnitIds(); // returns when the scan has ended or the scanner closed
         });
-        QVERIFY(waitFor([&] { return (scanner = form3->finder()) && scanner->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return (scanner = commSettings->finder()) && scanner->isVisible(); }, 10000));
         QVERIFY(QTest::qWaitForWindowExposed(scanner));
         QVERIFY(escCloses(scanner));
         QVERIFY(dialog && dialog->isVisible());
@@ -387,7 +387,7 @@ private slots:
         if (about)
             main_->controls().menus().mnuAbout->trigger();
         else
-            feature::show(QStringLiteral("frmColor"), main_.get());
+            feature::show(QStringLiteral("GaugeColoursDialog"), main_.get());
         guard.stop();
         QVERIFY(active);
         QVERIFY(pressed);
@@ -400,7 +400,7 @@ private slots:
     void escOnADropDownList_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *name : {"Form3", "frmSettings", "frmDashSetup", "frmParamSettings", "frmPreferences"})
+        for (const char *name : {"CommSettingsDialog", "DisplaySettingsDialog", "DashboardSettingsDialog", "ParameterSettingsDialog", "PreferencesDialog"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void escOnADropDownList()

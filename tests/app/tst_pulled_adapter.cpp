@@ -1,14 +1,14 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "tools/ui/frmRomData.h"
-#include "units/ui/frmDataLogHICAS.h"
-#include "units/ui/frmSelfDiagAirBag.h"
+#include "tools/ui/RomReadWindow.h"
+#include "units/ui/HicasLoggingWindow.h"
+#include "units/ui/AirBagCodesWindow.h"
 
 #include <QFile>
 #include <QPointer>
@@ -32,10 +32,10 @@ struct Program {
     {
         settings::write("Comms", "ComPortAuto", "0");
         registerFeatureWindows();
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
     }
-    Form2 main;
+    MainWindow main;
 };
 
 // The lines of a log file; every one must have ended with CR LF.
@@ -78,17 +78,17 @@ private slots:
         Program p;
         const Button group = hicas ? Button::DataLoggingHICAS : Button::DataLogging;
         if (hicas)
-            p.main.btnConnectHICAS_Click();
+            p.main.connectHicas();
         else
-            p.main.btnConnect_Click();
+            p.main.connectEngine();
         QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
 
         p.main.controls().button(group)->click();
-        const QString name = hicas ? "frmDataLogHICAS" : "frmDataLog";
+        const QString name = hicas ? "HicasLoggingWindow" : "EngineLoggingWindow";
         QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }, 5000));
         QWidget *w = qobject_cast<QWidget *>(feature::find(name));
-        auto *engineLog = qobject_cast<frmDataLog *>(w);
-        auto *hicasLog = qobject_cast<frmDataLogHICAS *>(w);
+        auto *engineLog = qobject_cast<EngineLoggingWindow *>(w);
+        auto *hicasLog = qobject_cast<HicasLoggingWindow *>(w);
         QVERIFY(engineLog || hicasLog);
         auto records = [&] { return engineLog ? engineLog->recordsWritten() : hicasLog->recordsWritten(); };
         QLineEdit *path = engineLog ? engineLog->txtPath() : hicasLog->txtPath();
@@ -127,9 +127,9 @@ private slots:
         QVERIFY(sim->ready());
         w->close();
         if (hicas)
-            p.main.btnConnectHICAS_Click();
+            p.main.connectHicas();
         else
-            p.main.btnConnect_Click();
+            p.main.connectEngine();
         QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
         QCOMPARE(hicas ? p.main.ecuNoHICAS() : p.main.ecuNo(), QString(hicas ? "4N200" : "BACK1"));
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
@@ -143,10 +143,10 @@ private slots:
         QTest::addColumn<int>("unit"); // 0 engine, 1 HICAS, 2 air bag
         QTest::addColumn<int>("function");
         QTest::addColumn<QString>("window");
-        QTest::newRow("ROM read") << 0 << int(Button::RomData) << "frmRomData";
-        QTest::newRow("engine logging") << 0 << int(Button::DataLogging) << "frmDataLog";
-        QTest::newRow("HICAS logging") << 1 << int(Button::DataLoggingHICAS) << "frmDataLogHICAS";
-        QTest::newRow("air-bag codes") << 2 << int(Button::SelfDiagAirBag) << "frmSelfDiagAirBag";
+        QTest::newRow("ROM read") << 0 << int(Button::RomData) << "RomReadWindow";
+        QTest::newRow("engine logging") << 0 << int(Button::DataLogging) << "EngineLoggingWindow";
+        QTest::newRow("HICAS logging") << 1 << int(Button::DataLoggingHICAS) << "HicasLoggingWindow";
+        QTest::newRow("air-bag codes") << 2 << int(Button::SelfDiagAirBag) << "AirBagCodesWindow";
     }
     void windowsLeftOpen()
     {
@@ -162,11 +162,11 @@ private slots:
         Program p;
         auto connectUnit = [&] {
             if (unit == 0)
-                p.main.btnConnect_Click();
+                p.main.connectEngine();
             else if (unit == 1)
-                p.main.btnConnectHICAS_Click();
+                p.main.connectHicas();
             else
-                p.main.btnConnectAirbag_Click();
+                p.main.connectAirBag();
         };
         const Button button = Button(function);
         connectUnit();
@@ -193,17 +193,17 @@ private slots:
         p.main.controls().button(button)->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
         QWidget *w = feature::find(window);
-        if (auto *rom = qobject_cast<frmRomData *>(w)) {
+        if (auto *rom = qobject_cast<RomReadWindow *>(w)) {
             QVERIFY(rom->btnRead()->isEnabled());
         } else if (auto *log = qobject_cast<DataLogWindow *>(w)) {
             QVERIFY(log->btnStart()->isEnabled());
             log->txtPath()->setText("back.log");
             log->btnStart()->click();
             QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 8000));
-        } else if (auto *codes = qobject_cast<frmSelfDiagAirBag *>(w)) {
+        } else if (auto *codes = qobject_cast<AirBagCodesWindow *>(w)) {
             QVERIFY(waitFor([&] { return codes->btnReset()->isEnabled(); }, 5000));
             const qsizetype before = SimUnits::received(trace).size();
-            codes->btnReset_Click();
+            codes->reset();
             QVERIFY(waitFor([&] { return codes->faultText() == "No DTC is detected\r\n"; }, 8000));
             QVERIFY(SimUnits::received(trace).mid(before).contains(char(0xC1)));
         } else {
@@ -219,17 +219,17 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--batch", "1-16"});
         QVERIFY(sim.ready());
         Program p;
-        p.main.btnConnect_Click();
+        p.main.connectEngine();
         QVERIFY(waitFor([&] { return p.main.buttonEnabled(Button::RomData); }, 8000));
         p.main.controls().button(Button::RomData)->click();
-        QVERIFY(waitFor([&] { return feature::find("frmRomData") != nullptr; }, 5000));
-        auto *w = qobject_cast<frmRomData *>(feature::find("frmRomData"));
+        QVERIFY(waitFor([&] { return feature::find("RomReadWindow") != nullptr; }, 5000));
+        auto *w = qobject_cast<RomReadWindow *>(feature::find("RomReadWindow"));
         QVERIFY(w);
         const QString path = env.folder() + "/rom.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("0000");
         w->txtEnd()->setText("7FFF");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
 
         QVERIFY(sim.command("close"));

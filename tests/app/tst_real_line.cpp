@@ -1,21 +1,21 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "logs/SaveFileAsker.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
-#include "settings/ui/frmPreferences.h"
+#include "settings/ui/PreferencesDialog.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "tools/ui/frmActiveTest.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmRomData.h"
-#include "units/ui/frmActiveTestHICAS.h"
-#include "units/ui/frmDataDisplayHICAS.h"
-#include "units/ui/frmDataLogHICAS.h"
+#include "tools/ui/ActiveTestWindow.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/RomReadWindow.h"
+#include "units/ui/HicasActiveTestWindow.h"
+#include "units/ui/HicasClassicDisplay.h"
+#include "units/ui/HicasLoggingWindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -146,13 +146,13 @@ bool stopThen(const QByteArray &sent, const QByteArray &rest)
 }
 
 struct Main {
-    Form2 window;
+    MainWindow window;
     explicit Main(bool modern = false)
     {
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         registerFeatureWindows();
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
     }
 };
@@ -181,18 +181,18 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("modern");
         QTest::addColumn<bool>("streams");
-        QTest::newRow("data display") << int(Button::DataDisplay) << "Form1" << false << true;
-        QTest::newRow("modern data display") << int(Button::DataDisplay) << "frmDataDisplayModern" << true << true;
-        QTest::newRow("data logging") << int(Button::DataLogging) << "frmDataLog" << false << true;
-        QTest::newRow("fault codes") << int(Button::SelfDiag) << "frmSelfDiag" << false << true;
-        QTest::newRow("speed trial") << int(Button::SpeedTrial) << "frmTimeTrial" << false << true;
-        QTest::newRow("dashboard") << int(Button::DashBoard) << "frmDashboard" << false << true;
-        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "frmDashboardModern" << true << true;
-        QTest::newRow("trip") << int(Button::Trip) << "frmTrip" << false << true;
-        QTest::newRow("rom read window") << int(Button::RomData) << "frmRomData" << false << false;
-        QTest::newRow("address watch window") << int(Button::AdrWatch) << "frmAdrWatch" << false << false;
-        QTest::newRow("map trace") << int(Button::MapTrace) << "frmMapTrace" << false << false;
-        QTest::newRow("active tests window") << int(Button::ActiveTest) << "frmActiveTest" << false << false;
+        QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay" << false << true;
+        QTest::newRow("modern data display") << int(Button::DataDisplay) << "ModernDataDisplay" << true << true;
+        QTest::newRow("data logging") << int(Button::DataLogging) << "EngineLoggingWindow" << false << true;
+        QTest::newRow("fault codes") << int(Button::SelfDiag) << "EngineCodesWindow" << false << true;
+        QTest::newRow("speed trial") << int(Button::SpeedTrial) << "SpeedTrialWindow" << false << true;
+        QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard" << false << true;
+        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true << true;
+        QTest::newRow("trip") << int(Button::Trip) << "TripComputerWindow" << false << true;
+        QTest::newRow("rom read window") << int(Button::RomData) << "RomReadWindow" << false << false;
+        QTest::newRow("address watch window") << int(Button::AdrWatch) << "AddressWatchWindow" << false << false;
+        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << false;
+        QTest::newRow("active tests window") << int(Button::ActiveTest) << "ActiveTestWindow" << false << false;
     }
     // Connect, open the function's window, let it stream, close it, back to the idle stream.
     void engineChains()
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(sim.ready());
         Transcript t(trace);
         Main main(modern);
-        main.window.btnConnect_Click();
+        main.window.connectEngine();
         QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
 
         t.mark();
@@ -227,12 +227,12 @@ private slots:
         QTest::addColumn<bool>("hicas");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("HICAS display") << true << int(Button::DataDisplayHICAS) << "frmDataDisplayHICAS";
-        QTest::newRow("HICAS logging") << true << int(Button::DataLoggingHICAS) << "frmDataLogHICAS";
-        QTest::newRow("HICAS codes") << true << int(Button::SelfDiagHICAS) << "frmSelfDiagHICAS";
-        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "frmSelfDiagAirBag";
-        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "frmSelfDiagAirBagPast";
-        QTest::newRow("discriminated number") << false << int(Button::DiscNoAirBag) << "frmDiscNoAirBag";
+        QTest::newRow("HICAS display") << true << int(Button::DataDisplayHICAS) << "HicasClassicDisplay";
+        QTest::newRow("HICAS logging") << true << int(Button::DataLoggingHICAS) << "HicasLoggingWindow";
+        QTest::newRow("HICAS codes") << true << int(Button::SelfDiagHICAS) << "HicasCodesWindow";
+        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "AirBagCodesWindow";
+        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "AirBagPastCodesWindow";
+        QTest::newRow("discriminated number") << false << int(Button::DiscNoAirBag) << "AirBagDiscNumberWindow";
     }
     // The HICAS and air-bag functions: the window streams, closing it connects the unit again.
     void unitChains()
@@ -249,9 +249,9 @@ private slots:
         Main main;
         const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
         if (hicas)
-            main.window.btnConnectHICAS_Click();
+            main.window.connectHicas();
         else
-            main.window.btnConnectAirbag_Click();
+            main.window.connectAirBag();
         QVERIFY(waitFor([&] { return main.window.buttonEnabled(group); }, 8000));
 
         t.mark();
@@ -297,19 +297,19 @@ void RealLineTest::logging()
     Transcript t(trace);
     Main main;
     if (hicas) {
-        main.window.btnConnectHICAS_Click();
+        main.window.connectHicas();
         QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataLoggingHICAS); }, 8000));
         main.window.controls().button(Button::DataLoggingHICAS)->click();
     } else {
-        main.window.btnConnect_Click();
+        main.window.connectEngine();
         QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
         main.window.controls().button(Button::DataLogging)->click();
     }
-    const QString name = hicas ? "frmDataLogHICAS" : "frmDataLog";
+    const QString name = hicas ? "HicasLoggingWindow" : "EngineLoggingWindow";
     QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }, 5000));
     QVERIFY(waitFor([&] { return t.streamed() > 100; }, 5000));
-    auto *engineLog = qobject_cast<frmDataLog *>(feature::find(name));
-    auto *hicasLog = qobject_cast<frmDataLogHICAS *>(feature::find(name));
+    auto *engineLog = qobject_cast<EngineLoggingWindow *>(feature::find(name));
+    auto *hicasLog = qobject_cast<HicasLoggingWindow *>(feature::find(name));
     QVERIFY(engineLog || hicasLog);
     if (engineLog) {
         engineLog->btnBrowse()->click();
@@ -317,8 +317,8 @@ void RealLineTest::logging()
         QVERIFY(engineLog->isLogging());
         QVERIFY(waitFor([&] { return engineLog->recordsWritten() >= 30; }, 8000));
     } else {
-        hicasLog->btnBrowse_Click();
-        hicasLog->btnStart_Click();
+        hicasLog->browse();
+        hicasLog->start();
         QVERIFY(hicasLog->isLogging());
         QVERIFY(waitFor([&] { return hicasLog->recordsWritten() >= 30; }, 8000));
     }
@@ -341,11 +341,11 @@ void RealLineTest::activeTest()
     QVERIFY(sim.ready());
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
     main.window.controls().button(Button::ActiveTest)->click();
-    QVERIFY(waitFor([&] { return feature::find("frmActiveTest") != nullptr; }, 5000));
-    auto *w = qobject_cast<frmActiveTest *>(feature::find("frmActiveTest"));
+    QVERIFY(waitFor([&] { return feature::find("ActiveTestWindow") != nullptr; }, 5000));
+    auto *w = qobject_cast<ActiveTestWindow *>(feature::find("ActiveTestWindow"));
     QVERIFY(w);
     t.mark();
     w->startButton(6)->click();
@@ -386,16 +386,16 @@ void RealLineTest::activeTestWhileLogging()
     logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
     t.mark();
     main.window.controls().button(Button::DataDisplay)->click();
-    QVERIFY(waitFor([&] { return feature::find("Form1") != nullptr; }, 5000));
-    auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+    QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }, 5000));
+    auto *display = qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"));
     QVERIFY(display);
     QVERIFY(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000));
     display->btnDataLog()->click();
-    auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+    auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
     log->btnBrowse()->click();
     log->btnStart()->click();
@@ -403,7 +403,7 @@ void RealLineTest::activeTestWhileLogging()
     QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
 
     display->btnActiveTest()->click();
-    auto *test = qobject_cast<frmActiveTest *>(feature::find("frmActiveTest"));
+    auto *test = qobject_cast<ActiveTestWindow *>(feature::find("ActiveTestWindow"));
     QVERIFY(test);
     t.mark();
     test->startButton(6)->click();
@@ -457,21 +457,21 @@ void RealLineTest::hicasDisplayKeepsItsWindow()
     QVERIFY(sim.ready());
     Transcript t(trace);
     Main main(modern);
-    main.window.btnConnectHICAS_Click();
+    main.window.connectHicas();
     QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplayHICAS); }, 8000));
     t.mark();
     main.window.controls().button(Button::DataDisplayHICAS)->click();
-    const QString opened = modern ? "frmDataDisplayHICASmodern" : "frmDataDisplayHICAS";
-    const QString other = modern ? "frmDataDisplayHICAS" : "frmDataDisplayHICASmodern";
+    const QString opened = modern ? "HicasModernDisplay" : "HicasClassicDisplay";
+    const QString other = modern ? "HicasClassicDisplay" : "HicasModernDisplay";
     auto *w = qobject_cast<HicasDisplayWindow *>(feature::find(opened));
     QVERIFY(w);
     QVERIFY2(waitFor([&] { return t.streamed() > 100; }, 5000), qPrintable(t.text()));
 
     main.window.controls().menus().mnuPreferences->trigger();
-    auto *preferences = qobject_cast<frmPreferences *>(feature::find("frmPreferences"));
+    auto *preferences = qobject_cast<PreferencesDialog *>(feature::find("PreferencesDialog"));
     QVERIFY(preferences);
     preferences->findChild<QComboBox *>("cmbGaugeDesign")->setCurrentIndex(modern ? 0 : 1);
-    preferences->btnSave_Click();
+    preferences->save();
     QCOMPARE(shared().Modern, !modern);
 
     // Frames still reach the window the chain opened: its wheel keeps turning.
@@ -506,21 +506,21 @@ void RealLineTest::addressWatch()
     settings::write("AdrWatch", "Address3", "00FF");
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
     main.window.controls().button(Button::AdrWatch)->click();
-    QVERIFY(waitFor([&] { return feature::find("frmAdrWatch") != nullptr; }, 5000));
-    auto *w = qobject_cast<frmAdrWatch *>(feature::find("frmAdrWatch"));
+    QVERIFY(waitFor([&] { return feature::find("AddressWatchWindow") != nullptr; }, 5000));
+    auto *w = qobject_cast<AddressWatchWindow *>(feature::find("AddressWatchWindow"));
     QVERIFY(w);
     t.mark();
-    w->btnStart_Click();
+    w->start();
     // The simulated memory: (a ^ a >> 8) & 0xFF.
     QVERIFY2(waitFor([&] { return w->lblCur(2)->text() == "FF"; }, 5000), qPrintable(t.text()));
     QCOMPARE(w->lblCur(0)->text(), QString("12"));
     QCOMPARE(w->lblCur(1)->text(), QString("26"));
     const QByteArray request = t.received();
     QVERIFY2(request.count(char(0xC9)) == 3 && request.endsWith(char(0xF0)), qPrintable(t.text()));
-    w->btnStop_Click();
+    w->stop();
     w->close();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::AdrWatch); },
                     8000));
@@ -545,18 +545,18 @@ void RealLineTest::romRead()
     QVERIFY(sim.ready());
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
     main.window.controls().button(Button::RomData)->click();
-    QVERIFY(waitFor([&] { return feature::find("frmRomData") != nullptr; }, 5000));
-    auto *w = qobject_cast<frmRomData *>(feature::find("frmRomData"));
+    QVERIFY(waitFor([&] { return feature::find("RomReadWindow") != nullptr; }, 5000));
+    auto *w = qobject_cast<RomReadWindow *>(feature::find("RomReadWindow"));
     QVERIFY(w);
     const QString path = env.folder() + "/rom.bin";
     w->txtPath()->setText(path);
     w->txtStart()->setText("8000");
     w->txtEnd()->setText("81FF");
     (fast ? w->optFast() : w->optSlow())->setChecked(true);
-    w->btnRead_Click();
+    w->startRead();
     QVERIFY(waitFor([&] { return !w->reading(); }, 30000));
     QVERIFY2(env.messages->messages.empty(),
              qPrintable(env.messages->messages.empty() ? QString() : env.messages->messages.front().text));
@@ -578,11 +578,11 @@ void RealLineTest::noByteBeforeItsAnswer()
     QVERIFY(sim.ready());
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
     main.window.controls().button(Button::DataDisplay)->click();
     QVERIFY(waitFor([&] { return t.streamed() > 400; }, 5000));
-    feature::find("Form1")->close();
+    feature::find("ClassicDataDisplay")->close();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::DataDisplay); },
                     8000));
     QVERIFY2(t.early().isEmpty(), qPrintable(t.early().join(QStringLiteral("; ")) + "\n" + t.text()));
@@ -599,7 +599,7 @@ void RealLineTest::everyAnswerTwice()
         SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Main main;
-        main.window.btnConnect_Click();
+        main.window.connectEngine();
         QVERIFY(waitFor([&] { return main.window.buttonEnabled(Button::DataDisplay); }, 8000));
         clean = probeResults();
     }
@@ -610,13 +610,13 @@ void RealLineTest::everyAnswerTwice()
         QVERIFY(sim.duplicateAnswerTo(quint8(answer)));
     Transcript t(trace);
     Main main;
-    main.window.btnConnect_Click();
+    main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F011" && main.window.buttonEnabled(Button::DataDisplay); },
                     8000));
     QCOMPARE(probeResults(), clean);
 
     const QList<std::pair<Button, QString>> functions{
-        {Button::DataDisplay, "Form1"}, {Button::ActiveTest, "frmActiveTest"}, {Button::AdrWatch, "frmAdrWatch"}};
+        {Button::DataDisplay, "ClassicDataDisplay"}, {Button::ActiveTest, "ActiveTestWindow"}, {Button::AdrWatch, "AddressWatchWindow"}};
     for (const auto &function : functions) {
         const Button button = function.first;
         const QString window = function.second;

@@ -1,4 +1,4 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
@@ -7,7 +7,7 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
-#include "tools/ui/frmRomData.h"
+#include "tools/ui/RomReadWindow.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -103,8 +103,8 @@ private slots:
         QVERIFY(sim.ready());
         registerFeatureWindows();
         settings::write("Comms", "ComPortAuto", "0");
-        Form2 window;
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow window;
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         // The close comes as soon as the link is in the state (the connect's probe runs
         // inside the wake-up's waits, so the watch starts before it).
@@ -119,22 +119,22 @@ private slots:
             closed = true;
         });
         if (romRead) {
-            window.btnConnect_Click();
+            window.connectEngine();
             QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
             window.controls().button(Button::RomData)->click();
             QVERIFY(waitFor([&] { return feature::find(memread::kRomDataWindow) != nullptr; }));
-            auto *rom = qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow));
+            auto *rom = qobject_cast<RomReadWindow *>(feature::find(memread::kRomDataWindow));
             QVERIFY(rom);
             rom->txtPath()->setText(env.folder() + "/rom.bin");
             rom->txtStart()->setText("1000");
             rom->txtEnd()->setText("100F"); // no 0x30 among the address bytes
             QVERIFY(sim.command("late " + late));
             closer.start();
-            rom->btnRead_Click();
+            rom->startRead();
         } else {
             QVERIFY(sim.command("late " + late));
             closer.start();
-            window.btnConnect_Click();
+            window.connectEngine();
         }
         QVERIFY2(waitFor([&] { return closed; }),
                  qPrintable(QStringLiteral("state %1").arg(window.link().ReadMode)));
@@ -162,10 +162,10 @@ private slots:
         QVERIFY(sim.ready());
         registerFeatureWindows();
         settings::write("Comms", "ComPortAuto", "0");
-        Form2 window;
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow window;
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
-        window.btnConnect_Click();
+        window.connectEngine();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
         QPushButton *activeTest = window.controls().button(Button::ActiveTest);
         QVERIFY(activeTest->isEnabled());
@@ -182,13 +182,13 @@ private slots:
                       !window.isEnabled();
             QTest::mouseClick(activeTest, Qt::LeftButton);
             activeTest->click();
-            clickTaken = feature::find(QStringLiteral("frmActiveTest")) != nullptr;
+            clickTaken = feature::find(QStringLiteral("ActiveTestWindow")) != nullptr;
         });
         during.start();
         window.close(); // returns when the wait for the unit is over
         QVERIFY(sawWait);
         QVERIFY(!clickTaken);
-        QVERIFY(feature::find(QStringLiteral("frmActiveTest")) == nullptr);
+        QVERIFY(feature::find(QStringLiteral("ActiveTestWindow")) == nullptr);
         QVERIFY(!window.link().port().portOpen());
     }
 };

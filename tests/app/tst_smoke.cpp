@@ -1,4 +1,4 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
@@ -21,18 +21,18 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("modern");
-        QTest::newRow("data display") << int(Button::DataDisplay) << "Form1" << false;
-        QTest::newRow("modern data display") << int(Button::DataDisplay) << "frmDataDisplayModern" << true;
-        QTest::newRow("data logging") << int(Button::DataLogging) << "frmDataLog" << false;
-        QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "frmSelfDiag" << false;
-        QTest::newRow("time trial") << int(Button::SpeedTrial) << "frmTimeTrial" << false;
-        QTest::newRow("dashboard") << int(Button::DashBoard) << "frmDashboard" << false;
-        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "frmDashboardModern" << true;
-        QTest::newRow("trip computer") << int(Button::Trip) << "frmTrip" << false;
-        QTest::newRow("rom data") << int(Button::RomData) << "frmRomData" << false;
-        QTest::newRow("address watch") << int(Button::AdrWatch) << "frmAdrWatch" << false;
-        QTest::newRow("map trace") << int(Button::MapTrace) << "frmMapTrace" << false;
-        QTest::newRow("active test") << int(Button::ActiveTest) << "frmActiveTest" << false;
+        QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay" << false;
+        QTest::newRow("modern data display") << int(Button::DataDisplay) << "ModernDataDisplay" << true;
+        QTest::newRow("data logging") << int(Button::DataLogging) << "EngineLoggingWindow" << false;
+        QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "EngineCodesWindow" << false;
+        QTest::newRow("time trial") << int(Button::SpeedTrial) << "SpeedTrialWindow" << false;
+        QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard" << false;
+        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true;
+        QTest::newRow("trip computer") << int(Button::Trip) << "TripComputerWindow" << false;
+        QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false;
+        QTest::newRow("address watch") << int(Button::AdrWatch) << "AddressWatchWindow" << false;
+        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false;
+        QTest::newRow("active test") << int(Button::ActiveTest) << "ActiveTestWindow" << false;
     }
     void everyEngineFunction()
     {
@@ -45,10 +45,10 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         registerFeatureWindows();
-        Form2 main;
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
-        main.btnConnect_Click();
+        main.connectEngine();
         QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
 
         main.controls().button(Button(button))->click();
@@ -66,13 +66,13 @@ private slots:
         QTest::addColumn<bool>("hicas");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "frmDataDisplayHICAS";
-        QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "frmDataLogHICAS";
-        QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "frmSelfDiagHICAS";
-        QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "frmActiveTestHICAS";
-        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "frmSelfDiagAirBag";
-        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "frmSelfDiagAirBagPast";
-        QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "frmDiscNoAirBag";
+        QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "HicasClassicDisplay";
+        QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "HicasLoggingWindow";
+        QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "HicasCodesWindow";
+        QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "HicasActiveTestWindow";
+        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "AirBagCodesWindow";
+        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "AirBagPastCodesWindow";
+        QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "AirBagDiscNumberWindow";
     }
     void everyUnitFunction()
     {
@@ -84,14 +84,14 @@ private slots:
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         registerFeatureWindows();
-        Form2 main;
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
         if (hicas)
-            main.btnConnectHICAS_Click();
+            main.connectHicas();
         else
-            main.btnConnectAirbag_Click();
+            main.connectAirBag();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
 
         main.controls().button(Button(button))->click();

@@ -1,10 +1,10 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/StallNotice.h"
 #include "lang/Texts.h"
 #include "logs/SaveFileAsker.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -38,12 +38,12 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<bool>("modern");
         QTest::addColumn<QString>("window");
-        QTest::newRow("data display") << false << int(Button::DataDisplay) << false << "Form1";
-        QTest::newRow("modern data display") << false << int(Button::DataDisplay) << true << "frmDataDisplayModern";
-        QTest::newRow("dashboard") << false << int(Button::DashBoard) << false << "frmDashboard";
-        QTest::newRow("modern dashboard") << false << int(Button::DashBoard) << true << "frmDashboardModern";
-        QTest::newRow("logging") << false << int(Button::DataLogging) << false << "frmDataLog";
-        QTest::newRow("HICAS display") << true << int(Button::DataDisplayHICAS) << false << "frmDataDisplayHICAS";
+        QTest::newRow("data display") << false << int(Button::DataDisplay) << false << "ClassicDataDisplay";
+        QTest::newRow("modern data display") << false << int(Button::DataDisplay) << true << "ModernDataDisplay";
+        QTest::newRow("dashboard") << false << int(Button::DashBoard) << false << "ClassicDashboard";
+        QTest::newRow("modern dashboard") << false << int(Button::DashBoard) << true << "ModernDashboard";
+        QTest::newRow("logging") << false << int(Button::DataLogging) << false << "EngineLoggingWindow";
+        QTest::newRow("HICAS display") << true << int(Button::DataDisplayHICAS) << false << "HicasClassicDisplay";
     }
     void toldAndCleared()
     {
@@ -59,20 +59,20 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         registerFeatureWindows();
-        Form2 main;
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         if (hicas) {
-            main.btnConnectHICAS_Click();
+            main.connectHicas();
             QVERIFY(waitFor([&] { return main.buttonEnabled(Button::DataDisplayHICAS); }, 8000));
         } else {
-            main.btnConnect_Click();
+            main.connectEngine();
             QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
         }
         main.controls().button(Button(button))->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
         QWidget *w = feature::find(window);
-        auto *log = qobject_cast<frmDataLog *>(w);
+        auto *log = qobject_cast<EngineLoggingWindow *>(w);
         if (log) {
             log->btnBrowse()->click();
             log->btnStart()->click();

@@ -1,13 +1,13 @@
 #include "common/ui/FeatureWindows.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/MapGrid.h"
-#include "tools/ui/frmMapTData.h"
-#include "tools/ui/frmMapTrace.h"
+#include "tools/ui/MapPresetsDialog.h"
+#include "tools/ui/MapTraceWindow.h"
 #include "units/ui/UnitCodesWindow.h"
 
 #include <QFile>
@@ -37,7 +37,7 @@ class TryOutTest : public QObject {
 
     std::unique_ptr<TestEnv> env_;
     std::unique_ptr<SimUnits> sim_;
-    std::unique_ptr<Form2> main_;
+    std::unique_ptr<MainWindow> main_;
 
 private slots:
     void initTestCase()
@@ -52,8 +52,8 @@ private slots:
         sim_ = std::make_unique<SimUnits>(runOptions());
         QVERIFY(sim_->ready());
         settings::write("Comms", "ComPortAuto", "0");
-        main_ = std::make_unique<Form2>();
-        main_->Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main_ = std::make_unique<MainWindow>();
+        main_->loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main_->show();
     }
 
@@ -68,11 +68,11 @@ private slots:
     // moving between cells leaves a trail.
     void mapTraceFollowsTheEngine()
     {
-        main_->btnConnect_Click();
+        main_->connectEngine();
         QVERIFY(waitFor([&] { return main_->buttonEnabled(Button::MapTrace); }, 8000));
         main_->controls().button(Button::MapTrace)->click();
-        frmMapTrace *w = nullptr;
-        QVERIFY(waitFor([&] { return (w = qobject_cast<frmMapTrace *>(feature::find("frmMapTrace"))) && w->presets(); },
+        MapTraceWindow *w = nullptr;
+        QVERIFY(waitFor([&] { return (w = qobject_cast<MapTraceWindow *>(feature::find("MapTraceWindow"))) && w->presets(); },
                         5000));
         QTest::mouseClick(w->presets()->btnOK(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return w->lastCell() != 0; }, 60000));
@@ -85,24 +85,24 @@ private slots:
             return false;
         };
         QVERIFY(waitFor(visited, 30000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-frmMapTrace.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-MapTraceWindow.png")));
         QVERIFY(env_->messages->messages.empty());
     }
 
     // HICAS fault codes: the unit's code frame lists its code.
     void hicasCodesShow()
     {
-        main_->btnConnectHICAS_Click();
+        main_->connectHicas();
         QVERIFY(waitFor([&] { return main_->buttonEnabled(Button::SelfDiagHICAS); }, 8000));
         main_->controls().button(Button::SelfDiagHICAS)->click();
         UnitCodesWindow *w = nullptr;
         QVERIFY(waitFor(
             [&] {
-                w = qobject_cast<UnitCodesWindow *>(feature::find("frmSelfDiagHICAS"));
+                w = qobject_cast<UnitCodesWindow *>(feature::find("HicasCodesWindow"));
                 return w && w->faultText().startsWith("Code 6: Steering angle signal");
             },
             8000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-frmSelfDiagHICAS.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-HicasCodesWindow.png")));
     }
 };
 

@@ -1,13 +1,13 @@
 #include "common/ui/FeatureWindows.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "tools/ui/frmActiveTest.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmSelfDiag.h"
+#include "tools/ui/ActiveTestWindow.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/EngineCodesWindow.h"
 #include "units/ui/UnitCodesWindow.h"
 
 #include <QLabel>
@@ -29,11 +29,11 @@ struct Program {
     {
         settings::write("Comms", "ComPortAuto", "0");
         registerFeatureWindows();
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
     }
     QString status() const { return main.statusBar()->currentMessage(); }
-    Form2 main;
+    MainWindow main;
 };
 
 enum Unit { Engine, Hicas, AirBag };
@@ -41,11 +41,11 @@ enum Unit { Engine, Hicas, AirBag };
 // The text where a window tells of the unit's silence; none where the status bar alone tells.
 std::optional<QString> windowText(QWidget *w)
 {
-    if (auto *codes = qobject_cast<frmSelfDiag *>(w))
+    if (auto *codes = qobject_cast<EngineCodesWindow *>(w))
         return codes->faultText();
     if (auto *codes = qobject_cast<UnitCodesWindow *>(w))
         return codes->faultText();
-    if (auto *test = qobject_cast<frmActiveTest *>(w))
+    if (auto *test = qobject_cast<ActiveTestWindow *>(w))
         return test->lblMsg()->text();
     return std::nullopt;
 }
@@ -64,14 +64,14 @@ private slots:
         QTest::addColumn<QString>("end");      // "close", "stop" or "connect"
         QTest::newRow("connect") << int(Engine) << "connect" << 0xEF << "" << "connect";
         QTest::newRow("probe") << int(Engine) << "connect" << 0x5A << "" << "connect";
-        QTest::newRow("display start") << int(Engine) << "display" << 0x5A << "Form1" << "close";
-        QTest::newRow("engine codes") << int(Engine) << "codes" << 0xD1 << "frmSelfDiag" << "close";
-        QTest::newRow("engine clear") << int(Engine) << "clear" << 0xC1 << "frmSelfDiag" << "close";
-        QTest::newRow("address watch") << int(Engine) << "watch" << 0xC9 << "frmAdrWatch" << "stop";
-        QTest::newRow("active test") << int(Engine) << "test" << 0x0A << "frmActiveTest" << "close";
-        QTest::newRow("HICAS codes") << int(Hicas) << "codes" << 0xD1 << "frmSelfDiagHICAS" << "close";
-        QTest::newRow("air-bag codes") << int(AirBag) << "codes" << 0xD1 << "frmSelfDiagAirBag" << "close";
-        QTest::newRow("air-bag codes, Connect") << int(AirBag) << "codes" << 0xD1 << "frmSelfDiagAirBag" << "connect";
+        QTest::newRow("display start") << int(Engine) << "display" << 0x5A << "ClassicDataDisplay" << "close";
+        QTest::newRow("engine codes") << int(Engine) << "codes" << 0xD1 << "EngineCodesWindow" << "close";
+        QTest::newRow("engine clear") << int(Engine) << "clear" << 0xC1 << "EngineCodesWindow" << "close";
+        QTest::newRow("address watch") << int(Engine) << "watch" << 0xC9 << "AddressWatchWindow" << "stop";
+        QTest::newRow("active test") << int(Engine) << "test" << 0x0A << "ActiveTestWindow" << "close";
+        QTest::newRow("HICAS codes") << int(Hicas) << "codes" << 0xD1 << "HicasCodesWindow" << "close";
+        QTest::newRow("air-bag codes") << int(AirBag) << "codes" << 0xD1 << "AirBagCodesWindow" << "close";
+        QTest::newRow("air-bag codes, Connect") << int(AirBag) << "codes" << 0xD1 << "AirBagCodesWindow" << "connect";
     }
     void overdueAnswer()
     {
@@ -109,7 +109,7 @@ private slots:
                 p.main.controls().button(b)->click();
                 QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
                 if (function == "clear") {
-                    auto *codes = qobject_cast<frmSelfDiag *>(feature::find(window));
+                    auto *codes = qobject_cast<EngineCodesWindow *>(feature::find(window));
                     QVERIFY(waitFor([&] { return codes->btnReset()->isEnabled(); }, 5000));
                 }
             }
@@ -119,11 +119,11 @@ private slots:
             else if (function == "codes")
                 p.main.controls().button(group)->click();
             else if (function == "clear")
-                qobject_cast<frmSelfDiag *>(feature::find(window))->btnReset()->click();
+                qobject_cast<EngineCodesWindow *>(feature::find(window))->btnReset()->click();
             else if (function == "watch")
-                qobject_cast<frmAdrWatch *>(feature::find(window))->btnStart_Click();
+                qobject_cast<AddressWatchWindow *>(feature::find(window))->start();
             else if (function == "test")
-                qobject_cast<frmActiveTest *>(feature::find(window))->startButton(6)->click();
+                qobject_cast<ActiveTestWindow *>(feature::find(window))->startButton(6)->click();
         }
 
         // Told after 2 s, where the user looks; the wait goes on.
@@ -137,7 +137,7 @@ private slots:
             QVERIFY(sim.answersNormal());
             connectUnit();
         } else if (end == "stop") {
-            qobject_cast<frmAdrWatch *>(feature::find(window))->btnStop_Click();
+            qobject_cast<AddressWatchWindow *>(feature::find(window))->stop();
             QVERIFY2(waitFor([&] { return p.status().isEmpty(); }, 8000), qPrintable(p.status()));
             QVERIFY(sim.answersNormal());
             feature::find(window)->close();

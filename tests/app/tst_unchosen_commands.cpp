@@ -1,4 +1,4 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
@@ -10,13 +10,13 @@
 #include "tools/ActiveTestStates.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/SelfDiagStates.h"
-#include "tools/ui/frmActiveTest.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmRomData.h"
-#include "tools/ui/frmSelfDiag.h"
+#include "tools/ui/ActiveTestWindow.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/RomReadWindow.h"
+#include "tools/ui/EngineCodesWindow.h"
 #include "units/HicasAirBagChains.h"
-#include "units/ui/frmActiveTestHICAS.h"
-#include "units/ui/frmSelfDiagAirBag.h"
+#include "units/ui/HicasActiveTestWindow.h"
+#include "units/ui/AirBagCodesWindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -44,7 +44,7 @@ struct Program {
         settings::write("AdrWatch", "Address2", "1234");
         settings::write("AdrWatch", "Address3", "00FF");
         registerFeatureWindows();
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
     }
     EcuLink &link() { return main.link(); }
@@ -70,7 +70,7 @@ struct Program {
                                                                                  : Button::ConnectAirbag)
             ->click();
     }
-    Form2 main;
+    MainWindow main;
 };
 
 template <class W>
@@ -114,28 +114,28 @@ const QList<Chain> &chains()
         {"active test", Unit::Engine, kTestWindow,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::ActiveTest)->click();
-             auto *w = window<frmActiveTest>(kTestWindow);
+             auto *w = window<ActiveTestWindow>(kTestWindow);
              if (w)
                  w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
              return w != nullptr;
          },
-         [](Program &) { window<frmActiveTest>(kTestWindow)->startButton(kBaseTiming)->click(); },
-         [](Program &) { window<frmActiveTest>(kTestWindow)->stopButton(kBaseTiming)->click(); },
+         [](Program &) { window<ActiveTestWindow>(kTestWindow)->startButton(kBaseTiming)->click(); },
+         [](Program &) { window<ActiveTestWindow>(kTestWindow)->stopButton(kBaseTiming)->click(); },
          {"test 82 05"}},
         {"simulated drive", Unit::Hicas, HicasAirBagChains::kActiveTestHICAS,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::ActiveTestHICAS)->click();
-             return window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS) != nullptr;
+             return window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS) != nullptr;
          },
-         [](Program &) { window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS)->btnSimulatedDrive_Click(); },
+         [](Program &) { window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS)->startSimulatedDrive(); },
          {},
          {"hicas test 01 01"}},
         {"ROM read", Unit::Engine, memread::kRomDataWindow,
          [](Program &p, const QString &folder) {
              p.main.controls().button(Button::RomData)->click();
-             if (!waitFor([] { return window<frmRomData>(memread::kRomDataWindow) != nullptr; }))
+             if (!waitFor([] { return window<RomReadWindow>(memread::kRomDataWindow) != nullptr; }))
                  return false;
-             auto *w = window<frmRomData>(memread::kRomDataWindow);
+             auto *w = window<RomReadWindow>(memread::kRomDataWindow);
              // A fresh file each time: the read asks before it replaces one an earlier row left.
              QFile::remove(folder + "/rom.bin");
              w->txtPath()->setText(folder + "/rom.bin");
@@ -143,7 +143,7 @@ const QList<Chain> &chains()
              w->txtEnd()->setText("100F");
              return true;
          },
-         [](Program &) { window<frmRomData>(memread::kRomDataWindow)->btnRead_Click(); },
+         [](Program &) { window<RomReadWindow>(memread::kRomDataWindow)->startRead(); },
          {},
          [] {
              QStringList reads;
@@ -154,20 +154,20 @@ const QList<Chain> &chains()
         {"address watch", Unit::Engine, memread::kAdrWatchWindow,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::AdrWatch)->click();
-             return waitFor([] { return window<frmAdrWatch>(memread::kAdrWatchWindow) != nullptr; });
+             return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
          },
-         [](Program &) { window<frmAdrWatch>(memread::kAdrWatchWindow)->btnStart_Click(); },
-         [](Program &) { window<frmAdrWatch>(memread::kAdrWatchWindow)->btnStop_Click(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
          {"memory read 0012", "memory read 1234", "memory read 00FF"}},
         {"engine clear", Unit::Engine, SelfDiagStates::kWindow,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::SelfDiag)->click();
              return waitFor([] {
-                 auto *w = window<frmSelfDiag>(SelfDiagStates::kWindow);
+                 auto *w = window<EngineCodesWindow>(SelfDiagStates::kWindow);
                  return w && w->btnReset()->isEnabled();
              });
          },
-         [](Program &) { window<frmSelfDiag>(SelfDiagStates::kWindow)->btnReset()->click(); },
+         [](Program &) { window<EngineCodesWindow>(SelfDiagStates::kWindow)->btnReset()->click(); },
          {},
          {"codes cleared: engine"}},
     };
@@ -346,7 +346,7 @@ private slots:
                 << int(u) << int(b) << w << int(next);
         };
         for (Unit next : {Unit::Hicas, Unit::AirBag}) {
-            row(Unit::Engine, Button::DataDisplay, "Form1", next);
+            row(Unit::Engine, Button::DataDisplay, "ClassicDataDisplay", next);
             row(Unit::Engine, Button::SelfDiag, SelfDiagStates::kWindow, next);
             row(Unit::Engine, Button::ActiveTest, kTestWindow, next);
             row(Unit::Engine, Button::AdrWatch, memread::kAdrWatchWindow, next);

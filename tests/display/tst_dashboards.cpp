@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
@@ -10,8 +10,8 @@
 #include "display/ui/FilledShape.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
-#include "display/ui/frmDashboard.h"
-#include "display/ui/frmDashboardModern.h"
+#include "display/ui/ClassicDashboard.h"
+#include "display/ui/ModernDashboard.h"
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
@@ -66,7 +66,7 @@ struct Dash {
 };
 
 struct Classic : Dash {
-    frmDashboard w;
+    ClassicDashboard w;
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
     float gaugeValue(int i) override { return w.gauge(i).Value(); }
@@ -77,7 +77,7 @@ struct Classic : Dash {
 };
 
 struct Modern : Dash {
-    frmDashboardModern w;
+    ModernDashboard w;
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
     float gaugeValue(int i) override { return w.gauge(i).Value(); }
@@ -111,10 +111,10 @@ QStringList received(const QString &tracePath)
 
 void registerDashboards(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("frmDashboard"),
-                            [link](QWidget *owner) { return new frmDashboard(owner, link); });
-    feature::registerWindow(QStringLiteral("frmDashboardModern"),
-                            [link](QWidget *owner) { return frmDashboardModern::create(owner, link); });
+    feature::registerWindow(QStringLiteral("ClassicDashboard"),
+                            [link](QWidget *owner) { return new ClassicDashboard(owner, link); });
+    feature::registerWindow(QStringLiteral("ModernDashboard"),
+                            [link](QWidget *owner) { return ModernDashboard::create(owner, link); });
 }
 
 } // namespace
@@ -215,7 +215,7 @@ private slots:
         settings::write("Display", "GaugeName", "");
         settings::write("Display", "GaugeNeedle", "12x");
         settings::write("Dashboard", "RPM", "lots");
-        frmDashboard w;
+        ClassicDashboard w;
         w.show();
         QCOMPARE(w.colours().GaugeBack, 0);
         QCOMPARE(w.colours().GaugeName, 16776960);
@@ -283,7 +283,7 @@ private slots:
         getSetup();
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
-        frmDashboard w;
+        ClassicDashboard w;
         w.show();
         shared().ParamValues[3] = 20;
         shared().ParamValues[0] = 6500;
@@ -371,13 +371,13 @@ private slots:
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
-        const QString name = modern ? "frmDashboardModern" : "frmDashboard";
+        const QString name = modern ? "ModernDashboard" : "ClassicDashboard";
 
-        Form2 main;
+        MainWindow main;
         registerDashboards(&main.link());
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
-        main.btnConnect_Click();
+        main.connectEngine();
         QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
         main.controls().button(Button::DashBoard)->click();
         QVERIFY(waitFor([&] { return main.link().ReadMode == LiveDataStates::kDashStream; }, 5000));
@@ -387,12 +387,12 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window->windowTitle(), QString("Dashboard"));
         auto value = [&](int i) {
-            return modern ? static_cast<frmDashboardModern *>(window)->gauge(i).Value()
-                          : static_cast<frmDashboard *>(window)->gauge(i).Value();
+            return modern ? static_cast<ModernDashboard *>(window)->gauge(i).Value()
+                          : static_cast<ClassicDashboard *>(window)->gauge(i).Value();
         };
         auto fill = [&](int i) {
-            return modern ? static_cast<frmDashboardModern *>(window)->sqAlert(i)->fillColor()
-                          : static_cast<frmDashboard *>(window)->sqAlert(i)->fillColor();
+            return modern ? static_cast<ModernDashboard *>(window)->sqAlert(i)->fillColor()
+                          : static_cast<ClassicDashboard *>(window)->sqAlert(i)->fillColor();
         };
         const std::int32_t quiet = modern ? kBlack : 0;
         QVERIFY(waitFor([&] { return value(0) == 5000 && value(1) == 80; }, 3000));
@@ -436,11 +436,11 @@ private slots:
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", "1");
-        Form2 main;
+        MainWindow main;
         registerDashboards(&main.link());
-        main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
-        main.btnConnect_Click();
+        main.connectEngine();
         QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
         const int before = received(trace).size();
 
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
         QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Critical);
-        QVERIFY(!feature::find("frmDashboardModern"));
+        QVERIFY(!feature::find("ModernDashboard"));
         QVERIFY(main.buttonEnabled(Button::DashBoard));
         // The button's stop and the one stop back to idle; no register request in between.
         const QStringList after = received(trace).mid(before);
@@ -466,14 +466,14 @@ private slots:
         buildCatalogue();
         QPointer<QWidget> dashboard;
         {
-            Form2 main;
+            MainWindow main;
             registerDashboards(&main.link());
-            dashboard = feature::show(QStringLiteral("frmDashboard"), &main);
+            dashboard = feature::show(QStringLiteral("ClassicDashboard"), &main);
             QVERIFY(dashboard);
-            QCOMPARE(feature::find(QStringLiteral("frmDashboard")), dashboard.data());
+            QCOMPARE(feature::find(QStringLiteral("ClassicDashboard")), dashboard.data());
         }
         QVERIFY(dashboard.isNull());
-        QVERIFY(!feature::find(QStringLiteral("frmDashboard")));
+        QVERIFY(!feature::find(QStringLiteral("ClassicDashboard")));
     }
 
     // Built directly and shown although its session failed: it closes itself at once.
@@ -482,7 +482,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         DrawingSession::setStartFails(true);
-        frmDashboardModern w;
+        ModernDashboard w;
         QVERIFY(!w.loaded());
         QCOMPARE(int(env.messages->messages.size()), 1);
         w.show();

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
@@ -7,10 +7,10 @@
 #include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/DisplayLayout.h"
-#include "display/ui/Form1.h"
+#include "display/ui/ClassicDataDisplay.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
-#include "display/ui/frmDataDisplayModern.h"
+#include "display/ui/ModernDataDisplay.h"
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
@@ -30,9 +30,9 @@ const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
 
 void registerDisplays(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("Form1"), [link](QWidget *owner) { return Form1::create(owner, link); });
-    feature::registerWindow(QStringLiteral("frmDataDisplayModern"),
-                            [link](QWidget *owner) { return frmDataDisplayModern::create(owner, link); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [link](QWidget *owner) { return ClassicDataDisplay::create(owner, link); });
+    feature::registerWindow(QStringLiteral("ModernDataDisplay"),
+                            [link](QWidget *owner) { return ModernDataDisplay::create(owner, link); });
 }
 
 // The start-up settings and the catalogue built from them, as after a program start.
@@ -61,7 +61,7 @@ int sentCount(const QString &trace, const QString &hex)
 struct Connected {
     QString trace;
     SimUnits sim;
-    Form2 window;
+    MainWindow window;
 
     explicit Connected(const QString &tracePath, const QStringList &values)
         : trace(tracePath), sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--trace", tracePath} + values)
@@ -73,9 +73,9 @@ struct Connected {
             return false;
         settings::write("Comms", "ComPortAuto", "0");
         registerDisplays(&window.link());
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
-        window.btnConnect_Click();
+        window.connectEngine();
         return waitFor([&] { return window.ecuNo() == "3F010"; }, 8000);
     }
     bool idleAgain()
@@ -200,7 +200,7 @@ private slots:
         settings::write("Dashboard", "RPM", "x");
         QCOMPARE(display_settings::wholeNumber("Dashboard", "RPM", 6000), 6000);
 
-        Form1 window;
+        ClassicDataDisplay window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         QCOMPARE(window.picGauge(0)->backColor(), 0);
@@ -216,7 +216,7 @@ private slots:
         SharedData &data = shared();
         data.LampText[3] = "On";
         data.LampText[12] = "Lean";
-        Form1 window;
+        ClassicDataDisplay window;
         QCOMPARE(data.LampText[3], QString());
         QCOMPARE(data.LampText[12], QString("Lean"));
         QCOMPARE(window.windowTitle(), QString("Data Display"));
@@ -265,23 +265,23 @@ private slots:
         SharedData &data = shared();
         float &value = data.ParamValues[data.GaugeSel[0]];
         data.ParamCatalogue[data.GaugeSel[0]].setDecPointNum(0);
-        std::unique_ptr<QWidget> window(modern ? frmDataDisplayModern::create(nullptr) : new Form1);
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
         auto show = [&] {
             if (modern)
-                static_cast<frmDataDisplayModern *>(window.get())->setDataDisplay();
+                static_cast<ModernDataDisplay *>(window.get())->setDataDisplay();
             else
-                static_cast<Form1 *>(window.get())->setDataDisplay();
+                static_cast<ClassicDataDisplay *>(window.get())->setDataDisplay();
         };
         auto text = [&] {
-            return modern ? static_cast<frmDataDisplayModern *>(window.get())->lblValue(0)->text()
-                          : static_cast<Form1 *>(window.get())->lblValue(0)->text();
+            return modern ? static_cast<ModernDataDisplay *>(window.get())->lblValue(0)->text()
+                          : static_cast<ClassicDataDisplay *>(window.get())->lblValue(0)->text();
         };
         auto shownValue = [&] {
-            return modern ? static_cast<frmDataDisplayModern *>(window.get())->gauge(0)->Value()
-                          : static_cast<Form1 *>(window.get())->gauge(0)->Value();
+            return modern ? static_cast<ModernDataDisplay *>(window.get())->gauge(0)->Value()
+                          : static_cast<ClassicDataDisplay *>(window.get())->gauge(0)->Value();
         };
         value = 3000;
         show();
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(text(), QString());
         QCOMPARE(shownValue(), 3000.0f);
         if (!modern)
-            QCOMPARE(static_cast<Form1 *>(window.get())->lblMax(0)->text(), QString("3000"));
+            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->lblMax(0)->text(), QString("3000"));
         value = 2000;
         show();
         QCOMPARE(text(), QString("2000"));
@@ -307,9 +307,9 @@ private slots:
         const std::int32_t builtIn = data.ParamCatalogue[data.GaugeSel[1]].decPointNum();
         data.ParamCatalogue[data.GaugeSel[1]].setDecPointNum(300);
         cell0.setDecPointNum(1);
-        std::unique_ptr<QWidget> window(frmDataDisplayModern::create(nullptr));
+        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr));
         QVERIFY(window);
-        auto *modern = static_cast<frmDataDisplayModern *>(window.get());
+        auto *modern = static_cast<ModernDataDisplay *>(window.get());
         QCOMPARE(int(modern->gauge(0)->valueDecimals()), 1);
         QCOMPARE(int(modern->gauge(1)->valueDecimals()), builtIn);
         QCOMPARE(modern->gauge(0)->gaugeTitle(), cell0.Name());
@@ -321,7 +321,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         DrawingSession::setStartFails(true);
-        QWidget *window = frmDataDisplayModern::create(nullptr);
+        QWidget *window = ModernDataDisplay::create(nullptr);
         DrawingSession::setStartFails(false);
         QVERIFY(!window);
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -343,7 +343,7 @@ private slots:
         QFETCH(bool, modern);
         TestEnv env;
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
-        const QString name = modern ? "frmDataDisplayModern" : "Form1";
+        const QString name = modern ? "ModernDataDisplay" : "ClassicDataDisplay";
         Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving"});
         QVERIFY(rig.connect());
         QCOMPARE(shared().Modern, modern);
@@ -356,8 +356,8 @@ private slots:
         QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
         SharedData &data = shared();
         auto reading = [&](int cell) {
-            return modern ? static_cast<frmDataDisplayModern *>(display)->gauge(cell)->Value()
-                          : static_cast<Form1 *>(display)->gauge(cell)->Value();
+            return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->Value()
+                          : static_cast<ClassicDataDisplay *>(display)->gauge(cell)->Value();
         };
         QVERIFY(waitFor([&] { return data.ParamValues[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
         QCOMPARE(reading(1), 120.0f);
@@ -367,14 +367,14 @@ private slots:
         display->grab().save(kPng + (modern ? "data-display-modern.png" : "data-display-classic.png"));
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
-        feature::registerWindow("frmDataLog", [](QWidget *) { return nullptr; });
+        feature::registerWindow("EngineLoggingWindow", [](QWidget *) { return nullptr; });
         display->btnDataLog()->click();
         QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing);
-        feature::registerWindow("frmDataLog", [](QWidget *owner) { return new QWidget(owner); });
+        feature::registerWindow("EngineLoggingWindow", [](QWidget *owner) { return new QWidget(owner); });
         display->btnDataLog()->click();
         QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
-        QVERIFY(feature::find("frmDataLog"));
-        feature::find("frmDataLog")->close();
+        QVERIFY(feature::find("EngineLoggingWindow"));
+        feature::find("EngineLoggingWindow")->close();
         rig.window.link().ReadMode = LiveDataStates::kShowing;
         display->btnActiveTest()->click(); // not built yet: nothing opens
         QVERIFY(display->isVisible());
@@ -403,7 +403,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
-        QVERIFY(!feature::find("frmDataDisplayModern"));
+        QVERIFY(!feature::find("ModernDataDisplay"));
         QCOMPARE(sentCount(rig.trace, "30"), stopsBefore + 2); // the button's and the one stop
         QCOMPARE(sentCount(rig.trace, "5A"), requestsBefore); // no register was requested
     }
@@ -413,8 +413,8 @@ private slots:
     {
         TestEnv env;
         buildCatalogue();
-        QVERIFY(!Form2::instance());
-        Form1 window;
+        QVERIFY(!MainWindow::instance());
+        ClassicDataDisplay window;
         window.show();
         window.close();
         QVERIFY(!window.isVisible());

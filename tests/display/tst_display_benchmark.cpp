@@ -2,12 +2,12 @@
 #include "common/SharedData.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
-#include "display/ui/Form1.h"
+#include "display/ui/ClassicDataDisplay.h"
 #include "display/ui/GlyphImages.h"
 #include "display/ui/ModernGauge.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/SpeedometerGauge.h"
-#include "display/ui/frmDataDisplayModern.h"
+#include "display/ui/ModernDataDisplay.h"
 #include "params/Catalogue.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -60,7 +60,7 @@ private slots:
         QFETCH(bool, painted);
         TestEnv env;
         buildCatalogue();
-        Form1 window;
+        ClassicDataDisplay window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         int n = 0;
@@ -78,11 +78,11 @@ private slots:
         QFETCH(bool, painted);
         TestEnv env;
         buildCatalogue();
-        std::unique_ptr<QWidget> window(frmDataDisplayModern::create(nullptr));
+        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
-        auto *display = static_cast<frmDataDisplayModern *>(window.get());
+        auto *display = static_cast<ModernDataDisplay *>(window.get());
         int n = 0;
         QBENCHMARK {
             nextBlock(++n);

@@ -67,7 +67,7 @@ void connectEngine(Rig &rig)
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
 }
 
@@ -88,9 +88,9 @@ private slots:
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kShowing; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 40); // (18 + 2) x 2
-        QCOMPARE(rig.host.opened, QStringList{"Form1"});
+        QCOMPARE(rig.host.opened, QStringList{"ClassicDataDisplay"});
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
-        FakeDisplay *display = rig.host.window("Form1");
+        FakeDisplay *display = rig.host.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 3; }, 3000));
         QCOMPARE(shared().ParamValues[0], 800.0f); // 0x0040 x 12.5 rpm
         QCOMPARE(shared().ParamValues[6], 60.0f);  // 0x1E x 2 km/h
@@ -101,7 +101,7 @@ private slots:
         shared().Modern = true;
         const int before = display->shown;
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
-        QVERIFY(!rig.host.window("frmDataDisplayModern"));
+        QVERIFY(!rig.host.window("ModernDataDisplay"));
 
         // Closing the window: 0x30 with the idle entry state leads back to the idle stream.
         rig.view.ecu = kNoPartNumber;
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 16); // (3 + 5) x 2
-        QVERIFY(waitFor([&] { return rig.host.window("frmDashboard")->dashShown >= 2; }, 3000));
+        QVERIFY(waitFor([&] { return rig.host.window("ClassicDashboard")->dashShown >= 2; }, 3000));
     }
 
     // The logging states write a record for a whole frame only, never for a block without one.
@@ -157,7 +157,7 @@ private slots:
         getSetup();
         QCOMPARE(int(shared().FrameLen), 18);
         Rig rig;
-        FakeDisplay *log = static_cast<FakeDisplay *>(rig.host.showWindow("frmDataLog"));
+        FakeDisplay *log = static_cast<FakeDisplay *>(rig.host.showWindow("EngineLoggingWindow"));
         rig.link.dispatcher().dispatch(state, block);
         QCOMPARE(log->logged, records);
     }
@@ -169,7 +169,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        rig.host.refused << "Form1";
+        rig.host.refused << "ClassicDataDisplay";
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));

@@ -1,12 +1,12 @@
 #include "app/StartupSettings.h"
 #include "common/SharedData.h"
 #include "display/ui/ModernGauge.h"
-#include "display/ui/frmDashboardModern.h"
-#include "display/ui/frmDataDisplayModern.h"
-#include "driving/ui/frmWBO2modern.h"
+#include "display/ui/ModernDashboard.h"
+#include "display/ui/ModernDataDisplay.h"
+#include "driving/ui/ModernWideBandWindow.h"
 #include "logs/DataLogFile.h"
 #include "logs/OpenFileAsker.h"
-#include "logs/ui/frmDataReplayModern.h"
+#include "logs/ui/ModernReplayWindow.h"
 #include "params/Catalogue.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -61,7 +61,7 @@ AlertWindow dataDisplay()
 {
     const int entry = shared().GaugeSel[0];
     const float top = alertFromMiddle(entry);
-    auto *w = static_cast<frmDataDisplayModern *>(frmDataDisplayModern::create(nullptr));
+    auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr));
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
     shared().ParamValues[std::size_t(entry)] = top;
     w->setDataDisplay();
@@ -72,7 +72,7 @@ AlertWindow dashboard()
 {
     const int entry = shared().DashSel[0];
     const float top = alertFromMiddle(entry);
-    auto *w = new frmDashboardModern;
+    auto *w = new ModernDashboard;
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(0); }, w->picGauge(0)};
     shared().ParamValues[std::size_t(entry)] = top;
     w->setDashDisplay();
@@ -82,7 +82,7 @@ AlertWindow dashboard()
 AlertWindow wideBand()
 {
     const float top = alertFromMiddle(kWbo2Entry);
-    auto *w = new frmWBO2modern;
+    auto *w = new ModernWideBandWindow;
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(); }, w->picGauge()};
     shared().WBo2Values[0] = top;
     shared().WBo2Current = true; // a reading, not a status
@@ -103,9 +103,9 @@ AlertWindow replayWindow(const QString &folder)
         file.writeRecord(datalog::recordLine(std::uint64_t(r) * 63, {datalog::valueText(top)}));
     file.close();
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(path));
-    auto *w = static_cast<frmDataReplayModern *>(frmDataReplayModern::create(nullptr));
+    auto *w = static_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
-    w->btnBrowse_Click();
+    w->browse();
     logs::installOpenFileAsker(nullptr);
     return a;
 }

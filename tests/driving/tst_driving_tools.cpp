@@ -9,8 +9,8 @@
 #include "driving/SpeedTrial.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
-#include "driving/ui/frmTimeTrial.h"
-#include "driving/ui/frmTrip.h"
+#include "driving/ui/SpeedTrialWindow.h"
+#include "driving/ui/TripComputerWindow.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
@@ -54,12 +54,12 @@ struct Rig {
     DrivingStates driving{link, view, host};
     Rig()
     {
-        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new frmTrip(owner, &link); });
+        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link); });
         feature::registerWindow(DrivingStates::kTrialWindow,
-                                [this](QWidget *owner) { return new frmTimeTrial(owner, &link); });
+                                [this](QWidget *owner) { return new SpeedTrialWindow(owner, &link); });
     }
-    frmTrip *trip() const { return qobject_cast<frmTrip *>(feature::find(DrivingStates::kTripWindow)); }
-    frmTimeTrial *trial() const { return qobject_cast<frmTimeTrial *>(feature::find(DrivingStates::kTrialWindow)); }
+    TripComputerWindow *trip() const { return qobject_cast<TripComputerWindow *>(feature::find(DrivingStates::kTripWindow)); }
+    SpeedTrialWindow *trial() const { return qobject_cast<SpeedTrialWindow *>(feature::find(DrivingStates::kTrialWindow)); }
     void feed(int state, const QByteArray &bytes)
     {
         QByteArray block = bytes;
@@ -83,7 +83,7 @@ void connectEngine(Rig &rig)
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
 }
 
@@ -529,7 +529,7 @@ private slots:
         beeper::install(beeps);
         startup::writeDefaults("/opt");
         EcuLink link;
-        auto *w = new frmTimeTrial(nullptr, &link);
+        auto *w = new SpeedTrialWindow(nullptr, &link);
         QCOMPARE(w->windowTitle(), QString("Speed Trial"));
         QCOMPARE(w->txtCustomSpeed()->text(), QString("62"));
         QCOMPARE(w->txtCustomStart()->text(), QString("40"));
@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(beeps->count, 1);
         QVERIFY(w->chcTime(0)->isEnabled());
         QCOMPARE(w->lblTime(0)->text(), QString("5.2")); // results stay until the next Activate
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTimeTrial-unit.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/SpeedTrialWindow-unit.png")));
 
         // Activate with nothing ticked arms; the next value disarms with a beep.
         w->btnStart()->click();
@@ -630,7 +630,7 @@ private slots:
         settings::write("Trip", "Fuel", "1.5");
         EcuLink link;
         clock.now = 5000;
-        auto *w = new frmTrip(nullptr, &link);
+        auto *w = new TripComputerWindow(nullptr, &link);
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w->frmCurEcon()->title(), QString("Current Economy L/100Km"));
         QCOMPARE(w->btnReset()->text(), QString("Reset"));
@@ -655,7 +655,7 @@ private slots:
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
         QCOMPARE(w->econBar().Value(), 5.62f);
         QCOMPARE(w->trip().totalDistance, 12.34 + 2 * 100.0 / 3600);
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTrip-unit.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/TripComputerWindow-unit.png")));
 
         // Ten seconds on, the totals are stored while the window stays open. Nine of them
         // without a block are a stall, which adds nothing.
@@ -693,7 +693,7 @@ private slots:
         settings::write("Trip", "USgallon", "0");
         settings::write("Trip", "Distance", "3");
         link.ReadMode = 0;
-        auto *m = new frmTrip(nullptr, &link);
+        auto *m = new TripComputerWindow(nullptr, &link);
         QCOMPARE(m->frmFuel()->title(), QString("Fuel Used Gal"));
         QCOMPARE(m->frmCurEcon()->title(), QString("Current Economy MPG"));
         QCOMPARE(m->lblDistance()->text(), QString("1.9"));
@@ -715,7 +715,7 @@ private slots:
         settings::write("Trip", "Fuel", "12.5");
         EcuLink link;
         clock.now = 1000;
-        auto *w = new frmTrip(nullptr, &link);
+        auto *w = new TripComputerWindow(nullptr, &link);
         // The clock is held by hand here: wait on the real one.
         QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, testwait::limitMs()));
         QVERIFY(env.messages->messages[0].text.contains("could not be read"));
@@ -750,9 +750,9 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
-        auto *w = new frmTrip(nullptr, &link);
+        auto *w = new TripComputerWindow(nullptr, &link);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<frmTrip> guard(w);
+        QPointer<TripComputerWindow> guard(w);
         w->show();
         QTest::mouseClick(w->btnReset(), Qt::LeftButton);
         QVERIFY(guard);
@@ -768,7 +768,7 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
         EcuLink link;
-        auto *w = new frmTrip(nullptr, &link);
+        auto *w = new TripComputerWindow(nullptr, &link);
         settings::setLocation(file.fileName() + "/cannot");
         w->close();
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
@@ -814,7 +814,7 @@ private slots:
         }
         QCOMPARE(rig.link.ReadMode, DrivingStates::kTripStream);
         QCOMPARE(rig.link.port().rThreshold(), 14);
-        frmTrip *w = rig.trip();
+        TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         clock.now = 1000;
         rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05"));
@@ -826,7 +826,7 @@ private slots:
         QVERIFY(w->trip().totalDistance > before);
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.trip(), testwait::limitMs());
-        QCOMPARE(rig.host.opened, (QStringList{"frmTimeTrial", "frmTrip"}));
+        QCOMPARE(rig.host.opened, (QStringList{"SpeedTrialWindow", "TripComputerWindow"}));
 
         // A window that is not built: back to the idle stream, not streaming for nobody.
         feature::registerWindow(DrivingStates::kTripWindow, [](QWidget *) { return nullptr; });
@@ -855,7 +855,7 @@ private slots:
         // Speed trial: 0-60 and 0-100 from a standstill.
         QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTrialStream; }, 5000));
-        frmTimeTrial *t = rig.trial();
+        SpeedTrialWindow *t = rig.trial();
         QVERIFY(t);
         t->chcTime(0)->setChecked(true);
         t->chcTime(1)->setChecked(true);
@@ -887,7 +887,7 @@ private slots:
         QVERIFY2(r100 * 1000 >= sent100 - seen10 - shown && r100 * 1000 <= seen100 - sent10 + shown,
                  qPrintable(t->lblTime(1)->text()));
         QVERIFY2(r100 > r60, qPrintable(t->lblTime(1)->text()));
-        QVERIFY(t->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTimeTrial.png")));
+        QVERIFY(t->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/SpeedTrialWindow.png")));
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(t, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trial(); }, 2000));
@@ -901,7 +901,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::Trip, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTripStream; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 14);
-        frmTrip *w = rig.trip();
+        TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "5.6"; }, 3000));
         const qint64 from = real.elapsed();
@@ -912,7 +912,7 @@ private slots:
         const double km = w->trip().totalDistance - distance0;
         const double expected = double(real.elapsed() - from) * 100 / 3600000;
         QVERIFY2(std::abs(km - expected) < 0.01, qPrintable(QString::number(km)));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmTrip.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/TripComputerWindow.png")));
         QVERIFY(tick::now() < 0x80000000u); // the counter has wrapped meanwhile
         tick::WAITmS(1000);
         QVERIFY(std::abs(w->trip().totalDistance - distance0 - double(real.elapsed() - from) * 100 / 3600000) < 0.01);

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -9,8 +9,8 @@
 #include "driving/WideBandLink.h"
 #include "driving/ui/Graph.h"
 #include "driving/ui/WideBandFunctions.h"
-#include "driving/ui/frmWBO2.h"
-#include "driving/ui/frmWBO2modern.h"
+#include "driving/ui/WideBandWindow.h"
+#include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/SimInnovate.h"
@@ -35,7 +35,7 @@ struct Rig {
     }
     ~Rig()
     {
-        for (const char *name : {"frmWBO2", "frmWBO2modern"})
+        for (const char *name : {"WideBandWindow", "ModernWideBandWindow"})
             if (QWidget *w = feature::find(QString::fromLatin1(name)))
                 delete w;
         control.disconnectPort();
@@ -135,11 +135,11 @@ private slots:
 
         shared().Modern = false;
         rig.layout.button(Button::AFR)->click();
-        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         shared().Modern = true;
         rig.layout.button(Button::AFR)->click();
-        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
 
         QVERIFY(sim.command("lambda 0.9"));
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(sim.ready());
         settings::write("WBO2", "Manufacture", "Innovate");
         settings::write("WBO2", "PortName", sim.device());
-        Form2 main;
+        MainWindow main;
         main.controls().button(Button::Connect2)->click();
         QVERIFY(waitFor([&] { return main.controls().lblAFR()->text() == "13.23"; }, 5000));
         QVERIFY(main.controls().button(Button::AFR)->isEnabled());
@@ -376,8 +376,8 @@ private slots:
         rig.layout.button(Button::AFR)->click();
         shared().Modern = true;
         rig.layout.button(Button::AFR)->click();
-        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
-        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
+        auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(classic && modern);
         QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 60; }, 15000));
         QVERIFY(sim.command("warmup 15.6"));

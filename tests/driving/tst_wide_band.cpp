@@ -10,8 +10,8 @@
 #include "driving/WideBandLink.h"
 #include "driving/ui/Graph.h"
 #include "driving/ui/WideBandFunctions.h"
-#include "driving/ui/frmWBO2.h"
-#include "driving/ui/frmWBO2modern.h"
+#include "driving/ui/WideBandWindow.h"
+#include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/PtyLine.h"
@@ -199,7 +199,7 @@ struct MainRig {
     }
     ~MainRig()
     {
-        for (const char *name : {"frmWBO2", "frmWBO2modern"})
+        for (const char *name : {"WideBandWindow", "ModernWideBandWindow"})
             if (QWidget *w = feature::find(QString::fromLatin1(name)))
                 delete w;
     }
@@ -418,7 +418,7 @@ private slots:
         FakeView view;
         view.rom = "2.16";
         WideBandLink link(view, mts);
-        link.btnConnect2_Click();
+        link.connectWideBand();
         QCOMPARE(view.rom, QString("#####"));
         QCOMPARE(view.afr, QString("--.--"));
         QCOMPARE(view.back, wideband::kButtonFace);
@@ -440,7 +440,7 @@ private slots:
         NoWideBandControl mts;
         FakeView view;
         WideBandLink link(view, mts);
-        link.btnConnect2_Click();
+        link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text, QString("No MTS Ports available!"));
         QVERIFY(!link.techEdge().port().portOpen());
     }
@@ -581,14 +581,14 @@ private slots:
         FakeView view;
         NoWideBandControl mts;
         WideBandLink link(view, mts);
-        link.btnConnect2_Click();
+        link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text,
                  QString("Could not open port 0:\nPort numbers run from 1 to 255: choose the port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
-        QCOMPARE(link.techEdge().ReadMode2, std::int16_t(0));
+        QCOMPARE(link.techEdge().wideBandState, std::int16_t(0));
         QVERIFY(!link.techEdge().port().portOpen());
         settings::write("WBO2", "ComPort", "x");
-        link.btnConnect2_Click();
+        link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
     }
 
@@ -605,11 +605,11 @@ private slots:
         TechEdgeLink &link = rig.functions.link().techEdge();
         rig.layout.button(Button::Connect2)->click();
         // A second reply that a busy machine delays past the wait reads as a wrong set-up reply.
-        QVERIFY(waitFor([&] { return link.ReadMode2 == TechEdgeLink::Streaming || !env.messages->messages.empty(); }));
+        QVERIFY(waitFor([&] { return link.wideBandState == TechEdgeLink::Streaming || !env.messages->messages.empty(); }));
         QCOMPARE(pty.commands.count("s03e1"), 1);
         QCOMPARE(pty.commands.count("v"), 1);
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
-        rig.functions.closePort2();
+        rig.functions.closeWideBandPort();
     }
 
     // The whole dialogue against a controller on a pseudo-terminal, into the main window's controls.
@@ -625,7 +625,7 @@ private slots:
         QVERIFY(!rig.layout.button(Button::AFR)->isEnabled());
 
         rig.layout.button(Button::Connect2)->click();
-        QVERIFY(waitFor([&] { return link.ReadMode2 == TechEdgeLink::Streaming; }));
+        QVERIFY(waitFor([&] { return link.wideBandState == TechEdgeLink::Streaming; }));
         QCOMPARE(pty.commands, (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
@@ -657,12 +657,12 @@ private slots:
         rig.layout.button(Button::Connect2)->click();
         QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
         QVERIFY2(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }),
-                 qPrintable(pty.commands.join(',') + " state " + QString::number(link.ReadMode2) + " "
+                 qPrintable(pty.commands.join(',') + " state " + QString::number(link.wideBandState) + " "
                             + rig.layout.lblAFR()->text()));
         QCOMPARE(pty.commands.first(), QString("tf"));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
 
-        rig.functions.closePort2();
+        rig.functions.closeWideBandPort();
         QVERIFY(!link.port().portOpen());
     }
 
@@ -683,14 +683,14 @@ private slots:
         MainRig rig(mts);
         rig.window.show();
         TechEdgeLink &link = rig.functions.link().techEdge();
-        rig.functions.btnConnect2_Click();
+        rig.functions.connectWideBand();
         QVERIFY2(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 10000),
-                 qPrintable(QString("state %1, sent %2").arg(link.ReadMode2).arg(sim.commands().join(','))));
+                 qPrintable(QString("state %1, sent %2").arg(link.wideBandState).arg(sim.commands().join(','))));
         QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         shared().Modern = false;
         rig.layout.button(Button::AFR)->click();
-        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
 
         QSet<QString> shown;
@@ -727,7 +727,7 @@ private slots:
         // Back in range: ratios again.
         QVERIFY(sim.command("word 5000"));
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }, 5000));
-        rig.functions.closePort2();
+        rig.functions.closeWideBandPort();
     }
 
     void techEdgeReplies_data()
@@ -756,10 +756,10 @@ private slots:
         FakeView view;
         NoWideBandControl mts;
         WideBandLink link(view, mts);
-        link.btnConnect2_Click();
-        QVERIFY(waitFor([&] { return link.techEdge().ReadMode2 == state; }));
+        link.connectWideBand();
+        QVERIFY(waitFor([&] { return link.techEdge().wideBandState == state; }));
         QTest::qWait(300);
-        QCOMPARE(int(link.techEdge().ReadMode2), state);
+        QCOMPARE(int(link.techEdge().wideBandState), state);
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
         } else {
@@ -785,12 +785,12 @@ private slots:
         pty.lambdaWord = 4300;
         pty.status = 33;
         pty.heater = 36;
-        rig.functions.btnConnect2_Click();
+        rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
 
         shared().Modern = false;
         rig.layout.button(Button::AFR)->click();
-        auto *classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         QCOMPARE(classic->windowTitle(), QString("WBO2"));
         QCOMPARE(classic->lblName()->text(), QString("AFR"));
@@ -813,7 +813,7 @@ private slots:
 
         shared().Modern = true;
         rig.layout.button(Button::AFR)->click();
-        auto *modern = qobject_cast<frmWBO2modern *>(feature::find("frmWBO2modern"));
+        auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
         QCOMPARE(modern->gauge().gaugeTitle(), QString("WBo2"));
         QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 40; }, 5000));
@@ -825,23 +825,23 @@ private slots:
 
         // Closing a window stops nothing; reopening starts an empty chart that fills at once.
         classic->close();
-        QVERIFY(waitFor([] { return !feature::find("frmWBO2"); }));
+        QVERIFY(waitFor([] { return !feature::find("WideBandWindow"); }));
         pty.lambdaWord = 3000;
         QVERIFY(waitFor([&] { return shared().WBo2Values[0] < 14.7f; }));
         shared().Modern = false;
         rig.layout.button(Button::AFR)->click();
-        classic = qobject_cast<frmWBO2 *>(feature::find("frmWBO2"));
+        classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() > 0; }));
         QVERIFY(classic->Graph1()->datasets().item(1)->points().count() < 80);
-        rig.functions.closePort2();
+        rig.functions.closeWideBandPort();
     }
 
     void modernWithoutDrawing()
     {
         TestEnv env;
         DrawingSession::setStartFails(true);
-        QWidget *w = frmWBO2modern::create(nullptr);
+        QWidget *w = ModernWideBandWindow::create(nullptr);
         DrawingSession::setStartFails(false);
         QVERIFY(!w);
         QCOMPARE(env.messages->messages.back().text, QString("Error loading GDI+!"));

@@ -87,7 +87,7 @@ private slots:
             g.setIsValid(true);
 
         Rig rig;
-        rig.connect.btnConnect_Click();
+        rig.connect.connectEngine();
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
         QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
@@ -135,7 +135,7 @@ private slots:
         startUp();
         Rig rig;
         rig.view.enabled[std::size_t(Button::DataDisplay)] = true;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas != kNoPartNumber; }, 5000));
         QCOMPARE(rig.view.hicas, QString("AB123"));
         QCOMPARE(rig.view.ecu, kNoPartNumber);
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectAirbag_Click();
+        rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
         QCOMPARE(rig.link.ReadMode, ConnectStates::kAirBagIdle);
@@ -174,7 +174,7 @@ private slots:
         Rig rig;
         QElapsedTimer timer;
         timer.start();
-        rig.connect.btnConnect_Click(); // returns after the scan
+        rig.connect.connectEngine(); // returns after the scan
         QVERIFY(timer.elapsed() >= 2 * (900 + 4000));
         QCOMPARE(rig.view.ecu, QString("SCAN2"));
         QCOMPARE(rig.link.port().commPort(), 2);
@@ -203,7 +203,7 @@ private slots:
         }
         startUp(true);
         Rig rig;
-        rig.connect.btnConnect_Click(); // returns after the scan
+        rig.connect.connectEngine(); // returns after the scan
         QVERIFY(!shared().connected);
         QCOMPARE(int(env.messages->messages.size()), 1);
         const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnect_Click();
+        rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
         QVERIFY(sim.command("close"));
         QVERIFY(waitFor([&] { return !rig.link.port().portOpen(); }, 3000));
@@ -257,11 +257,11 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnect_Click();
+        rig.connect.connectEngine();
         tick::WAITmS(2500);
         QCOMPARE(rig.view.ecu, kNoPartNumber); // stalled
         QVERIFY(rig.view.buttonEnabled(Button::Connect));
-        rig.connect.btnConnect_Click();
+        rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));
         QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);

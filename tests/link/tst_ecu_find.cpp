@@ -1,10 +1,10 @@
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/UnitIdScan.h"
-#include "link/ui/Form3.h"
-#include "link/ui/frmECUfind.h"
+#include "link/ui/CommSettingsDialog.h"
+#include "link/ui/UnitIdScanWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/PtyLine.h"
@@ -123,13 +123,13 @@ QList<int> idsDown(int first, int last)
 
 // The main window after start-up on a fixed port (no automatic search, no automatic connection).
 struct Rig {
-    Rig() { main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR)); }
+    Rig() { main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR)); }
     void reload()
     {
         startup::StatusPanels panels;
         startup::readPreferences(panels);
     }
-    Form2 main;
+    MainWindow main;
 };
 
 void useFixedPort()
@@ -190,12 +190,12 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF2, 0xEC});
-        auto *dialog = new Form3(&rig.main);
+        auto *dialog = new CommSettingsDialog(&rig.main);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         child<QLineEdit>(dialog, "txtComPort")->setText("5"); // not saved
         child<QPushButton>(dialog, "btnECUfind")->click(); // returns when the scan has ended
-        frmECUfind *finder = dialog->finder();
+        UnitIdScanWindow *finder = dialog->finder();
         QVERIFY(finder && finder->isVisible());
         QCOMPARE(finder->parentWidget(), dialog);
         QCOMPARE(finder->windowTitle(), QString("Active ECU test"));
@@ -243,7 +243,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({std::uint8_t(first), std::uint8_t(last)});
-        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
         finder->show();
         finder->iniECUfind();
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), list);
@@ -324,7 +324,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF0, 0xE0});
-        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
         finder->show();
         auto *info = child<QLabel>(finder, "lblInfo");
         auto *cancelButton = child<QPushButton>(finder, "btnCancel");
@@ -370,10 +370,10 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF2, 0xE0});
-        QPointer<Form3> dialog = new Form3(&rig.main);
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
-        QPointer<frmECUfind> finder;
+        QPointer<UnitIdScanWindow> finder;
         qsizetype atClose = -1;
         auto closeIt = [&] {
             finder = dialog->finder();
@@ -420,7 +420,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF0, 0xE0});
-        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
         finder->show();
         finder->iniECUfind();
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -456,7 +456,7 @@ private slots:
         // a sped-up clock would end a 300 ms wait before they are even scheduled.
         Rig rig;
         UnitIdScan::setDefaultRange({0xF1, 0xD9});
-        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
         finder->show();
         finder->iniECUfind();
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(),
@@ -475,7 +475,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        rig.main.btnConnect_Click();
+        rig.main.connectEngine();
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
 
@@ -484,7 +484,7 @@ private slots:
                                       Button::MapTrace,    Button::Trip,        Button::SelfDiagHICAS,
                                       Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag,
                                       Button::Connect,     Button::ConnectHICAS, Button::ConnectAirbag};
-        QPointer<frmECUfind> finder = new frmECUfind(&rig.main);
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
         QStringList enabledDuringScan;
         bool looked = false;
         Trigger look([&] { return finder && finder->scanning(); },

@@ -1,13 +1,13 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
-#include "display/ui/Form1.h"
+#include "display/ui/ClassicDataDisplay.h"
 #include "link/ConnectStates.h"
 #include "logs/DataLogFile.h"
 #include "logs/LogFileLoader.h"
 #include "logs/SaveFileAsker.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
@@ -71,8 +71,8 @@ private:
 
 void registerLogWindow(EcuLink *link)
 {
-    feature::registerWindow(QStringLiteral("frmDataLog"), [link](QWidget *owner) { return new frmDataLog(owner, link); });
-    feature::registerWindow(QStringLiteral("Form1"), [link](QWidget *owner) { return Form1::create(owner, link); });
+    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [link](QWidget *owner) { return new EngineLoggingWindow(owner, link); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [link](QWidget *owner) { return ClassicDataDisplay::create(owner, link); });
 }
 
 // A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
@@ -93,7 +93,7 @@ void fakeCatalogue(int params = 8)
     d.GaugeSel = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
 }
 
-QStringList captions(const frmDataLog &w, bool onlyChecked)
+QStringList captions(const EngineLoggingWindow &w, bool onlyChecked)
 {
     QStringList list;
     for (int k = 0; k < w.boxCount(); ++k)
@@ -105,7 +105,7 @@ QStringList captions(const frmDataLog &w, bool onlyChecked)
 // The main window connected to the simulated engine, with the logging window registered.
 struct Connected {
     SimUnits sim;
-    Form2 window;
+    MainWindow window;
     explicit Connected(const QStringList &values)
         : sim(QStringList{"--ecu-part", "3F010", "--registers", "00-3A"} + values)
     {
@@ -116,9 +116,9 @@ struct Connected {
             return false;
         settings::write("Comms", "ComPortAuto", "0");
         registerLogWindow(&window.link());
-        window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
-        window.btnConnect_Click();
+        window.connectEngine();
         return waitFor([&] { return window.ecuNo() == "3F010"; }, 8000);
     }
     bool idleAgain()
@@ -307,7 +307,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", env.folder() + "/");
-        frmDataLog w;
+        EngineLoggingWindow w;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         w.btnStart()->click();
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
@@ -413,7 +413,7 @@ private slots:
         fakeCatalogue();
         settings::write("DataLog", "Param4", "0");
         settings::write("DataLog", "Param1", "1 ");
-        frmDataLog w;
+        EngineLoggingWindow w;
         QCOMPARE(captions(w, false), (QStringList{"RPM", "Air Flow", "Air Flow RH", "Water Temp F", "Water Temp C", "P5",
                                                   "P6", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl",
                                                   "Fuel pump"}));
@@ -448,7 +448,7 @@ private slots:
     {
         TestEnv env;
         fakeCatalogue(kCatalogueSize);
-        frmDataLog w;
+        EngineLoggingWindow w;
         QCOMPARE(w.boxCount(), kCatalogueSize + 5);
         for (int k = 0; k < w.boxCount(); ++k)
             QVERIFY2(w.frame1()->contentsRect().contains(w.chcLog(k)->geometry()), qPrintable(w.chcLog(k)->text()));
@@ -467,7 +467,7 @@ private slots:
         settings::write("DataLog", "Reg3", "0");
         settings::write("DataLog", "Reg4", "0");
         settings::write("DataLog", "Param7", "0");
-        frmDataLog w;
+        EngineLoggingWindow w;
         w.chcLog(4)->setChecked(true);  // Water Temp C
         w.chcLog(1)->setChecked(false); // Air Flow
         w.txtPath()->setText("drive.log");
@@ -506,7 +506,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", env.folder());
-        frmDataLog w;
+        EngineLoggingWindow w;
         for (int k = 0; k < w.boxCount(); ++k)
             w.chcLog(k)->setChecked(false);
         w.txtPath()->setText("none.log");
@@ -551,7 +551,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("earlier log\r\n");
         }
-        frmDataLog w;
+        EngineLoggingWindow w;
         w.txtPath()->setText(name);
         w.btnStart()->click();
         QCOMPARE(w.isLogging(), logging);
@@ -569,7 +569,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(120); });
-        frmDataLog w;
+        EngineLoggingWindow w;
         w.txtPath()->setText("full.log");
         w.btnStart()->click();
         QVERIFY(w.isLogging());
@@ -595,7 +595,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", "/nowhere/");
-        frmDataLog w;
+        EngineLoggingWindow w;
         const QString before = w.txtPath()->text();
         auto cancel = std::make_shared<AnswerAsker>(QString());
         logs::installSaveFileAsker(cancel);
@@ -626,7 +626,7 @@ private slots:
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
         rig.window.controls().button(Button::DataLogging)->click();
         QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
-        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
         QVERIFY(log);
         QVERIFY(log->isVisible());
         QVERIFY(log->parentWidget() == &rig.window);
@@ -634,7 +634,7 @@ private slots:
         log->btnBrowse()->click();
         QCOMPARE(log->txtPath()->text(), QString("road.log"));
         QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
-        QCOMPARE(feature::find("frmDataLog"), log); // the chain found the open window
+        QCOMPARE(feature::find("EngineLoggingWindow"), log); // the chain found the open window
 
         int blocks = 0;
         QObject::connect(&rig.window.link(), &EcuLink::progressChanged, log, [&] { ++blocks; });
@@ -644,7 +644,7 @@ private slots:
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 40; }, 8000));
         log->grab().save(kPng + "data-log.png");
         QTest::keyClick(log, Qt::Key_Escape);
-        QVERIFY(waitFor([&] { return !feature::find("frmDataLog"); }, 2000));
+        QVERIFY(waitFor([&] { return !feature::find("EngineLoggingWindow"); }, 2000));
         QVERIFY(rig.idleAgain());
 
         const QList<QByteArray> lines = readAll(path).split('\n');
@@ -695,11 +695,11 @@ private slots:
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
-        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"));
         QVERIFY(display);
         display->btnDataLog()->click();
         QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
-        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
         QVERIFY(log && log->parentWidget() == display);
         log->txtPath()->setText("beside.log");
         log->btnStart()->click();
@@ -735,12 +735,12 @@ private slots:
         fakeCatalogue();
         EcuLink link;
         registerLogWindow(&link);
-        Form1 display(nullptr, &link);
+        ClassicDataDisplay display(nullptr, &link);
         link.ReadMode = std::int16_t(state);
         display.btnDataLog()->click();
         QCOMPARE(int(link.ReadMode), after);
-        QCOMPARE(feature::find("frmDataLog") != nullptr, after == 4);
-        delete feature::find("frmDataLog");
+        QCOMPARE(feature::find("EngineLoggingWindow") != nullptr, after == 4);
+        delete feature::find("EngineLoggingWindow");
     }
 
     // Browse in a logger opened from a display: the display keeps its stream (nothing is
@@ -754,10 +754,10 @@ private slots:
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
-        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("Form1"));
+        auto *display = qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"));
         QVERIFY(display);
         display->btnDataLog()->click();
-        auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+        auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
         QVERIFY(log);
         const QString path = env.folder() + "/browsed.log";
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
@@ -769,7 +769,7 @@ private slots:
         log->btnStart()->click();
         logs::installSaveFileAsker(nullptr);
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 5; }, 5000));
-        QPointer<frmDataLog> guard(log);
+        QPointer<EngineLoggingWindow> guard(log);
         display->close();
         QVERIFY(!guard || !guard->isLogging());
         QVERIFY(rig.idleAgain());

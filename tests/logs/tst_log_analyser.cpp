@@ -1,7 +1,7 @@
 #include "logs/DataLogFile.h"
 #include "logs/LogAnalysis.h"
 #include "logs/ui/AnalyserGraph.h"
-#include "logs/ui/frmLogAnalyzer.h"
+#include "logs/ui/LogAnalyserWindow.h"
 #include "support/FifoWatch.h"
 #include "support/TestEnv.h"
 
@@ -204,7 +204,7 @@ void TestLogAnalyser::loadsAndReadsOut()
                                   {{QStringLiteral("800"), QStringLiteral("Off")},
                                    {QStringLiteral("2450"), QStringLiteral("On")},
                                    {QStringLiteral("1200"), QStringLiteral("Off")}});
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.recCount(), 3);
@@ -230,7 +230,7 @@ void TestLogAnalyser::ticksDrawTraces()
                                   {{QStringLiteral("800"), QStringLiteral("Off")},
                                    {QStringLiteral("2450"), QStringLiteral("On")},
                                    {QStringLiteral("1200"), QStringLiteral("Off")}});
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     w.check1(0)->setChecked(true);
     w.check1(1)->setChecked(true);
@@ -265,16 +265,16 @@ void TestLogAnalyser::cursorButtons()
     TestEnv env;
     const QString path = writeLog(env.folder(), QStringLiteral("a.log"), {QStringLiteral("RPM")},
                                   {{QStringLiteral("1")}, {QStringLiteral("2")}});
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
-    w.btnMinus1_Click();
+    w.stepDown();
     QVERIFY(!w.btnMinus1()->isEnabled());
     QCOMPARE(w.cursorRec(), 1);
-    w.btnPlus1_Click();
+    w.stepUp();
     QCOMPARE(w.cursorRec(), 2);
     QCOMPARE(w.label1()->text(), QStringLiteral("2"));
     QVERIFY(w.btnMinus1()->isEnabled());
-    w.btnPlus1_Click();
+    w.stepUp();
     QVERIFY(!w.btnPlus1()->isEnabled());
     QCOMPARE(w.cursorRec(), 2);
 }
@@ -286,19 +286,19 @@ void TestLogAnalyser::zoomAndScroll()
     for (int i = 0; i < 200; ++i)
         recs << QStringList{QString::number(i % 17)};
     const QString path = writeLog(env.folder(), QStringLiteral("z.log"), {QStringLiteral("RPM")}, recs);
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     const double floor = w.picGraph(0)->widthTwips();
     QCOMPARE(floor, w.containerWidth(0));
     w.check1(0)->setChecked(true);
-    w.btnZoomIn_Click();
+    w.zoomIn();
     QCOMPARE(w.picGraph(0)->widthTwips(), analyser::zoomInWidth(floor));
     QCOMPARE(w.picGraph(1)->widthTwips(), w.picGraph(0)->widthTwips());
     QVERIFY(w.btnZoomOut()->isEnabled() && w.scrollBar1()->isEnabled());
     QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
     w.scrollBar1()->setValue(w.scrollBar1()->maximum());
     QCOMPARE(w.picGraph(0)->leftTwips(), -double(w.scrollBar1()->maximum() * w.scrollStep()));
-    w.btnZoomOut_Click();
+    w.zoomOut();
     QCOMPARE(w.picGraph(0)->widthTwips(), floor);
     QVERIFY(!w.btnZoomOut()->isEnabled());
     QVERIFY(!w.scrollBar1()->isEnabled());
@@ -324,7 +324,7 @@ void TestLogAnalyser::brokenLogs()
 {
     QFETCH(QByteArray, bytes);
     TestEnv env;
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(writeRaw(env.folder(), QStringLiteral("b.log"), bytes));
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log file data structure")));
@@ -351,7 +351,7 @@ void TestLogAnalyser::oneRecordDrawsFlat()
     TestEnv env;
     const QString path = writeLog(env.folder(), QStringLiteral("one.log"), {QStringLiteral("RPM")},
                                   {{QStringLiteral("800")}});
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     w.check1(0)->setChecked(true);
     QVERIFY(env.messages->messages.empty());
@@ -369,7 +369,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
                                   {{QStringLiteral("1"), QStringLiteral("2")},
                                    {QStringLiteral("x"), QStringLiteral("3")},
                                    {QStringLiteral("3"), QStringLiteral("4")}});
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     w.check1(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 1);
@@ -384,7 +384,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
     // Redraws of the column, on either graph, by a tick, a zoom or a resize, say nothing more.
     w.check1(1)->setChecked(true);
     w.check2(0)->setChecked(true);
-    w.btnZoomIn_Click();
+    w.zoomIn();
     w.resize(w.width() + 40, w.height());
     QCOMPARE(int(env.messages->messages.size()), 1);
     QCOMPARE(int(w.picGraph(0)->traces().size()), 2);
@@ -415,15 +415,15 @@ void TestLogAnalyser::cursorAgreesWithReadOut()
     QList<QStringList> recs;
     for (int i = 0; i < 2000; ++i)
         recs << QStringList{QString::number(i + 1)};
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(writeLog(env.folder(), QStringLiteral("c.log"), {QStringLiteral("N")}, recs));
     for (QChar a : actions) {
         if (a == QLatin1Char('t'))
             w.check1(0)->setChecked(true);
         else if (a == QLatin1Char('i'))
-            w.btnZoomIn_Click();
+            w.zoomIn();
         else if (a == QLatin1Char('o'))
-            w.btnZoomOut_Click();
+            w.zoomOut();
         else
             w.resize(w.width() - 30, w.height());
     }
@@ -433,7 +433,7 @@ void TestLogAnalyser::cursorAgreesWithReadOut()
     w.picGraph_Mouse(Qt::LeftButton, 699 * width / 1999);
     QCOMPARE(w.cursorRec(), 700);
     QCOMPARE(w.lblParam(0)->text(), QStringLiteral("700"));
-    w.btnPlus1_Click();
+    w.stepUp();
     QCOMPARE(w.lblParam(0)->text(), QStringLiteral("701"));
     const double x = w.picGraph(0)->cursorX();
     QVERIFY(qAbs(x - 700 * width / 1999) < 1);
@@ -448,7 +448,7 @@ void TestLogAnalyser::cursorButtonsFollowCursor()
     for (int i = 0; i < 50; ++i)
         recs << QStringList{QString::number(i)};
     const QString path = writeLog(env.folder(), QStringLiteral("b.log"), {QStringLiteral("N")}, recs);
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     const struct {
         double at; // share of the width clicked; < 0: a load
@@ -479,13 +479,13 @@ void TestLogAnalyser::rendersLoadedLog()
     const QString path = writeLog(env.folder(), QStringLiteral("r.log"),
                                   {QStringLiteral("RPM"), QStringLiteral("Water Temp C"), QStringLiteral("Air Con sw")},
                                   recs);
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.show();
     w.openLog(path);
     w.check1(0)->setChecked(true);
     w.check2(1)->setChecked(true);
     w.check2(2)->setChecked(true);
-    w.btnPlus1_Click();
+    w.stepUp();
     const QImage shot = w.grab().toImage();
     shot.save(QStringLiteral(TORVANE_BINARY_DIR "/log_analyser.png"));
     // The RPM trace of graph 1 is drawn in black somewhere in its picture.
@@ -530,7 +530,7 @@ void TestLogAnalyser::logsAsTheyStand()
     QFETCH(QString, readOut);
     QFETCH(QString, told);
     TestEnv env;
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.show();
     w.openLog(bytes.isEmpty() ? arabicLog(env.folder()) : writeRaw(env.folder(), QStringLiteral("a.log"), bytes));
     QTEST(int(w.recCount()), "records");
@@ -574,11 +574,11 @@ void TestLogAnalyser::greatestZoomReachesTheEnd()
             bytes += "000.001, " + QByteArray::number(r % 100) + "\r\n";
         f.write(bytes);
     }
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.openLog(path);
     QCOMPARE(w.recCount(), 1'000'000);
     while (w.btnZoomIn()->isEnabled())
-        w.btnZoomIn_Click();
+        w.zoomIn();
     QCOMPARE(env.messages->messages.back().text, QStringLiteral("Maximum Zoom achieved!"));
     const double width = w.picGraph(0)->widthTwips();
     w.scrollBar1()->setValue(w.scrollBar1()->maximum());

@@ -4,9 +4,9 @@
 #include "logs/LogFileLoader.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/ui/AnalyserGraph.h"
-#include "logs/ui/frmDataReplay.h"
-#include "logs/ui/frmDataReplayModern.h"
-#include "logs/ui/frmLogAnalyzer.h"
+#include "logs/ui/ClassicReplayWindow.h"
+#include "logs/ui/ModernReplayWindow.h"
+#include "logs/ui/LogAnalyserWindow.h"
 #include "support/BigLog.h"
 #include "support/TestEnv.h"
 
@@ -199,7 +199,7 @@ void TestLogBenchmarks::analyser()
     TestEnv env;
     const QString path = windowLog();
     QVERIFY(!path.isEmpty());
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.resize(1280, 900);
     w.show();
     w.openLog(path);
@@ -232,9 +232,9 @@ void TestLogBenchmarks::analyser()
             w.check1(3)->setChecked(n % 2);
         } else if (step == QLatin1String("zoom")) {
             if (!w.btnZoomIn()->isEnabled() || n % 8 == 0)
-                w.btnZoomOut_Click();
+                w.zoomOut();
             else
-                w.btnZoomIn_Click();
+                w.zoomIn();
         } else if (step == QLatin1String("scroll")) {
             w.scrollBar1()->setValue((n * 7919) % (w.scrollBar1()->maximum() + 1));
         } else if (step == QLatin1String("resize")) {
@@ -262,7 +262,7 @@ void TestLogBenchmarks::rendersBigLog()
 {
     TestEnv env;
     const QString path = windowLog();
-    frmLogAnalyzer w;
+    LogAnalyserWindow w;
     w.resize(1280, 900);
     w.show();
     w.openLog(path);
@@ -274,8 +274,8 @@ void TestLogBenchmarks::rendersBigLog()
     w.picGraph_Mouse(Qt::LeftButton, w.containerWidth(0) / 3);
     const QString folder = QStringLiteral(TORVANE_BINARY_DIR "/");
     QVERIFY(w.grab().save(folder + "analyser_big.png"));
-    w.btnZoomIn_Click();
-    w.btnZoomIn_Click();
+    w.zoomIn();
+    w.zoomIn();
     w.scrollBar1()->setValue(w.scrollBar1()->maximum() / 2);
     QVERIFY(w.grab().save(folder + "analyser_big_zoomed.png"));
 
@@ -286,15 +286,15 @@ void TestLogBenchmarks::rendersBigLog()
     auto asker = std::make_shared<Asker>();
     asker->path = path;
     logs::installOpenFileAsker(asker);
-    frmDataReplay classic;
+    ClassicReplayWindow classic;
     classic.show();
-    classic.btnBrowse_Click();
+    classic.browse();
     QCOMPARE(classic.recCount(), records_);
     classic.scrollBar1()->setValue(classic.scrollBar1()->maximum() / 2);
     QVERIFY(classic.grab().save(folder + "replay_big.png"));
-    std::unique_ptr<frmDataReplayModern> modern(static_cast<frmDataReplayModern *>(frmDataReplayModern::create(nullptr)));
+    std::unique_ptr<ModernReplayWindow> modern(static_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr)));
     modern->show();
-    modern->btnBrowse_Click();
+    modern->browse();
     QVERIFY(modern->grab().save(folder + "replay_modern_big.png"));
     logs::installOpenFileAsker(nullptr);
 }
@@ -321,11 +321,11 @@ void TestLogBenchmarks::replayPacing()
     auto asker = std::make_shared<Asker>();
     asker->path = path;
     logs::installOpenFileAsker(asker);
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
     QVERIFY(window);
     window->show();
-    window->btnBrowse_Click();
+    window->browse();
     QCOMPARE(window->recCount(), 5000);
     // Time per setting: a full run by hand, a short one in CI.
     const qint64 perSettingMs = biglog::recordCount() < 1'000'000 ? 500 : 3000;
@@ -339,8 +339,8 @@ void TestLogBenchmarks::replayPacing()
         window->scrollBar2()->setValue(speed);
         shownAt.clear();
         clock.start();
-        QTimer::singleShot(int(records * speed), window.get(), [&] { window->btnStop_Click(); });
-        window->btnPlay_Click();
+        QTimer::singleShot(int(records * speed), window.get(), [&] { window->stop(); });
+        window->play();
         std::vector<double> late; // ms beyond the setting, from one record to the next
         for (std::size_t i = 1; i < shownAt.size(); ++i)
             late.push_back(double(shownAt[i] - shownAt[i - 1]) / 1e6 - speed);

@@ -1,11 +1,11 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/FrameDecoding.h"
 #include "display/LiveDataStates.h"
 #include "logs/SaveFileAsker.h"
-#include "logs/ui/frmDataLog.h"
+#include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -46,8 +46,8 @@ private:
 };
 
 // The log window's record fields for the values decoded last.
-struct RecordOf : frmDataLog {
-    static QStringList fields(frmDataLog &w) { return (w.*(&RecordOf::recordFields))(); }
+struct RecordOf : EngineLoggingWindow {
+    static QStringList fields(EngineLoggingWindow &w) { return (w.*(&RecordOf::recordFields))(); }
 };
 
 // The value of each requested register in set `k`: 0xFF and the count stand at
@@ -134,14 +134,14 @@ void NoisyLineLogTest::oneLine()
     logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
     settings::write("Comms", "ComPortAuto", "0");
     registerFeatureWindows();
-    Form2 window;
-    window.Form_Load(QStringLiteral(TORVANE_BINARY_DIR));
+    MainWindow window;
+    window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
     window.show();
-    window.btnConnect_Click();
+    window.connectEngine();
     QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
     window.controls().button(Button::DataLogging)->click();
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
-    auto *log = qobject_cast<frmDataLog *>(feature::find("frmDataLog"));
+    auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
     const std::vector<std::uint8_t> regs = shared().ReqRegs;
     const int count = shared().FrameLen;

@@ -8,8 +8,8 @@
 #include "logs/LogFileLoader.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/ReplayLayout.h"
-#include "logs/ui/frmDataReplay.h"
-#include "logs/ui/frmDataReplayModern.h"
+#include "logs/ui/ClassicReplayWindow.h"
+#include "logs/ui/ModernReplayWindow.h"
 #include "platform/Tick.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -83,8 +83,8 @@ QByteArray arabicLog(const QString &path)
 
 float gaugeValue(ReplayWindow &window, bool modern, int g)
 {
-    return modern ? static_cast<frmDataReplayModern &>(window).gauge(g)->Value()
-                  : static_cast<frmDataReplay &>(window).gauge(g)->Value();
+    return modern ? static_cast<ModernReplayWindow &>(window).gauge(g)->Value()
+                  : static_cast<ClassicReplayWindow &>(window).gauge(g)->Value();
 }
 
 // A tick counter that runs a second on every reading: every wait ends at its first look.
@@ -502,11 +502,11 @@ void TestReplay::classicReplay()
     shared().ParamCatalogue[0].setWarnVal(6500);
     shared().ParamCatalogue[0].setTickerNum(8);
     shared().ParamCatalogue[0].setSubTickerNum(5);
-    frmDataReplay w;
+    ClassicReplayWindow w;
     w.show();
     QVERIFY(!w.btnPlay()->isEnabled());
     QVERIFY(w.btnBrowse()->isEnabled());
-    w.btnBrowse_Click();
+    w.browse();
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.windowTitle(), QStringLiteral("Data Replay - ") + asker->answer);
     QCOMPARE(w.recCount(), 300);
@@ -519,8 +519,8 @@ void TestReplay::classicReplay()
     QVERIFY(!w.lblRegister(2)->isEnabled());
 
     // Stop from inside the loop's wait, after a few records.
-    QTimer::singleShot(0, &w, [&] { w.btnStop_Click(); });
-    w.btnPlay_Click();
+    QTimer::singleShot(0, &w, [&] { w.stop(); });
+    w.play();
     QVERIFY(!w.isReplaying());
     QVERIFY(w.replayPos() >= 2 && w.replayPos() < 300);
     const int at = w.replayPos();
@@ -541,10 +541,10 @@ void TestReplay::classicReplay()
     QCOMPARE(w.gauge(0)->warningValue(), 6500);
     QCOMPARE(w.gauge(0)->Value(), float(800 + (99 * 37) % 5200));
 
-    w.btnPlay_Click(); // to the end
+    w.play(); // to the end
     QCOMPARE(w.replayPos(), 300);
     QVERIFY(w.btnPlay()->isEnabled());
-    w.lblMax_Click(0);
+    w.resetPeak(0);
     QCOMPARE(w.lblMax(0)->text(), QStringLiteral("0"));
     logs::installOpenFileAsker(nullptr);
 }
@@ -555,17 +555,17 @@ void TestReplay::modernReplay()
     fastTicks();
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("drive.log"), 200)));
-    feature::registerWindow(QStringLiteral("frmDataReplayModern"), &frmDataReplayModern::create);
-    QPointer<QWidget> opened = feature::show(QStringLiteral("frmDataReplayModern"), nullptr);
-    auto *w = qobject_cast<frmDataReplayModern *>(opened.data());
+    feature::registerWindow(QStringLiteral("ModernReplayWindow"), &ModernReplayWindow::create);
+    QPointer<QWidget> opened = feature::show(QStringLiteral("ModernReplayWindow"), nullptr);
+    auto *w = qobject_cast<ModernReplayWindow *>(opened.data());
     QVERIFY(w);
     QVERIFY(w->drawingStarted());
     QCOMPARE(w->gauge(11)->gaugeTitle(), QStringLiteral("Gauge12"));
-    w->btnBrowse_Click();
+    w->browse();
     QCOMPARE(w->gauge(1)->gaugeTitle(), QStringLiteral("Water Temp C"));
     QCOMPARE(w->gauge(2)->gaugeTitle(), QStringLiteral("Gauge3"));
-    QTimer::singleShot(0, w, [&] { w->btnStop_Click(); });
-    w->btnPlay_Click();
+    QTimer::singleShot(0, w, [&] { w->stop(); });
+    w->play();
     const int at = w->replayPos();
     QVERIFY(at >= 2);
     QCOMPARE(w->gauge(1)->Value(), 60.0f + float((at - 1) % 40) / 2);
@@ -593,8 +593,8 @@ void TestReplay::brokenFilesGiveMessage()
     TestEnv env;
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("bad.log"), bytes)));
-    frmDataReplay w;
-    w.btnBrowse_Click();
+    ClassicReplayWindow w;
+    w.browse();
     QCOMPARE(env.messages->messages.size(), std::size_t(1));
     const QString text = env.messages->messages[0].text;
     QVERIFY2(text.startsWith(QStringLiteral("Invalid log file data structure")), qPrintable(text));
@@ -611,20 +611,20 @@ void TestReplay::closeRefusedWhilePlaying()
     QTemporaryDir dir;
     // Real ticks and the slowest pace: the loop is still running when the close comes.
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("d.log"), 50)));
-    frmDataReplay w;
+    ClassicReplayWindow w;
     w.show();
-    w.btnBrowse_Click();
+    w.browse();
     w.scrollBar2()->setValue(250);
     bool refused = false;
     QTimer::singleShot(20, &w, [&] {
         refused = !w.close();
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
-        w.btnStop_Click();
+        w.stop();
         // Closing right after Stop, while the loop's wait is still on the stack, waits for it.
         w.close();
     });
-    w.btnPlay_Click();
+    w.play();
     QVERIFY(refused);
     QCOMPARE(env.messages->messages.size(), std::size_t(2));
     QCOMPARE(env.messages->messages[0].text, QStringLiteral("Stop data replay before closing window"));
@@ -638,12 +638,12 @@ void TestReplay::cancelKeepsLog()
     QTemporaryDir dir;
     auto asker = std::make_shared<AnswerAsker>(writeLog(dir.filePath("d.log"), 20));
     logs::installOpenFileAsker(asker);
-    frmDataReplay w;
-    w.btnBrowse_Click();
+    ClassicReplayWindow w;
+    w.browse();
     const QString title = w.windowTitle();
     w.scrollBar1()->setValue(7);
     asker->answer.clear();
-    w.btnBrowse_Click();
+    w.browse();
     QCOMPARE(w.windowTitle(), title);
     QCOMPARE(w.replayPos(), 7);
     QCOMPARE(w.recCount(), 20);
@@ -655,7 +655,7 @@ void TestReplay::modernWithoutDrawing()
 {
     TestEnv env;
     DrawingSession::setStartFails(true);
-    QVERIFY(frmDataReplayModern::create(nullptr) == nullptr);
+    QVERIFY(ModernReplayWindow::create(nullptr) == nullptr);
     DrawingSession::setStartFails(false);
     QCOMPARE(env.messages->messages.size(), std::size_t(1));
     QCOMPARE(env.messages->messages[0].text, QStringLiteral("Error loading GDI+!"));
@@ -669,12 +669,12 @@ void TestReplay::emptyLogPlaysNothing()
     fastTicks();
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("e.log"), 0)));
-    frmDataReplay w;
-    w.btnBrowse_Click();
+    ClassicReplayWindow w;
+    w.browse();
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.recCount(), 0);
     QCOMPARE(w.lblRegister(3)->text(), QStringLiteral(" - Idle sw"));
-    w.btnPlay_Click();
+    w.play();
     QVERIFY(!w.isReplaying());
     QVERIFY(w.btnPlay()->isEnabled());
     logs::installOpenFileAsker(nullptr);
@@ -700,19 +700,19 @@ void TestReplay::recordOneShownAfterLoad()
     fastTicks();
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("one.log"), records)));
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
     auto rpm = [&] {
-        return modern ? static_cast<frmDataReplayModern *>(window.get())->gauge(0)->Value()
-                      : static_cast<frmDataReplay *>(window.get())->gauge(0)->Value();
+        return modern ? static_cast<ModernReplayWindow *>(window.get())->gauge(0)->Value()
+                      : static_cast<ClassicReplayWindow *>(window.get())->gauge(0)->Value();
     };
-    window->btnBrowse_Click();
+    window->browse();
     QCOMPARE(window->replayPos(), 1);
     QCOMPARE(rpm(), 800.0f);
     QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("Off"));
     QCOMPARE(window->lblOnOff(1)->text(), QStringLiteral("Low"));
-    QTimer::singleShot(0, window.get(), [&] { window->btnStop_Click(); });
-    window->btnPlay_Click();
+    QTimer::singleShot(0, window.get(), [&] { window->stop(); });
+    window->play();
     QCOMPARE(window->replayPos(), 2);
     QCOMPARE(rpm(), 837.0f);
     QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("On"));
@@ -740,8 +740,8 @@ void TestReplay::badFieldSkipsOnlyThatField()
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(
         writeBytes(dir.filePath("bad.log"), "Time, A, B, C\r\n000.001, 1, 2, 3\r\n000.002, 4, x, 6\r\n"
                                             "000.003, 7, , 9\r\n000.004, 10\r\n000.005, 13, 14, 15\r\n")));
-    frmDataReplay w;
-    w.btnBrowse_Click();
+    ClassicReplayWindow w;
+    w.browse();
     // Each column with such fields is told once, with the load.
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column B holds 3 fields")));
@@ -764,12 +764,12 @@ void TestReplay::mainWindowCloseStopsReplay()
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("d.log"), 200)));
     QWidget main;
     main.show();
-    QPointer<frmDataReplay> w = new frmDataReplay(&main);
+    QPointer<ClassicReplayWindow> w = new ClassicReplayWindow(&main);
     w->show();
-    w->btnBrowse_Click();
+    w->browse();
     w->scrollBar2()->setValue(250);
     QTimer::singleShot(20, &main, [&] { main.close(); });
-    w->btnPlay_Click();
+    w->play();
     QVERIFY(w);
     QVERIFY(!w->isReplaying());
     QVERIFY(w->replayPos() < 200);
@@ -833,14 +833,14 @@ void TestReplay::readingTexts()
     entry(2, "Timing", -20, 40, 0);
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("r.log"), bytes)));
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
     window->show();
-    window->btnBrowse_Click();
+    window->browse();
     QVERIFY(window->btnPlay()->isEnabled());
     auto valueText = [&](int g) {
-        return modern ? static_cast<frmDataReplayModern *>(window.get())->lblValue(g)->text()
-                      : static_cast<frmDataReplay *>(window.get())->lblValue(g)->text();
+        return modern ? static_cast<ModernReplayWindow *>(window.get())->lblValue(g)->text()
+                      : static_cast<ClassicReplayWindow *>(window.get())->lblValue(g)->text();
     };
     for (const QString &move : moves.split(QLatin1Char(';'))) {
         const int record = move.section(QLatin1Char(':'), 0, 0).toInt();
@@ -853,7 +853,7 @@ void TestReplay::readingTexts()
         QCOMPARE(got.join(QLatin1Char('|')), texts.join(QLatin1Char('|')));
     }
     if (!modern) {
-        auto &classic = static_cast<frmDataReplay &>(*window);
+        auto &classic = static_cast<ClassicReplayWindow &>(*window);
         const QStringList expected = peaks.split(QLatin1Char('|'));
         QStringList got;
         for (int g = 0; g < expected.size(); ++g)
@@ -893,14 +893,14 @@ void TestReplay::widenedScales()
     const QByteArray bytes = "Time, Batt, Const, Four, Wide, AC\r\n000.001, 13.6, 5, 0.5, -1.5, On\r\n"
                              "000.002, 14.16, 5, 3.5, 11.2, Off\r\n000.003, 14.5, 5, 2, 0, On\r\n";
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("wide.log"), bytes)));
-    frmDataReplay w;
+    ClassicReplayWindow w;
     w.resize(900, 700);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
     const int g = QStringList{"Batt", "Const", "Four", "Wide"}.indexOf(column);
     std::vector<DrawOp> ops;
     w.picGauge(g)->setDrawObserver([&](const DrawOp &op) { ops.push_back(op); });
-    w.btnBrowse_Click();
+    w.browse();
     const LogData &data = w.log().columns()[std::size_t(g)];
     QCOMPARE(QStringLiteral("%1:%2").arg(data.Min()).arg(data.Max()), scale);
     QCOMPARE(w.gauge(g)->warningValue(), warn);
@@ -948,16 +948,16 @@ void TestReplay::positionBarReachesLastRecord()
     fastTicks();
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("end.log"), records)));
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
-    window->btnBrowse_Click();
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
+    window->browse();
     window->scrollBar1()->setValue(window->scrollBar1()->maximum());
     QCOMPARE(window->replayPos(), records);
     QCOMPARE(window->scrollBar1()->toolTip(), QString::number(records));
     QCOMPARE(gaugeValue(*window, modern, 0), float(800 + ((records - 1) * 37) % 5200));
     // Play from one record before the end leaves the bar at its end.
     window->scrollBar1()->setValue(window->scrollBar1()->maximum() - 1);
-    window->btnPlay_Click();
+    window->play();
     QCOMPARE(window->replayPos(), records);
     QCOMPARE(window->scrollBar1()->value(), window->scrollBar1()->maximum());
     logs::installOpenFileAsker(nullptr);
@@ -986,9 +986,9 @@ void TestReplay::twelveLamps()
                              + second.join(QStringLiteral(", ")).toLatin1() + "\r\n";
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("lamps.log"), bytes)));
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
-    window->btnBrowse_Click();
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
+    window->browse();
     QStringList gotNames;
     QStringList gotStates;
     for (int l = 0; l < ReplayWindow::kLampPairs; ++l) {
@@ -1058,9 +1058,9 @@ void TestReplay::logsAsTheyStand()
     TestEnv env;
     QTemporaryDir dir;
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("a.log"), bytes)));
-    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(nullptr))
-                                                : new frmDataReplay);
-    window->btnBrowse_Click();
+    std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
+                                                : new ClassicReplayWindow);
+    window->browse();
     QVERIFY(window->btnPlay()->isEnabled());
     if (told.isEmpty()) {
         QVERIFY(env.messages->messages.empty());
@@ -1108,20 +1108,20 @@ void TestReplay::programEndsWhenMainClosesDuringPlay()
     QWidget main;
     main.show();
     // As the main window opens it: owned, and deleted when closed.
-    QPointer<ReplayWindow> w = modern ? static_cast<ReplayWindow *>(frmDataReplayModern::create(&main))
-                                      : new frmDataReplay(&main);
+    QPointer<ReplayWindow> w = modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(&main))
+                                      : new ClassicReplayWindow(&main);
     w->setWindowFlags(w->windowFlags() | Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     bool played = false;
     QTimer::singleShot(0, w.data(), [&] {
-        w->btnBrowse_Click();
+        w->browse();
         w->scrollBar2()->setValue(250);
         QTimer::singleShot(0, &main, [&] {
             played = w && w->isReplaying();
             main.close();
         });
-        w->btnPlay_Click();
+        w->play();
     });
     // Only a program that hangs gets here by the clock.
     QTimer hung;

@@ -1,12 +1,12 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "settings/ClassicColours.h"
 #include "settings/PreferencesForm.h"
 #include "settings/TyreSize.h"
-#include "settings/ui/frmColor.h"
-#include "settings/ui/frmPreferences.h"
+#include "settings/ui/GaugeColoursDialog.h"
+#include "settings/ui/PreferencesDialog.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -50,16 +50,16 @@ struct AnswerColour : ColourQuestion {
 
 // The store after start-up (every default), the main window loaded but not shown.
 struct Rig {
-    Rig() { main.Form_Load(QStringLiteral(TORVANE_BINARY_DIR)); }
+    Rig() { main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR)); }
     ~Rig()
     {
-        frmPreferences::setFileQuestion(nullptr);
-        frmColor::setColourQuestion(nullptr);
+        PreferencesDialog::setFileQuestion(nullptr);
+        GaugeColoursDialog::setColourQuestion(nullptr);
     }
-    frmPreferences *open()
+    PreferencesDialog *open()
     {
-        feature::registerWindow("frmPreferences", [](QWidget *owner) { return new frmPreferences(owner); });
-        form = static_cast<frmPreferences *>(feature::show("frmPreferences", &main));
+        feature::registerWindow("PreferencesDialog", [](QWidget *owner) { return new PreferencesDialog(owner); });
+        form = static_cast<PreferencesDialog *>(feature::show("PreferencesDialog", &main));
         return form.data();
     }
     template <class T>
@@ -80,8 +80,8 @@ struct Rig {
             edit(names[i])->setText(six[i]);
     }
 
-    Form2 main;
-    QPointer<frmPreferences> form;
+    MainWindow main;
+    QPointer<PreferencesDialog> form;
 };
 
 const QList<QPair<QString, QString>> kPrefKeys{
@@ -105,8 +105,8 @@ class PreferencesTest : public QObject {
 private slots:
     void cleanup()
     {
-        feature::registerWindow("frmPreferences", nullptr);
-        feature::registerWindow("frmColor", nullptr);
+        feature::registerWindow("PreferencesDialog", nullptr);
+        feature::registerWindow("GaugeColoursDialog", nullptr);
     }
 
     // The speed correction from the two tyre sizes, with the worked values.
@@ -197,7 +197,7 @@ private slots:
         rig.list("cmbSpeed")->setCurrentIndex(1);
         rig.edit("txtUsize")->setFocus();
         env.messages->messages.clear();
-        rig.form->btnSave_Click();
+        rig.form->save();
         QCOMPARE(settings::read("TyreSize", "Correction"), correction);
         QCOMPARE(settings::read("Preferences", "Speed"), restStored ? QString("1") : QString("0"));
         QCOMPARE(settings::read("TyreSize", "Uwidth"), restStored ? tyres[3] : before["TyreSize/Uwidth"]);
@@ -282,7 +282,7 @@ private slots:
         rig.edit("txtInjector")->setText("440");
         rig.get<QCheckBox>("chcUSgallon")->setChecked(false);
         rig.setTyres({"205", "55", "16", "215", "65", "16"});
-        rig.form->btnSave_Click();
+        rig.form->save();
         QVERIFY(env.messages->messages.empty());
         QVERIFY(rig.closed());
         const QMap<QString, QString> expected{
@@ -310,10 +310,10 @@ private slots:
         TestEnv env;
         Rig rig;
         auto answer = std::make_shared<AnswerFile>();
-        frmPreferences::setFileQuestion(answer);
+        PreferencesDialog::setFileQuestion(answer);
         rig.open();
         const QString start = rig.form->langFile();
-        rig.form->btnBrowse_Click(); // cancelled
+        rig.form->browse(); // cancelled
         QCOMPARE(rig.form->langFile(), start);
         QCOMPARE(answer->folders.value(0), QStringLiteral(TORVANE_BINARY_DIR));
         answer->answer = env.folder() + "/Missing.lang";
@@ -325,11 +325,11 @@ private slots:
         rig.form->close();
         rig.open();
         QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), QString("English.lang"));
-        rig.form->btnBrowse_Click();
+        rig.form->browse();
         QCOMPARE(answer->folders.value(2), QCoreApplication::applicationDirPath());
         // Saved: the main window reports that the file does not load, after the path is stored.
         env.messages->messages.clear();
-        rig.form->btnSave_Click();
+        rig.form->save();
         QCOMPARE(settings::read("Lang", "File"), env.folder() + "/Missing.lang");
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("Language file not loaded. Using default settings."));
@@ -351,10 +351,10 @@ private slots:
         Rig rig;
         auto answer = std::make_shared<AnswerFile>();
         answer->answer = "/elsewhere/Other.lang";
-        frmPreferences::setFileQuestion(answer);
+        PreferencesDialog::setFileQuestion(answer);
         rig.open();
         const auto before = stored();
-        rig.form->btnBrowse_Click();
+        rig.form->browse();
         rig.list("cmbSpeed")->setCurrentIndex(1);
         rig.edit("txtUwidth")->setText("235");
         if (how == 0)
@@ -401,7 +401,7 @@ private slots:
         rig.open();
         rig.list("cmbSpeed")->setCurrentIndex(1);
         settings::setLocation("/dev/null/no-folder");
-        rig.form->btnSave_Click();
+        rig.form->save();
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
         QVERIFY(!rig.closed());
@@ -416,10 +416,10 @@ private slots:
         Rig rig;
         settings::write("Display", "GaugeNeedle", "4227327");
         feature::registerWindow(
-            "frmColor", [](QWidget *owner) { return new frmColor(owner); }, true);
+            "GaugeColoursDialog", [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
         classic_colours::Colours seen{};
         QTimer::singleShot(0, [&] {
-            auto *dlg = static_cast<frmColor *>(feature::find("frmColor"));
+            auto *dlg = static_cast<GaugeColoursDialog *>(feature::find("GaugeColoursDialog"));
             QVERIFY(dlg && dlg->isModal() && dlg->isVisible());
             QCOMPARE(dlg->windowTitle(), QString("Classic Gauge Colours"));
             for (int i = 0; i < classic_colours::kCount; ++i)
@@ -427,8 +427,8 @@ private slots:
             settings::clearAll(); // OK writes all twelve, changed or not
             dlg->findChild<QPushButton *>("btnOK")->click();
         });
-        QVERIFY(!feature::show("frmColor", &rig.main));
-        QVERIFY(!feature::find("frmColor"));
+        QVERIFY(!feature::show("GaugeColoursDialog", &rig.main));
+        QVERIFY(!feature::find("GaugeColoursDialog"));
         const classic_colours::Colours expected{0,        16777215, 65280, 65280,       16776960,    4227327,
                                                 16711680, 65280,    65280, -2147483633, -2147483630, 33023};
         QCOMPARE(seen, expected);
@@ -468,12 +468,12 @@ private slots:
         auto answer = std::make_shared<AnswerColour>();
         if (pick.isValid())
             answer->answers.push_back(pick);
-        frmColor::setColourQuestion(answer);
+        GaugeColoursDialog::setColourQuestion(answer);
         feature::registerWindow(
-            "frmColor", [](QWidget *owner) { return new frmColor(owner); }, true);
+            "GaugeColoursDialog", [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
         settings::write("Display", "GaugeNeedle", "255");
         QTimer::singleShot(0, [&] {
-            auto *dlg = static_cast<frmColor *>(feature::find("frmColor"));
+            auto *dlg = static_cast<GaugeColoursDialog *>(feature::find("GaugeColoursDialog"));
             QVERIFY(dlg);
             dlg->findChild<QPushButton *>(QString("button%1").arg(index))->click();
             if (leave == 0)
@@ -483,8 +483,8 @@ private slots:
             else
                 QTest::keyClick(dlg->findChild<QPushButton *>("button3"), Qt::Key_Escape);
         });
-        feature::show("frmColor", &rig.main);
-        QVERIFY(!feature::find("frmColor"));
+        feature::show("GaugeColoursDialog", &rig.main);
+        QVERIFY(!feature::find("GaugeColoursDialog"));
         QCOMPARE(settings::read("Display", key), stored);
         QCOMPARE(int(answer->offered.size()), 1);
         // The colour dialog starts from the button's colour (a system colour as the palette shows it).
@@ -500,10 +500,10 @@ private slots:
         Rig rig;
         settings::write("Display", "GaugeName", "cyan");
         settings::write("Display", "GaugeCircle", "99999999999");
-        frmColor dlg(&rig.main);
+        GaugeColoursDialog dlg(&rig.main);
         QCOMPARE(dlg.colour(4), 16776960);
         QCOMPARE(dlg.colour(6), 16711680);
-        dlg.btnOK_Click();
+        dlg.confirm();
         QCOMPARE(settings::read("Display", "GaugeName"), QString("16776960"));
         QCOMPARE(settings::read("Display", "GaugeCircle"), QString("16711680"));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -514,10 +514,10 @@ private slots:
     {
         TestEnv env;
         Rig rig;
-        frmColor dlg(&rig.main);
+        GaugeColoursDialog dlg(&rig.main);
         dlg.show();
         settings::setLocation("/dev/null/no-folder");
-        dlg.btnOK_Click();
+        dlg.confirm();
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
         QVERIFY(dlg.isVisible());
@@ -531,7 +531,7 @@ private slots:
         rig.open();
         rig.form->grab().save("/tmp/torvane-preferences.png");
         QVERIFY(rig.form->width() < 700 && rig.form->height() < 500);
-        frmColor dlg(&rig.main);
+        GaugeColoursDialog dlg(&rig.main);
         dlg.show();
         dlg.grab().save("/tmp/torvane-colours.png");
         QVERIFY(dlg.width() < 500 && dlg.height() < 600);

@@ -6,9 +6,9 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "settings/ParamChoiceList.h"
-#include "settings/ui/frmDashSetup.h"
-#include "settings/ui/frmParamSettings.h"
-#include "settings/ui/frmSettings.h"
+#include "settings/ui/DashboardSettingsDialog.h"
+#include "settings/ui/ParameterSettingsDialog.h"
+#include "settings/ui/DisplaySettingsDialog.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -206,7 +206,7 @@ private slots:
         getSetup(); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
             shared().RegBits[std::size_t(r)].isValid = reg13Supported;
-        Rig<frmSettings> rig("frmSettings");
+        Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Data Display Settings"));
         const int expected[] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14};
         for (int c = 0; c < 12; ++c) {
@@ -241,7 +241,7 @@ private slots:
         for (int k = 0; k < 4; ++k)
             for (int bit = firstBit[k]; bit < firstBit[k + 1]; ++bit)
                 shared().RegBits[std::size_t(bit)].isValid = answered[k];
-        Rig<frmSettings> rig("frmSettings");
+        Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         for (int r = 0; r < 4; ++r) {
             auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
             QCOMPARE(box->isEnabled(), answered[r]);
@@ -253,7 +253,7 @@ private slots:
             auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
             box->setChecked(box->isEnabled());
         }
-        rig.form->btnSave_Click();
+        rig.form->save();
         QVERIFY(rig.closed());
         for (int r = 0; r < 4; ++r)
             QCOMPARE(int(shared().GaugeSel[std::size_t(12 + r)]), int(answered[r]));
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(int(shared().FrameLen), 18);
         const QStringList before = stored("Setup", kSetupKeys);
         const auto selBefore = shared().GaugeSel;
-        Rig<frmSettings> rig("frmSettings");
+        Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         for (int c = 0; c < 12; ++c) {
             if (choice[c] < 0)
                 rig.list(c)->setCurrentIndex(-1);
@@ -305,7 +305,7 @@ private slots:
         }
         for (int r = 0; r < 4; ++r)
             rig.get<QCheckBox>(QString("chkReg%1").arg(r))->setChecked(registers[r]);
-        rig.form->btnSave_Click();
+        rig.form->save();
 
         QStringList expected = before;
         for (int c = 0; c < std::min(keysWritten, 12); ++c)
@@ -338,11 +338,11 @@ private slots:
         startUp();
         shared().ParamCatalogue[13].setIsValid(false); // gauge 5's default
         {
-            Rig<frmSettings> rig("frmSettings");
+            Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
             QCOMPARE(rig.list(4)->currentIndex(), -1);
             QCOMPARE(rig.list(3)->currentData().toInt(), 7);
             QVERIFY(itemData(rig.list(0)) == itemData(rig.list(11)));
-            rig.form->btnSave_Click();
+            rig.form->save();
             QCOMPARE(env.messages->messages.back().text, kSelectEvery);
             QVERIFY(!rig.closed());
             rig.form->close();
@@ -350,9 +350,9 @@ private slots:
         supportNone();
         env.messages->messages.clear();
         settings::write("Setup", "Gauge0", "9");
-        Rig<frmSettings> rig("frmSettings");
+        Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         QCOMPARE(rig.list(0)->count(), 0);
-        rig.form->btnSave_Click();
+        rig.form->save();
         QCOMPARE(env.messages->messages.back().text, kSelectEvery);
         QCOMPARE(settings::read("Setup", "Gauge0"), QString("9"));
     }
@@ -362,7 +362,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("esc");
-        for (const char *w : {"frmSettings", "frmDashSetup", "frmParamSettings"}) {
+        for (const char *w : {"DisplaySettingsDialog", "DashboardSettingsDialog", "ParameterSettingsDialog"}) {
             QTest::addRow("%s cancel", w) << QString(w) << false;
             QTest::addRow("%s esc", w) << QString(w) << true;
         }
@@ -382,12 +382,12 @@ private slots:
         const SharedData snapshot = shared();
         QPointer<QWidget> form;
         QWidget owner;
-        if (window == "frmSettings")
-            feature::registerWindow(window, [](QWidget *o) { return new frmSettings(o); });
-        else if (window == "frmDashSetup")
-            feature::registerWindow(window, [](QWidget *o) { return new frmDashSetup(o); });
+        if (window == "DisplaySettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+        else if (window == "DashboardSettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
         else
-            feature::registerWindow(window, [](QWidget *o) { return new frmParamSettings(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
         form = feature::show(window, &owner);
         QVERIFY(form);
         for (QComboBox *c : form->findChildren<QComboBox *>())
@@ -444,13 +444,13 @@ private slots:
         TestEnv env;
         startUp();
         const QStringList before = stored("Dashboard", kDashKeys);
-        Rig<frmDashSetup> rig("frmDashSetup");
+        Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.edit("txtRPM")->text(), QString("6000"));
         QCOMPARE(rig.edit("txtSpeed")->text(), QString("110"));
         rig.edit("txtRPM")->setText(rpm);
         rig.edit("txtSpeed")->setText(speed);
         rig.list(1)->setFocus();
-        rig.form->btnSave_Click();
+        rig.form->save();
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
             QVERIFY(rig.closed());
@@ -473,7 +473,7 @@ private slots:
         TestEnv env;
         startUp();
         settings::write("Dashboard", "Speed", "1100");
-        Rig<frmDashSetup> rig("frmDashSetup");
+        Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.edit("txtSpeed")->text(), QString("1100"));
         QLineEdit *rpm = rig.edit("txtRPM");
         rpm->clear();
@@ -507,7 +507,7 @@ private slots:
         TestEnv env;
         startUp();
         QCOMPARE(int(shared().DashFrameLen), 3);
-        Rig<frmDashSetup> rig("frmDashSetup");
+        Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.list(0)->currentData().toInt(), 0);
         QCOMPARE(rig.list(1)->currentData().toInt(), 6);
         const int g[] = {gauge1, gauge2};
@@ -519,7 +519,7 @@ private slots:
         }
         rig.edit("txtRPM")->setText("7000");
         rig.edit("txtSpeed")->setText("120");
-        rig.form->btnSave_Click();
+        rig.form->save();
         QCOMPARE(stored("Dashboard", kDashKeys), keys);
         QCOMPARE(int(shared().DashFrameLen), frameLen);
         if (gauge1 >= 0 && gauge2 >= 0) {
@@ -540,7 +540,7 @@ private slots:
         TestEnv env;
         startUp(true);
         shared().ParamCatalogue[6].setIsValid(false);
-        Rig<frmDashSetup> rig("frmDashSetup");
+        Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Dashboard Settings"));
         const int at = rig.list(0)->findData(5);
         QCOMPARE(rig.list(0)->itemText(at), QString("Spill Valve"));
@@ -552,9 +552,9 @@ private slots:
     void storeFailure_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::newRow("display") << "frmSettings";
-        QTest::newRow("dashboard") << "frmDashSetup";
-        QTest::newRow("parameter") << "frmParamSettings";
+        QTest::newRow("display") << "DisplaySettingsDialog";
+        QTest::newRow("dashboard") << "DashboardSettingsDialog";
+        QTest::newRow("parameter") << "ParameterSettingsDialog";
     }
     void storeFailure()
     {
@@ -564,25 +564,25 @@ private slots:
         const SharedData snapshot = shared();
         QWidget owner;
         QPointer<QWidget> form;
-        if (window == "frmSettings")
-            feature::registerWindow(window, [](QWidget *o) { return new frmSettings(o); });
-        else if (window == "frmDashSetup")
-            feature::registerWindow(window, [](QWidget *o) { return new frmDashSetup(o); });
+        if (window == "DisplaySettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+        else if (window == "DashboardSettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
         else
-            feature::registerWindow(window, [](QWidget *o) { return new frmParamSettings(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
         breakStore(env.folder());
         form = feature::show(window, &owner);
         QVERIFY(form);
         if (auto *max = form->findChild<QLineEdit *>("txtMax"))
             max->setText("9999");
-        if (auto *w = qobject_cast<frmSettings *>(form))
-            w->btnSave_Click();
-        else if (auto *w = qobject_cast<frmDashSetup *>(form)) {
+        if (auto *w = qobject_cast<DisplaySettingsDialog *>(form))
+            w->save();
+        else if (auto *w = qobject_cast<DashboardSettingsDialog *>(form)) {
             form->findChild<QLineEdit *>("txtRPM")->setText("6000");
             form->findChild<QLineEdit *>("txtSpeed")->setText("110");
-            w->btnSave_Click();
+            w->save();
         } else
-            qobject_cast<frmParamSettings *>(form)->btnSave_Click();
+            qobject_cast<ParameterSettingsDialog *>(form)->save();
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
         QVERIFY(form && form->isVisible());
@@ -667,12 +667,12 @@ private slots:
         QFETCH(QString, focus);
         TestEnv env;
         startUp();
-        Rig<frmParamSettings> rig("frmParamSettings");
+        Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         const char *names[] = {"txtMin", "txtWarn", "txtMax", "txtDecPoint", "txtTicker", "txtSubTicker"};
         for (int i = 0; i < 6; ++i)
             rig.edit(names[i])->setText(fields[i]);
         rig.get<QComboBox>("cmbParams")->setFocus();
-        rig.form->btnSave_Click();
+        rig.form->save();
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
             QVERIFY(rig.closed());
@@ -721,10 +721,10 @@ private slots:
         const QLocale before;
         startUp();
         QLocale::setDefault(QLocale(locale));
-        Rig<frmParamSettings> rig("frmParamSettings");
+        Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         rig.edit("txtMin")->setText(typed[0]);
         rig.edit("txtDecPoint")->setText(typed[1]);
-        rig.form->btnSave_Click();
+        rig.form->save();
         QLocale::setDefault(before);
         QVERIFY(env.messages->messages.empty());
         QVERIFY(rig.closed());
@@ -766,7 +766,7 @@ private slots:
         TestEnv env;
         startUp(diesel, fahr, mph);
         shared().ParamCatalogue[std::size_t(index)].setIsValid(false);
-        Rig<frmParamSettings> rig("frmParamSettings");
+        Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->count(), 42);
         list->setCurrentIndex(index);
@@ -775,7 +775,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             rig.edit(names[i])->setText(fields[i]);
         rig.get<QCheckBox>("chbAlert")->setChecked(true);
-        rig.form->btnSave_Click();
+        rig.form->save();
         QVERIFY(rig.closed());
         QCOMPARE(stored(section, {"minVal", "warnVal", "maxVal", "decPoint", "ticker", "subTicker", "vAlert"}),
                  fields + QStringList{"True"});
@@ -813,7 +813,7 @@ private slots:
         startUp(false, false, true);
         settings::write("ParamSet", "Last", last);
         shared().ParamCatalogue[std::size_t(position)].setVAlert(true);
-        Rig<frmParamSettings> rig("frmParamSettings");
+        Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Parameter Settings"));
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->currentIndex(), position);
@@ -841,16 +841,16 @@ private slots:
         startUp();
         shared().ParamCatalogue[13].setIsValid(false);
         {
-            Rig<frmSettings> rig("frmSettings");
-            QVERIFY(rig.form->grab().save(folder + "/frmSettings.png"));
+            Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
+            QVERIFY(rig.form->grab().save(folder + "/DisplaySettingsDialog.png"));
         }
         {
-            Rig<frmDashSetup> rig("frmDashSetup");
-            QVERIFY(rig.form->grab().save(folder + "/frmDashSetup.png"));
+            Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
+            QVERIFY(rig.form->grab().save(folder + "/DashboardSettingsDialog.png"));
         }
         {
-            Rig<frmParamSettings> rig("frmParamSettings");
-            QVERIFY(rig.form->grab().save(folder + "/frmParamSettings.png"));
+            Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
+            QVERIFY(rig.form->grab().save(folder + "/ParameterSettingsDialog.png"));
         }
     }
 };

@@ -1,9 +1,9 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
-#include "display/ui/Form1.h"
+#include "display/ui/ClassicDataDisplay.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeView.h"
@@ -12,7 +12,7 @@
 #include "support/WaitFor.h"
 #include "tools/ActiveTestStates.h"
 #include "tools/ActiveTestValues.h"
-#include "tools/ui/frmActiveTest.h"
+#include "tools/ui/ActiveTestWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,18 +47,18 @@ void offerTests(std::initializer_list<int> tests, bool diesel = false)
 }
 
 struct MainRig {
-    Form2 window;
+    MainWindow window;
     MainRig(const QString &folder)
     {
         registerFeatureWindows();
         feature::registerWindow(ActiveTestStates::kWindow,
-                                [this](QWidget *owner) { return new frmActiveTest(owner, &window.link(), &window); });
+                                [this](QWidget *owner) { return new ActiveTestWindow(owner, &window.link(), &window); });
         settings::write("Comms", "ComPortAuto", "0");
-        window.Form_Load(folder);
+        window.loadSettings(folder);
         window.show();
-        window.btnConnect_Click();
+        window.connectEngine();
     }
-    frmActiveTest *activeTest() const { return qobject_cast<frmActiveTest *>(feature::find(ActiveTestStates::kWindow)); }
+    ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
     std::int16_t mode() { return window.link().ReadMode; }
 };
 
@@ -131,7 +131,7 @@ private slots:
             shared().AdjustRegs[std::size_t(k)].isValid = true;
         EcuLink link;
         FakeView view;
-        frmActiveTest w(nullptr, &link, &view);
+        ActiveTestWindow w(nullptr, &link, &view);
         for (int k = 0; k < 14; ++k) {
             QCOMPARE(w.frame(k)->isEnabled(), enabled.contains(k));
             QCOMPARE(w.startButton(k)->isEnabled(), enabled.contains(k));
@@ -167,7 +167,7 @@ private slots:
         offerTests({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13});
         EcuLink link;
         FakeView view;
-        frmActiveTest w(nullptr, &link, &view);
+        ActiveTestWindow w(nullptr, &link, &view);
         if (w.list(test) && choice >= 0)
             w.list(test)->setCurrentIndex(choice);
         if (w.onOption(test) && choice == 0)
@@ -207,7 +207,7 @@ private slots:
         offerTests({9});
         EcuLink link;
         FakeView view;
-        frmActiveTest w(nullptr, &link, &view);
+        ActiveTestWindow w(nullptr, &link, &view);
         QTimer::singleShot(200, &w, [&] {
             QCOMPARE(link.ReadMode, ActiveTestStates::kTestEntry);
             QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x8B, 0}));
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(shared().AdjustRegs[6].isValid && !shared().AdjustRegs[13].isValid);
 
         rig.window.controls().button(Button::ActiveTest)->click();
-        frmActiveTest *w = rig.activeTest();
+        ActiveTestWindow *w = rig.activeTest();
         QVERIFY(w && w->isVisible());
         QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
         QCOMPARE(rig.mode(), ConnectStates::kEngineIdle); // opening sends nothing
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(rig.window.link().port().rThreshold(), (shared().FrameLen + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
-        w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmActiveTest-running.png"));
+        w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-running.png"));
 
         // STOP: 0x30 and the display registers again, no test command.
         const int stopAt = int(SimUnits::received(trace).size());
@@ -275,10 +275,10 @@ private slots:
         QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing; }, 5000));
         // The unit has the display's stream start before the test's bytes are counted.
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
-        auto *display = qobject_cast<Form1 *>(feature::find("Form1"));
+        auto *display = qobject_cast<ClassicDataDisplay *>(feature::find("ClassicDataDisplay"));
         QVERIFY(display);
         display->btnActiveTest()->click();
-        frmActiveTest *w = rig.activeTest();
+        ActiveTestWindow *w = rig.activeTest();
         QVERIFY(w && w->isVisible());
         QCOMPARE(rig.mode(), LiveDataStates::kShowing);
 
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing && SimUnits::received(trace).size() > before + 6; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest());
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmActiveTest-display.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-display.png")));
 
         // Closing with the test running and the display shown: the test is stopped, the display streams on.
         const int closeAt = int(SimUnits::received(trace).size());

@@ -1,4 +1,4 @@
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
@@ -8,7 +8,7 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/ActiveTestStates.h"
-#include "tools/ui/frmActiveTest.h"
+#include "tools/ui/ActiveTestWindow.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -24,24 +24,24 @@ namespace {
 constexpr int kBaseTiming = 1;
 
 struct Rig {
-    Form2 window;
+    MainWindow window;
     explicit Rig(const QString &folder)
     {
         registerFeatureWindows();
         feature::registerWindow(ActiveTestStates::kWindow,
-                                [this](QWidget *owner) { return new frmActiveTest(owner, &window.link(), &window); });
+                                [this](QWidget *owner) { return new ActiveTestWindow(owner, &window.link(), &window); });
         settings::write("Comms", "ComPortAuto", "0");
-        window.Form_Load(folder);
+        window.loadSettings(folder);
         window.show();
-        window.btnConnect_Click();
+        window.connectEngine();
     }
     EcuLink &link() { return window.link(); }
     std::int16_t mode() { return window.link().ReadMode; }
-    frmActiveTest *activeTest() const { return qobject_cast<frmActiveTest *>(feature::find(ActiveTestStates::kWindow)); }
+    ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
     // The window, opened from the main window again once the link is back in its idle stream.
-    frmActiveTest *openActiveTest()
+    ActiveTestWindow *openActiveTest()
     {
-        if (frmActiveTest *w = activeTest())
+        if (ActiveTestWindow *w = activeTest())
             return w;
         if (!waitFor([&] { return mode() == ConnectStates::kEngineIdle && window.buttonEnabled(Button::ActiveTest); }))
             return nullptr;
@@ -114,7 +114,7 @@ private slots:
 
         for (const Case &c : kCases) {
             const QString name = QString::fromLatin1(c.name);
-            frmActiveTest *w = rig.openActiveTest();
+            ActiveTestWindow *w = rig.openActiveTest();
             QVERIFY2(w, qPrintable(name));
             w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
             const int mark = SimUnits::traceLines(trace);

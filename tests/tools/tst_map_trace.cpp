@@ -14,8 +14,8 @@
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
-#include "tools/ui/frmMapTData.h"
-#include "tools/ui/frmMapTrace.h"
+#include "tools/ui/MapPresetsDialog.h"
+#include "tools/ui/MapTraceWindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -77,9 +77,9 @@ struct Rig {
     MapTraceStates trace{link, view, host};
     Rig()
     {
-        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new frmMapTrace(owner, &link, &view); });
+        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link, &view); });
     }
-    frmMapTrace *window() const { return qobject_cast<frmMapTrace *>(feature::find(maptrace::kWindow)); }
+    MapTraceWindow *window() const { return qobject_cast<MapTraceWindow *>(feature::find(maptrace::kWindow)); }
 };
 
 void connectEngine(Rig &rig)
@@ -89,7 +89,7 @@ void connectEngine(Rig &rig)
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
 }
 
@@ -119,7 +119,7 @@ QString writeImage(const QString &folder)
 QColor rgb(const mapgrid::Rgb &c) { return QColor(c.red, c.green, c.blue); }
 
 // Reads the scales and the map into the window without a unit: frame, stop echo, next.
-void feedMap(frmMapTrace &w, const std::function<int(int)> &byteAt)
+void feedMap(MapTraceWindow &w, const std::function<int(int)> &byteAt)
 {
     for (int n = 0; n < 288; ++n) {
         w.getMap(frame1(byteAt(n)));
@@ -300,7 +300,7 @@ private slots:
         view.enabled[std::size_t(Button::MapTrace)] = true;
         shared().ReqRegs = list;
         link.Counter = std::uint8_t(counter);
-        link.AdrReaCom = 0xC9;
+        link.memoryReadCommand = 0xC9;
         link.ReadMode = std::int16_t(state);
         link.port().setRThreshold(0);
         const int progress = link.progCount();
@@ -346,7 +346,7 @@ private slots:
         settings::write(kSection, settingKey(Map), "zz");
         settings::write(kSection, settingKey(TPScale), "7AF00");
         int handedOver = 0;
-        auto *d = new frmMapTData(nullptr, [&] { ++handedOver; });
+        auto *d = new MapPresetsDialog(nullptr, [&] { ++handedOver; });
         QCOMPARE(d->windowTitle(), QString("Map Tracing Data"));
         QCOMPARE(d->cmbECUmap()->count(), 22);
         QCOMPARE(d->cmbECUmap()->currentIndex(), -1);
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(env.messages->messages.size(), std::size_t(3));
 
         // Esc: edits are lost, the stored addresses stand, the tracer still starts.
-        auto *e = new frmMapTData(nullptr, [&] { ++handedOver; });
+        auto *e = new MapPresetsDialog(nullptr, [&] { ++handedOver; });
         QCOMPARE(e->txt(Map)->text(), QString("8D00"));
         e->txt(Map)->setText("7400");
         QTest::keyClick(e->txt(Map), Qt::Key_Escape);
@@ -410,7 +410,7 @@ private slots:
         startup::writeDefaults("/opt");
         EcuLink link;
         FakeView view;
-        frmMapTrace w(nullptr, &link, &view);
+        MapTraceWindow w(nullptr, &link, &view);
         w.startForm();
         const int cellsOf[] = {16, 16, 256};
         const int firstOf[] = {mapgrid::kFirstRpm, mapgrid::kFirstTp, mapgrid::kFirstMap};
@@ -438,7 +438,7 @@ private slots:
         startup::writeDefaults("/opt");
         EcuLink link;
         FakeView view;
-        frmMapTrace w(nullptr, &link, &view);
+        MapTraceWindow w(nullptr, &link, &view);
         QCOMPARE(w.windowTitle(), QString("Map Tracing"));
         QCOMPARE(w.fraMap()->title(), QString("Engine Map"));
         QCOMPARE(w.btnClear()->text(), QString("Clear Trace"));
@@ -449,7 +449,7 @@ private slots:
 
         w.startForm();
         QCOMPARE(int(link.ReadMode), int(maptrace::kReadStart));
-        QCOMPARE(link.AdrReaCom, std::uint8_t(0xC9));
+        QCOMPARE(link.memoryReadCommand, std::uint8_t(0xC9));
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.ReadMode = maptrace::kReadStream;
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(w.lblRPM()->text(), QString("800"));
 
         // Clear while staying in one cell: map colours back, the next move marks the old cell yellow.
-        w.btnClear_Click();
+        w.clearTrace();
         QCOMPARE(w.cellColour(first), QColor(255 - 117, 0, 117));
         QCOMPARE(w.cellColour(second), QColor(255 - 31, 0, 31));
         w.getTraceData(frame3(0x00, 0x40, 255));
@@ -514,7 +514,7 @@ private slots:
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
         shared().WBo2Current = true;
-        QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTrace-wideband.png")));
+        QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
         view.enabled[std::size_t(Button::AFR)] = false;
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QVERIFY(w.fraWBo2()->isHidden());
@@ -554,7 +554,7 @@ private slots:
         settings::write(key == "RomComm" ? "Comms" : "MapTrace", key, value);
         EcuLink link;
         FakeView view;
-        frmMapTrace w(nullptr, &link, &view);
+        MapTraceWindow w(nullptr, &link, &view);
         link.ReadMode = maptrace::kOpen;
         w.startForm();
         QCOMPARE(int(link.ReadMode), int(maptrace::kOpen));
@@ -596,21 +596,21 @@ private slots:
         connectEngine(rig);
         settings::write(kSection, "MapAddress", "7800"); // the dialog's preset puts it right
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
-        frmMapTrace *w = nullptr;
+        MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets() && w->presets()->isVisible(); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(maptrace::kOpen));
         QVERIFY(!rig.view.buttonEnabled(Button::MapTrace));
-        frmMapTData *d = w->presets();
+        MapPresetsDialog *d = w->presets();
         QCOMPARE(d->parentWidget(), w);
-        QVERIFY(d->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTData.png")));
+        QVERIFY(d->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapPresetsDialog.png")));
         d->cmbECUmap()->setCurrentIndex(18);
-        QVERIFY(d->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTData-longest.png")));
+        QVERIFY(d->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapPresetsDialog-longest.png")));
         emit d->cmbECUmap()->activated(1);
         QTest::mouseClick(d->btnOK(), Qt::LeftButton);
         QCOMPARE(settings::read(kSection, "MapAddress"), QString("7400"));
 
         QVERIFY(waitFor([&] { return w->mapPhase() == 2; }, 10000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTrace-reading.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-reading.png")));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == maptrace::kTraceStream && w->lastCell() != 0; }, 30000));
         QCOMPARE(rig.link.port().rThreshold(), 10);
         QCOMPARE(w->lastCell(), mapgrid::mapCell(8, 6));
@@ -625,7 +625,7 @@ private slots:
             QCOMPARE(w->cell(33 + n)->text(), QString::number(n));
         QCOMPARE(w->cellColour(33), QColor(255, 0, 0));
         QVERIFY(env.messages->messages.empty());
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmMapTrace-trace.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-trace.png")));
 
         // Esc: stop, then the idle stream with the part number and the buttons back.
         rig.view.ecu = kNoPartNumber;
@@ -647,7 +647,7 @@ private slots:
         connectEngine(rig);
         env.messages->messages.clear();
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
-        frmMapTrace *w = nullptr;
+        MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets(); }, 5000));
         QTest::mouseClick(w->presets()->btnOK(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 10000));

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -15,8 +15,8 @@
 #include "support/WindowsByName.h"
 #include "tools/HexAddress.h"
 #include "tools/MemoryReadStates.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmRomData.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/RomReadWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -62,12 +62,12 @@ void connectEngine(Rig &rig)
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
 }
 
-frmRomData *romWindow() { return qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow)); }
-frmAdrWatch *watchWindow() { return qobject_cast<frmAdrWatch *>(feature::find(memread::kAdrWatchWindow)); }
+RomReadWindow *romWindow() { return qobject_cast<RomReadWindow *>(feature::find(memread::kRomDataWindow)); }
+AddressWatchWindow *watchWindow() { return qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow)); }
 
 std::uint8_t simByte(int a) { return std::uint8_t((a ^ (a >> 8)) & 0xFF); }
 
@@ -93,8 +93,8 @@ class MemoryToolsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new frmRomData(o, g_link); });
-        feature::registerWindow(memread::kAdrWatchWindow, [](QWidget *o) { return new frmAdrWatch(o, g_link); });
+        feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new RomReadWindow(o, g_link); });
+        feature::registerWindow(memread::kAdrWatchWindow, [](QWidget *o) { return new AddressWatchWindow(o, g_link); });
     }
 
     void addressText_data()
@@ -168,10 +168,10 @@ private slots:
         QFETCH(QString, message);
         TestEnv env;
         settings::write("Comms", "RomComm", "C9");
-        frmRomData w(nullptr, nullptr); // no link: a valid range goes no further
+        RomReadWindow w(nullptr, nullptr); // no link: a valid range goes no further
         w.txtStart()->setText(start);
         w.txtEnd()->setText(stop);
-        w.btnRead_Click();
+        w.startRead();
         QCOMPARE(w.txtStart()->text(), startAfter);
         QCOMPARE(w.txtEnd()->text(), stopAfter);
         QCOMPARE(int(env.messages->messages.size()), message.isEmpty() ? 0 : 1);
@@ -200,10 +200,10 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "C9");
         EcuLink link; // not open: the bytes go nowhere
-        frmAdrWatch w(nullptr, &link);
+        AddressWatchWindow w(nullptr, &link);
         for (int n = 0; n < 3; ++n)
             w.txtAddress(n)->setText(texts[n]);
-        w.btnStart_Click();
+        w.start();
         QCOMPARE(int(env.messages->messages.size()), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(env.messages->messages[0].text, message);
@@ -222,15 +222,15 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "Z9");
         EcuLink link;
-        frmAdrWatch watch(nullptr, &link);
-        watch.btnStart_Click();
+        AddressWatchWindow watch(nullptr, &link);
+        watch.start();
         QVERIFY(!watch.watching());
         QVERIFY(watch.btnStart()->isEnabled() && watch.txtAddress(0)->isEnabled());
-        frmRomData rom(nullptr, &link);
+        RomReadWindow rom(nullptr, &link);
         rom.txtStart()->setText("0000");
         rom.txtEnd()->setText("00FF");
         rom.txtPath()->setText(env.folder() + "/x.bin");
-        rom.btnRead_Click();
+        rom.startRead();
         QVERIFY(!rom.reading());
         QVERIFY(!QFile::exists(env.folder() + "/x.bin"));
         QCOMPARE(int(env.messages->messages.size()), 2);
@@ -246,7 +246,7 @@ private slots:
         WindowsByName host;
         MemoryReadStates states(link, view, host);
         shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
-        link.AdrReaCom = 0xC9;
+        link.memoryReadCommand = 0xC9;
         link.Counter = 0;
         link.ReadMode = memread::kAdrWatchStart;
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
@@ -281,14 +281,14 @@ private slots:
         link.ReadMode = memread::kRomEntry;
         QByteArray cf = bytes({0xCF});
         link.dispatcher().dispatch(memread::kRomEntry, cf);
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         QVERIFY(w);
         QVERIFY(!view.buttonEnabled(Button::RomData));
         const QString path = env.folder() + "/part.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("0000");
         w->txtEnd()->setText("000F");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(w->reading());
         QCOMPARE(link.ReadMode, std::int16_t(memread::kRomFastStart));
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
@@ -316,11 +316,11 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "C9");
         EcuLink link;
-        frmRomData w(nullptr, &link);
+        RomReadWindow w(nullptr, &link);
         w.txtStart()->setText("0000");
         w.txtEnd()->setText("00FF");
         w.txtPath()->setText(env.folder() + "/no/such/folder/rom.bin");
-        w.btnRead_Click();
+        w.startRead();
         QVERIFY(!w.reading());
         QCOMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.startsWith("The ROM image could not be written:"));
@@ -331,14 +331,14 @@ private slots:
     void browse()
     {
         TestEnv env;
-        frmRomData w(nullptr, nullptr);
+        RomReadWindow w(nullptr, nullptr);
         const QString before = w.txtPath()->text();
         QVERIFY(before.endsWith("rom.bin"));
         w.setFileQuestion(std::make_shared<AnswerPath>(QString()));
-        w.btnBrowse_Click();
+        w.browse();
         QCOMPARE(w.txtPath()->text(), before); // cancelled
         w.setFileQuestion(std::make_shared<AnswerPath>("/tmp/ecu.bin"));
-        w.btnBrowse_Click();
+        w.browse();
         QCOMPARE(w.txtPath()->text(), QString("/tmp/ecu.bin"));
     }
 
@@ -396,7 +396,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
         QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kRomEntry));
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
         QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
         QVERIFY(!rig.view.buttonEnabled(Button::RomData));
@@ -404,7 +404,7 @@ private slots:
         w->txtEnd()->setText(stop);
         w->txtPath()->setText(path);
         (fast ? w->optFast() : w->optSlow())->setChecked(true);
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(w->reading());
         QVERIFY(!w->btnRead()->isEnabled() && w->btnStop()->isEnabled());
         QVERIFY(waitFor([&] { return w->prgBar()->value() > 0; }, 5000));
@@ -444,14 +444,14 @@ private slots:
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         const QString path = env.folder() + "/rom.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("1000");
         w->txtEnd()->setText("7FFF");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
-        w->btnStop_Click();
+        w->stop();
         QVERIFY(waitFor([&] { return !w->reading(); }, 5000));
         QFile out(path);
         QVERIFY(out.open(QIODevice::ReadOnly));
@@ -466,7 +466,7 @@ private slots:
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
         env.messages->answer = msgbox::Answer::Yes; // the file of the stopped read is replaced
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
         QCOMPARE(int(env.messages->messages.size()), 1);
         QFile again(path);
@@ -491,7 +491,7 @@ private slots:
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         const QString path = env.folder() + "/rom.bin";
         QByteArray earlier(4096, 0);
         for (int k = 0; k < earlier.size(); ++k)
@@ -510,7 +510,7 @@ private slots:
         w->txtEnd()->setText("7FFF");
 
         env.messages->answer = msgbox::Answer::No;
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(!w->reading());
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, "This file already exists. Replace it?\n" + path);
@@ -519,10 +519,10 @@ private slots:
         QVERIFY(!QFile::exists(RomImage::partPath(path)));
 
         env.messages->answer = msgbox::Answer::Yes;
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(w->reading());
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
-        w->btnStop_Click();
+        w->stop();
         QVERIFY(waitFor([&] { return !w->reading(); }, 5000));
         QCOMPARE(onDisk(path), earlier);
         const QByteArray cut = onDisk(RomImage::partPath(path));
@@ -536,7 +536,7 @@ private slots:
         QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 5000));
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("20FF");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return !w->reading(); }, 20000));
         QCOMPARE(int(env.messages->messages.size()), 3); // asked again
         const QByteArray whole = onDisk(path);
@@ -559,15 +559,15 @@ private slots:
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         const QString path = env.folder() + "/rom.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("1000");
         w->txtEnd()->setText("7FFF");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
         QVERIFY(sim.command("silent on"));
-        QVERIFY(waitFor([&] { return !w->lblStatus()->text().isEmpty(); }, 4 * frmRomData::kStallMs));
+        QVERIFY(waitFor([&] { return !w->lblStatus()->text().isEmpty(); }, 4 * RomReadWindow::kStallMs));
         QVERIFY(w->reading());
         QCOMPARE(w->lblStatus()->text(), QString("No answer from the ECU. Stop ends the read and keeps the bytes read so far."));
 
@@ -580,7 +580,7 @@ private slots:
         for (int k = 0; k < before.size(); ++k)
             QCOMPARE(std::uint8_t(before[k]), simByte(0x1000 + k));
 
-        w->btnStop_Click(); // no answer will come: the read ends now
+        w->stop(); // no answer will come: the read ends now
         QVERIFY(!w->reading());
         QVERIFY(!w->btnStop()->isEnabled());
         QCOMPARE(onDisk(), before);
@@ -596,7 +596,7 @@ private slots:
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
         env.messages->answer = msgbox::Answer::Yes;
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
         QCOMPARE(int(env.messages->messages.size()), 1); // asked before replacing
         const QByteArray second = onDisk();
@@ -618,14 +618,14 @@ private slots:
         settings::write("AdrWatch", "Address3", "00FF");
         QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
-        frmAdrWatch *w = watchWindow();
+        AddressWatchWindow *w = watchWindow();
         QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchEntry));
         QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
         QCOMPARE(w->lblMin(0)->text(), QString("FF"));
         QCOMPARE(w->lblCur(0)->text(), QString());
-        w->btnStart_Click();
+        w->start();
         QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
         QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchStream));
         QCOMPARE(rig.link.port().rThreshold(), 10);
@@ -638,7 +638,7 @@ private slots:
         QVERIFY(!w->txtAddress(0)->isEnabled());
         savePicture(w, "adrwatch_watching.png");
 
-        w->btnStop_Click();
+        w->stop();
         QCOMPARE(rig.link.ReadMode, EcuLink::kStopped);
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234"));
         QCOMPARE(w->lblCur(1)->text(), QString("26")); // kept after STOP
@@ -646,7 +646,7 @@ private slots:
         QCOMPARE(w->lblCur(1)->text(), QString()); // the edited row resets
         QCOMPARE(w->lblCur(0)->text(), QString("12"));
         QVERIFY(waitFor([&] { return w->btnStart()->isEnabled(); }, 3000)); // once the stop is answered
-        w->btnStart_Click();
+        w->start();
         QVERIFY(waitFor([&] { return w->lblCur(1)->text() == "1"; }, 5000));
         QCOMPARE(w->lblCur(0)->text(), QString("12"));
         savePicture(w, "adrwatch_changed.png");
@@ -667,12 +667,12 @@ private slots:
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        frmRomData *w = romWindow();
+        RomReadWindow *w = romWindow();
         const QString path = env.folder() + "/rom.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("0000");
         w->txtEnd()->setText("7FFF");
-        w->btnRead_Click();
+        w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 32; }, 10000));
         w->close();
         QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
@@ -690,25 +690,25 @@ private slots:
     void mainWindowLink()
     {
         TestEnv env;
-        frmAdrWatch *orphan = nullptr;
+        AddressWatchWindow *orphan = nullptr;
         {
-            Form2 main;
+            MainWindow main;
             registerFeatureWindows();
-            auto *rom = qobject_cast<frmRomData *>(feature::show(memread::kRomDataWindow, nullptr));
+            auto *rom = qobject_cast<RomReadWindow *>(feature::show(memread::kRomDataWindow, nullptr));
             QVERIFY(rom);
-            QPointer<frmRomData> guard(rom);
+            QPointer<RomReadWindow> guard(rom);
             rom->close();
             QCOMPARE(main.link().ReadMode, EcuLink::kIdleEntry);
             main.link().ReadMode = 0;
             if (guard)
                 guard->close(); // once only
             QCOMPARE(main.link().ReadMode, std::int16_t(0));
-            orphan = qobject_cast<frmAdrWatch *>(feature::show(memread::kAdrWatchWindow, nullptr));
+            orphan = qobject_cast<AddressWatchWindow *>(feature::show(memread::kAdrWatchWindow, nullptr));
             QVERIFY(orphan);
             orphan->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         orphan->close(); // the main window is gone: nothing to send, no crash
-        orphan->btnStart_Click();
+        orphan->start();
         QVERIFY(!orphan->watching());
         delete orphan;
     }
@@ -717,7 +717,7 @@ private slots:
     void watchValues()
     {
         TestEnv env;
-        frmAdrWatch w(nullptr, nullptr);
+        AddressWatchWindow w(nullptr, nullptr);
         w.getAdrWatch(bytes({0x7F, 0xFF, 0x03, 0x00, 0x7F, 0xFF, 0xFF}));
         const QStringList cur{"0", "7F", "FF"};
         for (int n = 0; n < 3; ++n) {

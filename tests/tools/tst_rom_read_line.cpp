@@ -12,7 +12,7 @@
 #include "support/WaitFor.h"
 #include "support/WindowsByName.h"
 #include "tools/MemoryReadStates.h"
-#include "tools/ui/frmRomData.h"
+#include "tools/ui/RomReadWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +60,7 @@ bool connectEngine(Rig &rig, int baud)
     if (!startup::readPreferences(panels))
         return false;
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);
 }
 
@@ -70,7 +70,7 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-frmRomData *romWindow() { return qobject_cast<frmRomData *>(feature::find(memread::kRomDataWindow)); }
+RomReadWindow *romWindow() { return qobject_cast<RomReadWindow *>(feature::find(memread::kRomDataWindow)); }
 
 // Reads `first`..`last` into `path`; the time the read took, or -1.
 qint64 readRom(Rig &rig, const QString &path, const QString &first, const QString &last, int timeoutMs,
@@ -80,14 +80,14 @@ qint64 readRom(Rig &rig, const QString &path, const QString &first, const QStrin
         return -1;
     if (!waitFor([] { return romWindow() != nullptr; }, 5000))
         return -1;
-    frmRomData *w = romWindow();
+    RomReadWindow *w = romWindow();
     w->txtPath()->setText(path);
     w->txtStart()->setText(first);
     w->txtEnd()->setText(last);
     (fast ? w->optFast() : w->optSlow())->setChecked(true);
     QElapsedTimer timer;
     timer.start();
-    w->btnRead_Click();
+    w->startRead();
     if (!waitFor([&] { return !w->reading(); }, timeoutMs)) {
         qWarning("stalled in state %d (ending %d), %d bytes buffered, %lld read", int(rig.link.state()),
                  int(rig.link.ending()), rig.link.port().inBufferCount(), qint64(fileBytes(path).size()));
@@ -117,7 +117,7 @@ class RomReadLineTest : public QObject {
 private slots:
     void initTestCase()
     {
-        feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new frmRomData(o, g_link); });
+        feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new RomReadWindow(o, g_link); });
     }
 
     // 32 KB of a 0xCF-rich image with stale tricky tails and batching: the file is the image.

@@ -14,7 +14,7 @@
 #include "support/WindowsByName.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
-#include "tools/ui/frmSelfDiag.h"
+#include "tools/ui/EngineCodesWindow.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -47,9 +47,9 @@ struct Rig {
     SelfDiagStates diag{link, view, host};
     Rig()
     {
-        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new frmSelfDiag(owner, &link); });
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new EngineCodesWindow(owner, &link); });
     }
-    frmSelfDiag *window() const { return qobject_cast<frmSelfDiag *>(feature::find(SelfDiagStates::kWindow)); }
+    EngineCodesWindow *window() const { return qobject_cast<EngineCodesWindow *>(feature::find(SelfDiagStates::kWindow)); }
 };
 
 void connectEngine(Rig &rig)
@@ -59,7 +59,7 @@ void connectEngine(Rig &rig)
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    rig.connect.btnConnect_Click();
+    rig.connect.connectEngine();
     QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
 }
 
@@ -251,7 +251,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
-        frmSelfDiag w(nullptr, &link);
+        EngineCodesWindow w(nullptr, &link);
         QCOMPARE(w.windowTitle(), QString("Self Diagnostics"));
         QCOMPARE(w.frame1()->title(), QString("Diagnostic Codes"));
         QCOMPARE(w.btnReset()->text(), QString("Reset ECU"));
@@ -319,14 +319,14 @@ private slots:
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes; }, 5000));
         QCOMPARE(rig.link.port().rThreshold(), 100);
-        QCOMPARE(rig.host.opened, QStringList{"frmSelfDiag"});
+        QCOMPARE(rig.host.opened, QStringList{"EngineCodesWindow"});
         QVERIFY(!rig.view.buttonEnabled(Button::SelfDiag));
-        frmSelfDiag *w = rig.window();
+        EngineCodesWindow *w = rig.window();
         QVERIFY(w);
         const QString listed = "Code 14: Speed Sensor circuit (P0500)" + suffix(5)
                                + "Code 21: Ignition signal circuit (P1320)" + suffix(2);
         QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-codes.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/EngineCodesWindow-codes.png")));
 
         // Reset: clear chain, then the codes are read anew: the unit reports no faults.
         const int progress = rig.link.progCount();
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(rig.link.diagData[1], std::uint8_t(0x55));
         QVERIFY(rig.link.progCount() != progress);
         QCOMPARE(rig.window(), w); // the same window, listing again
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/frmSelfDiag-cleared.png")));
+        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/EngineCodesWindow-cleared.png")));
 
         // Esc: stop, then the idle stream with the part number and the buttons back.
         rig.view.ecu = kNoPartNumber;
@@ -360,7 +360,7 @@ private slots:
         Rig rig;
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
-        frmSelfDiag *w = nullptr;
+        EngineCodesWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->faultText() == "Code 55: No Faults"; }, 5000));
         QVERIFY(sim.command("codes ecu 12 03 FF 01"));
         const QString listed = "Code 12: Air-Flow Meter circuit (AFM)(P0100)" + suffix(3)

@@ -16,11 +16,11 @@
 #include "units/UnitFrames.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/UnitCodeLists.h"
-#include "units/ui/frmActiveTestHICAS.h"
-#include "units/ui/frmDiscNoAirBag.h"
-#include "units/ui/frmSelfDiagAirBag.h"
-#include "units/ui/frmSelfDiagAirBagPast.h"
-#include "units/ui/frmSelfDiagHICAS.h"
+#include "units/ui/HicasActiveTestWindow.h"
+#include "units/ui/AirBagDiscNumberWindow.h"
+#include "units/ui/AirBagCodesWindow.h"
+#include "units/ui/AirBagPastCodesWindow.h"
+#include "units/ui/HicasCodesWindow.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -118,17 +118,17 @@ struct Rig {
     WindowsByName host;
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
-    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); },
-                        [this] { connect.btnConnectAirbag_Click(); }};
+    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
+                        [this] { connect.connectAirBag(); }};
     Rig()
     {
         using C = HicasAirBagChains;
-        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new frmSelfDiagHICAS(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new frmSelfDiagAirBag(o, &units); });
+        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
+        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
         feature::registerWindow(C::kSelfDiagAirBagPast,
-                                [this](QWidget *o) { return new frmSelfDiagAirBagPast(o, &units); });
-        feature::registerWindow(C::kDiscNoAirBag, [this](QWidget *o) { return new frmDiscNoAirBag(o, &units); });
-        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
+                                [this](QWidget *o) { return new AirBagPastCodesWindow(o, &units); });
+        feature::registerWindow(C::kDiscNoAirBag, [this](QWidget *o) { return new AirBagDiscNumberWindow(o, &units); });
+        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig()
     {
@@ -551,10 +551,10 @@ private slots:
         const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
         view.setButtonEnabled(group, true);
         void (UnitFunctions::*click[])() = {
-            &UnitFunctions::btnSelfDiagHICAS_Click,     &UnitFunctions::btnDataDisplayHICAS_Click,
-            &UnitFunctions::btnDataLoggingHICAS_Click,  &UnitFunctions::btnActiveTestHICAS_Click,
-            &UnitFunctions::btnSelfDiagAirBag_Click,    &UnitFunctions::btnPastSelfDiagAirBag_Click,
-            &UnitFunctions::btnDiscNoAirBag_Click,
+            &UnitFunctions::showHicasCodes,     &UnitFunctions::showHicasDisplay,
+            &UnitFunctions::showHicasLogging,  &UnitFunctions::showHicasActiveTest,
+            &UnitFunctions::showAirBagCodes,    &UnitFunctions::showAirBagPastCodes,
+            &UnitFunctions::showAirBagDiscNumber,
         };
         link.ReadMode = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
         (units.*click[which])(); // no window built
@@ -580,7 +580,7 @@ private slots:
         UnitFunctions units(link, view, host, {}, {});
         view.setButtonEnabled(Button::SelfDiagHICAS, true);
         link.ReadMode = ConnectStates::kHicasIdle;
-        units.btnLogAnalyserHICAS_Click();
+        units.showHicasLogAnalyser();
         QCOMPARE(int(link.ReadMode), int(ConnectStates::kHicasIdle));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
     }
@@ -611,10 +611,10 @@ private slots:
         int reconnects = 0;
         UnitFunctions units(link, view, host, [&] { ++reconnects; }, {});
         QVERIFY(line.open(link.port()));
-        frmActiveTestHICAS w(nullptr, &units);
+        HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
         link.ReadMode = std::int16_t(state);
-        w.btnSimulatedDrive_Click();
+        w.startSimulatedDrive();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
         QCOMPARE(sentAfter(line), sent);
         QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
@@ -661,7 +661,7 @@ private slots:
         int count = 0;
         UnitFunctions units(link, view, host, [&] { ++count; }, {});
         QVERIFY(line.open(link.port()));
-        frmActiveTestHICAS w(nullptr, &units);
+        HicasActiveTestWindow w(nullptr, &units);
         w.show();
         link.ReadMode = std::int16_t(state);
         link.port().setRThreshold(1); // the test step's echoes are read byte by byte
@@ -684,24 +684,24 @@ private slots:
     void windowTexts()
     {
         TestEnv env;
-        frmSelfDiagHICAS h(nullptr, nullptr);
+        HicasCodesWindow h(nullptr, nullptr);
         QCOMPARE(h.windowTitle(), QString("Self Diagnostics HICAS"));
         QCOMPARE(h.frame1()->title(), QString("Diagnostic Codes"));
-        frmSelfDiagAirBag a(nullptr, nullptr);
+        AirBagCodesWindow a(nullptr, nullptr);
         QCOMPARE(a.windowTitle(), QString("Self Diagnostics AirBag"));
         QCOMPARE(a.btnReset()->text(), QString("Clear"));
         QVERIFY(!a.btnReset()->isEnabled());
-        frmSelfDiagAirBagPast p(nullptr, nullptr);
+        AirBagPastCodesWindow p(nullptr, nullptr);
         QCOMPARE(p.windowTitle(), QString("Past Self Diagnostics AirBag"));
         QCOMPARE(p.frame1()->title(), QString("Past Diagnostic Codes"));
         QCOMPARE(p.label1()->text(), QString("Note: Past Diagnostic Codes can not be cleared."));
-        frmDiscNoAirBag d(nullptr, nullptr);
+        AirBagDiscNumberWindow d(nullptr, nullptr);
         QCOMPARE(d.windowTitle(), QString("ECU Discriminated Number"));
         d.displayDiscNo(0x3C);
         QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : 3C"));
         d.displayDiscNo(0x0A);
         QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : A"));
-        frmActiveTestHICAS t(nullptr, nullptr);
+        HicasActiveTestWindow t(nullptr, nullptr);
         QCOMPARE(t.windowTitle(), QString("Active Test HICAS"));
         QCOMPARE(t.btnSimulatedDrive()->text(), QString("SIMULATED DRIVE"));
     }
@@ -710,7 +710,7 @@ private slots:
     void insertedLinesGoWithTheNextListing()
     {
         TestEnv env;
-        frmSelfDiagAirBag w(nullptr, nullptr);
+        AirBagCodesWindow w(nullptr, nullptr);
         const DiagBuffer codes = buffer({1, 0x41});
         w.displayCodes(codes);
         QVERIFY(w.btnReset()->isEnabled());
@@ -722,7 +722,7 @@ private slots:
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)"}));
         QCOMPARE(w.txtFaults()->toPlainText(), QString("Driver Pre-tensioner (open/vb-short)\n"));
 
-        frmSelfDiagHICAS h(nullptr, nullptr);
+        HicasCodesWindow h(nullptr, nullptr);
         h.displayCodes(buffer({4, 0x00, 0x54, 0x00, 0x01}));
         // "No Faults" beside a code is not listed; a later line follows the list.
         h.insertLine("X");
@@ -740,17 +740,17 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
-        rig.units.btnSelfDiagHICAS_Click();
+        rig.units.showHicasCodes();
         QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagHICAS));
-        auto *w = rig.window<frmSelfDiagHICAS>(HicasAirBagChains::kSelfDiagHICAS);
+        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kSelfDiagHICAS);
         QVERIFY(w);
         const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
                                         "Code 1A: No description"});
         QVERIFY2(waitFor([&] { return w->faultText() == expected; }, 5000), qPrintable(w->faultText()));
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasCodes));
-        grab(w, "frmSelfDiagHICAS");
+        grab(w, "HicasCodesWindow");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
@@ -763,20 +763,20 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
 
         // Simulated drive from idle: the test stream switches the button on again.
-        rig.units.btnActiveTestHICAS_Click();
-        auto *t = rig.window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS);
+        rig.units.showHicasActiveTest();
+        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS);
         QVERIFY(t);
         QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
         QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
-        t->btnSimulatedDrive_Click();
+        t->startSimulatedDrive();
         QVERIFY(!t->btnSimulatedDrive()->isEnabled());
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasTestStream));
-        grab(t, "frmActiveTestHICAS");
+        grab(t, "HicasActiveTestWindow");
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
@@ -793,8 +793,8 @@ private slots:
         QVERIFY(hicasFlags[0] && hicasFlags[5] && !hicasFlags[1]);
 
         // A test from the running display goes back to the display stream.
-        frmActiveTestHICAS fromDisplay(nullptr, &rig.units);
-        fromDisplay.btnSimulatedDrive_Click();
+        HicasActiveTestWindow fromDisplay(nullptr, &rig.units);
+        fromDisplay.startSimulatedDrive();
         QVERIFY(shared().ActTestHICAS);
         QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasDisplay; }, 5000));
         hicasValues.fill(0);
@@ -835,10 +835,10 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectAirbag_Click();
+        rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        rig.units.btnSelfDiagAirBag_Click();
-        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        rig.units.showAirBagCodes();
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
         const QString codes = lines({"Driver Pre-tensioner (open/vb-short)"});
         QVERIFY2(waitFor([&] { return w->faultText() == codes; }, 5000), qPrintable(w->faultText()));
@@ -853,7 +853,7 @@ private slots:
         else if (clearAnswer == "drop")
             QVERIFY(sim.dropAnswerTo(0xC1));
         const qsizetype before = SimUnits::received(trace).size();
-        w->btnReset_Click();
+        w->reset();
         const QString failed = "Failed to reset Diagnostic Codes !!!";
         const QString notConfirmed = "Clear sent, not confirmed by the unit.";
         QCOMPARE(w->faultText().contains(failed), !stopAnswer.isEmpty());
@@ -875,44 +875,44 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectAirbag_Click();
+        rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
 
-        rig.units.btnSelfDiagAirBag_Click();
+        rig.units.showAirBagCodes();
         QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
-        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
         const QString current = lines(
             {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
         QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
         QVERIFY(w->btnReset()->isEnabled());
-        grab(w, "frmSelfDiagAirBag");
+        grab(w, "AirBagCodesWindow");
         // Clear: the unit forgets its codes and the list is read again.
-        w->btnReset_Click();
+        w->reset();
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kAirBagCodes));
         QVERIFY(w->btnReset()->isEnabled());
-        grab(w, "frmSelfDiagAirBag-cleared");
+        grab(w, "AirBagCodesWindow-cleared");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
 
-        rig.units.btnPastSelfDiagAirBag_Click();
-        auto *p = rig.window<frmSelfDiagAirBagPast>(HicasAirBagChains::kSelfDiagAirBagPast);
+        rig.units.showAirBagPastCodes();
+        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kSelfDiagAirBagPast);
         QVERIFY(p);
         const QString past = lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
         QVERIFY2(waitFor([&] { return p->faultText() == past; }, 5000), qPrintable(p->faultText()));
-        grab(p, "frmSelfDiagAirBagPast");
+        grab(p, "AirBagPastCodesWindow");
         p->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
 
-        rig.units.btnDiscNoAirBag_Click();
-        auto *d = rig.window<frmDiscNoAirBag>(HicasAirBagChains::kDiscNoAirBag);
+        rig.units.showAirBagDiscNumber();
+        auto *d = rig.window<AirBagDiscNumberWindow>(HicasAirBagChains::kDiscNoAirBag);
         QVERIFY(d);
         QVERIFY(waitFor([&] { return d->lblECUDiscNo()->text() == "ECU Discriminated No : 3C"; }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kDiscNo));
-        grab(d, "frmDiscNoAirBag");
+        grab(d, "AirBagDiscNumberWindow");
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
@@ -931,17 +931,17 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectAirbag_Click();
+        rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        rig.units.btnSelfDiagAirBag_Click();
-        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        rig.units.showAirBagCodes();
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
         const QString current = lines(
             {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
         QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
 
         const int before = int(SimUnits::received(trace).size());
-        w->btnReset_Click();
+        w->reset();
         QVERIFY2(!w->faultText().contains("Failed"), qPrintable(w->faultText()));
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
@@ -964,12 +964,12 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
 
         int before = int(SimUnits::received(trace).size());
-        rig.units.btnSelfDiagHICAS_Click();
-        auto *w = rig.window<frmSelfDiagHICAS>(HicasAirBagChains::kSelfDiagHICAS);
+        rig.units.showHicasCodes();
+        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kSelfDiagHICAS);
         QVERIFY(w);
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"Code 21: Vehicle speed signal"}); }, 5000),
                  qPrintable(w->faultText()));
@@ -977,11 +977,11 @@ private slots:
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
 
-        rig.units.btnActiveTestHICAS_Click();
-        auto *t = rig.window<frmActiveTestHICAS>(HicasAirBagChains::kActiveTestHICAS);
+        rig.units.showHicasActiveTest();
+        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS);
         QVERIFY(t);
         before = int(SimUnits::received(trace).size());
-        t->btnSimulatedDrive_Click();
+        t->startSimulatedDrive();
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), hex("300A0101F0"));
         t->close();
@@ -996,27 +996,27 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectAirbag_Click();
+        rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
 
-        rig.units.btnSelfDiagAirBag_Click();
-        auto *w = rig.window<frmSelfDiagAirBag>(HicasAirBagChains::kSelfDiagAirBag);
+        rig.units.showAirBagCodes();
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
         QVERIFY(w);
         const QString current =
             lines({"Code 10: No description", "Code 20: No description", "Code E0: No description"});
         QVERIFY2(waitFor([&] { return w->faultText() == current; }, 5000), qPrintable(w->faultText()));
         QVERIFY(w->txtFaults()->toPlainText().contains("Code E0: No description"));
         QVERIFY(!w->txtFaults()->toPlainText().contains("No DTC"));
-        grab(w, "frmSelfDiagAirBag-unknown");
+        grab(w, "AirBagCodesWindow-unknown");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
 
-        rig.units.btnPastSelfDiagAirBag_Click();
-        auto *p = rig.window<frmSelfDiagAirBagPast>(HicasAirBagChains::kSelfDiagAirBagPast);
+        rig.units.showAirBagPastCodes();
+        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kSelfDiagAirBagPast);
         QVERIFY(p);
         QVERIFY2(waitFor([&] { return p->faultText() == lines({"Code FE: No description"}); }, 5000),
                  qPrintable(p->faultText()));
-        grab(p, "frmSelfDiagAirBagPast-FE");
+        grab(p, "AirBagPastCodesWindow-FE");
         p->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
     }
@@ -1030,7 +1030,7 @@ private slots:
         FakeView view;
         OneWindow host;
         UnitFunctions units(link, view, host, {}, {});
-        frmSelfDiagAirBag w(nullptr, &units);
+        AirBagCodesWindow w(nullptr, &units);
         host.name = HicasAirBagChains::kSelfDiagAirBag;
         host.window = &w;
         QVERIFY(line.open(link.port()));
@@ -1046,7 +1046,7 @@ private slots:
             }
         });
         answer.start(5);
-        w.btnReset_Click();
+        w.reset();
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
         QCOMPARE(sentAfter(line), hex("30C130"));

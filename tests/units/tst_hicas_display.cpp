@@ -22,10 +22,10 @@
 #include "units/UnitFrames.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/SteeringWheel.h"
-#include "units/ui/frmActiveTestHICAS.h"
-#include "units/ui/frmDataDisplayHICAS.h"
-#include "units/ui/frmDataDisplayHICASmodern.h"
-#include "units/ui/frmDataLogHICAS.h"
+#include "units/ui/HicasActiveTestWindow.h"
+#include "units/ui/HicasClassicDisplay.h"
+#include "units/ui/HicasModernDisplay.h"
+#include "units/ui/HicasLoggingWindow.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -169,16 +169,16 @@ struct Rig {
     WindowsByName host;
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
-    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); }, {}};
+    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); }, {}};
     Rig()
     {
         using C = HicasAirBagChains;
         feature::registerWindow(C::kDataDisplayHICAS,
-                                [this](QWidget *o) { return new frmDataDisplayHICAS(o, &units); });
+                                [this](QWidget *o) { return new HicasClassicDisplay(o, &units); });
         feature::registerWindow(C::kDataDisplayHICASmodern,
-                                [this](QWidget *o) { return frmDataDisplayHICASmodern::make(o, &units); });
-        feature::registerWindow(C::kDataLogHICAS, [this](QWidget *o) { return new frmDataLogHICAS(o, &units); });
-        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
+                                [this](QWidget *o) { return HicasModernDisplay::make(o, &units); });
+        feature::registerWindow(C::kDataLogHICAS, [this](QWidget *o) { return new HicasLoggingWindow(o, &units); });
+        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig()
     {
@@ -400,20 +400,20 @@ private slots:
     {
         TestEnv env;
         QDir::setCurrent(env.folder());
-        frmDataLogHICAS w;
+        HicasLoggingWindow w;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        w.btnStart_Click();
+        w.start();
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QVERIFY(w.isLogging());
-        w.btnStop_Click();
+        w.stop();
         const QString name = w.txtPath()->text();
         QVERIFY2(QRegularExpression("^\\d{14}\\.log$").match(name).hasMatch(), qPrintable(name));
         const QDateTime named = QDateTime::fromString(name.left(14), QStringLiteral("yyyyMMddHHmmss"));
         QVERIFY(named >= before.addMSecs(-before.time().msec()) && named <= after);
         QVERIFY(QFile::exists(w.folder() + name));
         w.txtPath()->setText("mine.log");
-        w.btnStart_Click();
-        w.btnStop_Click();
+        w.start();
+        w.stop();
         QCOMPARE(w.txtPath()->text(), QString("mine.log"));
         QVERIFY(QFile::exists(w.folder() + "mine.log"));
     }
@@ -425,7 +425,7 @@ private slots:
         std::uint32_t now = 0xFFFFFF00; // 256 ms before the counter wraps
         tick::setSource([&] { return now; });
         QDir::setCurrent(env.folder());
-        frmDataLogHICAS w;
+        HicasLoggingWindow w;
         const QString folder = QDir::fromNativeSeparators(env.folder()) + "/";
         QCOMPARE(settings::read("DataLog", "Path"), folder);
         QCOMPARE(w.folder(), folder);
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(w.lblInfo()->text(), QString("All possible parameter and registers will be logged."));
         QCOMPARE(w.label1()->text(), QString("Directory:"));
         QVERIFY(!w.btnStop()->isEnabled());
-        grab(&w, "frmDataLogHICAS");
+        grab(&w, "HicasLoggingWindow");
 
         w.txtPath()->setText("run.log");
         const QString path = folder + "run.log";
@@ -442,7 +442,7 @@ private slots:
         hicasFlags = {true, false, false, false, false, true};
         w.saveLogData(); // before START: dropped
         shared().mph = true;
-        w.btnStart_Click();
+        w.start();
         QVERIFY(w.isLogging());
         QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled());
         shared().mph = false; // the running log keeps its header
@@ -452,7 +452,7 @@ private slots:
         hicasFlags.fill(false);
         hicasValues.fill(0);
         w.saveLogData();
-        w.btnStop_Click();
+        w.stop();
         w.saveLogData(); // after STOP: dropped
         QCOMPARE(fileLines(path), QStringList({hicaslog::headerLine(true),
                                                "000.512, 80, 150, 0.5, 0.05, On, Off, Off, Off, Off, On",
@@ -461,26 +461,26 @@ private slots:
 
         // A second START on the same name replaces the old log only when the user says so.
         env.messages->answer = msgbox::Answer::No;
-        w.btnStart_Click();
+        w.start();
         QVERIFY(!w.isLogging());
         QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::Question);
         QCOMPARE(fileLines(path).size(), 3);
         env.messages->answer = msgbox::Answer::Yes;
-        w.btnStart_Click();
+        w.start();
         QVERIFY(w.isLogging());
-        w.btnStop_Click();
+        w.stop();
         QCOMPARE(fileLines(path), QStringList{hicaslog::headerLine(false)});
 
         // A folder that is gone: a clear message, and no log pretends to run.
         const int before = int(env.messages->messages.size());
         w.txtPath()->setText("missing/run.log");
-        w.btnStart_Click();
+        w.start();
         QVERIFY(!w.isLogging());
         QCOMPARE(int(env.messages->messages.size()), before + 1);
         QVERIFY(env.messages->messages.back().text.startsWith("The log file cannot be created:"));
         // No name at all.
         w.txtPath()->setText(" ");
-        w.btnStart_Click();
+        w.start();
         QVERIFY(!w.isLogging());
         QCOMPARE(env.messages->messages.back().text, QString("Enter a file name for the log."));
 
@@ -488,7 +488,7 @@ private slots:
         // A disk that fills up: logging stops and the user is told how many records are safe.
         datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(200); });
         w.txtPath()->setText("full.log");
-        w.btnStart_Click();
+        w.start();
         QVERIFY(w.isLogging());
         for (int i = 0; i < 10 && w.isLogging(); ++i)
             w.saveLogData();
@@ -503,19 +503,19 @@ private slots:
         logs::installSaveFileAsker(asker);
         QDir(env.folder()).mkdir("logs");
         asker->answer = env.folder() + "/logs/drive.log";
-        w.btnBrowse_Click();
+        w.browse();
         QCOMPARE(w.folder(), folder + "logs/");
         QCOMPARE(w.txtPath()->text(), QString("drive.log"));
         QCOMPARE(settings::read("DataLog", "Path"), folder + "logs/");
         QCOMPARE(asker->asked.back().defaultSuffix, QString("log"));
         QVERIFY(asker->asked.back().filter.startsWith("Log Files (*.log)"));
         asker->answer.clear();
-        w.btnBrowse_Click();
+        w.browse();
         QCOMPARE(w.txtPath()->text(), QString("drive.log"));
         logs::installSaveFileAsker(nullptr);
 
         // Closing while logging ends the file after its last record.
-        w.btnStart_Click();
+        w.start();
         w.saveLogData();
         shared().DataLogHICAS = true;
         w.close();
@@ -537,7 +537,7 @@ private slots:
         startUp();
         shared().mph = mph;
         getSetup();
-        frmDataDisplayHICAS w;
+        HicasClassicDisplay w;
         QCOMPARE(w.lblName(1)->text(), QString("Speed")); // until the first layout
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
@@ -577,7 +577,7 @@ private slots:
             QCOMPARE(w.lamp(k)->text(), texts[k]);
             QCOMPARE(w.lampBack(k), hicasFlags[std::size_t(k + 1)] ? 0x0000FF : 0x00FF00);
         }
-        grab(&w, QString("frmDataDisplayHICAS-%1").arg(mph ? "mph" : "kph"));
+        grab(&w, QString("HicasClassicDisplay-%1").arg(mph ? "mph" : "kph"));
         // A resize lays out again: gauges at 0, wheel straight, until the next frame.
         w.resize(w.width() + 120, w.height() + 60);
         QTRY_COMPARE_WITH_TIMEOUT(w.wheel().angle(), 0.0f, testwait::limitMs());
@@ -598,7 +598,7 @@ private slots:
         startUp();
         shared().mph = true;
         getSetup();
-        std::unique_ptr<frmDataDisplayHICASmodern> w(frmDataDisplayHICASmodern::make(nullptr, nullptr));
+        std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, nullptr));
         QVERIFY(w);
         QVERIFY(w->drawingStarted());
         QCOMPARE(w->gauge(0)->gaugeTitle(), QString("Steering Angle"));
@@ -614,13 +614,13 @@ private slots:
         QCOMPARE(w->lamp(0)->text(), QString("Neutral Signal - ON"));
         QCOMPARE(w->lampBack(3), 0x0000FF);
         QVERIFY(!w->wheel().direction());
-        grab(w.get(), "frmDataDisplayHICASmodern");
+        grab(w.get(), "HicasModernDisplay");
         w->close();
         QVERIFY(!w->drawingStarted());
 
         // No drawing: the user is told, and the window does not open.
         DrawingSession::setStartFails(true);
-        QVERIFY(!frmDataDisplayHICASmodern::make(nullptr, nullptr));
+        QVERIFY(!HicasModernDisplay::make(nullptr, nullptr));
         DrawingSession::setStartFails(false);
         QCOMPARE(env.messages->messages.back().text, QString("Error loading GDI+!"));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
@@ -643,11 +643,11 @@ private slots:
         startUp();
         shared().Modern = modern;
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
 
         hicasValues.fill(0);
-        rig.units.btnDataDisplayHICAS_Click();
+        rig.units.showHicasDisplay();
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplayHICAS));
         const QString name = modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS;
         auto *w = rig.window<HicasDisplayWindow>(name);
@@ -675,20 +675,20 @@ private slots:
         // Logging from the display: both are fed by the display stream.
         QDir(env.folder()).mkdir("logs");
         settings::write("DataLog", "Path", env.folder() + "/logs/");
-        w->btnDataLog_Click();
+        w->showDataLog();
         QVERIFY(shared().DataLogHICAS);
-        auto *log = rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS);
+        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
         QVERIFY(log);
         QCOMPARE(log->parentWidget(), w);
         log->txtPath()->setText("display.log");
-        log->btnStart_Click();
+        log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
         // Browse keeps the display streaming.
         auto asker = std::make_shared<AnswerAsker>();
         logs::installSaveFileAsker(asker);
-        log->btnStop_Click();
-        log->btnBrowse_Click();
+        log->stop();
+        log->browse();
         logs::installSaveFileAsker(nullptr);
         w->lamp(4)->setText("x");
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
@@ -697,7 +697,7 @@ private slots:
         QCOMPARE(lines.first(), hicaslog::headerLine(false));
         QVERIFY(lines.size() >= 4);
         QVERIFY2(lines[1].endsWith(", 80, 150, 0.5, 0.05, On, Off, Off, Off, Off, On"), qPrintable(lines[1]));
-        grab(log, "frmDataLogHICAS-from-display");
+        grab(log, "HicasLoggingWindow-from-display");
         // Closing the logging window: the display goes on, without logging.
         log->close();
         QVERIFY(!shared().DataLogHICAS);
@@ -705,16 +705,16 @@ private slots:
         QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
 
         // Closing the display, with a logging window open: one reconnect, the buttons come back.
-        w->btnDataLog_Click();
-        log = rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS);
+        w->showDataLog();
+        log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
         log->txtPath()->setText("second.log");
-        log->btnStart_Click();
+        log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 1; }, 5000));
         w->close();
         QVERIFY2(waitFor([&] { return rig.idle(); }, 5000),
                  qPrintable(QString("state %1, HICAS %2").arg(rig.link.ReadMode).arg(rig.view.hicas)));
         QVERIFY(!shared().DataLogHICAS);
-        QVERIFY(!rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS));
+        QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS));
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);
     }
 
@@ -730,10 +730,10 @@ private slots:
         speed.setVAlert(true);
         speed.setWarnVal(60);
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
-        rig.units.btnDataDisplayHICAS_Click();
-        auto *w = rig.window<frmDataDisplayHICASmodern>(HicasAirBagChains::kDataDisplayHICASmodern);
+        rig.units.showHicasDisplay();
+        auto *w = rig.window<HicasModernDisplay>(HicasAirBagChains::kDataDisplayHICASmodern);
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->gauge(1)->alertOn(); }, 5000));
         // The face's background, left of the scale and above the foot band.
@@ -765,25 +765,25 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         settings::write("DataLog", "Path", env.folder() + "/");
-        rig.units.btnDataLoggingHICAS_Click();
-        auto *log = rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS);
+        rig.units.showHicasLogging();
+        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
         QVERIFY(log);
         QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
         log->txtPath()->setText("only.log");
-        log->btnStart_Click();
+        log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
         // Browse stops the stream while asking, then streams again.
         auto asker = std::make_shared<AnswerAsker>();
         asker->answer = env.folder() + "/next.log";
         logs::installSaveFileAsker(asker);
-        log->btnStop_Click();
-        log->btnBrowse_Click();
+        log->stop();
+        log->browse();
         logs::installSaveFileAsker(nullptr);
         QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
-        log->btnStart_Click();
+        log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 2; }, 5000));
         log->close();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
@@ -792,8 +792,8 @@ private slots:
         QVERIFY(env.messages->messages.empty());
 
         // Closed before its stream began: the unit is reconnected all the same.
-        rig.units.btnDataLoggingHICAS_Click();
-        rig.window<frmDataLogHICAS>(HicasAirBagChains::kDataLogHICAS)->close();
+        rig.units.showHicasLogging();
+        rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS)->close();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
     }
 
@@ -807,11 +807,11 @@ private slots:
         QVERIFY(sim.ready());
         startUp();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         for (bool modern : {false, true}) {
             shared().Modern = modern;
-            rig.units.btnDataDisplayHICAS_Click();
+            rig.units.showHicasDisplay();
             auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kDataDisplayHICASmodern
                                                             : HicasAirBagChains::kDataDisplayHICAS);
             QVERIFY(w);

@@ -11,7 +11,7 @@
 #include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
-#include "units/ui/frmActiveTestHICAS.h"
+#include "units/ui/HicasActiveTestWindow.h"
 
 #include <QTest>
 
@@ -27,11 +27,11 @@ struct Rig {
     WindowsByName host;
     ConnectStates states{link, view};
     UnitConnect connect{link, view};
-    UnitFunctions units{link, view, host, [this] { connect.btnConnectHICAS_Click(); }, {}};
+    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); }, {}};
     Rig()
     {
         feature::registerWindow(HicasAirBagChains::kActiveTestHICAS,
-                                [this](QWidget *o) { return new frmActiveTestHICAS(o, &units); });
+                                [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig() { delete feature::find(HicasAirBagChains::kActiveTestHICAS); }
     bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == ConnectStates::kHicasIdle && !link.ending(); }
@@ -81,18 +81,18 @@ private slots:
         QVERIFY(startup::readPreferences(panels));
         getSetup();
         Rig rig;
-        rig.connect.btnConnectHICAS_Click();
+        rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }));
 
         for (const Case &c : kCases) {
             const QString name = QString::fromLatin1(c.name);
             QVERIFY2(waitFor([&] { return rig.idle(); }), qPrintable(name));
-            rig.units.btnActiveTestHICAS_Click();
-            auto *w = qobject_cast<frmActiveTestHICAS *>(feature::find(HicasAirBagChains::kActiveTestHICAS));
+            rig.units.showHicasActiveTest();
+            auto *w = qobject_cast<HicasActiveTestWindow *>(feature::find(HicasAirBagChains::kActiveTestHICAS));
             QVERIFY2(w, qPrintable(name));
             const int mark = SimUnits::traceLines(trace);
             QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
-            w->btnSimulatedDrive_Click();
+            w->startSimulatedDrive();
             QVERIFY2(waitFor([&] { return rig.link.ReadMode == c.state; }), qPrintable(name));
             w->close();
             QVERIFY(waitFor([&] { return !feature::find(HicasAirBagChains::kActiveTestHICAS); }));

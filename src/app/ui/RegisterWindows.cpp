@@ -1,29 +1,29 @@
 #include "app/ui/RegisterWindows.h"
 
-#include "app/ui/Form2.h"
+#include "app/ui/MainWindow.h"
 #include "common/ui/FeatureWindows.h"
-#include "display/ui/Form1.h"
+#include "display/ui/ClassicDataDisplay.h"
 #include "driving/ui/WideBandFunctions.h"
-#include "driving/ui/frmTimeTrial.h"
-#include "driving/ui/frmTrip.h"
-#include "display/ui/frmDashboard.h"
-#include "display/ui/frmDashboardModern.h"
-#include "display/ui/frmDataDisplayModern.h"
-#include "link/ui/Form3.h"
-#include "logs/ui/frmDataLog.h"
-#include "logs/ui/frmDataReplay.h"
-#include "logs/ui/frmDataReplayModern.h"
-#include "logs/ui/frmLogAnalyzer.h"
-#include "settings/ui/frmColor.h"
-#include "settings/ui/frmDashSetup.h"
-#include "settings/ui/frmParamSettings.h"
-#include "settings/ui/frmPreferences.h"
-#include "settings/ui/frmSettings.h"
-#include "tools/ui/frmAdrWatch.h"
-#include "tools/ui/frmMapTrace.h"
-#include "tools/ui/frmRomData.h"
-#include "tools/ui/frmActiveTest.h"
-#include "tools/ui/frmSelfDiag.h"
+#include "driving/ui/SpeedTrialWindow.h"
+#include "driving/ui/TripComputerWindow.h"
+#include "display/ui/ClassicDashboard.h"
+#include "display/ui/ModernDashboard.h"
+#include "display/ui/ModernDataDisplay.h"
+#include "link/ui/CommSettingsDialog.h"
+#include "logs/ui/EngineLoggingWindow.h"
+#include "logs/ui/ClassicReplayWindow.h"
+#include "logs/ui/ModernReplayWindow.h"
+#include "logs/ui/LogAnalyserWindow.h"
+#include "settings/ui/GaugeColoursDialog.h"
+#include "settings/ui/DashboardSettingsDialog.h"
+#include "settings/ui/ParameterSettingsDialog.h"
+#include "settings/ui/PreferencesDialog.h"
+#include "settings/ui/DisplaySettingsDialog.h"
+#include "tools/ui/AddressWatchWindow.h"
+#include "tools/ui/MapTraceWindow.h"
+#include "tools/ui/RomReadWindow.h"
+#include "tools/ui/ActiveTestWindow.h"
+#include "tools/ui/EngineCodesWindow.h"
 #include "units/ui/UnitWindows.h"
 
 namespace {
@@ -32,43 +32,43 @@ namespace {
 // window exists (or after it is gone) they get none and send nothing.
 EcuLink *mainLink()
 {
-    Form2 *main = Form2::instance();
+    MainWindow *main = MainWindow::instance();
     return main ? &main->link() : nullptr;
 }
 
-MainView *mainView() { return Form2::instance(); }
+MainView *mainView() { return MainWindow::instance(); }
 
 } // namespace
 
 void registerFeatureWindows()
 {
-    feature::registerWindow(QStringLiteral("Form3"), [](QWidget *owner) { return new Form3(owner); });
-    feature::registerWindow(QStringLiteral("Form1"), [](QWidget *owner) { return Form1::create(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmDashboard"), [](QWidget *owner) { return new frmDashboard(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("CommSettingsDialog"), [](QWidget *owner) { return new CommSettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink()); });
     // The anti-aliased windows come back empty when their drawing session cannot start.
-    feature::registerWindow(QStringLiteral("frmDashboardModern"),
-                            [](QWidget *owner) { return frmDashboardModern::create(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmDataDisplayModern"),
-                            [](QWidget *owner) { return frmDataDisplayModern::create(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmDataLog"), [](QWidget *owner) { return new frmDataLog(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmSelfDiag"), [](QWidget *owner) { return new frmSelfDiag(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmActiveTest"),
-                            [](QWidget *owner) { return new frmActiveTest(owner, mainLink(), mainView()); });
-    feature::registerWindow(QStringLiteral("frmRomData"), [](QWidget *owner) { return new frmRomData(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmAdrWatch"), [](QWidget *owner) { return new frmAdrWatch(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmMapTrace"),
-                            [](QWidget *owner) { return new frmMapTrace(owner, mainLink(), mainView()); });
-    feature::registerWindow(QStringLiteral("frmSettings"), [](QWidget *owner) { return new frmSettings(owner); });
-    feature::registerWindow(QStringLiteral("frmDashSetup"), [](QWidget *owner) { return new frmDashSetup(owner); });
-    feature::registerWindow(QStringLiteral("frmParamSettings"),
-                            [](QWidget *owner) { return new frmParamSettings(owner); });
-    feature::registerWindow(QStringLiteral("frmPreferences"), [](QWidget *owner) { return new frmPreferences(owner); });
-    feature::registerWindow(QStringLiteral("frmColor"), [](QWidget *owner) { return new frmColor(owner); }, true);
-    feature::registerWindow(QStringLiteral("frmTimeTrial"), [](QWidget *owner) { return new frmTimeTrial(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmTrip"), [](QWidget *owner) { return new frmTrip(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("frmDataReplay"), &frmDataReplay::create);
-    feature::registerWindow(QStringLiteral("frmDataReplayModern"), &frmDataReplayModern::create);
-    feature::registerWindow(QStringLiteral("frmLogAnalyzer"), [](QWidget *owner) { return new frmLogAnalyzer(owner); });
+    feature::registerWindow(QStringLiteral("ModernDashboard"),
+                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("ModernDataDisplay"),
+                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("ActiveTestWindow"),
+                            [](QWidget *owner) { return new ActiveTestWindow(owner, mainLink(), mainView()); });
+    feature::registerWindow(QStringLiteral("RomReadWindow"), [](QWidget *owner) { return new RomReadWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("MapTraceWindow"),
+                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainView()); });
+    feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
+                            [](QWidget *owner) { return new ParameterSettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner); });
+    feature::registerWindow(QStringLiteral("GaugeColoursDialog"), [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
+    feature::registerWindow(QStringLiteral("SpeedTrialWindow"), [](QWidget *owner) { return new SpeedTrialWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("ClassicReplayWindow"), &ClassicReplayWindow::create);
+    feature::registerWindow(QStringLiteral("ModernReplayWindow"), &ModernReplayWindow::create);
+    feature::registerWindow(QStringLiteral("LogAnalyserWindow"), [](QWidget *owner) { return new LogAnalyserWindow(owner); });
     registerUnitWindows();
     registerWideBandWindows();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kDataLogWindow = QStringLiteral("frmDataLog");
+const QString kDataLogWindow = QStringLiteral("EngineLoggingWindow");
 
 // Client area the windows open with: 14070 by 11010 twips.
 constexpr int kInitialWidthTwips = 14070;
@@ -48,8 +48,8 @@ DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link) : QWidget(ow
         lblOnOff_[std::size_t(k)] = makeLampLabel(this, true);
         lblRegister_[std::size_t(k)] = makeLampLabel(this, false);
     }
-    connect(btnDataLog_, &QPushButton::clicked, this, &DataDisplayWindow::btnDataLog_Click);
-    connect(btnActiveTest_, &QPushButton::clicked, this, &DataDisplayWindow::btnActiveTest_Click);
+    connect(btnDataLog_, &QPushButton::clicked, this, &DataDisplayWindow::showDataLog);
+    connect(btnActiveTest_, &QPushButton::clicked, this, &DataDisplayWindow::showActiveTest);
     setFocusPolicy(Qt::StrongFocus);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
 }
@@ -186,9 +186,9 @@ void DataDisplayWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void DataDisplayWindow::btnActiveTest_Click() { feature::show(QStringLiteral("frmActiveTest"), this); }
+void DataDisplayWindow::showActiveTest() { feature::show(QStringLiteral("ActiveTestWindow"), this); }
 
-void DataDisplayWindow::btnDataLog_Click()
+void DataDisplayWindow::showDataLog()
 {
     // Logging joins the display's stream only while it runs (not while its registers are
     // asked for, nor during an active test), and only with a logging window to take the frames.

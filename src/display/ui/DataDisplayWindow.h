@@ -60,8 +60,8 @@ protected:
 
 private:
     void unload();
-    void btnActiveTest_Click();
-    void btnDataLog_Click();
+    void showActiveTest();
+    void showDataLog();
 
     std::array<AutoSizeLabel *, kLampRows> lblOnOff_{};
     std::array<AutoSizeLabel *, kLampRows> lblRegister_{};

@@ -90,12 +90,12 @@ void BarLine::paintEvent(QPaintEvent *)
                      QPointF(twips::toPixelsF(x2_), twips::toPixelsF(y2_)) - origin);
 }
 
-void EconBar::Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
+void EconBar::Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
                     AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
                     BarLine &EdgeLine, std::int32_t Min, std::int32_t Max)
 {
-    pic1_ = &Pic1;
-    pic2_ = &Pic2;
+    pic1_ = &container;
+    pic2_ = &bar;
     lines_[0] = &Line0;
     lines_[1] = &Line1;
     lines_[2] = &Line2;
@@ -114,13 +114,13 @@ void EconBar::Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, 
         return;
     }
     laidOut_ = true;
-    const double left = Pic1.leftTwips(), top = Pic1.topTwips();
-    const double width = Pic1.widthTwips(), height = Pic1.heightTwips();
+    const double left = container.leftTwips(), top = container.topTwips();
+    const double width = container.widthTwips(), height = container.heightTwips();
     scaleFactor_ = float(height / double(std::int64_t(Max) - Min));
     const std::int64_t step = (std::int64_t(Max) - Min) / 3;
 
-    Pic2.setRectTwips(0, Pic2.topTwips(), width, height);
-    EdgeLine.setX2(Pic2.widthTwips());
+    bar.setRectTwips(0, bar.topTwips(), width, height);
+    EdgeLine.setX2(bar.widthTwips());
 
     Line3.setY(top);
     Line0.setY(top + height);

@@ -50,13 +50,13 @@ private:
 };
 
 // A vertical bar gauge made of controls its window owns: it only places them.
-// The container Pic1 holds the bar Pic2, whose top edge carries EdgeLine; four
+// The container container holds the bar bar, whose top edge carries EdgeLine; four
 // grid lines with their scale labels mark the minimum, the thirds and the maximum.
 class EconBar {
 public:
     // Lays out bar, lines and labels for the container's present size; the bar
     // itself moves only with the next Value. Max equal to or below Min lays out nothing.
-    void Setup(BarBox &Pic1, BarBox &Pic2, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
+    void Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
                AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
                BarLine &EdgeLine, std::int32_t Min, std::int32_t Max);
     // Places the bar for the current value.

@@ -3,8 +3,8 @@
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/PictureBox.h"
-#include "driving/ui/frmWBO2.h"
-#include "driving/ui/frmWBO2modern.h"
+#include "driving/ui/WideBandWindow.h"
+#include "driving/ui/ModernWideBandWindow.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kClassic = QStringLiteral("frmWBO2");
-const QString kModern = QStringLiteral("frmWBO2modern");
+const QString kClassic = QStringLiteral("WideBandWindow");
+const QString kModern = QStringLiteral("ModernWideBandWindow");
 
 void setLabelColour(QLabel *label, std::initializer_list<QPalette::ColorRole> roles, std::int32_t bgr)
 {
@@ -28,20 +28,20 @@ void setLabelColour(QLabel *label, std::initializer_list<QPalette::ColorRole> ro
 
 void registerWideBandWindows()
 {
-    feature::registerWindow(kClassic, [](QWidget *owner) { return new frmWBO2(owner); });
-    feature::registerWindow(kModern, &frmWBO2modern::create);
+    feature::registerWindow(kClassic, [](QWidget *owner) { return new WideBandWindow(owner); });
+    feature::registerWindow(kModern, &ModernWideBandWindow::create);
 }
 
 WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner)
     : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts)
 {
-    connect(tab_.connect, &QPushButton::clicked, this, [this] { btnConnect2_Click(); });
-    connect(tab_.afr, &QPushButton::clicked, this, [this] { btnAFR_Click(); });
+    connect(tab_.connect, &QPushButton::clicked, this, [this] { connectWideBand(); });
+    connect(tab_.afr, &QPushButton::clicked, this, [this] { showAirFuelRatio(); });
 }
 
 WideBandFunctions::~WideBandFunctions() = default;
 
-void WideBandFunctions::btnAFR_Click() { feature::show(shared().Modern ? kModern : kClassic, owner_); }
+void WideBandFunctions::showAirFuelRatio() { feature::show(shared().Modern ? kModern : kClassic, owner_); }
 
 QString WideBandFunctions::romVersion() const { return tab_.version->text(); }
 
@@ -69,16 +69,16 @@ void WideBandFunctions::setProgress2(int value) { tab_.activity->setValue(value)
 
 void WideBandFunctions::refreshWindows()
 {
-    if (auto *classic = qobject_cast<frmWBO2 *>(feature::find(kClassic)); classic && classic->isVisible())
+    if (auto *classic = qobject_cast<WideBandWindow *>(feature::find(kClassic)); classic && classic->isVisible())
         classic->WBO2show();
-    if (auto *modern = qobject_cast<frmWBO2modern *>(feature::find(kModern)); modern && modern->isVisible())
+    if (auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find(kModern)); modern && modern->isVisible())
         modern->WBO2show();
 }
 
 void WideBandFunctions::refreshStatus()
 {
-    if (auto *classic = qobject_cast<frmWBO2 *>(feature::find(kClassic)); classic && classic->isVisible())
+    if (auto *classic = qobject_cast<WideBandWindow *>(feature::find(kClassic)); classic && classic->isVisible())
         classic->showStatus();
-    if (auto *modern = qobject_cast<frmWBO2modern *>(feature::find(kModern)); modern && modern->isVisible())
+    if (auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find(kModern)); modern && modern->isVisible())
         modern->showStatus();
 }

@@ -28,9 +28,9 @@ public:
     WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner);
     ~WideBandFunctions() override;
 
-    void btnConnect2_Click() { link_.btnConnect2_Click(); }
-    void btnAFR_Click();
-    void closePort2() { link_.closePort2(); }
+    void connectWideBand() { link_.connectWideBand(); }
+    void showAirFuelRatio();
+    void closeWideBandPort() { link_.closeWideBandPort(); }
     WideBandLink &link() { return link_; }
 
     // WideBandView
@@ -52,5 +52,5 @@ private:
     WideBandLink link_;
 };
 
-// Makes frmWBO2 and frmWBO2modern known to the main window's window list.
+// Makes WideBandWindow and ModernWideBandWindow known to the main window's window list.
 void registerWideBandWindows();

@@ -60,9 +60,9 @@ DataLogWindow::DataLogWindow(QWidget *owner, const texts::Text &caption, const L
     btnStop_->setGeometry(rect(6360, 840, 1215, 375));
     btnStop_->setEnabled(false);
 
-    connect(btnBrowse_, &QPushButton::clicked, this, &DataLogWindow::btnBrowse_Click);
-    connect(btnStart_, &QPushButton::clicked, this, &DataLogWindow::btnStart_Click);
-    connect(btnStop_, &QPushButton::clicked, this, &DataLogWindow::btnStop_Click);
+    connect(btnBrowse_, &QPushButton::clicked, this, &DataLogWindow::browse);
+    connect(btnStart_, &QPushButton::clicked, this, &DataLogWindow::start);
+    connect(btnStop_, &QPushButton::clicked, this, &DataLogWindow::stop);
 }
 
 DataLogWindow::~DataLogWindow()
@@ -106,7 +106,7 @@ void DataLogWindow::setLogging(bool on)
     loggingChanged(on);
 }
 
-void DataLogWindow::btnBrowse_Click()
+void DataLogWindow::browse()
 {
     if (isLogging())
         return;
@@ -119,7 +119,7 @@ void DataLogWindow::btnBrowse_Click()
     }
 }
 
-void DataLogWindow::btnStart_Click()
+void DataLogWindow::start()
 {
     if (isLogging())
         return;
@@ -146,7 +146,7 @@ void DataLogWindow::btnStart_Click()
     logStarted();
 }
 
-void DataLogWindow::btnStop_Click()
+void DataLogWindow::stop()
 {
     if (!isLogging())
         return;
@@ -154,7 +154,7 @@ void DataLogWindow::btnStop_Click()
     setLogging(false);
 }
 
-void DataLogWindow::streamEnded() { btnStop_Click(); }
+void DataLogWindow::streamEnded() { stop(); }
 
 QString DataLogWindow::linkLost()
 {
@@ -197,7 +197,7 @@ void DataLogWindow::saveLogData()
     reportLater(text);
 }
 
-void DataLogWindow::Form_Unload()
+void DataLogWindow::shutDown()
 {
     if (unloaded_)
         return;
@@ -209,7 +209,7 @@ void DataLogWindow::Form_Unload()
 void DataLogWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    Form_Unload();
+    shutDown();
 }
 
 void DataLogWindow::keyPressEvent(QKeyEvent *event)

@@ -27,9 +27,9 @@ public:
     // LinkLossAware: a running log ends with every record it has.
     QString linkLost() override;
 
-    void btnBrowse_Click();
-    void btnStart_Click();
-    void btnStop_Click();
+    void browse();
+    void start();
+    void stop();
 
     bool isLogging() const;
     QGroupBox *frame2() const { return Frame2_; }
@@ -69,7 +69,7 @@ protected:
     void loadLocation();
     // The window's title and the captions of the file-location frame.
     void setLocationCaptions();
-    void Form_Unload();
+    void shutDown();
     bool unloaded() const { return unloaded_; }
 
     void closeEvent(QCloseEvent *event) override;

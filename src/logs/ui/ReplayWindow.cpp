@@ -108,12 +108,12 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
     progress_->setTextVisible(true);
     progress_->hide();
 
-    connect(btnBrowse_, &QPushButton::clicked, this, &ReplayWindow::btnBrowse_Click);
-    connect(btnPlay_, &QPushButton::clicked, this, &ReplayWindow::btnPlay_Click);
-    connect(btnStop_, &QPushButton::clicked, this, &ReplayWindow::btnStop_Click);
+    connect(btnBrowse_, &QPushButton::clicked, this, &ReplayWindow::browse);
+    connect(btnPlay_, &QPushButton::clicked, this, &ReplayWindow::play);
+    connect(btnStop_, &QPushButton::clicked, this, &ReplayWindow::stop);
     // Dragging the thumb shows the records live, as a release or a click does.
-    connect(scrollBar1_, &QScrollBar::valueChanged, this, &ReplayWindow::scrollBar1_Change);
-    connect(scrollBar2_, &QScrollBar::valueChanged, this, &ReplayWindow::scrollBar2_Change);
+    connect(scrollBar1_, &QScrollBar::valueChanged, this, &ReplayWindow::positionChanged);
+    connect(scrollBar2_, &QScrollBar::valueChanged, this, &ReplayWindow::speedChanged);
 
     setFocusPolicy(Qt::StrongFocus);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
@@ -127,7 +127,7 @@ bool ReplayWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && watched == parentWidget()->window() && (isReplaying() || loading_)) {
         stopReplay_ = true;
-        btnStop_Click();
+        stop();
         closePending_ = true;
         ownerClosing_ = true;
     }
@@ -183,7 +183,7 @@ QString ReplayWindow::askOpenFileName()
     return dialog.selectedFiles().constFirst();
 }
 
-void ReplayWindow::btnBrowse_Click()
+void ReplayWindow::browse()
 {
     if (loading_ || isReplaying())
         return;
@@ -320,7 +320,7 @@ void ReplayWindow::loadFailed(const QString &reason)
     btnBrowse_->setEnabled(true);
 }
 
-void ReplayWindow::btnPlay_Click()
+void ReplayWindow::play()
 {
     if (loading_ || !btnPlay_->isEnabled())
         return;
@@ -350,7 +350,7 @@ void ReplayWindow::btnPlay_Click()
     closePendingNow();
 }
 
-void ReplayWindow::btnStop_Click()
+void ReplayWindow::stop()
 {
     stopReplay_ = true;
     btnStop_->setEnabled(false);
@@ -358,7 +358,7 @@ void ReplayWindow::btnStop_Click()
     btnBrowse_->setEnabled(true);
 }
 
-void ReplayWindow::scrollBar1_Change(int value)
+void ReplayWindow::positionChanged(int value)
 {
     // The bar's last unit may reach past the last record: it shows the last record.
     const std::int64_t p = std::min<std::int64_t>(std::int64_t(value) * posStep_, std::max(1, recCount()));
@@ -369,7 +369,7 @@ void ReplayWindow::scrollBar1_Change(int value)
     setDataDisplay();
 }
 
-void ReplayWindow::scrollBar2_Change(int value) { scrollBar2_->setToolTip(replay::speedTip(value)); }
+void ReplayWindow::speedChanged(int value) { scrollBar2_->setToolTip(replay::speedTip(value)); }
 
 void ReplayWindow::setDataDisplay()
 {
@@ -417,10 +417,10 @@ replay::ReplayLayout ReplayWindow::currentLayout() const
 void ReplayWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    arrangeControls();
 }
 
-void ReplayWindow::Form_Resize()
+void ReplayWindow::arrangeControls()
 {
     using replay::ReplayLayout;
     paintWindow();

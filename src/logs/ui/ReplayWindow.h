@@ -27,9 +27,9 @@ public:
 
     ~ReplayWindow() override;
 
-    void btnBrowse_Click();
-    void btnPlay_Click();
-    void btnStop_Click();
+    void browse();
+    void play();
+    void stop();
     // Shows record replayPos on the gauges and lamps.
     void setDataDisplay();
     // Sets one lamp from a state text (only when it differs from what the lamp shows).
@@ -85,14 +85,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void Form_Resize();
+    void arrangeControls();
     void resetReplay();
     bool loadLogFile();
     bool loadStep(const logs::LoadProgress &where);
     void loadFailed(const QString &reason);
     void setReady(bool ready);
-    void scrollBar1_Change(int value);
-    void scrollBar2_Change(int value);
+    void positionChanged(int value);
+    void speedChanged(int value);
     QString askOpenFileName();
     // Ends a close that had to wait for the load or the play loop, once both have returned.
     void closePendingNow();

@@ -37,8 +37,8 @@ QHBoxLayout *SettingsDialog::saveCancelRow(ButtonRow row)
         b->setAutoDefault(false); // Enter in a list or a box must not save
         b->setMinimumWidth(90);
     }
-    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::btnSave_Click);
-    connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::btnCancel_Click);
+    connect(btnSave, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::cancel);
 
     auto *buttons = new QHBoxLayout;
     if (row == ButtonRow::BothRight)
@@ -92,7 +92,7 @@ void SettingsDialog::applyAndClose()
         close();
 }
 
-void SettingsDialog::btnCancel_Click() { close(); }
+void SettingsDialog::cancel() { close(); }
 
 void SettingsDialog::showEvent(QShowEvent *event)
 {

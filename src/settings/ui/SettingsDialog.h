@@ -18,8 +18,8 @@ class SettingsDialog : public QWidget {
     Q_OBJECT
 public:
     // Checks every field, stores them all (or nothing) and closes.
-    virtual void btnSave_Click() = 0;
-    void btnCancel_Click();
+    virtual void save() = 0;
+    void cancel();
 
 protected:
     enum class FirstFocus { Default, Save };

@@ -2,24 +2,24 @@
 
 #include "common/ui/FeatureWindows.h"
 #include "units/HicasAirBagChains.h"
-#include "units/ui/frmActiveTestHICAS.h"
-#include "units/ui/frmDataDisplayHICAS.h"
-#include "units/ui/frmDataDisplayHICASmodern.h"
-#include "units/ui/frmDataLogHICAS.h"
-#include "units/ui/frmDiscNoAirBag.h"
-#include "units/ui/frmSelfDiagAirBag.h"
-#include "units/ui/frmSelfDiagAirBagPast.h"
-#include "units/ui/frmSelfDiagHICAS.h"
+#include "units/ui/HicasActiveTestWindow.h"
+#include "units/ui/HicasClassicDisplay.h"
+#include "units/ui/HicasModernDisplay.h"
+#include "units/ui/HicasLoggingWindow.h"
+#include "units/ui/AirBagDiscNumberWindow.h"
+#include "units/ui/AirBagCodesWindow.h"
+#include "units/ui/AirBagPastCodesWindow.h"
+#include "units/ui/HicasCodesWindow.h"
 
 void registerUnitWindows()
 {
     using C = HicasAirBagChains;
-    feature::registerWindow(C::kSelfDiagHICAS, &frmSelfDiagHICAS::create);
-    feature::registerWindow(C::kSelfDiagAirBag, &frmSelfDiagAirBag::create);
-    feature::registerWindow(C::kSelfDiagAirBagPast, &frmSelfDiagAirBagPast::create);
-    feature::registerWindow(C::kDiscNoAirBag, &frmDiscNoAirBag::create);
-    feature::registerWindow(C::kActiveTestHICAS, &frmActiveTestHICAS::create);
-    feature::registerWindow(C::kDataDisplayHICAS, &frmDataDisplayHICAS::create);
-    feature::registerWindow(C::kDataDisplayHICASmodern, &frmDataDisplayHICASmodern::create);
-    feature::registerWindow(C::kDataLogHICAS, &frmDataLogHICAS::create);
+    feature::registerWindow(C::kSelfDiagHICAS, &HicasCodesWindow::create);
+    feature::registerWindow(C::kSelfDiagAirBag, &AirBagCodesWindow::create);
+    feature::registerWindow(C::kSelfDiagAirBagPast, &AirBagPastCodesWindow::create);
+    feature::registerWindow(C::kDiscNoAirBag, &AirBagDiscNumberWindow::create);
+    feature::registerWindow(C::kActiveTestHICAS, &HicasActiveTestWindow::create);
+    feature::registerWindow(C::kDataDisplayHICAS, &HicasClassicDisplay::create);
+    feature::registerWindow(C::kDataDisplayHICASmodern, &HicasModernDisplay::create);
+    feature::registerWindow(C::kDataLogHICAS, &HicasLoggingWindow::create);
 }

@@ -1,0 +1,369 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/EngineFunctions.h"
+#include "app/StartupSettings.h"
+#include "app/ui/AboutBox.h"
+#include "common/ProgramTitle.h"
+#include "common/SharedData.h"
+#include "common/ui/EscapeKey.h"
+#include "common/ui/FeatureWindows.h"
+#include "common/ui/WindowActivation.h"
+#include "lang/LangTable.h"
+#include "lang/Texts.h"
+#include "link/LinkLoss.h"
+#include "link/NoAnswer.h"
+#include "common/ui/StallNotice.h"
+#include "link/UnitIdentification.h"
+#include "params/Catalogue.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <utility>
+
+namespace {
+MainWindow *g_instance = nullptr;
+
+// The windows whose work rides on the link to a unit, unit by unit.
+const QStringList &engineWindows()
+{
+    static const QStringList names{
+        QStringLiteral("ClassicDataDisplay"),          QStringLiteral("ModernDataDisplay"),
+        QStringLiteral("ClassicDashboard"),   QStringLiteral("ModernDashboard"),
+        QStringLiteral("EngineLoggingWindow"),     QStringLiteral("EngineCodesWindow"),
+        QStringLiteral("ActiveTestWindow"),  QStringLiteral("RomReadWindow"),
+        QStringLiteral("AddressWatchWindow"),    QStringLiteral("MapTraceWindow"),
+        QStringLiteral("SpeedTrialWindow"),   QStringLiteral("TripComputerWindow"),
+    };
+    return names;
+}
+
+const QStringList &hicasWindows()
+{
+    static const QStringList names{
+        HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kDataDisplayHICAS,
+        HicasAirBagChains::kDataDisplayHICASmodern, HicasAirBagChains::kDataLogHICAS,
+        HicasAirBagChains::kActiveTestHICAS,
+    };
+    return names;
+}
+
+const QStringList &airBagWindows()
+{
+    static const QStringList names{
+        HicasAirBagChains::kSelfDiagAirBag, HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
+    };
+    return names;
+}
+
+const QStringList &unitFunctionWindows()
+{
+    static const QStringList names = engineWindows() + hicasWindows() + airBagWindows();
+    return names;
+}
+
+const QStringList &windowsOf(UnitConnect::Unit unit)
+{
+    switch (unit) {
+    case UnitConnect::Unit::Engine: return engineWindows();
+    case UnitConnect::Unit::Hicas: return hicasWindows();
+    case UnitConnect::Unit::AirBag: break;
+    }
+    return airBagWindows();
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::shared_ptr<WideBandControl> mts, QWidget *parent) : QMainWindow(parent), mts_(std::move(mts))
+{
+    g_instance = this;
+    escape_key::install(); // this window and every window it opens see Esc first
+    window_activation::install(); // and each takes the keyboard as it opens
+    layout_.build(this);
+    connectControls();
+    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
+}
+
+MainWindow::~MainWindow()
+{
+    shutDown();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+MainWindow *MainWindow::instance() { return g_instance; }
+
+void MainWindow::connectControls()
+{
+    using engine::Function;
+    auto onClick = [this](Button b, auto handler) {
+        connect(layout_.button(b), &QPushButton::clicked, this, handler);
+    };
+    auto startFunction = [this](Function f) { return [this, f] { engine::start(f, link_, *this); }; };
+    onClick(Button::DataDisplay, startFunction(Function::DataDisplay));
+    onClick(Button::DataLogging, startFunction(Function::DataLogging));
+    onClick(Button::DashBoard, startFunction(Function::DashBoard));
+    onClick(Button::Trip, startFunction(Function::Trip));
+    onClick(Button::SpeedTrial, startFunction(Function::SpeedTrial));
+    onClick(Button::SelfDiag, startFunction(Function::SelfDiag));
+    onClick(Button::RomData, startFunction(Function::RomData));
+    onClick(Button::AdrWatch, startFunction(Function::AdrWatch));
+    onClick(Button::MapTrace, startFunction(Function::MapTrace));
+    onClick(Button::ActiveTest, [this] {
+        // The engine buttons come back when the active-test window closes; without it, leave them.
+        if (!feature::available(QStringLiteral("ActiveTestWindow")))
+            return;
+        ident::disableECMbtns(*this);
+        feature::show(QStringLiteral("ActiveTestWindow"), this);
+    });
+    onClick(Button::DataReplay, [this] {
+        feature::show(shared().Modern ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
+    });
+    onClick(Button::LogAnalyzer, [this] { feature::show(QStringLiteral("LogAnalyserWindow"), this); });
+    onClick(Button::Connect, [this] { connectEngine(); });
+    onClick(Button::ConnectHICAS, [this] { connectHicas(); });
+    onClick(Button::ConnectAirbag, [this] { connectAirBag(); });
+    onClick(Button::DataDisplayHICAS, [this] { units_.showHicasDisplay(); });
+    onClick(Button::DataLoggingHICAS, [this] { units_.showHicasLogging(); });
+    onClick(Button::SelfDiagHICAS, [this] { units_.showHicasCodes(); });
+    onClick(Button::ActiveTestHICAS, [this] { units_.showHicasActiveTest(); });
+    onClick(Button::LogAnalyserHICAS, [this] { units_.showHicasLogAnalyser(); });
+    onClick(Button::SelfDiagAirBag, [this] { units_.showAirBagCodes(); });
+    onClick(Button::PastSelfDiagAirBag, [this] { units_.showAirBagPastCodes(); });
+    onClick(Button::DiscNoAirBag, [this] { units_.showAirBagDiscNumber(); });
+
+    const MainWindowLayout::Menus &m = layout_.menus();
+    auto onMenu = [this](QAction *action, const QString &window) {
+        connect(action, &QAction::triggered, this, [this, window] { feature::show(window, this); });
+    };
+    onMenu(m.mnuSetCom, QStringLiteral("CommSettingsDialog"));
+    onMenu(m.mnuSetDisplay, QStringLiteral("GaugeColoursDialog"));
+    onMenu(m.mnuPreferences, QStringLiteral("PreferencesDialog"));
+    onMenu(m.mnuSetup, QStringLiteral("DisplaySettingsDialog"));
+    onMenu(m.mnuDashboardSetup, QStringLiteral("DashboardSettingsDialog"));
+    onMenu(m.mnuParameterSettings, QStringLiteral("ParameterSettingsDialog"));
+    connect(m.mnuAbout, &QAction::triggered, this, [this] {
+        AboutBox about(this);
+        about.exec();
+    });
+
+    // A connect has ended the exchange and closed the port: the other units' windows go.
+    connect_.setBeforeWakeUp([this](UnitConnect::Unit unit) { closeUnitWindows(unit); });
+    connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
+    connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
+    connect(&link_, &EcuLink::answerOverdue, this, &MainWindow::showNoAnswer);
+    connect(&link_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);
+}
+
+void MainWindow::loadSettings(const QString &programFolder)
+{
+    if (!startup::writeDefaults(programFolder))
+        msgbox::show(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
+                         QDir::toNativeSeparators(settings::location()) + QLatin1Char('\n') +
+                         langText(texts::StoreInMemory),
+                     QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    SharedData &d = shared();
+    d.connected = false;
+    d.DataLogHICAS = false;
+    d.ActTestHICAS = false;
+    link_.Counter = 0;
+    loaded_ = true;
+    setStatusBar();
+}
+
+void MainWindow::setStatusBar()
+{
+    if (!lang::loadLang())
+        msgbox::show(langText(texts::LangNotLoaded), programTitle(), msgbox::Buttons::Ok,
+                     msgbox::Icon::Exclamation);
+    startup::StatusPanels panels;
+    for (int i = 0; i < 4; ++i)
+        panels[std::size_t(i)] = layout_.panel(i + 1)->text();
+    startup::readPreferences(panels);
+    layout_.setPanelTexts(panels);
+    getSetup();
+    for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})
+        setButtonEnabled(b, true);
+    layout_.setCaptions();
+    if (!startup::autoConnectWanted())
+        return;
+    // The window appears first: a port scan without a unit takes about a minute.
+    if (isVisible())
+        connectEngine();
+    else
+        connectWhenShown_ = true;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (connectWhenShown_) {
+        connectWhenShown_ = false;
+        QTimer::singleShot(0, this, [this] { connectEngine(); });
+    }
+}
+
+void MainWindow::connectEngine()
+{
+    closeWindowsLeftByLoss();
+    connect_.connectEngine();
+}
+
+void MainWindow::connectHicas()
+{
+    closeWindowsLeftByLoss();
+    connect_.connectHicas();
+}
+
+void MainWindow::connectAirBag()
+{
+    closeWindowsLeftByLoss();
+    connect_.connectAirBag();
+}
+
+void MainWindow::closeWindowsLeftByLoss()
+{
+    if (connect_.connecting())
+        return; // a reconnect run by a window's close, inside a connect: the windows are going
+    const QList<QPointer<QWidget>> windows = std::exchange(leftByLoss_, {});
+    for (const QPointer<QWidget> &w : windows) {
+        if (w)
+            w->close();
+        delete w.data(); // at once: the name must not find the closed window while the connect runs
+    }
+}
+
+void MainWindow::closeUnitWindows(std::optional<UnitConnect::Unit> keep)
+{
+    for (const QString &name : unitFunctionWindows()) {
+        if (keep && windowsOf(*keep).contains(name))
+            continue;
+        QPointer<QWidget> w = feature::find(name);
+        if (!w)
+            continue;
+        leftByLoss_.removeAll(w);
+        w->close();
+        delete w.data(); // at once: the name must not find the closed window while the connect runs
+    }
+}
+
+void MainWindow::endUnitWork()
+{
+    link_.closePort();
+    if (!unloaded_ && !link_.port().portOpen())
+        closeUnitWindows(std::nullopt);
+}
+
+void MainWindow::closeWideBandPort()
+{
+    if (wideBand_)
+        wideBand_->closeWideBandPort();
+}
+
+void MainWindow::shutDown()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // The chain under way ends the safe way, the unit is stopped, the port closes; a port
+    // scan or wake-up under way ends too: the program is going, its window hidden.
+    connect_.close();
+    closeWideBandPort();
+    link_.debugLog().close();
+    mts_->disconnectPort();
+}
+
+void MainWindow::linkLost()
+{
+    // The port scan tries the next port by itself; a closed program says nothing.
+    if (unloaded_ || connect_.scanning())
+        return;
+    linkloss::disableUnitFunctions(*this);
+    shared().connected = false;
+    // No unit is identified on a lost line.
+    setEcuNo(kNoPartNumber);
+    setEcuNoHICAS(kNoPartNumber);
+    QStringList notes;
+    // Feature windows are owned by this window, a logger opened from a display by the display.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *aware = dynamic_cast<LinkLossAware *>(w))
+            notes << aware->linkLost();
+    for (const QString &name : unitFunctionWindows())
+        if (QWidget *w = feature::find(name); w && !leftByLoss_.contains(w))
+            leftByLoss_ << w;
+    const int number = link_.port().commPort();
+    msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
+                 msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+}
+
+void MainWindow::showNoAnswer(bool overdue)
+{
+    // The port scan moves on to the next port by itself.
+    if (overdue && (unloaded_ || connect_.scanning()))
+        return;
+    if (overdue)
+        statusBar()->showMessage(langText(texts::LinkNoAnswer));
+    else
+        statusBar()->clearMessage();
+    const QString text = overdue ? langText(texts::WindowNoAnswer) : QString();
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *view = dynamic_cast<NoAnswerView *>(w))
+            view->showNoAnswer(text);
+}
+
+void MainWindow::showStreamStalled(bool stalled)
+{
+    const QString text = stalled ? langText(texts::StreamStalled) : QString();
+    for (const char *name : {"ClassicDataDisplay", "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "HicasClassicDisplay",
+                             "HicasModernDisplay", "EngineLoggingWindow", "HicasLoggingWindow"})
+        stallnotice::show(feature::find(QString::fromLatin1(name)), text);
+}
+
+// Esc closes the main window whichever of its controls has the focus, and with it the program.
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!unloaded_ && link_.port().portOpen()) {
+        // The unit is stopped first, a few seconds when it no longer answers: nothing in
+        // this window or the windows it opened may start anything meanwhile.
+        setEnabled(false);
+        statusBar()->showMessage(langText(texts::StoppingUnit));
+        statusBar()->repaint();
+    }
+    shutDown();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::setButtonEnabled(Button button, bool enabled) { layout_.button(button)->setEnabled(enabled); }
+
+bool MainWindow::buttonEnabled(Button button) const { return layout_.button(button)->isEnabled(); }
+
+void MainWindow::setMenuEnabled(MenuEntry entry, bool enabled) { layout_.menuAction(entry)->setEnabled(enabled); }
+
+QString MainWindow::ecuNo() const { return layout_.lblEcuNo()->text(); }
+
+void MainWindow::setEcuNo(const QString &text) { layout_.lblEcuNo()->setText(text); }
+
+QString MainWindow::ecuNoHICAS() const { return layout_.lblECUnoHICAS()->text(); }
+
+void MainWindow::setEcuNoHICAS(const QString &text) { layout_.lblECUnoHICAS()->setText(text); }
+
+QObject *MainWindow::showWindow(const QString &name) { return feature::show(name, this); }
+
+QObject *MainWindow::findWindow(const QString &name) const { return feature::find(name); }

@@ -1,0 +1,99 @@
+#pragma once
+#include "app/ServiceChains.h"
+#include "app/ui/MainWindowLayout.h"
+#include "display/LiveDataStates.h"
+#include "driving/InnovateSerialControl.h"
+#include "driving/ui/WideBandFunctions.h"
+#include "link/ConnectStates.h"
+#include "link/EcuLink.h"
+#include "link/MainView.h"
+#include "link/UnitConnect.h"
+#include "link/WindowHost.h"
+#include "units/UnitFunctions.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+// The main window: starts the program, owns the link to the units, and holds
+// the function buttons, menus and status bar.
+class MainWindow : public QMainWindow, public MainView, public WindowHost, public MainCommands {
+    Q_OBJECT
+public:
+    // `mts`: the Innovate controllers' control, over the serial devices unless a test gives another.
+    explicit MainWindow(std::shared_ptr<WideBandControl> mts = std::make_shared<InnovateSerialControl>(),
+                   QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The program's one main window (nullptr before it exists).
+    static MainWindow *instance();
+
+    EcuLink &link() override { return link_; }
+    MainWindowLayout &controls() { return layout_; }
+    WideBandControl &mts() override { return *mts_; }
+    WideBandFunctions &wideBand() { return *wideBand_; }
+
+    // Settings pass, run state cleared, then setStatusBar. An automatic
+    // connection waits until the window is shown.
+    void loadSettings(const QString &programFolder);
+    void setStatusBar() override;
+
+    // Each closes first the windows a lost line left open (see linkLost).
+    void connectEngine() override;
+    void connectHicas();
+    void connectAirBag();
+    void closeWideBandPort();
+    void endUnitWork() override;
+
+    // MainView
+    void setButtonEnabled(Button button, bool enabled) override;
+    bool buttonEnabled(Button button) const override;
+    void setMenuEnabled(MenuEntry entry, bool enabled) override;
+    QString ecuNo() const override;
+    void setEcuNo(const QString &text) override;
+    QString ecuNoHICAS() const override;
+    void setEcuNoHICAS(const QString &text) override;
+
+    // WindowHost
+    QObject *showWindow(const QString &name) override;
+    QObject *findWindow(const QString &name) const override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void connectControls();
+    void shutDown();
+    // The line failed: say so once, switch the unit functions off, let windows end their work.
+    void linkLost();
+    // Closes the unit function windows left open through a lost line: their chains died
+    // with it. With the port still shut their closing sends nothing and reconnects nothing,
+    // and the new connection starts with every function window closed.
+    void closeWindowsLeftByLoss();
+    // Closes, at once, the function windows of every unit but `keep` (all with nullopt). Run
+    // with the port closed, so that their closing sends nothing and reconnects nothing.
+    void closeUnitWindows(std::optional<UnitConnect::Unit> keep);
+    // An awaited answer is overdue (or came after all): said on the status bar and in the
+    // windows that wait on the unit.
+    void showNoAnswer(bool overdue);
+    // The live windows say so while the stream brings no frames.
+    void showStreamStalled(bool stalled);
+
+    MainWindowLayout layout_;
+    EcuLink link_;
+    ConnectStates states_{link_, *this};
+    UnitConnect connect_{link_, *this};
+    UnitFunctions units_{link_, *this, *this, [this] { connectHicas(); }, [this] { connectAirBag(); }};
+    LiveDataStates liveData_{link_, *this, *this};
+    ServiceChains serviceChains_{link_, *this, *this};
+    std::shared_ptr<WideBandControl> mts_;
+    WideBandFunctions *wideBand_ = nullptr; // a child of the window
+    bool loaded_ = false;
+    bool connectWhenShown_ = false;
+    bool unloaded_ = false;
+    QList<QPointer<QWidget>> leftByLoss_;
+};

@@ -1,0 +1,127 @@
+#include "display/ui/ClassicDataDisplay.h"
+
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The catalogue entry of display cell i, or nullptr when the cell names none.
+const GaugeInfo *cellEntry(int i)
+{
+    const int index = catalogueIndex(shared().GaugeSel[std::size_t(i)]);
+    return index < 0 ? nullptr : &shared().ParamCatalogue[std::size_t(index)];
+}
+
+void setButtonBack(QPushButton *button, std::int32_t bgr)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colourFromBgr(bgr, palette));
+    button->setPalette(palette);
+}
+
+} // namespace
+
+ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
+{
+    setObjectName(QStringLiteral("ClassicDataDisplay"));
+    for (int i = 0; i < kCells; ++i) {
+        auto *pic = new PictureBox(this);
+        pic->setAutoRedraw(true);
+        picGauge_[std::size_t(i)] = pic;
+        Line1_[std::size_t(i)] = pic->addLine();
+        lblValue_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
+        lblMax_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
+        lblName_[std::size_t(i)] = new AutoSizeLabel(pic);
+        connect(lblMax_[std::size_t(i)], &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
+        pic->lower(); // beneath the lamp rows, which reach into the lowest row's place
+    }
+    loadSettings();
+}
+
+ClassicDataDisplay::~ClassicDataDisplay() = default;
+
+void ClassicDataDisplay::loadSettings()
+{
+    SharedData &data = shared();
+    for (int k = 0; k < kLampRows; ++k)
+        data.LampText[std::size_t(k)].clear();
+    getColours();
+    for (int i = 0; i < kCells; ++i)
+        if (const GaugeInfo *entry = cellEntry(i))
+            lblName_[std::size_t(i)]->setText(entry->Name());
+    loadLamps();
+    setCaptions();
+}
+
+void ClassicDataDisplay::getColours() { colours_ = GaugeColours::read(); }
+
+SpeedometerGauge &ClassicDataDisplay::gaugeAt(int i)
+{
+    auto &gauge = gauges[std::size_t(i)];
+    if (!gauge)
+        gauge = std::make_unique<SpeedometerGauge>();
+    return *gauge;
+}
+
+void ClassicDataDisplay::resizeEvent(QResizeEvent *event)
+{
+    DataDisplayWindow::resizeEvent(event);
+    arrangeControls();
+}
+
+void ClassicDataDisplay::arrangeControls()
+{
+    const GaugeColours &c = colours_;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colourFromBgr(c.GaugeWindow, palette));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setButtonBack(btnDataLog(), c.GaugeWindow);
+    setButtonBack(btnActiveTest(), c.GaugeWindow);
+
+    const DisplayLayout layout = currentLayout();
+    if (!layout.cellsFit())
+        return;
+    for (int i = 0; i < kCells; ++i) {
+        PictureBox *pic = picGauge_[std::size_t(i)];
+        pic->setGeometry(DisplayLayout::toPixels(layout.cell(i)));
+        pic->setBackColor(c.GaugeBack);
+        pic->setForeColor(c.GaugeDigits);
+        lblMax_[std::size_t(i)]->setForeColor(c.GaugeMax);
+        lblValue_[std::size_t(i)]->setForeColor(c.GaugeValue);
+        lblName_[std::size_t(i)]->setForeColor(c.GaugeName);
+        Line1_[std::size_t(i)]->setBorderColor(c.GaugeNeedle);
+    }
+    if (!placeButtonsAndLamps(layout))
+        return;
+    for (int k = 0; k < kLampRows; ++k) {
+        lblRegister(k)->setForeColor(c.GaugeRegister);
+        lblOnOff(k)->setForeColor(c.GaugeRegister);
+    }
+    for (int i = 0; i < kCells; ++i) {
+        const GaugeInfo *entry = cellEntry(i);
+        if (!entry)
+            continue;
+        gaugeAt(i).Setup(picGauge_[std::size_t(i)], Line1_[std::size_t(i)], lblMax_[std::size_t(i)],
+                         lblValue_[std::size_t(i)], lblName_[std::size_t(i)], entry->minVal(), entry->maxVal(),
+                         entry->warnVal(), entry->tickerNum(), entry->subTickerNum(),
+                         std::int16_t(entry->decPointNum()), entry->vAlert());
+    }
+}
+
+void ClassicDataDisplay::setDataDisplay()
+{
+    const SharedData &data = shared();
+    for (int i = 0; i < kCells; ++i) {
+        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        if (index >= 0 && gauges[std::size_t(i)])
+            gauges[std::size_t(i)]->setValue(data.ParamValues[std::size_t(index)]);
+    }
+    showLamps();
+}
+
+void ClassicDataDisplay::resetPeak(int index) { lblMax_[std::size_t(index)]->setText(QStringLiteral("0")); }

@@ -1,0 +1,200 @@
+#include "display/ui/ModernDashboard.h"
+
+#include "common/ProgramTitle.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/Beeper.h"
+#include "display/ui/FilledShape.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/ReadingLabel.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr std::uint32_t kFaceBack = 0xFF000000;  // opaque black, 0xAARRGGBB
+constexpr std::int32_t kWindowText = -2147483640; // system colour 8
+
+const GaugeInfo *dashParam(int i)
+{
+    const int index = catalogueIndex(shared().DashSel[i]);
+    return index < 0 ? nullptr : &shared().ParamCatalogue[index];
+}
+
+void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
+{
+    setObjectName(QStringLiteral("ModernDashboard"));
+    setAutoFillBackground(true);
+    paint(this, QPalette::Window, Qt::black);
+    for (int i = 0; i < 2; ++i) {
+        pics_[i] = new QWidget(this);
+        pics_[i]->setAutoFillBackground(true);
+        paint(pics_[i], QPalette::Window, Qt::black);
+        auto *value = new ReadingLabel(QStringLiteral("0"), pics_[i]);
+        QFont font(QStringLiteral("Arial Narrow"));
+        font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                          QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+        font.setPointSizeF(9.75);
+        font.setBold(true);
+        value->setFont(font);
+        value->setAlignment(Qt::AlignCenter);
+        // The reading keeps its double clicks: only the gauge face closes the window.
+        value->setAttribute(Qt::WA_NoMousePropagation);
+        value->setAutoFillBackground(true);
+        paint(value, QPalette::Window, Qt::black);
+        paint(value, QPalette::WindowText, Qt::white);
+        values_[i] = value;
+    }
+    // The areas first, so the captions lie above them.
+    for (int i = 0; i < 2; ++i) {
+        alertAreas_[i] = new FilledShape(this);
+        alertAreas_[i]->setFillColor(dash::kBlack);
+        alertAreas_[i]->setBorderColor(kWindowText);
+    }
+    for (int i = 0; i < 2; ++i) {
+        alertLabels_[i] = new AutoSizeLabel(this);
+        alertLabels_[i]->setFontName(QStringLiteral("Arial"));
+        alertLabels_[i]->setForeColor(0xFFFFFF);
+    }
+    loadSettings();
+    setWindowState(Qt::WindowMaximized);
+}
+
+ModernDashboard::~ModernDashboard() = default;
+
+QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link)
+{
+    auto *window = new ModernDashboard(owner, link);
+    if (window->loaded())
+        return window;
+    // Never shown: the chain that asked for it finds no window and sends the stop itself,
+    // before anything else reaches the unit.
+    window->shutDown(false);
+    delete window;
+    return nullptr;
+}
+
+void ModernDashboard::loadSettings()
+{
+    if (!session_.start()) {
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
+                     msgbox::Buttons::Ok, msgbox::Icon::Critical);
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (const GaugeInfo *p = dashParam(i))
+            gauges_[i].Setup(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
+                             std::uint8_t(p->decPointNum()), p->vAlert());
+    limits_ = dash::readLimits();
+    setCaptions();
+    loaded_ = true;
+}
+
+void ModernDashboard::setCaptions()
+{
+    alertLabels_[0]->setText(langText(texts::DashRpmAlert));
+    alertLabels_[1]->setText(langText(texts::DashSpeedAlert));
+    setWindowTitle(langText(texts::DashCaption));
+}
+
+void ModernDashboard::arrangeControls()
+{
+    const auto l = dash::Layout::of(width() * twips::kPerPixel, height() * twips::kPerPixel);
+    auto place = [](QWidget *w, double left, double top, double width, double height) {
+        w->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
+    };
+    for (int i = 0; i < 2; ++i)
+        place(pics_[i], i * l.colW, 0, l.colW, l.gaugeH);
+    for (int i = 0; i < 2; ++i) {
+        alertAreas_[i]->setGeometryTwips(i * l.colW, l.gaugeH, l.colW, l.alertH);
+        AutoSizeLabel *caption = alertLabels_[i];
+        caption->setFontSize(l.captionPoints());
+        caption->setLeft(l.captionLeft(i, caption->widthTwips()));
+        caption->setTop(l.captionTop(caption->heightTwips()));
+    }
+    // The faces are redrawn for the new size with the readings and the alert look they hold.
+    if (loaded_)
+        for (ModernGauge &gauge : gauges_)
+            gauge.redrawFace(kFaceBack);
+}
+
+void ModernDashboard::setDashDisplay()
+{
+    if (!loaded_)
+        return;
+    const auto &values = shared().ParamValues;
+    for (int i = 0; i < 2; ++i)
+        if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)
+            gauges_[i].Value(values[index]);
+    // The alerts follow engine and vehicle speed, whatever the gauges show.
+    alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
+    alert(dash::Alert::Speed, values[6], limits_.speed, 1);
+}
+
+void ModernDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)
+{
+    const dash::AlertStep step = dash::alertStep(which, value, limit, alertAreas_[area]->fillColor(), dash::kBlack);
+    if (step.beep)
+        beeper::current().beep();
+    if (step.fill)
+        alertAreas_[area]->setFillColor(*step.fill);
+}
+
+void ModernDashboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeControls();
+}
+
+void ModernDashboard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    unloaded_ = false;
+    // Shown without going through create(): close at once, as the failed load asks.
+    if (!loaded_)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void ModernDashboard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+// Double clicks on the gauges, the areas and the captions come here too: none of them takes one.
+void ModernDashboard::mouseDoubleClickEvent(QMouseEvent *) { close(); }
+
+void ModernDashboard::closeEvent(QCloseEvent *event)
+{
+    shutDown(true);
+    event->accept();
+}
+
+void ModernDashboard::shutDown(bool sendStop)
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    session_.shutdown();
+    if (!sendStop)
+        return;
+    if (link_)
+        link_->endChain();
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include "display/DashAlerts.h"
+#include "display/DrawingSession.h"
+#include "display/ui/ModernGauge.h"
+#include "link/WindowHost.h"
+
+#include "link/EcuLink.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class AutoSizeLabel;
+class FilledShape;
+class QLabel;
+
+// The dashboard in the anti-aliased look: the classic dashboard's two gauges, alert areas,
+// alerts and closing, drawn with two arc gauges on a black window.
+class ModernDashboard : public QWidget, public DashDisplay {
+    Q_OBJECT
+public:
+    explicit ModernDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    ~ModernDashboard() override;
+
+    // The window, or nullptr when its drawing session would not start: the failure has been
+    // reported and the window is gone, so the opening chain goes back to idle itself.
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr);
+
+    void setDashDisplay() override;
+
+    // False when the drawing session failed to start: no gauge is set up, no limit read.
+    bool loaded() const { return loaded_; }
+    QWidget *picGauge(int i) const { return pics_[i]; }
+    QLabel *lblValue(int i) const { return values_[i]; }
+    AutoSizeLabel *lblAlert(int i) const { return alertLabels_[i]; }
+    FilledShape *sqAlert(int i) const { return alertAreas_[i]; }
+    const ModernGauge &gauge(int i) const { return gauges_[i]; }
+    dash::Limits limits() const { return limits_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadSettings();
+    void arrangeControls();
+    void shutDown(bool sendStop);
+    void setCaptions();
+    void alert(dash::Alert which, float value, std::int16_t limit, int area);
+
+    DrawingSession session_;
+    std::array<QWidget *, 2> pics_{};
+    std::array<QLabel *, 2> values_{};
+    std::array<AutoSizeLabel *, 2> alertLabels_{};
+    std::array<FilledShape *, 2> alertAreas_{};
+    std::array<ModernGauge, 2> gauges_;
+    dash::Limits limits_;
+    bool loaded_ = false;
+    QPointer<EcuLink> link_;
+    bool unloaded_ = false;
+};

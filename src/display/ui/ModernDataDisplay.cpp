@@ -1,0 +1,149 @@
+#include "display/ui/ModernDataDisplay.h"
+
+#include "common/ProgramTitle.h"
+#include "common/SharedData.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/ReadingLabel.h"
+#include "params/CatalogueRows.h"
+#include "platform/MessageBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::uint32_t kFaceBlack = 0xFF000000;
+constexpr std::int32_t kButtonGrey = 0x404040;
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kBlack = 0x000000;
+
+void setColours(QWidget *widget, QPalette::ColorRole backRole, const QColor &back, QPalette::ColorRole textRole,
+                const QColor &text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(backRole, back);
+    palette.setColor(textRole, text);
+    widget->setPalette(palette);
+}
+
+// Decimals go to the gauge as a byte: a stored override outside that range falls back to
+// the parameter's built-in decimals.
+std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
+{
+    const std::int32_t stored = entry.decPointNum();
+    if (stored >= 0 && stored <= 255)
+        return std::uint8_t(stored);
+    const SharedData &data = shared();
+    const std::int32_t builtIn = catalogue::chooseRow(index, data.Diesel, data.fahr, data.mph).row.decPointNum;
+    return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
+}
+
+} // namespace
+
+ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
+{
+    setObjectName(QStringLiteral("ModernDataDisplay"));
+    setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+    setAutoFillBackground(true);
+    for (int i = 0; i < kCells; ++i) {
+        auto *pic = new QWidget(this);
+        setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+        pic->setAutoFillBackground(true);
+        auto *value = new ReadingLabel(QStringLiteral("0"), pic);
+        setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
+        value->setAlignment(Qt::AlignCenter);
+        QFont font(QStringLiteral("Arial Narrow"));
+        font.setBold(true);
+        value->setFont(font);
+        picGauge_[std::size_t(i)] = pic;
+        lblValue_[std::size_t(i)] = value;
+    }
+    for (int k = 0; k < kLampRows; ++k) {
+        lblOnOff(k)->setBackColor(kBlack);
+        lblOnOff(k)->setForeColor(kWhite);
+        lblRegister(k)->setForeColor(kWhite);
+    }
+    // White text: the platform's dark button text would vanish on the dark grey.
+    for (QPushButton *button : {btnDataLog(), btnActiveTest()}) {
+        setColours(button, QPalette::Button, colourFromBgr(kButtonGrey), QPalette::ButtonText, Qt::white);
+    }
+    loaded_ = loadSettings();
+}
+
+ModernDataDisplay::~ModernDataDisplay() = default;
+
+QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link)
+{
+    auto *window = new ModernDataDisplay(owner, link);
+    if (window->loaded_)
+        return window;
+    window->unloadUnopened();
+    delete window;
+    return nullptr;
+}
+
+bool ModernDataDisplay::loadSettings()
+{
+    if (!session_.start()) {
+        msgbox::show(QString::fromLatin1(DrawingSession::kStartFailedText), programTitle(),
+                     msgbox::Buttons::Ok, msgbox::Icon::Critical);
+        return false;
+    }
+    const SharedData &data = shared();
+    for (int i = 0; i < kCells; ++i) {
+        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        if (index < 0)
+            continue;
+        const GaugeInfo &entry = data.ParamCatalogue[std::size_t(index)];
+        auto &gauge = gauges[std::size_t(i)];
+        if (!gauge)
+            gauge = std::make_unique<ModernGauge>();
+        gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
+                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
+    }
+    loadLamps();
+    setCaptions();
+    return true;
+}
+
+void ModernDataDisplay::resizeEvent(QResizeEvent *event)
+{
+    DataDisplayWindow::resizeEvent(event);
+    if (loaded_)
+        arrangeControls();
+}
+
+void ModernDataDisplay::arrangeControls()
+{
+    const DisplayLayout layout = currentLayout();
+    if (!layout.cellsFit())
+        return;
+    for (int i = 0; i < kCells; ++i) {
+        picGauge_[std::size_t(i)]->setGeometry(DisplayLayout::toPixels(layout.cell(i)));
+    }
+    if (!placeButtonsAndLamps(layout))
+        return;
+    // The gauges keep their drawn faces, so a paint request needs no redraw; a new size does,
+    // in the look each is in (red while in alert).
+    for (auto &gauge : gauges)
+        if (gauge)
+            gauge->redrawFace(kFaceBlack);
+}
+
+void ModernDataDisplay::setDataDisplay()
+{
+    const SharedData &data = shared();
+    for (int i = 0; i < kCells; ++i) {
+        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        if (index >= 0 && gauges[std::size_t(i)])
+            gauges[std::size_t(i)]->Value(data.ParamValues[std::size_t(index)]);
+    }
+    showLamps();
+}
+
+void ModernDataDisplay::unloading()
+{
+    // No gauge draws after this.
+    session_.shutdown();
+}

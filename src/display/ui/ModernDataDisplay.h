@@ -1,0 +1,44 @@
+#pragma once
+#include "display/DrawingSession.h"
+#include "display/ui/DataDisplayWindow.h"
+#include "display/ui/ModernGauge.h"
+
+#include <array>
+#include <memory>
+
+class QLabel;
+
+// The anti-aliased data display: the cells, lamps and buttons of ClassicDataDisplay on black, each cell
+// an arc gauge. It owns a drawing session from load to unload; when the session does not
+// start the window tells the user and does not stay open.
+class ModernDataDisplay : public DataDisplayWindow {
+    Q_OBJECT
+public:
+    ~ModernDataDisplay() override;
+    // What the window list opens: nullptr when the window could not start (the message was
+    // shown and the unload has run).
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr);
+
+    void setDataDisplay() override;
+
+    QWidget *picGauge(int i) const { return picGauge_.at(std::size_t(i)); }
+    QLabel *lblValue(int i) const { return lblValue_.at(std::size_t(i)); }
+    const ModernGauge *gauge(int i) const { return gauges.at(std::size_t(i)).get(); }
+    bool drawingStarted() const { return session_.isRunning(); }
+
+protected:
+    ModernDataDisplay(QWidget *owner, EcuLink *link);
+    void resizeEvent(QResizeEvent *event) override;
+    void unloading() override;
+
+private:
+    // False when the drawing session did not start; nothing else of the load ran then.
+    bool loadSettings();
+    void arrangeControls();
+
+    std::array<QWidget *, kCells> picGauge_{};
+    std::array<QLabel *, kCells> lblValue_{};
+    std::array<std::unique_ptr<ModernGauge>, kCells> gauges;
+    DrawingSession session_;
+    bool loaded_ = false;
+};

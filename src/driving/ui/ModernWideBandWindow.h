@@ -1,0 +1,60 @@
+#pragma once
+#include "display/DrawingSession.h"
+#include "display/ui/ModernGauge.h"
+
+#include <QWidget>
+
+class AutoSizeLabel;
+class Graph;
+class QLabel;
+
+// The wide-band window in the anti-aliased look: the classic window's status texts
+// and chart around an arc gauge on black.
+class ModernWideBandWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModernWideBandWindow(QWidget *owner = nullptr);
+    ~ModernWideBandWindow() override;
+
+    // The window, or nullptr when its drawing session would not start (reported already).
+    static QWidget *create(QWidget *owner);
+
+    void WBO2show();
+    // The two status texts alone, for a reading that carries no ratio.
+    void showStatus();
+
+    bool loaded() const { return loaded_; }
+    QWidget *picGauge() const { return picGauge_; }
+    QLabel *lblValue() const { return lblValue_; }
+    AutoSizeLabel *lblWlable() const { return lblWlable_; }
+    AutoSizeLabel *lblwPID() const { return lblwPID_; }
+    AutoSizeLabel *lblHlable() const { return lblHlable_; }
+    AutoSizeLabel *lblhPID() const { return lblhPID_; }
+    Graph *Graph1() const { return Graph1_; }
+    const ModernGauge &gauge() const { return gauge_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadSettings();
+    void arrangeControls();
+    void shutDown();
+    void setCaptions();
+    void alignControllerStatus();
+
+    DrawingSession session_;
+    QWidget *picGauge_ = nullptr;
+    QLabel *lblValue_ = nullptr;
+    AutoSizeLabel *lblWlable_ = nullptr;
+    AutoSizeLabel *lblwPID_ = nullptr;
+    AutoSizeLabel *lblHlable_ = nullptr;
+    AutoSizeLabel *lblhPID_ = nullptr;
+    Graph *Graph1_ = nullptr;
+    ModernGauge gauge_;
+    double statusRight_ = -1;
+    bool loaded_ = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "driving/DrivingStates.h"
+#include "driving/SpeedTrial.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class EcuLink;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The speed trial: times the chosen acceleration runs from the speed stream.
+// Armed exactly while Activate is disabled.
+class SpeedTrialWindow : public QWidget, public SpeedTrialView {
+    Q_OBJECT
+public:
+    // Commands go to `link`, or to the main window's link when none is given.
+    explicit SpeedTrialWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+
+    void checkSpeed(const float &speed) override;
+
+    bool armed() const;
+    const driving::SpeedTrial &trial() const { return trial_; }
+    QCheckBox *chcTime(int k) const { return chcTime_[std::size_t(k)]; }
+    QLabel *lblTime(int k) const { return lblTime_[std::size_t(k)]; }
+    QLabel *lblSpeed() const { return lblSpeed_; }
+    QLabel *lblMsg() const { return lblMsg_; }
+    QLineEdit *txtCustomSpeed() const { return txtCustomSpeed_; }
+    QLineEdit *txtCustomStart() const { return txtCustomStart_; }
+    QLineEdit *txtCustomStop() const { return txtCustomStop_; }
+    QPushButton *btnStart() const { return btnStart_; }
+    QPushButton *btnCancel() const { return btnCancel_; }
+    QGroupBox *frame(int k) const { return frames_[std::size_t(k)]; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void start();
+    void cancel();
+    void lockInputs(bool locked);
+    void clearResults();
+    void setCaptions();
+
+    driving::SpeedTrial trial_;
+    std::array<QGroupBox *, 3> frames_{};
+    std::array<QCheckBox *, 5> chcTime_{};
+    std::array<QLabel *, 5> lblTime_{};
+    QLineEdit *txtCustomSpeed_ = nullptr;
+    QLineEdit *txtCustomStart_ = nullptr;
+    QLineEdit *txtCustomStop_ = nullptr;
+    QLabel *Label1_ = nullptr;
+    QLabel *lblSpeed_ = nullptr;
+    QLabel *lblMsg_ = nullptr;
+    QPushButton *btnStart_ = nullptr;
+    QPushButton *btnCancel_ = nullptr;
+    QPointer<EcuLink> link_;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "driving/DrivingStates.h"
+#include "driving/TripComputer.h"
+#include "driving/ui/EconBar.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class AutoSizeLabel;
+class EcuLink;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// The trip computer: distance, fuel and economy from the trip stream, the
+// current economy also as a bar. Borderless; Esc or a mouse press closes it.
+// The totals are kept in the settings store from one run to the next.
+class TripComputerWindow : public QWidget, public TripView {
+    Q_OBJECT
+public:
+    // Commands go to `link`, or to the main window's link when none is given.
+    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    ~TripComputerWindow() override;
+
+    void setTripDisplay() override;
+
+    const driving::TripComputer &trip() const { return trip_; }
+    const EconBar &econBar() const { return econBar_; }
+    QGroupBox *frmDistance() const { return frames_[0]; }
+    QGroupBox *frmFuel() const { return frames_[1]; }
+    QGroupBox *frmTripEcon() const { return frames_[2]; }
+    QGroupBox *frmCurEcon() const { return frames_[3]; }
+    QLabel *lblDistance() const { return values_[0]; }
+    QLabel *lblFuel() const { return values_[1]; }
+    QLabel *lblTripEcon() const { return values_[2]; }
+    QLabel *lblCurEcon() const { return values_[3]; }
+    QPushButton *btnReset() const { return btnReset_; }
+    BarBox *picBox() const { return picBox_; }
+    BarBox *picBox2() const { return picBox2_; }
+    BarLine *Line1(int k) const { return lines_[std::size_t(k)]; }
+    AutoSizeLabel *Label1(int k) const { return scale_[std::size_t(k)]; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadSettings();
+    void arrangeControls();
+    void reset();
+    void setCaptions();
+    void showFigures(const driving::TripComputer::Figures &figures);
+    void setupBar();
+
+    driving::TripComputer trip_;
+    EconBar econBar_;
+    std::array<QGroupBox *, 4> frames_{};
+    std::array<QLabel *, 4> values_{};
+    QPushButton *btnReset_ = nullptr;
+    BarBox *picBox_ = nullptr;
+    BarBox *picBox2_ = nullptr;
+    BarLine *Line5_ = nullptr;
+    std::array<BarLine *, 4> lines_{};
+    std::array<AutoSizeLabel *, 4> scale_{};
+    QPointer<EcuLink> link_;
+    bool unloaded_ = false;
+    std::uint32_t lastSave_ = 0;
+};

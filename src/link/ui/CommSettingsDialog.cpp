@@ -1,0 +1,355 @@
+#include "link/ui/CommSettingsDialog.h"
+
+#include "link/EcuLink.h"
+#include "driving/WideBandControl.h"
+#include "link/MainView.h"
+#include "lang/Texts.h"
+#include "link/CommSettings.h"
+#include "link/ui/UnitIdScanWindow.h"
+#include "settings/ui/DialogFields.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *field(QWidget *parent, const char *name, int maxChars, bool hexByte = false)
+{
+    QLineEdit *edit = dialog::textBox(parent, name, std::max(maxChars, 2) + 2, u'W');
+    dialog::limitTyping(edit, maxChars, hexByte ? dialog::Letters::UpperCase : dialog::Letters::AsTyped);
+    return edit;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption)
+{
+    QCheckBox *box = dialog::checkBox(parent, name, caption);
+    // A greyed value from the store becomes an ordinary box at the user's first click.
+    QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+    return box;
+}
+
+void showBox(QCheckBox *box, const std::optional<comms::BoxValue> &value)
+{
+    if (!value)
+        return; // not 0, 1 or 2: the box keeps its initial state
+    switch (*value) {
+    case comms::BoxValue::Unticked: box->setCheckState(Qt::Unchecked); break;
+    case comms::BoxValue::Ticked: box->setCheckState(Qt::Checked); break;
+    case comms::BoxValue::Greyed: box->setCheckState(Qt::PartiallyChecked); break;
+    }
+}
+
+comms::BoxValue boxValue(const QCheckBox *box)
+{
+    switch (box->checkState()) {
+    case Qt::Checked: return comms::BoxValue::Ticked;
+    case Qt::PartiallyChecked: return comms::BoxValue::Greyed;
+    default: return comms::BoxValue::Unticked;
+    }
+}
+
+} // namespace
+
+CommSettingsDialog::CommSettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("CommSettingsDialog"), FirstFocus::Save)
+{
+    setWindowTitle(QStringLiteral("Communiction"));
+    build();
+    loadSettings();
+}
+
+// The scanner is a child: it goes with the dialog and stops its scan then.
+CommSettingsDialog::~CommSettingsDialog() = default;
+
+void CommSettingsDialog::build()
+{
+    Frame1 = dialog::frame(this, "Frame1", "Connection");
+    Label1 = dialog::label(Frame1, "Label1", "COM Port : ");
+    txtComPort = field(Frame1, "txtComPort", 2);
+    txtComPort->setEnabled(false);
+    chkComAuto = checkBox(Frame1, "chkComAuto", "Auto");
+    chkComAuto->setChecked(true);
+    Label2 = dialog::label(Frame1, "Label2", "Port Speed: ");
+    txtSpeed = field(Frame1, "txtSpeed", 5);
+    chkDebug = checkBox(Frame1, "chkDebug", "Save Debug Data");
+    btnECUfind = new QPushButton(QStringLiteral("Find ECU"), Frame1);
+    btnECUfind->setObjectName(QStringLiteral("btnECUfind"));
+    btnECUfind->setAutoDefault(false); // as Save and Cancel, it does not answer Enter
+    auto *g1 = new QGridLayout(Frame1);
+    g1->addWidget(Label1, 0, 0);
+    g1->addWidget(txtComPort, 0, 1);
+    g1->addWidget(chkComAuto, 0, 2);
+    g1->addWidget(Label2, 1, 0);
+    g1->addWidget(txtSpeed, 1, 1, 1, 2, Qt::AlignLeft);
+    g1->addWidget(chkDebug, 2, 0, 1, 3);
+    g1->addWidget(btnECUfind, 3, 0, 1, 3);
+    g1->setColumnStretch(2, 1);
+
+    Frame3 = dialog::frame(this, "Frame3", "ECM");
+    Label5 = dialog::label(Frame3, "Label5", "ECU Id (Hex):");
+    txtECUid = field(Frame3, "txtECUid", 2, true);
+    Label3 = dialog::label(Frame3, "Label3", "Address read");
+    Label4 = dialog::label(Frame3, "Label4", "command (Hex):");
+    txtRomComm = field(Frame3, "txtRomComm", 2, true);
+    chkOBDIImodel = checkBox(Frame3, "chkOBDIImodel", "96 model z32");
+    chkAutoConnect = checkBox(Frame3, "chkAutoConnect", "Auto Connect to ECU");
+    auto *readCommand = new QVBoxLayout;
+    readCommand->setSpacing(0);
+    readCommand->addWidget(Label3);
+    readCommand->addWidget(Label4);
+    auto *g3 = new QGridLayout(Frame3);
+    g3->addWidget(Label5, 0, 0);
+    g3->addWidget(txtECUid, 0, 1);
+    g3->addLayout(readCommand, 1, 0);
+    g3->addWidget(txtRomComm, 1, 1);
+    g3->addWidget(chkOBDIImodel, 2, 0, 1, 3);
+    g3->addWidget(chkAutoConnect, 3, 0, 1, 3);
+    g3->setColumnStretch(2, 1);
+
+    Frame2 = dialog::frame(this, "Frame2", "Wideband O2");
+    Label7 = dialog::label(Frame2, "Label7", "Manufacture:");
+    QFont bold = font();
+    bold.setBold(true);
+    optTechEdge = new QRadioButton(QStringLiteral("TechEdge"), Frame2);
+    optTechEdge->setObjectName(QStringLiteral("optTechEdge"));
+    optTechEdge->setFont(bold);
+    lblComPort2 = dialog::label(Frame2, "lblComPort2", "COM Port : ");
+    txtComPort2 = field(Frame2, "txtComPort2", 2);
+    optInnovate = new QRadioButton(QStringLiteral("Innovate"), Frame2);
+    optInnovate->setObjectName(QStringLiteral("optInnovate"));
+    optInnovate->setFont(bold);
+    PortList = new QComboBox(Frame2);
+    PortList->setObjectName(QStringLiteral("PortList"));
+    PortList->setEditable(true);
+    PortList->setInsertPolicy(QComboBox::NoInsert);
+    PortList->setMinimumContentsLength(10);
+    auto *g2 = new QGridLayout(Frame2);
+    g2->addWidget(Label7, 0, 0, 1, 3);
+    g2->addWidget(optTechEdge, 1, 0);
+    g2->addWidget(lblComPort2, 1, 1, Qt::AlignRight);
+    g2->addWidget(txtComPort2, 1, 2);
+    g2->addWidget(optInnovate, 2, 0);
+    g2->addWidget(PortList, 2, 1, 1, 2);
+    g2->setColumnStretch(1, 1);
+
+    Frame4 = dialog::frame(this, "Frame4", "HICAS");
+    Label9 = dialog::label(Frame4, "Label9", "ECU Id (Hex):");
+    txtECUidHICAS = field(Frame4, "txtECUidHICAS", 2, true);
+    auto *g4 = new QHBoxLayout(Frame4);
+    g4->addWidget(Label9);
+    g4->addWidget(txtECUidHICAS);
+    g4->addStretch(1);
+
+    Frame5 = dialog::frame(this, "Frame5", "Air Bag");
+    Label6 = dialog::label(Frame5, "Label6", "ECU Id (Hex):");
+    txtECUidAirBag = field(Frame5, "txtECUidAirBag", 2, true);
+    auto *g5 = new QHBoxLayout(Frame5);
+    g5->addWidget(Label6);
+    g5->addWidget(txtECUidAirBag);
+    g5->addStretch(1);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(Frame1);
+    left->addWidget(Frame3);
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(Frame2);
+    right->addWidget(Frame4);
+    right->addWidget(Frame5);
+    right->addStretch(1);
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    QVBoxLayout *layout = fixedSizeLayout();
+    layout->addLayout(columns);
+    layout->addLayout(saveCancelRow(ButtonRow::BothRight));
+
+    chainTabOrder({btnSave, btnCancel, chkDebug, btnECUfind, txtSpeed, txtComPort, txtComPort2, optInnovate,
+                   optTechEdge, PortList, txtECUid, txtRomComm, chkOBDIImodel, chkAutoConnect, txtECUidHICAS,
+                   chkComAuto, txtECUidAirBag});
+
+    connect(btnECUfind, &QPushButton::clicked, this, &CommSettingsDialog::findUnitIds);
+    connect(chkComAuto, &QCheckBox::toggled, this, &CommSettingsDialog::automaticPortToggled);
+    connect(optTechEdge, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseTechEdge();
+    });
+    connect(optInnovate, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseInnovate();
+    });
+}
+
+void CommSettingsDialog::loadSettings()
+{
+    const comms::Fields f = comms::load();
+    txtComPort->setText(f.comPort);
+    txtSpeed->setText(f.speed);
+    txtRomComm->setText(f.romComm);
+    txtECUid->setText(f.ecuId);
+    txtECUidHICAS->setText(f.ecuIdHicas);
+    txtECUidAirBag->setText(f.ecuIdAirBag);
+    chkComAuto->setChecked(f.comPortAuto);
+    automaticPortToggled(); // also when the box was already in that state
+    showBox(chkOBDIImodel, f.obdIIModel);
+    showBox(chkAutoConnect, f.autoConnect);
+    showBox(chkDebug, f.debug);
+    txtComPort2->setText(f.wbComPort);
+    fillPortList();
+    if (f.techEdge) {
+        optTechEdge->setChecked(true);
+        chooseTechEdge();
+    } else {
+        optInnovate->setChecked(true);
+        chooseInnovate();
+    }
+    setCaptions();
+}
+
+void CommSettingsDialog::fillPortList()
+{
+    MainCommands *main = offeredBy<MainCommands>(parent());
+    WideBandControl *mts = main ? &main->mts() : nullptr;
+    const int n = mts ? mts->portCount() : 0;
+    PortList->clear();
+    if (n <= 0) {
+        // The maker's control offers no port here: say so rather than show a stored name.
+        PortList->lineEdit()->setPlaceholderText(QStringLiteral("no ports"));
+        return;
+    }
+    PortList->lineEdit()->setPlaceholderText(QString());
+    for (int i = 0; i < n; ++i) {
+        mts->setCurrentPort(i);
+        PortList->insertItem(i, mts->portName());
+    }
+    PortList->setEditText(comms::storedPortName());
+}
+
+void CommSettingsDialog::setCaptions()
+{
+    Frame1->setTitle(langText(texts::CommsFrameConnection));
+    Frame3->setTitle(langText(texts::CommsFrameEcm));
+    Frame2->setTitle(langText(texts::CommsFrameWideband));
+    Frame4->setTitle(langText(texts::CommsFrameHicas));
+    Frame5->setTitle(langText(texts::CommsFrameAirBag));
+    Label1->setText(langText(texts::CommsComPort));
+    chkComAuto->setText(langText(texts::CommsComAuto));
+    Label2->setText(langText(texts::CommsPortSpeed));
+    btnECUfind->setText(langText(texts::CommsFindEcu));
+    chkDebug->setText(langText(texts::CommsSaveDebug));
+    Label5->setText(langText(texts::CommsEcuId));
+    Label4->setText(langText(texts::CommsReadCommand2));
+    Label3->setText(langText(texts::CommsReadCommand1));
+    chkOBDIImodel->setText(langText(texts::CommsObdIIModel));
+    chkAutoConnect->setText(langText(texts::CommsAutoConnect));
+    Label7->setText(langText(texts::CommsManufacture));
+    lblComPort2->setText(langText(texts::CommsComPort2));
+    Label9->setText(langText(texts::CommsEcuIdHicas));
+    Label6->setText(langText(texts::CommsEcuIdAirBag));
+    setWindowTitle(langText(texts::CommsTitle));
+    btnSave->setText(langText(texts::CommsSave));
+    btnCancel->setText(langText(texts::CommsCancel));
+}
+
+void CommSettingsDialog::automaticPortToggled() { txtComPort->setEnabled(!chkComAuto->isChecked()); }
+
+void CommSettingsDialog::chooseTechEdge()
+{
+    PortList->setEnabled(false);
+    lblComPort2->setEnabled(true);
+    txtComPort2->setEnabled(true);
+}
+
+void CommSettingsDialog::chooseInnovate()
+{
+    PortList->setEnabled(true);
+    lblComPort2->setEnabled(false);
+    txtComPort2->setEnabled(false);
+}
+
+void CommSettingsDialog::save()
+{
+    comms::Fields f;
+    f.comPort = txtComPort->text();
+    f.speed = txtSpeed->text();
+    f.romComm = txtRomComm->text();
+    f.ecuId = txtECUid->text();
+    f.ecuIdHicas = txtECUidHICAS->text();
+    f.ecuIdAirBag = txtECUidAirBag->text();
+    f.comPortAuto = chkComAuto->isChecked();
+    f.obdIIModel = boxValue(chkOBDIImodel);
+    f.autoConnect = boxValue(chkAutoConnect);
+    f.debug = boxValue(chkDebug);
+    f.techEdge = optTechEdge->isChecked();
+    f.wbComPort = txtComPort2->text();
+    f.wbPortName = PortList->currentText();
+
+    if (const auto refusal = comms::check(f)) {
+        warn(refusal->text, refusal->title);
+        return;
+    }
+    if (!comms::save(f)) {
+        // Closing would lose the edits without a word.
+        warn(QStringLiteral("The settings could not be saved."));
+        return;
+    }
+    applyAndClose();
+}
+
+UnitIdScanWindow *CommSettingsDialog::finder() const { return finder_.data(); }
+
+void CommSettingsDialog::findUnitIds()
+{
+    if (finder_ && !finder_->closed() && finder_->scanning()) {
+        finder_->raise();
+        finder_->activateWindow();
+        return;
+    }
+    MainCommands *main = offeredBy<MainCommands>(parent());
+    if (!main)
+        return;
+    QPointer<CommSettingsDialog> self(this);
+    ++scansRunning_;
+    main->endUnitWork(); // waits: the dialog may be closed meanwhile
+    if (!closed_) {
+        if (!finder_ || finder_->closed())
+            finder_ = new UnitIdScanWindow(this);
+        QPointer<UnitIdScanWindow> scanner = finder_;
+        scanner->show();
+        scanner->raise();
+        scanner->activateWindow();
+        scanner->iniECUfind(); // the whole scan, with its waits
+    }
+    if (!self)
+        return;
+    if (--scansRunning_ == 0 && deleteWhenScanEnds_)
+        deleteLater();
+}
+
+void CommSettingsDialog::showEvent(QShowEvent *event)
+{
+    SettingsDialog::showEvent(event);
+    closed_ = false;
+}
+
+void CommSettingsDialog::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    closed_ = true;
+    // The scanner closes with its own steps (it reconnects the engine unit).
+    if (finder_ && !finder_->closed())
+        finder_->close();
+    if (scansRunning_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        // Find ECU's click is still on the stack: go away once it has returned.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenScanEnds_ = true;
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "settings/ui/SettingsDialog.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class UnitIdScanWindow;
+
+// The communication settings dialog: the ECU port and speed, the unit ids, the
+// memory-read command, four switches and the wide-band controller's port. Each
+// opening reads the store afresh; Save checks, writes and applies them.
+class CommSettingsDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    explicit CommSettingsDialog(QWidget *owner = nullptr);
+    ~CommSettingsDialog() override;
+
+    void save() override;
+    void findUnitIds();
+
+    // The scanner this dialog started, while it is open.
+    UnitIdScanWindow *finder() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void loadSettings();
+    void fillPortList();
+    void setCaptions();
+    void automaticPortToggled();
+    void chooseTechEdge();
+    void chooseInnovate();
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *lblComPort2 = nullptr;
+    QLineEdit *txtComPort = nullptr;
+    QLineEdit *txtSpeed = nullptr;
+    QLineEdit *txtECUid = nullptr;
+    QLineEdit *txtRomComm = nullptr;
+    QLineEdit *txtComPort2 = nullptr;
+    QLineEdit *txtECUidHICAS = nullptr;
+    QLineEdit *txtECUidAirBag = nullptr;
+    QCheckBox *chkComAuto = nullptr;
+    QCheckBox *chkDebug = nullptr;
+    QCheckBox *chkOBDIImodel = nullptr;
+    QCheckBox *chkAutoConnect = nullptr;
+    QRadioButton *optTechEdge = nullptr;
+    QRadioButton *optInnovate = nullptr;
+    QComboBox *PortList = nullptr;
+    QPushButton *btnECUfind = nullptr;
+
+    QPointer<UnitIdScanWindow> finder_;
+    int scansRunning_ = 0;
+    bool deleteWhenScanEnds_ = false;
+    bool closed_ = false;
+};

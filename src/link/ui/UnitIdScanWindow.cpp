@@ -1,0 +1,191 @@
+#include "link/ui/UnitIdScanWindow.h"
+
+#include "common/Convert.h"
+#include "common/ui/DialogPlacement.h"
+#include "common/ui/PlainLabel.h"
+#include "lang/Texts.h"
+#include "link/MainView.h"
+#include "link/UnitIdScan.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+UnitIdScanWindow::UnitIdScanWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("UnitIdScanWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    build();
+    setCaptions(); // loadSettings
+}
+
+UnitIdScanWindow::~UnitIdScanWindow()
+{
+    if (scan_)
+        scan_->stop();
+}
+
+void UnitIdScanWindow::build()
+{
+    QFont heading = font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.5);
+    heading.setBold(true);
+
+    lblQECU = new PlainLabel(QStringLiteral("Querying ECU"), this);
+    lblQECU->setObjectName(QStringLiteral("lblQECU"));
+    lblQECU->setFont(heading);
+    lblInfo = new PlainLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setFont(heading);
+    lblInfo->setMinimumWidth(QFontMetrics(heading).horizontalAdvance(QStringLiteral("- Completed !  ")));
+
+    Frame1 = new QGroupBox(QStringLiteral("Active ECU"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    txtRegisters = new QPlainTextEdit(Frame1);
+    txtRegisters->setObjectName(QStringLiteral("txtRegisters"));
+    txtRegisters->setReadOnly(true);
+    txtRegisters->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtRegisters->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtRegisters->setFixedHeight(txtRegisters->fontMetrics().lineSpacing() * 8 + 12);
+    auto *frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(txtRegisters);
+
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setEnabled(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : {btnClose, btnCancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    lblMsg = new PlainLabel(QStringLiteral("* Test will take up to 4 minutes"), this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblQECU);
+    top->addSpacing(8);
+    top->addWidget(lblInfo, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnClose);
+    buttons->addStretch(1);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(top);
+    layout->addWidget(Frame1);
+    layout->addLayout(buttons);
+    layout->addWidget(lblMsg);
+
+    setTabOrder(txtRegisters, btnClose);
+    setTabOrder(btnClose, btnCancel);
+
+    connect(btnCancel, &QPushButton::clicked, this, &UnitIdScanWindow::cancel);
+    connect(btnClose, &QPushButton::clicked, this, &UnitIdScanWindow::closeWindow);
+}
+
+void UnitIdScanWindow::setCaptions()
+{
+    setWindowTitle(langText(texts::EcuFindTitle));
+    lblQECU->setText(langText(texts::EcuFindQuerying));
+    Frame1->setTitle(langText(texts::EcuFindActiveFrame));
+    lblMsg->setText(langText(texts::EcuFindNote));
+    btnClose->setText(langText(texts::EcuFindClose));
+    btnCancel->setText(langText(texts::EcuFindCancel));
+}
+
+bool UnitIdScanWindow::scanning() const { return scan_ && scan_->running(); }
+
+void UnitIdScanWindow::iniECUfind()
+{
+    MainCommands *main = offeredBy<MainCommands>(parent());
+    MainView *view = offeredBy<MainView>(parent());
+    if (!main || !view || unloaded_ || scanning())
+        return;
+    // A second scan in the same window starts from the initial state.
+    txtRegisters->clear();
+    btnClose->setEnabled(false);
+    btnCancel->setEnabled(true);
+
+    const auto scan = std::make_shared<UnitIdScan>(main->link(), view);
+    scan_ = scan;
+    connect(scan.get(), &UnitIdScan::trying, this, &UnitIdScanWindow::showTrying);
+    connect(scan.get(), &UnitIdScan::found, this, &UnitIdScanWindow::addActive);
+    connect(scan.get(), &UnitIdScan::completed, this, &UnitIdScanWindow::showCompleted);
+
+    QPointer<UnitIdScanWindow> self(this);
+    scan->run();
+    if (self && deleteWhenScanEnds_)
+        deleteLater();
+}
+
+void UnitIdScanWindow::showTrying(std::uint8_t id) { lblInfo->setText(QStringLiteral("- ") + convert::toHex(id)); }
+
+void UnitIdScanWindow::addActive(std::uint8_t id)
+{
+    QTextCursor caret = txtRegisters->textCursor();
+    caret.movePosition(QTextCursor::End);
+    caret.insertText(QStringLiteral("ECU id ") + convert::toHex(id) + langText(texts::EcuFindActive) + QLatin1Char('\n'));
+    txtRegisters->setTextCursor(caret);
+    txtRegisters->ensureCursorVisible();
+}
+
+void UnitIdScanWindow::showCompleted()
+{
+    lblInfo->setText(langText(texts::EcuFindCompleted));
+    btnClose->setEnabled(true);
+    btnCancel->setEnabled(false);
+}
+
+void UnitIdScanWindow::cancel()
+{
+    btnCancel->setEnabled(false);
+    if (scanning())
+        scan_->cancel(); // the step in progress finishes, then the scan completes
+    else
+        showCompleted(); // the port never opened: nothing left to wait for
+}
+
+void UnitIdScanWindow::closeWindow() { close(); }
+
+void UnitIdScanWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    centreOnOwnerOnce(this, placed_);
+}
+
+void UnitIdScanWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UnitIdScanWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // Stop the scan first: after the wait in progress it sends and touches nothing.
+    if (scan_)
+        scan_->stop();
+    if (scanning() && testAttribute(Qt::WA_DeleteOnClose)) {
+        // The scan's caller is still on the stack: go away once it has returned.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenScanEnds_ = true;
+    }
+    hide();
+    // Put the link back into the connect states with the stored settings.
+    if (MainCommands *main = offeredBy<MainCommands>(parent()))
+        main->connectEngine();
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class UnitIdScan;
+
+// "Active ECU test": lists the unit ids that answer the wake-up burst on the
+// ECU port. Owned by the communication settings dialog; closing it reconnects
+// the engine unit.
+class UnitIdScanWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UnitIdScanWindow(QWidget *owner = nullptr);
+    ~UnitIdScanWindow() override;
+
+    // Opens the ECU port and runs the whole scan before it returns.
+    void iniECUfind();
+    void cancel();
+    void closeWindow();
+
+    bool scanning() const;
+    // Closed already (it may still exist until its scan has returned).
+    bool closed() const { return unloaded_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build();
+    void setCaptions();
+    void showTrying(std::uint8_t id);
+    void addActive(std::uint8_t id);
+    void showCompleted();
+
+    QLabel *lblQECU = nullptr;
+    QLabel *lblInfo = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QPlainTextEdit *txtRegisters = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QLabel *lblMsg = nullptr;
+
+    std::shared_ptr<UnitIdScan> scan_;
+    bool placed_ = false;
+    bool unloaded_ = false;
+    bool deleteWhenScanEnds_ = false;
+};

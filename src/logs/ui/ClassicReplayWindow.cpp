@@ -1,0 +1,133 @@
+#include "logs/ui/ClassicReplayWindow.h"
+
+#include "common/Convert.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/LineShape.h"
+#include "display/ui/PictureBox.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr std::int32_t kButtonFace = -2147483633;
+
+void setButtonBack(QPushButton *button, std::int32_t bgr)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, colourFromBgr(bgr, palette));
+    button->setPalette(palette);
+}
+
+} // namespace
+
+ClassicReplayWindow::ClassicReplayWindow(QWidget *owner) : ReplayWindow(owner, false)
+{
+    setObjectName(QStringLiteral("ClassicReplayWindow"));
+    for (int i = 0; i < kCells; ++i) {
+        auto *pic = new PictureBox(this);
+        pic->setAutoRedraw(true);
+        picGauge_[std::size_t(i)] = pic;
+        Line1_[std::size_t(i)] = pic->addLine();
+        for (auto *labels : {&lblValue_, &lblMax_, &lblName_}) {
+            auto *label = new AutoSizeLabel(QStringLiteral("0"), pic);
+            label->setFontName(QStringLiteral("Arial"));
+            (*labels)[std::size_t(i)] = label;
+        }
+        connect(lblMax_[std::size_t(i)], &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
+        pic->lower(); // beneath the lamp rows, which reach into the lowest row's place
+    }
+    getColours();
+    for (int i = 0; i < kCells; ++i)
+        lblName_[std::size_t(i)]->setText(QString());
+    finishLoad();
+}
+
+ClassicReplayWindow::~ClassicReplayWindow() = default;
+
+void ClassicReplayWindow::getColours() { colours_ = GaugeColours::read(); }
+
+void ClassicReplayWindow::resetPeak(int index) { lblMax_[std::size_t(index)]->setText(QStringLiteral("0")); }
+
+void ClassicReplayWindow::setUp(int i, const Scale &s)
+{
+    auto &gauge = gauges[std::size_t(i)];
+    if (!gauge)
+        gauge = std::make_unique<SpeedometerGauge>();
+    gauge->Setup(picGauge_[std::size_t(i)], Line1_[std::size_t(i)], lblMax_[std::size_t(i)], lblValue_[std::size_t(i)],
+                 lblName_[std::size_t(i)], s.min, s.max, s.warn, s.ticks, s.subTicks, s.decimals, s.alert);
+}
+
+void ClassicReplayWindow::resetGauge(int i)
+{
+    lblName_[std::size_t(i)]->setText(QString());
+    lblMax_[std::size_t(i)]->setText(QStringLiteral("0"));
+    scales_[std::size_t(i)] = Scale{};
+    setUp(i, scales_[std::size_t(i)]);
+}
+
+bool ClassicReplayWindow::setupGauge(int g, const LogData &column)
+{
+    const auto range = logs::gaugeRange(column);
+    if (!range)
+        return false;
+    Scale s;
+    s.min = range->first;
+    s.max = range->second;
+    s.warn = column.Warn();
+    s.ticks = column.tickerNum();
+    s.subTicks = column.subTickerNum();
+    s.decimals = std::int16_t(column.decPointNum());
+    s.alert = column.vAlert();
+    scales_[std::size_t(g)] = s;
+    setUp(g, s);
+    lblName_[std::size_t(g)]->setText(column.Name());
+    return true;
+}
+
+void ClassicReplayWindow::showValue(int g, float value)
+{
+    if (auto &gauge = gauges[std::size_t(g)])
+        gauge->setValue(value);
+}
+
+void ClassicReplayWindow::paintWindow()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colourFromBgr(colours_.GaugeWindow, palette));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setButtonBack(btnPlay(), colours_.GaugeWindow);
+    setButtonBack(btnStop(), colours_.GaugeWindow);
+}
+
+void ClassicReplayWindow::placeCell(int i, const QRect &pixels)
+{
+    PictureBox *pic = picGauge_[std::size_t(i)];
+    pic->setGeometry(pixels);
+    pic->setBackColor(colours_.GaugeBack);
+    pic->setForeColor(colours_.GaugeDigits);
+    lblMax_[std::size_t(i)]->setForeColor(colours_.GaugeMax);
+    lblValue_[std::size_t(i)]->setForeColor(colours_.GaugeValue);
+    lblName_[std::size_t(i)]->setForeColor(colours_.GaugeName);
+    Line1_[std::size_t(i)]->setBorderColor(colours_.GaugeNeedle);
+}
+
+void ClassicReplayWindow::paintLamps()
+{
+    for (int i = 0; i < kLampPairs; ++i) {
+        lblRegister(i)->setForeColor(colours_.GaugeRegister);
+        lblOnOff(i)->setForeColor(colours_.GaugeRegister);
+    }
+}
+
+void ClassicReplayWindow::redrawGauges()
+{
+    // Each dial keeps its scale across a resize: a loaded log's scales stay, and the record
+    // shown is shown again at the new size.
+    for (int i = 0; i < kCells; ++i)
+        setUp(i, scales_[std::size_t(i)]);
+    if (recordShown())
+        setDataDisplay();
+}
+
+std::int32_t ClassicReplayWindow::lampResetColour() const { return kButtonFace; }

@@ -1,0 +1,102 @@
+#include "settings/ui/DashboardSettingsDialog.h"
+
+#include "settings/ui/CatalogueChoice.h"
+#include "settings/ui/DialogFields.h"
+
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "settings/GaugeSelection.h"
+#include "settings/ParamChoiceList.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace {
+
+// A centred box that takes at most maxChars typed characters.
+QLineEdit *limitField(QWidget *parent, const char *name, int maxChars)
+{
+    QLineEdit *edit = dialog::textBox(parent, name, maxChars + 4);
+    edit->setAlignment(Qt::AlignCenter);
+    dialog::limitTyping(edit, maxChars);
+    return edit;
+}
+
+} // namespace
+
+DashboardSettingsDialog::DashboardSettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("DashboardSettingsDialog"))
+{
+    build();
+    loadSettings();
+}
+
+void DashboardSettingsDialog::build()
+{
+    auto *gauges = new QHBoxLayout;
+    for (int g = 0; g < 2; ++g) {
+        std::tie(Frame1[g], cmbGauge[g]) = gaugeCell(this, g);
+        gauges->addWidget(Frame1[g]);
+    }
+
+    Frame2 = dialog::frame(this, "Frame2");
+    Label1 = dialog::label(Frame2, "Label1");
+    txtRPM = limitField(Frame2, "txtRPM", 4);
+    Label3 = dialog::label(Frame2, "Label3");
+    txtSpeed = limitField(Frame2, "txtSpeed", 3);
+    auto *limits = new QHBoxLayout(Frame2);
+    limits->addStretch(1);
+    limits->addWidget(Label1);
+    limits->addWidget(txtRPM);
+    limits->addSpacing(30);
+    limits->addWidget(Label3);
+    limits->addWidget(txtSpeed);
+    limits->addStretch(1);
+
+    QVBoxLayout *layout = fixedSizeLayout();
+    layout->addLayout(gauges);
+    layout->addWidget(Frame2);
+    layout->addSpacing(4);
+    layout->addLayout(saveCancelRow(ButtonRow::SaveLeftCancelRight));
+
+    chainTabOrder({cmbGauge[0], cmbGauge[1], txtRPM, txtSpeed, btnSave, btnCancel});
+}
+
+void DashboardSettingsDialog::loadSettings()
+{
+    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().DashSel);
+    txtRPM->setText(selection::storedRpm());
+    txtSpeed->setText(selection::storedSpeed());
+    setCaptions();
+}
+
+void DashboardSettingsDialog::setCaptions()
+{
+    setWindowTitle(langText(texts::DashSetupTitle));
+    Frame1[0]->setTitle(langText(texts::DashSetupGauge1));
+    Frame1[1]->setTitle(langText(texts::DashSetupGauge2));
+    Frame2->setTitle(langText(texts::DashSetupAlerts));
+    Label1->setText(langText(texts::DashSetupRpm));
+    Label3->setText(langText(texts::DashSetupSpeed));
+    btnSave->setText(langText(texts::CommsSave));
+    btnCancel->setText(langText(texts::CommsCancel));
+}
+
+void DashboardSettingsDialog::save()
+{
+    selection::DashChoice choice;
+    choice.gauges = selectedIndices(cmbGauge);
+    choice.rpm = txtRPM->text();
+    choice.speed = txtSpeed->text();
+
+    if (const texts::Text *refusal = selection::dashRefusal(choice)) {
+        warn(langText(*refusal));
+        return;
+    }
+    endSelectionSave(selection::saveDashSelection(choice));
+}

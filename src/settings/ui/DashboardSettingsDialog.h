@@ -1,0 +1,33 @@
+#pragma once
+#include "settings/ui/SettingsDialog.h"
+
+#include <array>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+// The dashboard settings dialog: the parameters of the two dashboard gauges and
+// the RPM and speed alert limits. Each opening reads them afresh; Save checks the
+// limits, stores everything and puts the selection in force.
+class DashboardSettingsDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    explicit DashboardSettingsDialog(QWidget *owner = nullptr);
+
+    void save() override;
+
+private:
+    void build();
+    void loadSettings();
+    void setCaptions();
+
+    std::array<QGroupBox *, 2> Frame1{};
+    std::array<QComboBox *, 2> cmbGauge{};
+    QGroupBox *Frame2 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *txtRPM = nullptr;
+    QLineEdit *txtSpeed = nullptr;
+};

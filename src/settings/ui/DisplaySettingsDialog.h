@@ -1,0 +1,29 @@
+#pragma once
+#include "settings/ui/SettingsDialog.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+
+// The data display settings dialog: the parameter of each of the twelve gauges
+// and the switch registers streamed with them. Each opening reads the support
+// flags and the selection afresh; Save stores them and puts them in force.
+class DisplaySettingsDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    explicit DisplaySettingsDialog(QWidget *owner = nullptr);
+
+    void save() override;
+
+private:
+    void build();
+    void loadSettings();
+    void setCaptions();
+
+    std::array<QGroupBox *, 12> Frame1{};
+    std::array<QComboBox *, 12> cmbGauge{};
+    QGroupBox *Frame2 = nullptr;
+    std::array<QCheckBox *, 4> chkReg{};
+};

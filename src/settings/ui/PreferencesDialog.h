@@ -1,0 +1,76 @@
+#pragma once
+#include "settings/PreferencesForm.h"
+#include "settings/ui/SettingsDialog.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// The question for the language file; the program asks with the file dialog, tests answer it.
+class LangFileQuestion {
+public:
+    virtual ~LangFileQuestion() = default;
+    // The chosen full path, or empty when the user cancelled.
+    virtual QString askLangFile(QWidget *parent, const QString &folder) = 0;
+};
+
+// The preferences dialog: units, gauge design, timing correction, tyre sizes for the
+// speed correction, the trip computer's engine data and the language file. Each opening
+// reads the store afresh; Save checks, writes and has the main window re-read them.
+class PreferencesDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    explicit PreferencesDialog(QWidget *owner = nullptr);
+
+    // Program-wide, so that a test can answer before the dialog exists; nullptr = the file dialog.
+    static void setFileQuestion(std::shared_ptr<LangFileQuestion> question);
+
+    void save() override;
+    void browse();
+
+    // The language file being edited (stored only by Save).
+    QString langFile() const { return langFile_; }
+
+private:
+    void build();
+    void loadSettings();
+    void showLangFile();
+    void setCaptions();
+    preferences::Fields fields() const;
+
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QGroupBox *Frame6 = nullptr;
+    QGroupBox *fraTrip = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *lblCylinder = nullptr;
+    QLabel *lblInjector = nullptr;
+    QLabel *lblLangFile = nullptr;
+    QComboBox *cmbSpeed = nullptr;
+    QComboBox *cmbTemp = nullptr;
+    QComboBox *cmbGaugeDesign = nullptr;
+    QComboBox *cmbCylinders = nullptr;
+    QSpinBox *updTimeCorr = nullptr;
+    QLineEdit *txtTimeCorr = nullptr;
+    QLineEdit *txtSwidth = nullptr;
+    QLineEdit *txtShight = nullptr;
+    QLineEdit *txtSsize = nullptr;
+    QLineEdit *txtUwidth = nullptr;
+    QLineEdit *txtUhight = nullptr;
+    QLineEdit *txtUsize = nullptr;
+    QLineEdit *txtInjector = nullptr;
+    QCheckBox *chcUSgallon = nullptr;
+    QPushButton *btnBrowse = nullptr;
+
+    QString langFile_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "link/NoAnswer.h"
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class EcuLink;
+class MainView;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// The engine active-test window: each supported test starts with its START
+// button (register code and value, then the display stream again) and ends
+// with its STOP button. At most one test runs at a time.
+class ActiveTestWindow : public QWidget, public NoAnswerView {
+    Q_OBJECT
+public:
+    // Commands go to `link` and the part-number label to `view`, or to the main window's when not given.
+    explicit ActiveTestWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr);
+
+    // The running test (0 to 13), or -1.
+    int runningTest() const { return running_; }
+
+    // The controls by test number; value controls are nullptr where a test has none.
+    QGroupBox *frame(int k) const { return tests_.at(std::size_t(k)).frame; }
+    QPushButton *startButton(int k) const { return tests_.at(std::size_t(k)).start; }
+    QPushButton *stopButton(int k) const { return tests_.at(std::size_t(k)).stop; }
+    QComboBox *list(int k) const { return tests_.at(std::size_t(k)).list; }
+    QRadioButton *onOption(int k) const { return tests_.at(std::size_t(k)).on; }
+    QRadioButton *offOption(int k) const { return tests_.at(std::size_t(k)).off; }
+    QCheckBox *cylinder(int i) const { return cylinders_.at(std::size_t(i)); }
+    QLabel *lblMsg() const { return lblMsg_; }
+    // NoAnswerView: under the warning while the unit does not answer.
+    void showNoAnswer(const QString &text) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Test {
+        QGroupBox *frame = nullptr;
+        QComboBox *list = nullptr;
+        QRadioButton *on = nullptr;
+        QRadioButton *off = nullptr;
+        QPushButton *start = nullptr;
+        QPushButton *stop = nullptr;
+    };
+
+    void build();
+    void loadSettings();
+    void setCaptions();
+    std::optional<std::uint8_t> testValue(int k) const;
+    void startTest(int k);
+    void stopTestClick(int k);
+    void clearSelfLearning();
+    void sendTest(std::uint8_t code, std::uint8_t value);
+    void stopTest();
+    void enableStartButtons();
+    void disableStartButtons();
+    bool displayShown() const;
+    EcuLink *link() const;
+    MainView *view() const;
+
+    std::array<Test, 14> tests_{};
+    std::array<QCheckBox *, 8> cylinders_{};
+    QLabel *lblMsg_ = nullptr;
+    QPointer<EcuLink> link_;
+    MainView *view_ = nullptr;
+    int running_ = -1;
+    bool clearing_ = false;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+#include "tools/MemoryReadStates.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class EcuLink;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Shows live the bytes at three ECU addresses, with the largest and smallest seen
+// since START; the ECU streams them until STOP.
+class AddressWatchWindow : public QWidget, public AdrWatchReceiver {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 3;
+
+    // `link` is the main window's when not given.
+    explicit AddressWatchWindow(QWidget *owner, EcuLink *link = nullptr);
+
+    void iniAdrWatch();
+    // AdrWatchReceiver
+    void getAdrWatch(const QByteArray &receivedBlock) override;
+    // Row n (0 to 2): maximum "0", current empty, minimum "FF".
+    void resetAdr(int n);
+
+    void start();
+    void stop();
+
+    bool watching() const { return watching_; }
+    QLineEdit *txtAddress(int n) const { return txtAddress_.at(std::size_t(n)); }
+    QLabel *lblCur(int n) const { return lblCur_.at(std::size_t(n)); }
+    QLabel *lblMax(int n) const { return lblMax_.at(std::size_t(n)); }
+    QLabel *lblMin(int n) const { return lblMin_.at(std::size_t(n)); }
+    QPushButton *btnStart() const { return btnStart_; }
+    QPushButton *btnStop() const { return btnStop_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void setCaptions();
+    void setWatchingControls(bool watching);
+    void unload();
+
+    QPointer<EcuLink> link_;
+    std::array<std::uint16_t, kRows> adr_{};
+    std::array<int, kRows> max_{};
+    std::array<int, kRows> min_{};
+    bool watching_ = false;
+    bool unloaded_ = false;
+
+    QGroupBox *fraAddress_ = nullptr;
+    QGroupBox *fraCur_ = nullptr;
+    QGroupBox *fraMax_ = nullptr;
+    QGroupBox *fraMin_ = nullptr;
+    std::array<QLineEdit *, kRows> txtAddress_{};
+    std::array<QLabel *, kRows> lblCur_{};
+    std::array<QLabel *, kRows> lblMax_{};
+    std::array<QLabel *, kRows> lblMin_{};
+    QPushButton *btnStart_ = nullptr;
+    QPushButton *btnStop_ = nullptr;
+};

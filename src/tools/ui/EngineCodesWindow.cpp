@@ -1,0 +1,112 @@
+#include "tools/ui/EngineCodesWindow.h"
+
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+// The layout is kept in twips, 15 to the pixel.
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+} // namespace
+
+EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
+{
+    Frame1_ = new QGroupBox(this);
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_ = new QPlainTextEdit(Frame1_);
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    txtFaults_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report from the ECU, not something to edit; it can still be selected and copied.
+    txtFaults_->setReadOnly(true);
+    txtFaults_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    btnReset_ = new QPushButton(this);
+    btnReset_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    connect(btnReset_, &QPushButton::clicked, this, &EngineCodesWindow::reset);
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    setCaptions();
+}
+
+void EngineCodesWindow::setCaptions()
+{
+    setWindowTitle(langText(texts::SelfDiagCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    btnReset_->setText(langText(texts::SelfDiagReset));
+}
+
+void EngineCodesWindow::setText(const QString &text, int cursor)
+{
+    text_ = text;
+    cursor_ = cursor;
+    // The widget keeps lines apart by itself: no CR in it, so the insertion point counts without them.
+    const int shown = cursor - int(text.left(cursor).count(QLatin1Char('\r')));
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    txtFaults_->setPlainText(plain);
+    QTextCursor c = txtFaults_->textCursor();
+    c.setPosition(shown);
+    txtFaults_->setTextCursor(c);
+}
+
+void EngineCodesWindow::displayCodes(const faults::DiagBuffer &diagCodes)
+{
+    // The ECU repeats its frame while the stream runs: the list is written once per change.
+    if (diagCodes == lastCodes && !noteShown_)
+        return;
+    noteShown_ = false;
+    const faults::Listing listing = faults::listCodes(diagCodes, shared().Diesel);
+    setText(listing.text, listing.cursor);
+    lastCodes = diagCodes;
+}
+
+void EngineCodesWindow::EraseOldCodes()
+{
+    lastCodes.fill(0);
+    btnReset_->setEnabled(true);
+}
+
+void EngineCodesWindow::showNoAnswer(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    setText(text_ + text + QStringLiteral("\r\n"), cursor_);
+    noteShown_ = true;
+}
+
+void EngineCodesWindow::reset()
+{
+    setText(langText(texts::SelfDiagResetting), 0);
+    btnReset_->setEnabled(false);
+    if (link_)
+        link_->stopStream(SelfDiagStates::kClearEntry);
+}
+
+void EngineCodesWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // Stops the stream; the main window returns to its idle stream.
+    if (link_)
+        link_->endChain();
+}
+
+void EngineCodesWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include "link/EcuLink.h"
+#include "link/NoAnswer.h"
+#include "tools/FaultCodes.h"
+#include "tools/SelfDiagStates.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EcuLink;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+
+// The engine fault-code window: lists the codes the fault-code chain hands it,
+// clears them with Reset, and stops the stream when it closes.
+class EngineCodesWindow : public QWidget, public SelfDiagView, public NoAnswerView {
+    Q_OBJECT
+public:
+    // Commands go to `link`, or to the main window's link when none is given.
+    explicit EngineCodesWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+
+    void displayCodes(const faults::DiagBuffer &diagCodes) override;
+    void EraseOldCodes() override;
+    // NoAnswerView: a line under the list until the next code frame lists again.
+    void showNoAnswer(const QString &text) override;
+
+    QPushButton *btnReset() const { return btnReset_; }
+    QGroupBox *frame1() const { return Frame1_; }
+    QPlainTextEdit *txtFaults() const { return txtFaults_; }
+    // The list as written, lines ending in CR LF, and the insertion point in it.
+    QString faultText() const { return text_; }
+    int insertionPoint() const { return cursor_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void reset();
+    void setCaptions();
+    void setText(const QString &text, int cursor);
+
+    QPushButton *btnReset_ = nullptr;
+    QGroupBox *Frame1_ = nullptr;
+    QPlainTextEdit *txtFaults_ = nullptr;
+    faults::DiagBuffer lastCodes{};
+    QString text_;
+    int cursor_ = 0;
+    bool noteShown_ = false;
+    QPointer<EcuLink> link_;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "units/HicasAirBagChains.h"
+#include "units/UnitFunctions.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+// The air-bag unit's discriminated number, rewritten from every number frame.
+class AirBagDiscNumberWindow : public QWidget, public DiscNoView {
+    Q_OBJECT
+public:
+    // `units` for tests; without it the main window's functions are used.
+    explicit AirBagDiscNumberWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
+    static QWidget *create(QWidget *owner) { return new AirBagDiscNumberWindow(owner); }
+
+    void displayDiscNo(std::uint8_t DiscNo) override;
+    QLabel *lblECUDiscNo() const { return lblECUDiscNo_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyLanguage();
+    UnitFunctions *units() const;
+
+    QLabel *lblECUDiscNo_ = nullptr;
+    QPointer<UnitFunctions> units_;
+    bool ownUnits_ = false;
+    bool unloaded_ = false;
+};

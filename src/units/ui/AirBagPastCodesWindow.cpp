@@ -1,0 +1,26 @@
+#include "units/ui/AirBagPastCodesWindow.h"
+
+#include "common/ui/PlainLabel.h"
+#include "lang/Texts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+AirBagPastCodesWindow::AirBagPastCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
+{
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    Label1_ = new PlainLabel(this);
+    Label1_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    Label1_->setWordWrap(true);
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    applyLanguage();
+}
+
+void AirBagPastCodesWindow::applyLanguage()
+{
+    setWindowTitle(langText(texts::SelfDiagAirBagPastCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagAirBagPastFrame));
+    Label1_->setText(langText(texts::SelfDiagAirBagPastNote));
+}

@@ -1,0 +1,107 @@
+#include "units/ui/HicasActiveTestWindow.h"
+
+#include "common/SharedData.h"
+#include "lang/Texts.h"
+#include "link/ConnectStates.h"
+#include "units/ui/UnitCodesWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using C = HicasAirBagChains;
+constexpr std::int16_t kHicasIdle = ConnectStates::kHicasIdle;
+
+// The simulated drive's chain, from its stop answer to its stream.
+bool inTestChain(int state)
+{
+    for (int s : {C::kHicasTestStop, C::kHicasTestCommand, C::kHicasTestRegister, C::kHicasTestValue,
+                  C::kHicasTestStream})
+        if (state == s)
+            return true;
+    return false;
+}
+
+} // namespace
+
+HicasActiveTestWindow::HicasActiveTestWindow(QWidget *owner, UnitFunctions *units)
+    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+{
+    btnSimulatedDrive_ = new QPushButton(this);
+    btnSimulatedDrive_->setGeometry(twipsRect(360, 360, 3600, 615));
+    connect(btnSimulatedDrive_, &QPushButton::clicked, this, &HicasActiveTestWindow::startSimulatedDrive);
+    setFixedSize(twipsRect(0, 0, 360 + 3600 + 360, 360 + 615 + 360).size());
+    applyLanguage();
+}
+
+UnitFunctions *HicasActiveTestWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+
+void HicasActiveTestWindow::applyLanguage()
+{
+    setWindowTitle(langText(texts::ActiveTestHICASCaption));
+    btnSimulatedDrive_->setText(langText(texts::ActiveTestHICASSimulatedDrive));
+}
+
+void HicasActiveTestWindow::enableSimulatedDrive() { btnSimulatedDrive_->setEnabled(true); }
+
+void HicasActiveTestWindow::startSimulatedDrive()
+{
+    btnSimulatedDrive_->setEnabled(false);
+    UnitFunctions *u = units();
+    if (!u)
+        return;
+    const std::int16_t state = u->link().ReadMode;
+    if (state == kHicasIdle) {
+        u->chains().stopDataActTestHICAS();
+    } else if (state == C::kHicasDisplay) {
+        shared().ActTestHICAS = true;
+        u->chains().stopDataActTestHICAS();
+    }
+    // Any other state: the link switches the button on again when its stream runs.
+}
+
+void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    UnitFunctions *u = units();
+    const std::int16_t state = u ? u->link().state() : 0;
+    const bool fromDisplay = shared().ActTestHICAS;
+    shared().ActTestHICAS = false;
+    if (!u)
+        return;
+    // The test stream ends with a reconnect; so does the idle link (the main window
+    // disabled the HICAS buttons when it opened this window).
+    if (state == C::kHicasTestStream || state == kHicasIdle) {
+        u->reconnectHICAS();
+        return;
+    }
+    if (!inTestChain(state))
+        return; // a display's stream goes on
+    // The chain is still under way: the unit may wait for the test register or value.
+    // The link completes that exchange, the test never starts, and then the display's
+    // stream resumes, or a test from idle ends with the reconnect.
+    QPointer<UnitFunctions> units(u);
+    u->link().endChain([units, fromDisplay] {
+        if (!units)
+            return;
+        if (fromDisplay)
+            units->chains().DataDispHICAS1();
+        else
+            units->reconnectHICAS();
+    });
+}
+
+void HicasActiveTestWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

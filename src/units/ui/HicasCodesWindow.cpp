@@ -1,0 +1,20 @@
+#include "units/ui/HicasCodesWindow.h"
+
+#include "lang/Texts.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+
+HicasCodesWindow::HicasCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
+{
+    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 240 + 2415 + 240).size());
+    applyLanguage();
+}
+
+void HicasCodesWindow::applyLanguage()
+{
+    setWindowTitle(langText(texts::SelfDiagHICASCaption));
+    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+}
