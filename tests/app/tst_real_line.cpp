@@ -7,6 +7,7 @@
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "settings/ui/PreferencesDialog.h"
+#include "support/FixedSaveAnswer.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -102,15 +103,6 @@ void checkPart(const Transcript &t, bool streams)
         QVERIFY2(t.streamed() > 40, qPrintable(t.text()));
     QVERIFY2(t.early().isEmpty(), qPrintable(t.early().join(QStringLiteral("; ")) + "\n" + t.text()));
 }
-
-class FixedAnswer : public logs::SaveFileAsker {
-public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    QString ask(const logs::SaveFileQuestion &) override { return path_; }
-
-private:
-    QString path_;
-};
 
 // The records of a log file: every one whole, with as many fields as the header.
 int wholeRecords(const QString &path)
@@ -293,7 +285,7 @@ void RealLineTest::logging()
     SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--moving", "--trace", trace});
     QVERIFY(sim.ready());
     const QString path = env.folder() + "/road.log";
-    logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+    logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
     Transcript t(trace);
     Main main;
     if (hicas) {
@@ -383,7 +375,7 @@ void RealLineTest::activeTestWhileLogging()
                                    "--trace", trace});
     QVERIFY(sim.ready());
     const QString path = env.folder() + "/road.log";
-    logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+    logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
     Transcript t(trace);
     Main main;
     main.window.connectEngine();

@@ -6,6 +6,7 @@
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
+#include "support/FixedSaveAnswer.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -16,19 +17,6 @@
 // A unit that stops sending mid-stream: the live windows say within seconds that
 // their readings are not current, the log gets nothing for the gap, and the note
 // goes as soon as frames come again.
-namespace {
-
-class FixedAnswer : public logs::SaveFileAsker {
-public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    QString ask(const logs::SaveFileQuestion &) override { return path_; }
-
-private:
-    QString path_;
-};
-
-} // namespace
-
 class StalledStreamTest : public QObject {
     Q_OBJECT
 private slots:
@@ -55,7 +43,7 @@ private slots:
         SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--hicas-part", "4N100", "--registers", "00-3A", "--moving"});
         QVERIFY(sim.ready());
         const QString path = env.folder() + "/gap.log";
-        logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+        logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         registerFeatureWindows();

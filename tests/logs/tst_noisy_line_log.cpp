@@ -7,6 +7,7 @@
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
+#include "support/FixedSaveAnswer.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -35,15 +36,6 @@ int loggingSeconds()
     return seconds > 0 ? seconds : 120;
 }
 constexpr int kValueSets = 3;
-
-class FixedAnswer : public logs::SaveFileAsker {
-public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    QString ask(const logs::SaveFileQuestion &) override { return path_; }
-
-private:
-    QString path_;
-};
 
 // The log window's record fields for the values decoded last.
 struct RecordOf : EngineLoggingWindow {
@@ -131,7 +123,7 @@ void NoisyLineLogTest::oneLine()
                                    "--gap-seed", run[1], "--seed", run[1]});
     QVERIFY(sim.ready());
     const QString path = env.folder() + "/noisy.log";
-    logs::installSaveFileAsker(std::make_shared<FixedAnswer>(path));
+    logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
     settings::write("Comms", "ComPortAuto", "0");
     registerFeatureWindows();
     MainWindow window;
