@@ -859,6 +859,9 @@ private slots:
         QVERIFY(t);
         t->chcTime(0)->setChecked(true);
         t->chcTime(1)->setChecked(true);
+        // The first speed after Activate tells whether the car stood: wait until the armed
+        // trial has shown one, rather than taking the label's earlier "0" for it.
+        t->lblSpeed()->clear();
         QTest::mouseClick(t->btnStart(), Qt::LeftButton);
         QVERIFY(t->armed());
         QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
