@@ -29,6 +29,24 @@ QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint 
     return image;
 }
 
+// A glyph filled on an image of its own size has its curves cut into lines at other
+// coordinates than on the window: the corners of the lines round to another 64th of a
+// pixel now and then, a few levels of a pixel's 255. A glyph a pixel off differs by far more.
+constexpr int kRoundingLevels = 8;
+
+// The largest difference of one colour channel between two images of one size.
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
 } // namespace
 
 class GlyphImagesTest : public QObject {
@@ -43,8 +61,8 @@ private slots:
         QVERIFY(GlyphImages::drawnAsOutlines(font));
     }
 
-    // A label in a large font shows, from kept glyphs, the very pixels of the direct
-    // drawing: first drawn, drawn again from the kept images, and with a text that reuses
+    // A label in a large font shows, from kept glyphs, the pixels of the direct drawing
+    // (to rounding): first drawn, drawn again from the kept images, and with a text that reuses
     // some of them in their places and others elsewhere.
     void samePixelsAsDrawnDirectly_data()
     {
@@ -94,12 +112,13 @@ private slots:
                 p.setPen(kInk);
                 QVERIFY2(kept.draw(p, GlyphImages::layOut(t, font, GlyphImages::Layout::StaticText).glyphs), text);
             }
-            QVERIFY2(copied == direct, text);
+            QVERIFY2(largestChannelDifference(copied, direct) <= kRoundingLevels, text);
             // And in a label, inside a window.
             label->setText(t);
             QCOMPARE(label->width(), QFontMetrics(font).horizontalAdvance(t) + 1);
             const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == drawnDirectly(window.size(), font, t, at, label->size()), text);
+            QVERIFY2(largestChannelDifference(shown, drawnDirectly(window.size(), font, t, at, label->size())) <= kRoundingLevels,
+                     text);
         }
         // Repainted in pieces, as a moving needle beneath asks for.
         QRegion pieces(at.x() + 5, at.y() + 10, 40, 30);
@@ -173,7 +192,8 @@ private slots:
         for (const char *text : {"0", "3456", "3456", "3457", "-12.5", "6543", "8000", "12345"}) {
             mine.label->setText(QString::fromLatin1(text));
             qts.label->setText(QString::fromLatin1(text));
-            QVERIFY2(mine.window.grab().toImage() == qts.window.grab().toImage(), text);
+            QVERIFY2(largestChannelDifference(mine.window.grab().toImage(), qts.window.grab().toImage()) <= kRoundingLevels,
+                     text);
         }
     }
 };

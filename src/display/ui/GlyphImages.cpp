@@ -7,7 +7,6 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -133,19 +132,17 @@ GlyphImages::Glyph GlyphImages::glyph(const Key &key, const QRawFont &font, QPoi
         nothing.image.fill(Qt::transparent);
         return nothing;
     }
-    // The scratch image spans the device from its corner, so the glyph is filled at the
-    // coordinates the direct drawing uses; untouched pages of it are never even mapped.
-    const int width = area.right() + 1, height = area.bottom() + 1;
-    const qsizetype bytesPerLine = qsizetype(width) * 4;
-    auto *data = static_cast<uchar *>(std::calloc(size_t(height), size_t(bytesPerLine)));
-    if (!data)
+    // The glyph is filled on an image of its own size, moved by whole pixels only: the
+    // outline keeps its place within a pixel, and the fill gives the direct drawing's pixels.
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
         return {};
-    QImage scratch(data, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied, std::free, data);
+    image.fill(Qt::transparent);
     {
-        QPainter s(&scratch);
+        QPainter s(&image);
         s.setRenderHints(p.renderHints());
         s.setPen(p.pen());
-        s.translate(deviceOffset);
+        s.translate(deviceOffset - area.topLeft());
         QGlyphRun one;
         one.setRawFont(font);
         one.setGlyphIndexes({key.glyph});
@@ -153,7 +150,7 @@ GlyphImages::Glyph GlyphImages::glyph(const Key &key, const QRawFont &font, QPoi
         s.drawGlyphRun(QPointF(0, 0), one);
     }
     Glyph made;
-    made.image = scratch.copy(area);
+    made.image = image;
     made.corner = area.topLeft();
     made.inked = inkedPixels(made.image, made.corner);
     if (kept_.size() >= kMaxKept || keptBytes_ + made.image.sizeInBytes() > GlyphImages::kMaxKeptBytes)

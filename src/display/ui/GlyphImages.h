@@ -16,10 +16,11 @@ class QPainter;
 // gauge's big reading costs more than the rest of the frame. Here each glyph is filled once
 // for each place on the screen it is drawn at and copied from then on.
 //
-// A glyph is filled exactly as the direct drawing fills it: the same glyph, the same
-// position, the same painter offset on a scratch image as large as the screen area up to
-// it, so the copy gives the same pixels. Where two glyphs of a text would share a pixel,
-// the text is drawn directly, as a copy could not blend them as one outline does.
+// A glyph is filled as the direct drawing fills it: the same glyph at the same place within
+// a pixel, on an image of the glyph's own size, so the copy gives the direct drawing's pixels
+// but for rounding (a few levels where a curve's corners round to another 64th of a pixel).
+// Where two glyphs of a text would share a pixel, the text is drawn directly, as a copy could
+// not blend them as one outline does.
 class GlyphImages {
 public:
     // Whether Qt fills this font's glyphs as outlines, so that keeping them pays.
