@@ -11,11 +11,10 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 constexpr int kLambdaInput = 1;
 constexpr float kNotLambdaStatus = 15;
 
-void tell(const QString &text) { msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None); }
+void tell(const QString &text) { msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None); }
 
 } // namespace
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 constexpr int kTypeMismatch = 13;
 constexpr char kSync1 = char(0x5A);
 constexpr char kSync2 = char(0xA5);
@@ -82,7 +81,7 @@ TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent
 
 void TechEdgeLink::showOpenFailure(int number)
 {
-    msgbox::show(portOpenFailureText(number, port_.commPort()), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number, port_.commPort()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool TechEdgeLink::openPort2()

@@ -18,7 +18,6 @@
 #include <utility>
 
 namespace {
-const QString kTitle = programTitle();
 constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
 // How long an exchange may take to complete before it is abandoned, and a stop to be answered.
@@ -66,7 +65,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
 
 void EcuLink::showOpenFailure(int number)
 {
-    msgbox::show(portOpenFailureText(number, port_.commPort()), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(number, port_.commPort()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool EcuLink::openPort()

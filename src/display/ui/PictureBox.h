@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -19,6 +20,10 @@ namespace twips {
 constexpr int kPerPixel = 15;
 inline int toPixels(double twips) { return qRound(twips / kPerPixel); }
 inline double toPixelsF(double twips) { return twips / kPerPixel; }
+inline QRect toPixels(double left, double top, double width, double height)
+{
+    return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
 // Points to a pixel height at the 96 dots per inch the twip layouts assume.
 int fontPixelSize(double points);
 } // namespace twips

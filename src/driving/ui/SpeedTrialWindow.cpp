@@ -23,11 +23,6 @@ namespace {
 
 const QString kTrial = QStringLiteral("Trial");
 
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
-}
-
 QFont fontOf(int points, bool bold = false)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -49,7 +44,7 @@ QLineEdit *speedBox(QWidget *parent, double left, double top)
     auto *box = new QLineEdit(parent);
     box->setMaxLength(3);
     box->setAlignment(Qt::AlignCenter);
-    box->setGeometry(twipsRect(left, top, 540, 330));
+    box->setGeometry(twips::toPixels(left, top, 540, 330));
     return box;
 }
 
@@ -61,19 +56,19 @@ SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
 {
     setFont(fontOf(8));
     frames_[0] = new QGroupBox(this);
-    frames_[0]->setGeometry(twipsRect(120, 120, 2940, 2880));
+    frames_[0]->setGeometry(twips::toPixels(120, 120, 2940, 2880));
     frames_[1] = new QGroupBox(this);
-    frames_[1]->setGeometry(twipsRect(3180, 120, 1260, 2880));
+    frames_[1]->setGeometry(twips::toPixels(3180, 120, 1260, 2880));
     frames_[2] = new QGroupBox(this);
-    frames_[2]->setGeometry(twipsRect(4560, 120, 1275, 1320));
+    frames_[2]->setGeometry(twips::toPixels(4560, 120, 1275, 1320));
 
     const char *optionCaptions[] = {"0 - 60", "0 - 100", "50 - 100", "0 -", ""};
     for (int k = 0; k < 5; ++k) {
         const double y = 360 + 480 * k;
         chcTime_[std::size_t(k)] = new QCheckBox(QString::fromLatin1(optionCaptions[k]), frames_[0]);
-        chcTime_[std::size_t(k)]->setGeometry(twipsRect(180, y, k < 3 ? 2580 : k == 3 ? 720 : 330, 360));
+        chcTime_[std::size_t(k)]->setGeometry(twips::toPixels(180, y, k < 3 ? 2580 : k == 3 ? 720 : 330, 360));
         auto *result = new PlainLabel(QStringLiteral("0"), frames_[1]);
-        result->setGeometry(twipsRect(60, y - 30, 1140, 420));
+        result->setGeometry(twips::toPixels(60, y - 30, 1140, 420));
         result->setAlignment(Qt::AlignCenter);
         result->setFont(fontOf(12, true));
         lblTime_[std::size_t(k)] = result;
@@ -81,27 +76,27 @@ SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
     txtCustomSpeed_ = speedBox(frames_[0], 900, 360 + 480 * 3 + 15);
     txtCustomStart_ = speedBox(frames_[0], 540, 360 + 480 * 4 + 15);
     Label1_ = new PlainLabel(QStringLiteral("-"), frames_[0]);
-    Label1_->setGeometry(twipsRect(1080, 360 + 480 * 4, 300, 360));
+    Label1_->setGeometry(twips::toPixels(1080, 360 + 480 * 4, 300, 360));
     Label1_->setAlignment(Qt::AlignCenter);
     txtCustomStop_ = speedBox(frames_[0], 1380, 360 + 480 * 4 + 15);
 
     lblSpeed_ = new PlainLabel(QStringLiteral("0"), frames_[2]);
-    lblSpeed_->setGeometry(twipsRect(60, 300, 1155, 900));
+    lblSpeed_->setGeometry(twips::toPixels(60, 300, 1155, 900));
     lblSpeed_->setAlignment(Qt::AlignCenter);
     lblSpeed_->setFont(fontOf(18, true));
     setTextColour(lblSpeed_, 0x0000FF);
 
     btnStart_ = new QPushButton(this);
-    btnStart_->setGeometry(twipsRect(4560, 1920, 1275, 480));
+    btnStart_->setGeometry(twips::toPixels(4560, 1920, 1275, 480));
     btnCancel_ = new QPushButton(this);
-    btnCancel_->setGeometry(twipsRect(4560, 2520, 1275, 480));
+    btnCancel_->setGeometry(twips::toPixels(4560, 2520, 1275, 480));
     btnCancel_->setEnabled(false);
     lblMsg_ = new PlainLabel(this);
-    lblMsg_->setGeometry(twipsRect(120, 3120, 5715, 360));
+    lblMsg_->setGeometry(twips::toPixels(120, 3120, 5715, 360));
     lblMsg_->hide();
     connect(btnStart_, &QPushButton::clicked, this, &SpeedTrialWindow::start);
     connect(btnCancel_, &QPushButton::clicked, this, &SpeedTrialWindow::cancel);
-    setFixedSize(twipsRect(0, 0, 5955, 3660).size());
+    setFixedSize(twips::toPixels(0, 0, 5955, 3660).size());
 
     guarded([this] {
         txtCustomSpeed_->setText(settings::read(kTrial, QStringLiteral("customSpd")));

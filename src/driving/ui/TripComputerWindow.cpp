@@ -25,11 +25,6 @@ constexpr std::int32_t kWhite = 0xFFFFFF;
 // The totals are also stored while driving, so a crash or a pulled plug loses little.
 constexpr std::uint32_t kSaveEveryMs = 10000;
 
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
-}
-
 QFont fontOf(const QString &family, int points, bool bold = false)
 {
     QFont font(family);
@@ -92,7 +87,7 @@ TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link)
     btnReset_->setFocusPolicy(Qt::NoFocus);
     connect(btnReset_, &QPushButton::clicked, this, &TripComputerWindow::reset);
 
-    resize(twipsRect(0, 0, 10170, 5340).size());
+    resize(twips::toPixels(0, 0, 10170, 5340).size());
     loadSettings();
     arrangeControls();
 }
@@ -148,10 +143,10 @@ void TripComputerWindow::arrangeControls()
     const double frameTwips[4][2] = {{0.1, 0.6}, {0.1, 1.6}, {0.1, 2.6}, {2.1, 1.6}};
     for (std::size_t k = 0; k < frames_.size(); ++k) {
         const double fw = 0.8 * c, fh = 0.8 * r;
-        frames_[k]->setGeometry(twipsRect(frameTwips[k][0] * c, frameTwips[k][1] * r, fw, fh));
-        values_[k]->setGeometry(twipsRect(0.1 * fw, 0.21 * fh, 0.8 * fw, 0.7 * fh));
+        frames_[k]->setGeometry(twips::toPixels(frameTwips[k][0] * c, frameTwips[k][1] * r, fw, fh));
+        values_[k]->setGeometry(twips::toPixels(0.1 * fw, 0.21 * fh, 0.8 * fw, 0.7 * fh));
     }
-    btnReset_->setGeometry(twipsRect(2.2 * c, 0.7 * r, 0.6 * c, 0.6 * r));
+    btnReset_->setGeometry(twips::toPixels(2.2 * c, 0.7 * r, 0.6 * c, 0.6 * r));
 
     const double fw = 0.8 * c, fh = 0.8 * r;
     const int framePoints = fw > fh ? roundedDiv(fh, 120) : roundedDiv(fw, 35);

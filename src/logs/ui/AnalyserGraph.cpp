@@ -10,8 +10,8 @@
 #include <limits>
 
 namespace {
-constexpr double kTwips = 15;
-int px(double twips) { return int(std::lround(twips / kTwips)); }
+constexpr double kTwipsPerPixel = 15;
+int px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
 } // namespace
 
 AnalyserGraph::AnalyserGraph(QWidget *parent) : QWidget(parent)
@@ -23,7 +23,7 @@ AnalyserGraph::AnalyserGraph(QWidget *parent) : QWidget(parent)
 void AnalyserGraph::setWidthTwips(double width)
 {
     width_ = std::clamp(width, 0.0, kMaxWidthTwips);
-    resize(std::max(1, int(std::ceil(width_ / kTwips))), height());
+    resize(std::max(1, int(std::ceil(width_ / kTwipsPerPixel))), height());
     update();
 }
 
@@ -88,16 +88,16 @@ void AnalyserGraph::paintTrace(QPainter &p, const Trace &t, int firstPixel, int 
     range.setMax(t.max);
     const double yScale = analyser::yScaleFor(height_, range);
     const double base = height_ * 0.97;
-    auto yPixel = [&](float value) { return (base - (double(value) - t.min) * yScale) / kTwips; };
+    auto yPixel = [&](float value) { return (base - (double(value) - t.min) * yScale) / kTwipsPerPixel; };
     p.setPen(QPen(t.colour, 0));
 
     // A single record: a flat line across the whole width.
     if (n == 1) {
         if (!std::isnan(v[0]))
-            p.drawLine(QPointF(0, yPixel(v[0])), QPointF(width_ / kTwips, yPixel(v[0])));
+            p.drawLine(QPointF(0, yPixel(v[0])), QPointF(width_ / kTwipsPerPixel, yPixel(v[0])));
         return;
     }
-    const double pixelsPerRecord = width_ / kTwips / double(n - 1);
+    const double pixelsPerRecord = width_ / kTwipsPerPixel / double(n - 1);
     std::vector<QLineF> lines;
     std::vector<QPointF> points;
     if (pixelsPerRecord >= 0.5) {
@@ -202,10 +202,10 @@ void AnalyserGraph::paintEvent(QPaintEvent *event)
 
 void AnalyserGraph::mousePressEvent(QMouseEvent *event)
 {
-    emit mouse(event->buttons(), event->button(), event->position().x() * kTwips);
+    emit mouse(event->buttons(), event->button(), event->position().x() * kTwipsPerPixel);
 }
 
 void AnalyserGraph::mouseMoveEvent(QMouseEvent *event)
 {
-    emit mouse(event->buttons(), Qt::NoButton, event->position().x() * kTwips);
+    emit mouse(event->buttons(), Qt::NoButton, event->position().x() * kTwipsPerPixel);
 }

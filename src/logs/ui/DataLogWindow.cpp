@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 
 // Shown once the current event (often the serial receive event) is over, and
 // even when the window is gone by then.
@@ -126,13 +125,13 @@ void DataLogWindow::start()
     txtPath_->setText(session_.startName(txtPath_->text(), QDateTime::currentDateTime()));
     const QString name = txtPath_->text();
     if (name.trimmed().isEmpty()) {
-        msgbox::show(langText(texts::DataLogNoFileName), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        msgbox::show(langText(texts::DataLogNoFileName), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         txtPath_->setFocus();
         return;
     }
     const QString path = session_.pathOf(name);
     if (session_.asksBeforeReplacing(path)
-        && msgbox::show(langText(texts::DataLogReplace) + QStringLiteral("\n") + path, kTitle, msgbox::Buttons::YesNo,
+        && msgbox::show(langText(texts::DataLogReplace) + QStringLiteral("\n") + path, programTitle(), msgbox::Buttons::YesNo,
                         msgbox::Icon::Question)
                != msgbox::Answer::Yes)
         return;

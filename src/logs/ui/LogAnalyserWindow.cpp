@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 const QString kInvalidLog = QStringLiteral("Invalid log file data structure");
 const QString kInvalidData = QStringLiteral("Invalid log data");
 const QString kMaxZoom = QStringLiteral("Maximum Zoom achieved!");
@@ -224,7 +223,7 @@ void LogAnalyserWindow::resetAnalyser()
 void LogAnalyserWindow::loadFailed(const QString &reason)
 {
     QApplication::restoreOverrideCursor();
-    msgbox::show(reason.isEmpty() ? kInvalidLog : kInvalidLog + QStringLiteral("\n\n") + reason, kTitle);
+    msgbox::show(reason.isEmpty() ? kInvalidLog : kInvalidLog + QStringLiteral("\n\n") + reason, programTitle());
     btnBrowse_->setEnabled(true);
 }
 
@@ -297,7 +296,7 @@ void LogAnalyserWindow::loadLogFile()
     drawCursor();
     updateCursorButtons();
     if (loader_.droppedLine() > 0)
-        msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), kTitle);
+        msgbox::show(langText(texts::LogCutRecordDropped).arg(loader_.droppedLine()), programTitle());
 }
 
 // --- graph geometry -------------------------------------------------------------------
@@ -416,7 +415,7 @@ std::shared_ptr<const std::vector<float>> LogAnalyserWindow::columnValues(int co
                              + langText(texts::AnalyserBadFields)
                                    .arg(loader_.columns()[std::size_t(column)].Name())
                                    .arg(read.badFields),
-                         kTitle);
+                         programTitle());
         }
     }
     return kept;
@@ -477,7 +476,7 @@ void LogAnalyserWindow::zoomIn()
     redrawGraph(1);
     drawCursor();
     if (picGraph_[0]->widthTwips() < n) {
-        msgbox::show(kMaxZoom, kTitle);
+        msgbox::show(kMaxZoom, programTitle());
         btnZoomIn_->setEnabled(false);
     }
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 
 // Client area the windows open with, twips.
 constexpr int kInitialWidthTwips = 14070;
@@ -307,7 +306,7 @@ bool ReplayWindow::loadLogFile()
     if (loader_.droppedLine() > 0)
         notes << langText(texts::LogCutRecordDropped).arg(loader_.droppedLine());
     if (!notes.isEmpty())
-        msgbox::show(notes.join(QLatin1Char('\n')), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Information);
+        msgbox::show(notes.join(QLatin1Char('\n')), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Information);
     return true;
 }
 
@@ -316,7 +315,7 @@ void ReplayWindow::loadFailed(const QString &reason)
     QString text = langText(texts::ReplayInvalidLog);
     if (!reason.isEmpty())
         text += QStringLiteral("\n\n") + reason;
-    msgbox::show(text, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
     btnBrowse_->setEnabled(true);
 }
 
@@ -472,7 +471,7 @@ void ReplayWindow::closeEvent(QCloseEvent *event)
 {
     if (isReplaying()) {
         event->ignore();
-        msgbox::show(langText(texts::ReplayStopBeforeClosing), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+        msgbox::show(langText(texts::ReplayStopBeforeClosing), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
         return;
     }
     // A load or a stopped loop still on the stack: the window goes once they have returned.

@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 const QString kSection = QStringLiteral("AdrWatch");
 // The same words as the data logging window's buttons, under the same ids.
 constexpr texts::Text kStartText{491, "START"};
@@ -139,7 +138,7 @@ void AddressWatchWindow::start()
         const auto a = hexaddr::parse(txtAddress_[std::size_t(n)]->text());
         if (!a) {
             // Fixed texts: these messages do not pass through the language table.
-            msgbox::show(QStringLiteral("Invalid Address %1").arg(n + 1), kTitle, msgbox::Buttons::Ok,
+            msgbox::show(QStringLiteral("Invalid Address %1").arg(n + 1), programTitle(), msgbox::Buttons::Ok,
                          msgbox::Icon::Exclamation);
             return;
         }
@@ -147,7 +146,7 @@ void AddressWatchWindow::start()
     }
     // Checked before anything changes, so a bad setting leaves the window as it was.
     if (!memread::commandFromSettings()) {
-        msgbox::show(langText(texts::MemToolsBadRomComm), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        msgbox::show(langText(texts::MemToolsBadRomComm), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         return;
     }
     if (!link_)

@@ -1,6 +1,7 @@
 #include "tools/ui/EngineCodesWindow.h"
 
 #include "common/SharedData.h"
+#include "common/ui/Twips.h"
 #include "lang/Texts.h"
 
 #include <QCloseEvent>
@@ -10,30 +11,20 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-namespace {
-
-// The layout is kept in twips, 15 to the pixel.
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
-
 EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
     Frame1_ = new QGroupBox(this);
-    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
+    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
     txtFaults_ = new QPlainTextEdit(Frame1_);
-    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     txtFaults_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A report from the ECU, not something to edit; it can still be selected and copied.
     txtFaults_->setReadOnly(true);
     txtFaults_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     btnReset_ = new QPushButton(this);
-    btnReset_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    btnReset_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
     connect(btnReset_, &QPushButton::clicked, this, &EngineCodesWindow::reset);
-    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
     setCaptions();
 }
 

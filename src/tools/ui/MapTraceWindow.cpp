@@ -20,7 +20,6 @@ using mappresets::Field;
 
 namespace {
 
-const QString kTitle = programTitle();
 
 // Cells sit a pixel apart so the frame's background draws the grid lines.
 constexpr int kCellW = 44;
@@ -177,14 +176,14 @@ void MapTraceWindow::startForm()
     const mappresets::Check stored = mappresets::check(mappresets::stored(), false);
     if (!stored.addresses) {
         // Unreadable addresses would trace nothing: say which, and ask again.
-        msgbox::show(langText(kInvalid[std::size_t(stored.firstBad)]), kTitle, msgbox::Buttons::Ok,
+        msgbox::show(langText(kInvalid[std::size_t(stored.firstBad)]), programTitle(), msgbox::Buttons::Ok,
                      msgbox::Icon::Exclamation);
         openPresets();
         return;
     }
     const auto command = mappresets::romCommand();
     if (!command) {
-        msgbox::show(langText(texts::MapTraceBadRomComm), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        msgbox::show(langText(texts::MapTraceBadRomComm), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         return;
     }
     EcuLink *l = link();
@@ -326,7 +325,7 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
 
 void MapTraceWindow::CommError()
 {
-    msgbox::show(langText(texts::MapTraceCommError), kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(langText(texts::MapTraceCommError), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 void MapTraceWindow::clearTrace()

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kTitle = programTitle();
 const QString kSection = QStringLiteral("RomData");
 
 class DialogQuestion : public SaveFileQuestion {
@@ -50,7 +49,7 @@ public:
 
 void invalid(const texts::Text &text)
 {
-    msgbox::show(langText(text), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    msgbox::show(langText(text), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
 QLineEdit *addressBox(QWidget *parent)
@@ -199,7 +198,7 @@ void RomReadWindow::startRead()
 
     const auto command = memread::commandFromSettings();
     if (!command) {
-        msgbox::show(langText(texts::MemToolsBadRomComm), kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        msgbox::show(langText(texts::MemToolsBadRomComm), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         return;
     }
     if (!link_)
@@ -235,7 +234,7 @@ bool RomReadWindow::replaceConfirmed(const QString &path)
     const bool asked = info.absoluteFilePath() == std::exchange(confirmedPath_, QString());
     if (!info.exists() || asked)
         return true;
-    return msgbox::show(langText(texts::RomDataReplace) + QLatin1Char('\n') + path, kTitle, msgbox::Buttons::YesNo,
+    return msgbox::show(langText(texts::RomDataReplace) + QLatin1Char('\n') + path, programTitle(), msgbox::Buttons::YesNo,
                         msgbox::Icon::Question) == msgbox::Answer::Yes;
 }
 
@@ -342,7 +341,7 @@ void RomReadWindow::abandon(const QString &message)
     if (fileFailed)
         fileMessage(reason);
     else
-        msgbox::show(message, kTitle, msgbox::Buttons::Ok, msgbox::Icon::None);
+        msgbox::show(message, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 void RomReadWindow::showOutcome(Outcome outcome)
@@ -362,7 +361,7 @@ void RomReadWindow::fileMessage(const QString &reason)
 {
     msgbox::show(langText(texts::MemToolsFileNotWritten) + QLatin1Char('\n') + txtPath_->text() +
                      QLatin1Char('\n') + reason,
-                 kTitle, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+                 programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
 void RomReadWindow::stop()

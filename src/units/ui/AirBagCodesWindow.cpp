@@ -1,5 +1,6 @@
 #include "units/ui/AirBagCodesWindow.h"
 
+#include "common/ui/Twips.h"
 #include "lang/Texts.h"
 #include "platform/Tick.h"
 
@@ -9,14 +10,14 @@
 
 AirBagCodesWindow::AirBagCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
-    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     btnReset_ = new QPushButton(this);
-    btnReset_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    btnReset_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
     // On with the first listing: there is nothing to clear before the unit has answered.
     btnReset_->setEnabled(false);
     connect(btnReset_, &QPushButton::clicked, this, &AirBagCodesWindow::reset);
-    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
     applyLanguage();
 }
 

@@ -1,5 +1,6 @@
 #include "units/ui/AirBagDiscNumberWindow.h"
 
+#include "common/ui/Twips.h"
 #include "common/Convert.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -13,13 +14,13 @@ AirBagDiscNumberWindow::AirBagDiscNumberWindow(QWidget *owner, UnitFunctions *un
     : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
 {
     lblECUDiscNo_ = new PlainLabel(this);
-    lblECUDiscNo_->setGeometry(twipsRect(360, 360, 4200, 375));
+    lblECUDiscNo_->setGeometry(twips::truncatedRect(360, 360, 4200, 375));
     QFont font = lblECUDiscNo_->font();
     font.setBold(true);
     lblECUDiscNo_->setFont(font);
     // The number can be copied into a report.
     lblECUDiscNo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setFixedSize(twipsRect(0, 0, 360 + 4200 + 360, 360 + 375 + 360).size());
+    setFixedSize(twips::truncatedRect(0, 0, 360 + 4200 + 360, 360 + 375 + 360).size());
     applyLanguage();
 }
 

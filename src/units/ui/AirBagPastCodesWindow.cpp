@@ -1,5 +1,6 @@
 #include "units/ui/AirBagPastCodesWindow.h"
 
+#include "common/ui/Twips.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 
@@ -9,12 +10,12 @@
 
 AirBagPastCodesWindow::AirBagPastCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
-    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
+    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     Label1_ = new PlainLabel(this);
-    Label1_->setGeometry(twipsRect(240, 2880, 7575, 375));
+    Label1_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
     Label1_->setWordWrap(true);
-    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
+    setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
     applyLanguage();
 }
 

@@ -1,5 +1,6 @@
 #include "units/ui/HicasActiveTestWindow.h"
 
+#include "common/ui/Twips.h"
 #include "common/SharedData.h"
 #include "lang/Texts.h"
 #include "link/ConnectStates.h"
@@ -31,9 +32,9 @@ HicasActiveTestWindow::HicasActiveTestWindow(QWidget *owner, UnitFunctions *unit
     : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
 {
     btnSimulatedDrive_ = new QPushButton(this);
-    btnSimulatedDrive_->setGeometry(twipsRect(360, 360, 3600, 615));
+    btnSimulatedDrive_->setGeometry(twips::truncatedRect(360, 360, 3600, 615));
     connect(btnSimulatedDrive_, &QPushButton::clicked, this, &HicasActiveTestWindow::startSimulatedDrive);
-    setFixedSize(twipsRect(0, 0, 360 + 3600 + 360, 360 + 615 + 360).size());
+    setFixedSize(twips::truncatedRect(0, 0, 360 + 3600 + 360, 360 + 615 + 360).size());
     applyLanguage();
 }
 

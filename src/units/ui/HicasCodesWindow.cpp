@@ -1,5 +1,6 @@
 #include "units/ui/HicasCodesWindow.h"
 
+#include "common/ui/Twips.h"
 #include "lang/Texts.h"
 
 #include <QGroupBox>
@@ -7,9 +8,9 @@
 
 HicasCodesWindow::HicasCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twipsRect(240, 240, 7575, 2415));
-    txtFaults_->setGeometry(twipsRect(240, 360, 7095, 1815));
-    setFixedSize(twipsRect(0, 0, 240 + 7575 + 240, 240 + 2415 + 240).size());
+    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
+    setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 240 + 2415 + 240).size());
     applyLanguage();
 }
 

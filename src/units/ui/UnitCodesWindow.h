@@ -63,8 +63,3 @@ private:
     bool unloaded_ = false;
 };
 
-// The layout is kept in twips, 15 to the pixel.
-inline QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
