@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the program's CPU as a user runs it: build/torvane on a virtual X screen
 # (Xvfb with openbox), main window shown, connected by itself to the simulated units
-# at 9600 baud, the function opened with its key. For each case the program's own
-# accounting (user + system time of all its threads, /proc/<pid>/stat) and its
+# at 9600 baud, the function opened with its key. For each case the scheduler's
+# account of the program (time on a processor of all its threads) and its
 # context switches (one a wake-up, near enough) are read before and after a
 # measuring window. One line a case and line pattern.
 #
@@ -50,7 +50,6 @@ install_missing xvfb openbox xdotool
 cmake --build build --target torvane torvane-simunits >/dev/null
 
 app=${TORVANE_APP:-build/torvane}
-hz=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/torvane-cpu.XXXXXX)
 x_pid=""
 wm_pid=""
@@ -85,14 +84,11 @@ openbox > /dev/null 2>&1 &
 wm_pid=$!
 export QT_QPA_PLATFORM=xcb
 
-# utime + stime of the whole process, in clock ticks (fields 14 and 15; the
-# command name in field 2 may hold spaces, so count from its closing parenthesis).
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  set -- $stat
-  echo $(( ${12} + ${13} ))
+# Time on a processor of every thread of the process, in microseconds: the scheduler's own
+# account (/proc/<pid>/task/*/schedstat), exact where utime and stime are sampled at the
+# clock tick and would miss or double short bursts of work.
+cpu_us() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n / 1000 }'
 }
 
 # Voluntary and forced context switches of every thread of the process.
@@ -166,7 +162,7 @@ INI
     exit 1
   fi
   sleep 1
-  wait_for 10 test -n "$(main_window)" || { echo "$c: no main window" >&2; exit 1; }
+  wait_for 30 test -n "$(main_window)" || { echo "$c: no main window" >&2; exit 1; }
   main=$(main_window)
   before_key=$(stream_starts)
   case $c in
@@ -188,11 +184,11 @@ INI
   fi
   sleep 2 # the chain settles in its stream
   load=$(cut -d' ' -f1 /proc/loadavg)
-  before=$(cpu_ticks "$app_pid")
+  before=$(cpu_us "$app_pid")
   sw_before=$(switches "$app_pid")
   start=$(date +%s.%N)
   sleep "$seconds"
-  after=$(cpu_ticks "$app_pid")
+  after=$(cpu_us "$app_pid")
   sw_after=$(switches "$app_pid")
   end=$(date +%s.%N)
   stop "$app_pid"
@@ -200,9 +196,9 @@ INI
   exec 3>&-
   stop "$sim_pid"
   sim_pid=""
-  awk -v c="$c" -v l="$line" -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" \
+  awk -v c="$c" -v l="$line" -v t=$((after - before)) -v s="$start" -v e="$end" \
     -v sw=$((sw_after - sw_before)) -v load="$load" -v aim="$(aim "$c")" \
-    'BEGIN { el = e - s; ms = t * 1000 / hz; pc = ms / 10 / el;
+    'BEGIN { el = e - s; ms = t / 1000; pc = ms / 10 / el;
              printf "%-10s %-8s %8.1f %10.0f %8.1f %10.0f %6s %5s %s\n", c, l, el, ms, pc, sw / el, load, aim, pc <= aim ? "yes" : "NO" }'
 done
 done
