@@ -7,6 +7,7 @@
 #include "common/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/PacedProgress.h"
 #include "common/ui/WindowActivation.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
@@ -157,7 +158,8 @@ void MainWindow::connectControls()
 
     // A connect has ended the exchange and closed the port: the other units' windows go.
     connect_.setBeforeWakeUp([this](UnitConnect::Unit unit) { closeUnitWindows(unit); });
-    connect(&link_, &EcuLink::progressChanged, layout_.progressBar1(), &QProgressBar::setValue);
+    auto *activity = new PacedProgress(layout_.progressBar1(), this);
+    connect(&link_, &EcuLink::progressChanged, activity, &PacedProgress::setValue);
     connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
     connect(&link_, &EcuLink::answerOverdue, this, &MainWindow::showNoAnswer);
     connect(&link_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);

@@ -33,7 +33,7 @@ void registerWideBandWindows()
 }
 
 WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner)
-    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts)
+    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts), activity_(tab.activity)
 {
     connect(tab_.connect, &QPushButton::clicked, this, [this] { connectWideBand(); });
     connect(tab_.afr, &QPushButton::clicked, this, [this] { showAirFuelRatio(); });
@@ -65,7 +65,7 @@ bool WideBandFunctions::afrButtonEnabled() const { return tab_.afr->isEnabled();
 
 void WideBandFunctions::setAfrButtonEnabled(bool enabled) { tab_.afr->setEnabled(enabled); }
 
-void WideBandFunctions::setProgress2(int value) { tab_.activity->setValue(value); }
+void WideBandFunctions::setProgress2(int value) { activity_.setValue(value); }
 
 void WideBandFunctions::refreshWindows()
 {

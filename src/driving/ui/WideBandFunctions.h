@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ui/PacedProgress.h"
 #include "driving/WideBandLink.h"
 #include "driving/WideBandView.h"
 
@@ -50,6 +51,7 @@ private:
     WideBandTab tab_;
     QWidget *owner_;
     WideBandLink link_;
+    PacedProgress activity_;
 };
 
 // Makes WideBandWindow and ModernWideBandWindow known to the main window's window list.
