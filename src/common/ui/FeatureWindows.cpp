@@ -1,5 +1,7 @@
 #include "common/ui/FeatureWindows.h"
 
+#include "common/ui/PaintPacer.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
@@ -51,6 +53,7 @@ QWidget *show(const QString &name, QWidget *owner)
     if (!window->isWindow())
         window->setWindowFlags(window->windowFlags() | Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    PaintPacer::install(window);
     it->open = window;
     if (auto *dialog = qobject_cast<QDialog *>(window); dialog && it->modal) {
         dialog->exec();
