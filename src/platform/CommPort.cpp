@@ -178,9 +178,13 @@ void CommPort::restUntilMostArrived(int wanted)
 {
     // What the device holds already counts towards its minimum: only the rest is on the wire.
     const int pending = tty::pendingBytes(reader_);
-    const int early = wanted - pending - kBytesListenedFor;
+    const int onTheWire = wanted - pending;
     const qint64 time = now();
-    qint64 rest = early > 0 ? std::max<qint64>(1, qint64(early) * byteTimeUs_ / 1000) : 0;
+    // Until the block's last byte is in, and half a byte more: the reader then wakes once and
+    // finds the block whole. A single awaited byte (an echo) is listened for at once.
+    qint64 rest = 0;
+    if (wanted > kBytesListenedFor && onTheWire > 0)
+        rest = (qint64(onTheWire) * byteTimeUs_ + byteTimeUs_ / 2 + 999) / 1000;
     // Bytes that come faster than the line's speed (an adapter held them back) wait at most
     // one adapter latency from when the block was asked for.
     if (!atLineSpeed_)

@@ -24,9 +24,9 @@ class QSocketNotifier;
 // asked to wait for the threshold, so the program wakes once per block rather
 // than once per byte; reading the input or the count still takes or counts every
 // byte that has arrived. A terminal still stirs its waiting reader for every byte
-// (only to find the minimum not reached), so while most of a block is still on
-// the wire at the line's speed the reader does not listen at all, and listens
-// again for the block's last bytes. Its first rest ends one adapter latency
+// (only to find the minimum not reached), so while a block is still on the wire
+// at the line's speed the reader does not listen at all: it rests until the
+// block's last byte is due and then finds the block whole, one wake-up a block. Its first rest ends one adapter latency
 // after the block was asked for at the latest: bytes that a USB adapter held back
 // come faster than the line's speed, and are handed on by then. It rests longer
 // only once it has seen the block's bytes come at the line's speed.
@@ -129,7 +129,7 @@ private:
     bool atLineSpeed_ = false; // the block's bytes come at the line's speed, none held back
     int byteTimeUs_ = 1042;
     Clock clock_;
-    // The last byte of a block is listened for: a byte or an awaited answer comes at once.
+    // A block of this many bytes is listened for at once: an echo is the answer awaited.
     static constexpr int kBytesListenedFor = 1;
     quint64 deviceReads_ = 0;
     quint64 reads_ = 0;
