@@ -7,6 +7,9 @@
 
 namespace {
 
+// Every reading of a scale (an engine speed in steps of 12.5 up to 8000 is 640 texts).
+constexpr qsizetype kMaxKeptAdvances = 2048;
+
 QFont initialFont()
 {
     QFont font(QStringLiteral("Arial"));
@@ -79,6 +82,7 @@ void AutoSizeLabel::setFontBold(bool bold)
 void AutoSizeLabel::fontChanged()
 {
     metrics_ = QFontMetrics(font_);
+    advances_.clear();
     laidOut_.prepare(QTransform(), font_);
     outlines_ = GlyphImages::drawnAsOutlines(font_);
     kept_.clear();
@@ -96,7 +100,16 @@ void AutoSizeLabel::fit()
 {
     // One pixel more than the text, so that a slanted last glyph is not cut. Laid-out glyphs
     // know their advance already: the text is not shaped a second time.
-    const int advance = glyphs_.glyphs.isEmpty() ? metrics_.horizontalAdvance(text_) : qRound(glyphs_.advance);
+    int advance = 0;
+    if (!glyphs_.glyphs.isEmpty()) {
+        advance = qRound(glyphs_.advance);
+    } else if (const auto known = advances_.constFind(text_); known != advances_.cend()) {
+        advance = *known;
+    } else {
+        if (advances_.size() >= kMaxKeptAdvances)
+            advances_.clear();
+        advance = *advances_.insert(text_, metrics_.horizontalAdvance(text_));
+    }
     const int w = text_.isEmpty() ? 0 : advance + 1;
     const int h = metrics_.height();
     if (w != width() || h != height())

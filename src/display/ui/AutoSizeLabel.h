@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,9 @@ private:
     GlyphImages kept_;
     QFont font_;
     QFontMetrics metrics_;
+    // The widths of the texts shown in this font: a reading comes back to the texts it
+    // showed before, and shaping one anew on every frame is a good part of a frame's cost.
+    QHash<QString, int> advances_;
     double fontPoints_ = 8;
     double left_ = 0;
     double top_ = 0;
