@@ -12,7 +12,7 @@ class QProgressBar;
 // burst when its interval is over.
 class PacedProgress : public QObject {
 public:
-    static constexpr int kIntervalMs = 100;
+    static constexpr int kIntervalMs = 250;
 
     explicit PacedProgress(QProgressBar *bar, QObject *parent = nullptr);
     void setValue(int value);

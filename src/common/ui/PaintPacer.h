@@ -12,7 +12,7 @@ class QWidget;
 // made meanwhile is painted with it. Exposing or resizing the window paints at once.
 class PaintPacer : public QObject {
 public:
-    static constexpr int kIntervalMs = 30;
+    static constexpr int kIntervalMs = 40;
 
     // Paces `window`'s paints for as long as it lives.
     static PaintPacer *install(QWidget *window);
