@@ -8,7 +8,7 @@
 namespace {
 
 // Every reading of a scale (an engine speed in steps of 12.5 up to 8000 is 640 texts).
-constexpr qsizetype kMaxKeptAdvances = 2048;
+constexpr qsizetype kMaxShownTexts = 2048;
 
 QFont initialFont()
 {
@@ -19,7 +19,8 @@ QFont initialFont()
 
 } // namespace
 
-AutoSizeLabel::AutoSizeLabel(QWidget *parent) : QWidget(parent), font_(initialFont()), metrics_(font_)
+AutoSizeLabel::AutoSizeLabel(QWidget *parent)
+    : QWidget(parent), font_(initialFont()), metrics_(font_), lineHeight_(metrics_.height())
 {
     laidOut_.setTextFormat(Qt::PlainText);
     fit();
@@ -36,7 +37,7 @@ void AutoSizeLabel::setText(const QString &text)
     if (text == text_)
         return;
     text_ = text;
-    laidOut_.setText(text_);
+    laidOut_ = shown(text_).laidOut;
     layOutGlyphs();
     fit();
     update();
@@ -82,8 +83,9 @@ void AutoSizeLabel::setFontBold(bool bold)
 void AutoSizeLabel::fontChanged()
 {
     metrics_ = QFontMetrics(font_);
-    advances_.clear();
-    laidOut_.prepare(QTransform(), font_);
+    lineHeight_ = metrics_.height();
+    shown_.clear();
+    laidOut_ = shown(text_).laidOut;
     outlines_ = GlyphImages::drawnAsOutlines(font_);
     kept_.clear();
     layOutGlyphs();
@@ -100,20 +102,25 @@ void AutoSizeLabel::fit()
 {
     // One pixel more than the text, so that a slanted last glyph is not cut. Laid-out glyphs
     // know their advance already: the text is not shaped a second time.
-    int advance = 0;
-    if (!glyphs_.glyphs.isEmpty()) {
-        advance = qRound(glyphs_.advance);
-    } else if (const auto known = advances_.constFind(text_); known != advances_.cend()) {
-        advance = *known;
-    } else {
-        if (advances_.size() >= kMaxKeptAdvances)
-            advances_.clear();
-        advance = *advances_.insert(text_, metrics_.horizontalAdvance(text_));
-    }
+    const int advance = glyphs_.glyphs.isEmpty() ? shown(text_).advance : qRound(glyphs_.advance);
     const int w = text_.isEmpty() ? 0 : advance + 1;
-    const int h = metrics_.height();
+    const int h = lineHeight_;
     if (w != width() || h != height())
         resize(w, h);
+}
+
+const AutoSizeLabel::ShownText &AutoSizeLabel::shown(const QString &text)
+{
+    if (const auto known = shown_.constFind(text); known != shown_.cend())
+        return *known;
+    if (shown_.size() >= kMaxShownTexts)
+        shown_.clear();
+    ShownText entry;
+    entry.advance = metrics_.horizontalAdvance(text);
+    entry.laidOut.setTextFormat(Qt::PlainText);
+    entry.laidOut.setText(text);
+    // Laid out in the painter's font on its first paint; the copy in laidOut_ shares that work.
+    return *shown_.insert(text, entry);
 }
 
 void AutoSizeLabel::setLeft(double value)

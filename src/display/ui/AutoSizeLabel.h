@@ -55,8 +55,15 @@ private:
     void layOutGlyphs();
     void fit();
 
+    // A text as this font shows it: its width and its laid-out glyphs.
+    struct ShownText {
+        int advance = 0;
+        QStaticText laidOut;
+    };
+    const ShownText &shown(const QString &text);
+
     QString text_;
-    // The text laid out once for every paint until the text or the font changes.
+    // The current text, laid out on its first paint and shared with its entry in shown_.
     QStaticText laidOut_;
     // A large font's glyphs, drawn from kept images rather than filled on every paint.
     bool outlines_ = false;
@@ -64,9 +71,10 @@ private:
     GlyphImages kept_;
     QFont font_;
     QFontMetrics metrics_;
-    // The widths of the texts shown in this font: a reading comes back to the texts it
-    // showed before, and shaping one anew on every frame is a good part of a frame's cost.
-    QHash<QString, int> advances_;
+    int lineHeight_ = 0;
+    // The texts shown in this font: a reading comes back to the texts it showed before, and
+    // shaping one anew on every frame is a good part of a frame's cost.
+    QHash<QString, ShownText> shown_;
     double fontPoints_ = 8;
     double left_ = 0;
     double top_ = 0;

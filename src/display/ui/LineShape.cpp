@@ -35,25 +35,27 @@ QRegion LineShape::pixelRegion() const
     return region;
 }
 
-void LineShape::changed(const QRegion &before)
+void LineShape::changed(bool wasVisible)
 {
+    const QRegion before = covered_;
+    covered_ = pixelRegion();
     if (!owner_)
         return;
-    owner_->update(before);
+    if (wasVisible)
+        owner_->update(before);
     if (visible_)
-        owner_->update(pixelRegion());
+        owner_->update(covered_);
 }
 
 void LineShape::setEnds(double x1, double y1, double x2, double y2)
 {
     if (x1 == x1_ && y1 == y1_ && x2 == x2_ && y2 == y2_)
         return;
-    const QRegion before = visible_ ? pixelRegion() : QRegion();
     x1_ = x1;
     y1_ = y1;
     x2_ = x2;
     y2_ = y2;
-    changed(before);
+    changed(visible_);
 }
 
 void LineShape::setBorderWidth(int pixels)
@@ -61,9 +63,8 @@ void LineShape::setBorderWidth(int pixels)
     pixels = std::max(pixels, 1);
     if (pixels == width_)
         return;
-    const QRegion before = visible_ ? pixelRegion() : QRegion();
     width_ = pixels;
-    changed(before);
+    changed(visible_);
 }
 
 void LineShape::setBorderColor(std::int32_t bgr)
@@ -71,14 +72,14 @@ void LineShape::setBorderColor(std::int32_t bgr)
     if (bgr == colour_)
         return;
     colour_ = bgr;
-    changed(visible_ ? pixelRegion() : QRegion());
+    changed(visible_);
 }
 
 void LineShape::setVisible(bool visible)
 {
     if (visible == visible_)
         return;
-    const QRegion before = visible_ ? pixelRegion() : QRegion();
+    const bool wasVisible = visible_;
     visible_ = visible;
-    changed(before);
+    changed(wasVisible);
 }

@@ -28,16 +28,19 @@ public:
 
 private:
     friend class PictureBox;
-    explicit LineShape(PictureBox *owner) : owner_(owner) {}
+    explicit LineShape(PictureBox *owner) : owner_(owner), covered_(pixelRegion()) {}
     QRect pixelBounds() const;
     // The pixels the line may cover, as short pieces along it: a long slanting needle
     // covers a small part of its bounding box.
     QRegion pixelRegion() const;
-    void changed(const QRegion &before);
+    // Repaints what the line covered before (if it showed) and what it covers now.
+    void changed(bool wasVisible);
 
     PictureBox *owner_;
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     int width_ = 1;
     std::int32_t colour_ = 0;
     bool visible_ = true;
+    // pixelRegion() for the current ends and width: a needle moves on every frame.
+    QRegion covered_;
 };
