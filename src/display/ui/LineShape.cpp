@@ -21,8 +21,9 @@ QRegion LineShape::pixelRegion() const
     const QPointF to(x2_ / twips::kPerPixel, y2_ / twips::kPerPixel);
     const QPointF step = to - from;
     const double length = std::max(std::abs(step.x()), std::abs(step.y()));
-    // Pieces about 16 pixels long; each box reaches as far round its piece as the bounds do.
-    const int pieces = std::clamp(int(length / 16), 1, 64);
+    // Pieces about 32 pixels long, each box reaching as far round its piece as the bounds do.
+    // Shorter pieces spare a few pixels but every box costs its own work in each paint.
+    const int pieces = std::clamp(int(length / 32), 1, 32);
     const double margin = width_ / 2.0 + 2;
     QRegion region;
     for (int i = 0; i < pieces; ++i) {
