@@ -126,6 +126,35 @@ private slots:
         QCOMPARE(pixelsOffAfterPartialRepaint(window, pieces), 0);
     }
 
+    // A label in a small font draws its laid-out text as the painter does, also when it comes
+    // back to a text it showed before, and after its font changed.
+    void smallFontSameAsDrawnDirectly()
+    {
+        QWidget window;
+        window.resize(300, 100);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, kBack);
+        window.setPalette(palette);
+        const QPoint at(17, 23);
+        auto *label = new AutoSizeLabel(&window);
+        label->setForeColor(0x00FFFF);
+        label->move(at);
+        for (int pixels : {13, 40, 13}) {
+            label->setFontSize(pixels * 72.0 / 96.0);
+            QFont font(label->fontName());
+            font.setPixelSize(pixels);
+            for (const char *text : {"3456", "12.5", "3456", "-0.25", "12.5", "3456"}) {
+                const QString t = QString::fromLatin1(text);
+                label->setText(t);
+                QCOMPARE(label->width(), QFontMetrics(font).horizontalAdvance(t) + 1);
+                const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                QVERIFY2(shown == drawnDirectly(window.size(), font, t, at, label->size()),
+                         qPrintable(QStringLiteral("%1 at %2 px").arg(t).arg(pixels)));
+            }
+        }
+    }
+
     // Glyphs of a screen-sized font drawn in many places: the kept images stay within their
     // bound in bytes, long before their count would stop them.
     void keptImagesBoundedInBytes()

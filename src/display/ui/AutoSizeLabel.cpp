@@ -102,21 +102,26 @@ void AutoSizeLabel::fit()
 {
     // One pixel more than the text, so that a slanted last glyph is not cut. Laid-out glyphs
     // know their advance already: the text is not shaped a second time.
-    const int advance = glyphs_.glyphs.isEmpty() ? shown(text_).advance : qRound(glyphs_.advance);
+    int advance = qRound(glyphs_.advance);
+    if (glyphs_.glyphs.isEmpty()) {
+        ShownText &entry = shown(text_);
+        if (entry.advance < 0)
+            entry.advance = metrics_.horizontalAdvance(text_);
+        advance = entry.advance;
+    }
     const int w = text_.isEmpty() ? 0 : advance + 1;
     const int h = lineHeight_;
     if (w != width() || h != height())
         resize(w, h);
 }
 
-const AutoSizeLabel::ShownText &AutoSizeLabel::shown(const QString &text)
+AutoSizeLabel::ShownText &AutoSizeLabel::shown(const QString &text)
 {
-    if (const auto known = shown_.constFind(text); known != shown_.cend())
+    if (const auto known = shown_.find(text); known != shown_.end())
         return *known;
     if (shown_.size() >= kMaxShownTexts)
         shown_.clear();
     ShownText entry;
-    entry.advance = metrics_.horizontalAdvance(text);
     entry.laidOut.setTextFormat(Qt::PlainText);
     entry.laidOut.setText(text);
     // Laid out in the painter's font on its first paint; the copy in laidOut_ shares that work.

@@ -55,12 +55,13 @@ private:
     void layOutGlyphs();
     void fit();
 
-    // A text as this font shows it: its width and its laid-out glyphs.
+    // A text as this font shows it: its width (-1 until asked for: a large font's kept glyph
+    // images know theirs) and its laid-out glyphs.
     struct ShownText {
-        int advance = 0;
+        int advance = -1;
         QStaticText laidOut;
     };
-    const ShownText &shown(const QString &text);
+    ShownText &shown(const QString &text);
 
     QString text_;
     // The current text, laid out on its first paint and shared with its entry in shown_.
