@@ -12,6 +12,16 @@ namespace {
 const QColor kBack(10, 20, 30);
 const QColor kInk(255, 255, 0);
 
+// A window of `size` for the labels under test, filled with kBack.
+void fillWithBack(QWidget &window, QSize size)
+{
+    window.resize(size);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, kBack);
+    window.setPalette(palette);
+}
+
 // The text as a painter draws it straight on the window at `at`: the pixels to match.
 QImage drawnDirectly(QSize size, const QFont &font, const QString &text, QPoint at, QSize clip = {})
 {
@@ -85,11 +95,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(QPoint, at);
         QWidget window;
-        window.resize(900, 500);
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBack);
-        window.setPalette(palette);
+        fillWithBack(window, QSize(900, 500));
         auto *label = new AutoSizeLabel(&window);
         label->setFontName(family);
         label->setFontSize(pixels * 72.0 / 96.0);
@@ -131,11 +137,7 @@ private slots:
     void smallFontSameAsDrawnDirectly()
     {
         QWidget window;
-        window.resize(300, 100);
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, kBack);
-        window.setPalette(palette);
+        fillWithBack(window, QSize(300, 100));
         const QPoint at(17, 23);
         auto *label = new AutoSizeLabel(&window);
         label->setForeColor(0x00FFFF);
