@@ -271,7 +271,8 @@ QByteArray CommPort::input()
     block.swap(buffer_);
     ++reads_;
     restFrom_ = now(); // the next block is asked for
-    atLineSpeed_ = false;
+    // A block that came at the line's speed is followed by the next at that speed (a stream):
+    // the reader rests for the whole of it and wakes once, not first after one latency.
     askDeviceForThreshold();
     return block;
 }
