@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.DashSel = {in.byte(), in.byte()};
     s.FrameLen = in.byte();
     s.DashFrameLen = in.byte();
+    // The streams read their frames with the selection they were started on.
+    s.StreamSel = s.GaugeSel;
+    s.StreamDashSel = s.DashSel;
+    s.StreamFrameLen = s.FrameLen;
+    s.StreamDashFrameLen = s.DashFrameLen;
     const std::uint8_t flags = in.byte();
     s.Diesel = flags & 1;
     s.mph = flags & 2;

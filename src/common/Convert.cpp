@@ -193,4 +193,44 @@ QString generalText(double value)
     return userLocale().toString(value, 'g', 15);
 }
 
+namespace {
+
+// Every whole number up to 2^24 is held exactly in single precision; from there on, not every one.
+constexpr double kExactWholeLimit = 16777216.0;
+
+bool exactWhole(double value) { return value == std::trunc(value) && std::fabs(value) < kExactWholeLimit; }
+
+int significantDigits(const QString &text)
+{
+    int count = 0;
+    bool leading = true;
+    for (const QChar ch : text) {
+        if (!ch.isDigit())
+            continue;
+        if (leading && ch == QLatin1Char('0'))
+            continue;
+        leading = false;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+QString readingText(float value, int places)
+{
+    const double v = value;
+    if (places >= 0 && places <= 2 && std::isfinite(v)) {
+        double rounded = roundTo(v, places);
+        if (rounded == 0)
+            rounded = 0; // no "-0" for a small negative reading
+        const QString text = userLocale().toString(rounded, 'f', places);
+        if (exactWhole(v) || significantDigits(text) <= 7)
+            return text;
+    }
+    if (exactWhole(v))
+        return userLocale().toString(qlonglong(v));
+    return generalText(value);
+}
+
 } // namespace convert

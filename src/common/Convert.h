@@ -51,4 +51,11 @@ QString generalText(float value);
 // The same for a double (at most 15 significant digits).
 QString generalText(double value);
 
+// A gauge reading as text, never with a digit that single precision does not hold (a logged
+// 123456789 is held as 123456792): with `places` decimals (0 to 2) where the text keeps within
+// seven significant digits or the reading is a whole number held exactly; otherwise, and for
+// any other count of places, in the general form, where a whole number held exactly is
+// written out whole ("12345678", not "1.234568e+07").
+QString readingText(float value, int places);
+
 } // namespace convert

@@ -5,7 +5,16 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+// Every catalogue value NaN: nothing read.
+inline std::array<float, kCatalogueSize> noReadings()
+{
+    std::array<float, kCatalogueSize> values;
+    values.fill(std::numeric_limits<float>::quiet_NaN());
+    return values;
+}
 
 // The program-wide data that every window shares: the catalogue, the current
 // selections, the latest decoded values and the request list. One thread only.
@@ -19,8 +28,15 @@ struct SharedData {
     std::array<std::uint8_t, 2> DashSel{};
     std::uint8_t FrameLen = 0;
     std::uint8_t DashFrameLen = 0;
+    // The selections the running display and dashboard streams asked for: their frames are read
+    // with these, whatever the settings dialogs have saved since the stream started.
+    std::array<std::uint8_t, 16> StreamSel{};
+    std::array<std::uint8_t, 2> StreamDashSel{};
+    std::uint8_t StreamFrameLen = 0;
+    std::uint8_t StreamDashFrameLen = 0;
 
-    std::array<float, kCatalogueSize> ParamValues{};
+    // NaN: not read since the stream started.
+    std::array<float, kCatalogueSize> ParamValues = noReadings();
     std::array<QString, kRegBitCount> LampText{};
     std::vector<std::uint8_t> ReqRegs;
     std::array<float, 11> WBo2Values{};

@@ -197,24 +197,24 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 bool getFullData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
-    const qsizetype p = findHeader(receivedBlock, d.FrameLen, d.FrameLen + 2);
+    const qsizetype p = findHeader(receivedBlock, d.StreamFrameLen, d.StreamFrameLen + 2);
     if (p < 0)
         return false;
     return guarded([&] {
         const Units u = currentUnits();
         Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
-            decodeParam(d.GaugeSel[std::size_t(cell)], w, u, d.ParamValues.data());
+            decodeParam(d.StreamSel[std::size_t(cell)], w, u, d.ParamValues.data());
         settleDutyCycles(
             [&d](int index) {
                 for (int cell = 0; cell < kDisplayCells; ++cell)
-                    if (d.GaugeSel[std::size_t(cell)] == index)
+                    if (d.StreamSel[std::size_t(cell)] == index)
                         return true;
                 return false;
             },
             d.ParamValues.data());
         for (int k = 0; k < 4; ++k)
-            if (d.GaugeSel[std::size_t(kDisplayCells + k)] == 1)
+            if (d.StreamSel[std::size_t(kDisplayCells + k)] == 1)
                 setLamps(k, w.byte(), u.diesel, d.LampText.data());
     });
 }
@@ -222,7 +222,7 @@ bool getFullData(const QByteArray &receivedBlock)
 void getDashData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
-    const int length = d.DashFrameLen + 3;
+    const int length = d.StreamDashFrameLen + 3;
     const qsizetype p = findHeader(receivedBlock, length, length + 2);
     if (p < 0)
         return;
@@ -232,11 +232,11 @@ void getDashData(const QByteArray &receivedBlock)
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
         decodeParam(0, w, u, d.ParamValues.data());
         decodeParam(6, w, u, d.ParamValues.data());
-        for (std::uint8_t index : d.DashSel)
+        for (std::uint8_t index : d.StreamDashSel)
             decodeParam(index, w, u, d.ParamValues.data());
         settleDutyCycles(
             [&d](int index) {
-                return index == 0 || index == 6 || d.DashSel[0] == index || d.DashSel[1] == index;
+                return index == 0 || index == 6 || d.StreamDashSel[0] == index || d.StreamDashSel[1] == index;
             },
             d.ParamValues.data());
     });

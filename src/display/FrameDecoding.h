@@ -9,12 +9,12 @@
 // Nothing is reported; the callers show whatever the arrays hold.
 namespace decoding {
 
-// The display and logging stream: 0xFF, FrameLen, then the bytes of the 12
+// The display and logging stream: 0xFF, StreamFrameLen, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order.
 // True when the block held a whole frame (a log record may be written).
 bool getFullData(const QByteArray &receivedBlock);
 
-// The dashboard stream: 0xFF, DashFrameLen + 3, engine speed, road speed,
+// The dashboard stream: 0xFF, StreamDashFrameLen + 3, engine speed, road speed,
 // then the bytes of the two dashboard gauges.
 void getDashData(const QByteArray &receivedBlock);
 

@@ -24,14 +24,14 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
                       displayWindow_ = shared().Modern ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
                       return displayWindow_;
                   },
-                  [=] { return streamThreshold(shared().FrameLen)(); });
+                  [=] { return streamThreshold(shared().StreamFrameLen)(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
                       dashWindow_ = shared().Modern ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
                       return dashWindow_;
                   },
-                  [=] { return streamThreshold(shared().DashFrameLen + 3)(); });
-    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().FrameLen)(); });
+                  [=] { return streamThreshold(shared().StreamDashFrameLen + 3)(); });
+    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().StreamFrameLen)(); });
 
     ReceiveDispatcher &d = link_.dispatcher();
     auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
@@ -39,7 +39,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     // Frames are taken on the stream's own grid, so a data byte 0xFF followed by a
     // byte equal to the frame length never shifts the frame.
     auto frame = [this](const QByteArray &block) {
-        const auto f = link_.streamFrame(block, shared().FrameLen);
+        const auto f = link_.streamFrame(block, shared().StreamFrameLen);
         return f && decoding::getFullData(*f);
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
@@ -61,7 +61,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         link_.setProgBar();
     });
     d.setHandler(kDashStream, [this](QByteArray &block) {
-        if (const auto f = link_.streamFrame(block, shared().DashFrameLen + 3))
+        if (const auto f = link_.streamFrame(block, shared().StreamDashFrameLen + 3))
             decoding::getDashData(*f);
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.setProgBar();

@@ -3,6 +3,8 @@
 #include "common/SharedData.h"
 #include "link/EcuLink.h"
 
+#include <limits>
+
 namespace requests {
 namespace {
 
@@ -26,6 +28,14 @@ bool appendRegisters(std::vector<std::uint8_t> &list, std::uint8_t cell)
         list.push_back(g.iniStr(1));
     }
     return true;
+}
+
+// A new stream shows only what it reads: no value of an earlier stream or window.
+void forgetReadings(SharedData &d)
+{
+    d.ParamValues.fill(std::numeric_limits<float>::quiet_NaN());
+    for (QString &lamp : d.LampText)
+        lamp.clear();
 }
 
 } // namespace
@@ -63,6 +73,9 @@ bool iniFullData(EcuLink &link)
     if (list.empty() || list.size() != d.FrameLen)
         return false;
     d.ReqRegs = std::move(list);
+    d.StreamSel = d.GaugeSel;
+    d.StreamFrameLen = d.FrameLen;
+    forgetReadings(d);
     link.recordRequestList(d.ReqRegs);
     return true;
 }
@@ -78,6 +91,9 @@ bool buildDashList()
     if (list.size() != std::size_t(d.DashFrameLen) + 3)
         return false;
     d.ReqRegs = std::move(list);
+    d.StreamDashSel = d.DashSel;
+    d.StreamDashFrameLen = d.DashFrameLen;
+    forgetReadings(d);
     return true;
 }
 

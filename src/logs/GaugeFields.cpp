@@ -1,5 +1,6 @@
 #include "logs/GaugeFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,33 +13,15 @@ constexpr float kLowest = -2147483648.0f;
 
 } // namespace
 
-bool gaugeHolds(float value) { return value >= kLowest && value <= kHighest; }
+bool gaugeHolds(float value) { return std::isfinite(value); }
 
-std::int32_t fitToGauge(LogData &column, const LogTable &table, int c, std::int32_t numbers)
+std::int32_t fitToGauge(LogData &column, const LogTable &table, std::int32_t numbers)
 {
-    std::int32_t bad = table.recordCount() - numbers;
-    if (gaugeHolds(column.Min()) && gaugeHolds(column.Max()))
-        return bad;
-    bool any = false;
-    float min = 0;
-    float max = 0;
-    table.forEachInColumn(c, [&](const LogField &field) {
-        const auto v = field.value();
-        if (!v)
-            return;
-        if (!gaugeHolds(*v)) {
-            ++bad;
-            return;
-        }
-        if (!any || *v < min)
-            min = *v;
-        if (!any || *v > max)
-            max = *v;
-        any = true;
-    });
-    column.setMin(min);
-    column.setMax(max);
-    return bad;
+    // Beyond the whole 32-bit numbers a scale's ends can take, the scale stops at that bound;
+    // the readings there still show as text, with the needle at the scale's end.
+    column.setMin(std::clamp(column.Min(), kLowest, kHighest));
+    column.setMax(std::clamp(column.Max(), kLowest, kHighest));
+    return table.recordCount() - numbers;
 }
 
 void widenOutward(LogData &column)

@@ -362,7 +362,8 @@ bool LogFileLoader::takeRecord(const char *line, std::size_t size, std::int64_t 
         const LogField &f = fields_[c];
         if (f.kind == LogField::Kind::Number) {
             values[c] = decimalValue(f.number);
-            decimals[c] = f.number.decimals;
+            // As textDecimals: a gauge shows nine decimals at most (1.4142135623 is no 1).
+            decimals[c] = std::min<std::uint8_t>(f.number.decimals, 9);
             continue;
         }
         // A number beyond single precision ("1e39") is a bad field of its column, as a text
@@ -423,6 +424,46 @@ void LogFileLoader::settleColumns()
     }
 }
 
+namespace {
+
+// The whole-number divisions of a scale, close to five: 1 to 4 for a scale under 5 wide,
+// otherwise the first of 5, 4, 6, 3, 7, 8, 9, 10 that divides it; 0 when none does.
+int wholeDivisionCount(double span)
+{
+    if (!(span >= 1) || span != std::floor(span))
+        return 0;
+    if (span < 5)
+        return int(span);
+    for (const int n : {5, 4, 6, 3, 7, 8, 9, 10})
+        if (std::fmod(span, double(n)) == 0)
+            return n;
+    return 0;
+}
+
+// Every whole number below this is held exactly by a column's single-precision ends.
+constexpr double kExactEnds = 16777216.0;
+
+} // namespace
+
+void widenToDivisions(LogData &column)
+{
+    const double low = column.Min();
+    const double high = column.Max();
+    const double span = high - low;
+    if (wholeDivisionCount(span) > 0 || !(span >= 1) || span != std::floor(span))
+        return;
+    // A scale 13 wide goes to 15, five divisions of 3: only the top end moves, by at most 4.
+    const double extra = 5 - std::fmod(span, 5.0);
+    if (std::fabs(low) < kExactEnds && std::fabs(high + extra) < kExactEnds)
+        column.setMax(float(high + extra));
+}
+
+int wholeDivisions(const LogData &column)
+{
+    const int n = wholeDivisionCount(double(column.Max()) - double(column.Min()));
+    return n > 0 ? n : 5;
+}
+
 int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kCatalogueSize> &catalogue)
 {
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -448,7 +489,6 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
             if (!warn)
                 return int(c);
             column.setWarn(*warn);
-            column.setTickerNum(5);
             column.setSubTickerNum(10);
             column.setVAlert(false);
             if (matched) {
@@ -457,14 +497,14 @@ int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kC
                 // Rounding the data's own range to the nearest whole numbers could collapse it
                 // (13.6 to 14.16 would read 14 at every record).
                 widenOutward(column);
+                widenToDivisions(column);
                 // Nobody set a warning for it: none inside its scale.
                 if (const auto top = convert::roundToInt32(column.Max()))
                     column.setWarn(*top < std::numeric_limits<std::int32_t>::max() ? *top + 1 : *top);
             }
-            // Five divisions of a scale 2 wide would number the dial 13 13 14 14 15 15.
-            const double span = double(column.Max()) - double(column.Min());
-            if (span >= 1 && span < 5)
-                column.setTickerNum(int(span));
+            // Divisions whose values are whole numbers, as the dial prints them: five of a scale
+            // 2 wide would number it 13 13 14 14 15 15, five of 0 to 6 would put "4" at 3.6.
+            column.setTickerNum(wholeDivisions(column));
         }
     }
     return -1;

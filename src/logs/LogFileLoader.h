@@ -130,6 +130,12 @@ private:
 // numbers read alike. Returns the index of the first numeric column whose maximum does not
 // round into 32 bits (nothing after it is changed), or -1.
 int applyCatalogue(std::vector<LogData> &columns, const std::array<GaugeInfo, kCatalogueSize> &catalogue);
+// A scale of whole numbers that no count of 1 to 10 divisions splits into whole numbers (13 wide)
+// gets its top end raised to the next multiple of 5 wide, where its ends stay exact.
+void widenToDivisions(LogData &column);
+// The major divisions of a column's scale: whole-number values where the scale allows (see
+// widenToDivisions), otherwise 5.
+int wholeDivisions(const LogData &column);
 
 // The decimals a number's text shows: digits after its separator less its exponent, 0 to 9.
 std::uint8_t textDecimals(const char *text, std::size_t size);

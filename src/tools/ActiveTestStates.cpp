@@ -107,7 +107,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
             link_.sendData(0x5A, kListCommand, 1);
             return;
         }
-        const auto threshold = convert::roundToByte(double((shared().FrameLen + 2) * 2)).value_or(255);
+        const auto threshold = convert::roundToByte(double((shared().StreamFrameLen + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
         const int resume = !displayShown(host_)                         ? EcuLink::kStopped
                            : visible(host_.findWindow(kDataLogWindow)) ? LiveDataStates::kShowingAndLogging

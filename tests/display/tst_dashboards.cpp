@@ -1,6 +1,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
+#include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
 #include "display/DrawingSession.h"
@@ -57,6 +58,9 @@ struct Dash {
     virtual QWidget *caption(int i) = 0;
     virtual QWidget *area(int i) = 0;
     virtual QWidget *reading(int i) = 0;
+    virtual QString readingText(int i) = 0;
+    virtual QString title(int i) = 0;
+    virtual bool showsReading(int i) = 0;
     void frame(float rpm, float speed)
     {
         shared().ParamValues[0] = rpm;
@@ -67,6 +71,9 @@ struct Dash {
 
 struct Classic : Dash {
     ClassicDashboard w;
+    QString readingText(int i) override { return w.lblValue(i)->text(); }
+    QString title(int i) override { return w.lblName(i)->text(); }
+    bool showsReading(int i) override { return w.gauge(i).showsReading(); }
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
     float gaugeValue(int i) override { return w.gauge(i).Value(); }
@@ -78,6 +85,9 @@ struct Classic : Dash {
 
 struct Modern : Dash {
     ModernDashboard w;
+    QString readingText(int i) override { return w.lblValue(i)->text(); }
+    QString title(int i) override { return w.gauge(i).gaugeTitle(); }
+    bool showsReading(int i) override { return w.gauge(i).showsReading(); }
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
     float gaugeValue(int i) override { return w.gauge(i).Value(); }
@@ -294,7 +304,39 @@ private slots:
         QCOMPARE(w.gauge(0).Value(), 20.0f);
     }
 
-    // A new size: classic needles go back to 0 keeping the peaks, modern gauges keep their readings.
+    // A new size: both designs keep their readings, and the classic its peak.
+    // A gauge given another parameter in the settings while the stream runs shows that
+    // parameter's name and scale, and no reading the stream does not carry.
+    void gaugeChangedWhileStreaming()
+    {
+        TestEnv env;
+        buildCatalogue();
+        beeper::install(std::make_shared<CountingBeeper>());
+        SharedData &data = shared();
+        for (bool modern : {false, true}) {
+            QVERIFY(requests::buildDashList()); // the stream asks for RPM and speed
+            auto d = makeDash(modern);
+            d->window()->setWindowState(Qt::WindowNoState);
+            d->window()->resize(640, 480);
+            d->window()->show();
+            QCOMPARE(d->readingText(0), QString()); // nothing before the first frame
+            d->frame(3000, 80);
+            QCOMPARE(d->readingText(0), QString("3000"));
+            data.DashSel[0] = 7; // Battery Voltage, which the stream does not carry
+            d->frame(3200, 82);
+            QCOMPARE(d->title(0), data.ParamCatalogue[7].Name());
+            QCOMPARE(d->readingText(0), QString());
+            QVERIFY(!d->showsReading(0));
+            if (!modern)
+                QCOMPARE(static_cast<Classic *>(d.get())->w.lblMax(0)->text(), QString());
+            data.DashSel[0] = 6; // speed, which it does
+            d->frame(3300, 84);
+            QCOMPARE(d->title(0), data.ParamCatalogue[6].Name());
+            QCOMPARE(d->readingText(0), QString("84.0"));
+            data.DashSel[0] = 0;
+        }
+    }
+
     void resizeWhileStreaming()
     {
         TestEnv env;
@@ -310,7 +352,7 @@ private slots:
             QCOMPARE(d->pic(0)->width(), 640);
             QCOMPARE(d->pic(0)->height(), 480);
             d->window()->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/dashboard-resized-%1.png").arg(modern));
-            QCOMPARE(d->gaugeValue(0), modern ? 3000.0f : 0.0f);
+            QCOMPARE(d->gaugeValue(0), 3000.0f);
             if (!modern)
                 QCOMPARE(static_cast<Classic *>(d.get())->w.lblMax(0)->text(), QString("3000"));
         }

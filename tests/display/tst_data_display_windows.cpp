@@ -1,6 +1,8 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "common/SharedData.h"
+#include "link/EcuLink.h"
+#include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/GaugeColours.h"
@@ -242,15 +244,16 @@ private slots:
         QCOMPARE(window.lblMax(0)->text(), QString("3000"));
         QCOMPARE(window.lblOnOff(0)->text(), QString("Off"));
         QCOMPARE(window.lblOnOff(0)->backColor(), 0x00FF00);
+        // The user's reset: no peak until the next reading.
         QTest::mouseClick(window.lblMax(0), Qt::LeftButton);
-        QCOMPARE(window.lblMax(0)->text(), QString("0"));
+        QCOMPARE(window.lblMax(0)->text(), QString());
         data.ParamValues[data.GaugeSel[0]] = 1000;
         window.setDataDisplay();
         QCOMPARE(window.lblMax(0)->text(), QString("1000"));
     }
 
-    // A value nobody read (a duty cycle without its inputs in the frame) shows no text on
-    // either design; the needle or arc and the peak stay with the last reading.
+    // A value nobody read (a duty cycle without its inputs in the frame) shows no reading on
+    // either design: no text, no needle or arc; the peak stays with the last reading.
     void noReadingShowsNoText_data()
     {
         QTest::addColumn<bool>("modern");
@@ -279,22 +282,84 @@ private slots:
             return modern ? static_cast<ModernDataDisplay *>(window.get())->lblValue(0)->text()
                           : static_cast<ClassicDataDisplay *>(window.get())->lblValue(0)->text();
         };
-        auto shownValue = [&] {
-            return modern ? static_cast<ModernDataDisplay *>(window.get())->gauge(0)->Value()
-                          : static_cast<ClassicDataDisplay *>(window.get())->gauge(0)->Value();
+        auto showsReading = [&] {
+            return modern ? static_cast<ModernDataDisplay *>(window.get())->gauge(0)->showsReading()
+                          : static_cast<ClassicDataDisplay *>(window.get())->gauge(0)->showsReading();
         };
+        // Opened before any frame: nothing shows.
+        QCOMPARE(text(), QString());
+        QVERIFY(!showsReading());
+        if (!modern) {
+            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->lblMax(0)->text(), QString());
+            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->Line1(0)->isVisible());
+        }
         value = 3000;
         show();
         QCOMPARE(text(), QString("3000"));
+        QVERIFY(showsReading());
         value = std::numeric_limits<float>::quiet_NaN();
         show();
         QCOMPARE(text(), QString());
-        QCOMPARE(shownValue(), 3000.0f);
+        QVERIFY(!showsReading());
+        if (modern)
+            QCOMPARE(static_cast<ModernDataDisplay *>(window.get())->gauge(0)->Value(),
+                     float(shared().ParamCatalogue[data.GaugeSel[0]].minVal()));
+        else
+            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->Line1(0)->isVisible());
         if (!modern)
             QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->lblMax(0)->text(), QString("3000"));
         value = 2000;
         show();
         QCOMPARE(text(), QString("2000"));
+    }
+
+    // Cells given other parameters in the settings while the display streams: each shows its
+    // new parameter's name, scale and format, and a reading only where the stream carries it.
+    void cellChangedWhileStreaming_data()
+    {
+        QTest::addColumn<bool>("modern");
+        QTest::newRow("classic") << false;
+        QTest::newRow("modern") << true;
+    }
+    void cellChangedWhileStreaming()
+    {
+        QFETCH(bool, modern);
+        TestEnv env;
+        buildCatalogue();
+        SharedData &data = shared();
+        EcuLink link;
+        QVERIFY(requests::iniFullData(link)); // the stream asks for the default cells
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
+        auto *classic = static_cast<ClassicDataDisplay *>(window.get());
+        auto *anti = static_cast<ModernDataDisplay *>(window.get());
+        auto show = [&] { dynamic_cast<LiveDisplay *>(window.get())->setDataDisplay(); };
+        auto text = [&](int i) { return modern ? anti->lblValue(i)->text() : classic->lblValue(i)->text(); };
+        auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->lblName(i)->text(); };
+        const int rpm = data.GaugeSel[0], speed = data.GaugeSel[1], battery = 7;
+        QVERIFY(speed != battery && rpm != battery);
+        data.ParamValues[rpm] = 3200;
+        data.ParamValues[speed] = 44;
+        show();
+        QCOMPARE(text(0), QString("3200"));
+        // Cell 0 to Battery Voltage (not in the stream), cell 1 to engine speed (in it).
+        data.GaugeSel[0] = std::uint8_t(battery);
+        data.GaugeSel[1] = std::uint8_t(rpm);
+        show();
+        QCOMPARE(title(0), data.ParamCatalogue[std::size_t(battery)].Name());
+        QCOMPARE(text(0), QString());
+        QCOMPARE(title(1), data.ParamCatalogue[std::size_t(rpm)].Name());
+        QCOMPARE(text(1), QString("3200"));
+        if (modern) {
+            QCOMPARE(anti->gauge(0)->scaleMax(), data.ParamCatalogue[std::size_t(battery)].maxVal());
+            QVERIFY(!anti->gauge(0)->showsReading());
+        } else {
+            QVERIFY(!classic->Line1(0)->isVisible());
+            QCOMPARE(classic->lblMax(0)->text(), QString());
+            QCOMPARE(classic->lblMax(1)->text(), QString("3200"));
+        }
     }
 
     // Decimals beyond a byte go to the arc gauge as the parameter's built-in decimals.

@@ -42,6 +42,23 @@ void selectOnly(const QList<int> &indices, int frameLen)
     d.FrameLen = std::uint8_t(frameLen);
 }
 
+// A stream started on the selection as it stands: its frames are read with that.
+bool decodeFull(const QByteArray &block)
+{
+    SharedData &d = shared();
+    d.StreamSel = d.GaugeSel;
+    d.StreamFrameLen = d.FrameLen;
+    return decoding::getFullData(block);
+}
+
+void decodeDash(const QByteArray &block)
+{
+    SharedData &d = shared();
+    d.StreamDashSel = d.DashSel;
+    d.StreamDashFrameLen = d.DashFrameLen;
+    decoding::getDashData(block);
+}
+
 float value(int i) { return shared().ParamValues[std::size_t(i)]; }
 QString lamp(int j) { return shared().LampText[std::size_t(j)]; }
 
@@ -74,6 +91,7 @@ private slots:
     void shortBlock_data();
     void shortBlock();
     void selectionBeyondCatalogueEndsDecode();
+    void selectionSavedDuringTheStream();
 
     void dashboard_data();
     void dashboard();
@@ -121,7 +139,7 @@ void FrameDecodingTest::defaultFrame()
     const QByteArray block = before + frame(kDefaultData, 40);
     const QByteArray copy = block;
 
-    decoding::getFullData(block);
+    decodeFull(block);
 
     QCOMPARE(block, copy);
     if (!found) {
@@ -152,7 +170,7 @@ void FrameDecodingTest::strayHeaderIsSkipped()
 {
     // A data byte 0xFF followed by a byte equal to FrameLen, ahead of the real
     // header: the next header lies a frame after the real one, not after it.
-    decoding::getFullData(QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
+    decodeFull(QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
 }
@@ -238,7 +256,7 @@ void FrameDecodingTest::singleValue()
     // The byte after the value belongs to the next cell: it shows that the value used only its own bytes.
     selectOnly({index, 35}, int(bytes.size()) + 1);
 
-    decoding::getFullData(frame(bytes + char(0x2A), 2 * (bytes.size() + 3)));
+    decodeFull(frame(bytes + char(0x2A), 2 * (bytes.size() + 3)));
 
     QCOMPARE(value(index), expected);
     QCOMPARE(value(35), 42.0f);
@@ -248,7 +266,7 @@ void FrameDecodingTest::dieselInjectorTakesOneByte()
 {
     shared().Diesel = true;
     selectOnly({12, 7}, 2);
-    decoding::getFullData(frame(QByteArray::fromHex("649B"), 8));
+    decodeFull(frame(QByteArray::fromHex("649B"), 8));
     QCOMPARE(value(12), 2.0f);
     QCOMPARE(value(7), 12.4f);
 }
@@ -261,12 +279,12 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
     shared().ParamValues[12] = 3.0f;
     const QByteArray block = frame(QByteArray::fromHex("004000C8"), 12);
 
-    decoding::getFullData(block);
+    decodeFull(block);
     QCOMPARE(value(20), 1.33f);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(12), 2.0f);
 
-    decoding::getFullData(block);
+    decodeFull(block);
     QCOMPARE(value(20), 1.33f);
 }
 
@@ -274,7 +292,7 @@ void FrameDecodingTest::dutyCycleRightHand()
 {
     selectOnly({0, 19, 21, 20}, 4);
     shared().ParamValues[12] = 0.0f;
-    decoding::getFullData(frame(QByteArray::fromHex("006001F4"), 12));
+    decodeFull(frame(QByteArray::fromHex("006001F4"), 12));
     QCOMPARE(value(21), 5.0f);
     // Its injector is not streamed: no reading, not a product with the 0 stored before.
     QVERIFY(std::isnan(value(20)));
@@ -298,7 +316,7 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
     shared().ParamValues[12] = 2.5f;
     shared().ParamValues[19] = 2.5f;
     selectOnly(cells, int(data.size()));
-    QVERIFY(decoding::getFullData(frame(data, 2 * (int(data.size()) + 2))));
+    QVERIFY(decodeFull(frame(data, 2 * (int(data.size()) + 2))));
     const int duty = cells.contains(21) ? 21 : 20;
     QVERIFY2(std::isnan(value(duty)), qPrintable(QString::number(value(duty))));
 }
@@ -306,20 +324,20 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
 void FrameDecodingTest::wideBandCopied()
 {
     selectOnly({24, 3}, 1);
-    decoding::getFullData(frame(QByteArray::fromHex("8C"), 6));
+    decodeFull(frame(QByteArray::fromHex("8C"), 6));
     // Nothing from the wide-band link yet: no ratio, rather than a number that was never read.
     QVERIFY(std::isnan(value(24)));
     QCOMPARE(value(3), 90.0f);
     shared().WBo2Values[0] = 14.7f;
     shared().WBo2Current = true;
-    decoding::getFullData(frame(QByteArray::fromHex("8C"), 6));
+    decodeFull(frame(QByteArray::fromHex("8C"), 6));
     QCOMPARE(value(24), 14.7f);
 }
 
 void FrameDecodingTest::hicasCellsTakeNoByte()
 {
     selectOnly({3, 25, 26, 27, 7}, 2);
-    decoding::getFullData(frame(QByteArray::fromHex("8C9B"), 8));
+    decodeFull(frame(QByteArray::fromHex("8C9B"), 8));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(25), kUnset);
     QCOMPARE(value(26), kUnset);
@@ -363,7 +381,7 @@ void FrameDecodingTest::lamps()
     selectOnly({}, 1);
     shared().GaugeSel[std::size_t(12 + reg)] = 1;
 
-    decoding::getFullData(frame(QByteArray(1, char(byte)), 6));
+    decodeFull(frame(QByteArray(1, char(byte)), 6));
 
     for (int j = 0; j < kRegBitCount; ++j) {
         const int t = j - firstLamp;
@@ -378,7 +396,7 @@ void FrameDecodingTest::untickedRegisterKeepsLamps()
     shared().GaugeSel[13] = 1;
     shared().GaugeSel[14] = 2; // only 1 counts as ticked
     shared().GaugeSel[15] = 1;
-    decoding::getFullData(frame(QByteArray::fromHex("0280"), 8));
+    decodeFull(frame(QByteArray::fromHex("0280"), 8));
     QCOMPARE(lamp(8), QStringLiteral("High"));
     QCOMPARE(lamp(12), QStringLiteral("Lean"));
     for (int j : {0, 1, 2, 3, 4, 9, 10, 11})
@@ -404,7 +422,7 @@ void FrameDecodingTest::shortBlock()
 {
     QFETCH(QByteArray, block);
     QFETCH(QList<int>, written);
-    decoding::getFullData(block);
+    decodeFull(block);
     for (int i = 0; i < kCatalogueSize; ++i)
         QCOMPARE(value(i) != kUnset, written.contains(i));
     for (int j = 0; j < kRegBitCount; ++j)
@@ -415,10 +433,37 @@ void FrameDecodingTest::selectionBeyondCatalogueEndsDecode()
 {
     selectOnly({3, 42, 7}, 3);
     shared().GaugeSel[12] = 1;
-    decoding::getFullData(frame(QByteArray::fromHex("8C9B11"), 10));
+    decodeFull(frame(QByteArray::fromHex("8C9B11"), 10));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(7), kUnset);
     QCOMPARE(lamp(0), kUntouched);
+}
+
+void FrameDecodingTest::selectionSavedDuringTheStream()
+{
+    // The stream asked for the default cells; then cell 0 becomes Battery and cell 1 Water
+    // Temperature in the settings. The stream's frames still carry RPM and speed first.
+    SharedData &d = shared();
+    d.StreamSel = d.GaugeSel;
+    d.StreamFrameLen = d.FrameLen;
+    d.GaugeSel[0] = 7;
+    d.GaugeSel[1] = 3;
+    d.FrameLen = 16;
+    decoding::getFullData(frame(kDefaultData, 40));
+    QCOMPARE(value(0), 800.0f);
+    QCOMPARE(value(6), 60.0f);
+    QCOMPARE(value(7), 12.4f);
+
+    d.StreamDashSel = {7, 3};
+    d.StreamDashFrameLen = 2;
+    d.DashSel = {0, 12};
+    d.DashFrameLen = 4;
+    markAll();
+    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14));
+    QCOMPARE(value(0), 1000.0f);
+    QCOMPARE(value(7), 12.4f);
+    QCOMPARE(value(3), 90.0f);
+    QCOMPARE(value(12), kUnset);
 }
 
 void FrameDecodingTest::dashboard_data()
@@ -466,7 +511,7 @@ void FrameDecodingTest::dashboard()
     d.Diesel = diesel;
     d.mph = mph;
 
-    decoding::getDashData(frame(data, 2 * (dashFrameLen + 5)));
+    decodeDash(frame(data, 2 * (dashFrameLen + 5)));
 
     for (int n = 0; n < entries.size(); ++n)
         QCOMPARE(value(entries[n]), values[n]);
@@ -488,7 +533,7 @@ void FrameDecodingTest::dashboardHeaderWindow()
     QFETCH(int, position);
     QFETCH(bool, found);
     QCOMPARE(int(shared().DashFrameLen), 3);
-    decoding::getDashData(QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
+    decodeDash(QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
     QCOMPARE(value(0), found ? 1000.0f : kUnset);
     QCOMPARE(value(6), found ? 80.0f : kUnset);
 }
@@ -501,7 +546,7 @@ void FrameDecodingTest::dashboardComputedGauges()
     d.ParamValues[12] = 2.5f;
     d.WBo2Values[0] = 14.7f;
     d.WBo2Current = true;
-    decoding::getDashData(frame(QByteArray::fromHex("006028"), 10));
+    decodeDash(frame(QByteArray::fromHex("006028"), 10));
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
     // The injector is on neither gauge: the 2.5 another window left is no reading of this frame.
@@ -511,13 +556,13 @@ void FrameDecodingTest::dashboardComputedGauges()
 
 void FrameDecodingTest::dashboardShortBlock()
 {
-    decoding::getDashData(QByteArray::fromHex("FF060050"));
+    decodeDash(QByteArray::fromHex("FF060050"));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), kUnset);
 
     markAll();
     shared().DashSel[0] = 42;
-    decoding::getDashData(frame(QByteArray::fromHex("005028005028"), 16));
+    decodeDash(frame(QByteArray::fromHex("005028005028"), 16));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), 80.0f);
 }

@@ -156,6 +156,9 @@ private slots:
         QVERIFY(startup::readPreferences(panels));
         getSetup();
         QCOMPARE(int(shared().FrameLen), 18);
+        // The stream asked for the selection as it stands.
+        shared().StreamSel = shared().GaugeSel;
+        shared().StreamFrameLen = shared().FrameLen;
         Rig rig;
         FakeDisplay *log = static_cast<FakeDisplay *>(rig.host.showWindow("EngineLoggingWindow"));
         rig.link.dispatcher().dispatch(state, block);

@@ -92,7 +92,12 @@ private slots:
         QTest::newRow("three is the reading") << 12.3456f << 3 << "12.3456";
         QTest::newRow("small reading") << 0.0025f << 4 << "0.0025";
         QTest::newRow("tiny reading") << 1e-05f << 5 << "1e-05";
-        QTest::newRow("beyond nine is none") << 12.3456f << 10 << "12";
+        // Ten decimals or more are a reading with decimals too (1.4142135623 is no 1).
+        QTest::newRow("beyond nine is the reading") << 1.4142135623f << 10 << "1.414214";
+        // Whole numbers beyond single precision: a rounding that is still true, never 123456792.
+        QTest::newRow("beyond single precision") << 123456789.0f << 0 << "1.234568e+08";
+        QTest::newRow("just beyond single precision") << 16777217.0f << 0 << "1.677722e+07";
+        QTest::newRow("large whole number held exactly") << 12345678.0f << 0 << "12345678";
         QTest::newRow("half to even") << 2.5f << 0 << "2";
         QTest::newRow("padded") << 3.0f << 2 << "3.00";
         QTest::newRow("no minus zero") << -0.4f << 0 << "0";

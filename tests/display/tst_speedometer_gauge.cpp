@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("below the scale: needle at the minimum, text the reading") << -500.f << 0.0 << "-500";
         QTest::newRow("above the scale: needle at the maximum, text the reading") << 9999.f << 270.0 << "9999";
         QTest::newRow("quarter") << 2000.f << 67.5 << "2000";
-        // No reading: no text, and the needle stays where it was (at rest after the set-up).
+        // No reading: no text and no needle.
         QTest::newRow("not a number shows no reading") << std::numeric_limits<float>::quiet_NaN() << 0.0 << "";
     }
     void needle()
@@ -164,6 +164,9 @@ private slots:
         g.setup({});
         g.gauge.setValue(reading);
         QTEST(g.value->text(), "text");
+        QCOMPARE(g.needle->isVisible(), !std::isnan(reading));
+        if (std::isnan(reading))
+            return;
         const QPoint tip = g.at(theta, g.gauge.needleLength());
         QCOMPARE(QPointF(g.needle->x1(), g.needle->y1()), QPointF(1500, 1344));
         QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(tip));
@@ -184,7 +187,10 @@ private slots:
         QTest::addColumn<QStringList>("printed");
         QTest::newRow("0 to 8000 by 4") << 0 << 8000 << 4 << 5
                                         << QStringList{" 0", " 2000", " 4000", " 6000", " 8000"};
-        QTest::newRow("halves round to even") << 0 << 10 << 4 << 2 << QStringList{" 0", " 2", " 5", " 8", " 10"};
+        // Each number stands at its own tick: never a neighbour's rounded value.
+        QTest::newRow("divisions that are no whole numbers") << 0 << 10 << 4 << 2
+                                                              << QStringList{" 0", " 2.5", " 5", " 7.5", " 10"};
+        QTest::newRow("0 to 6 in five") << 0 << 6 << 5 << 2 << QStringList{" 0", " 1.2", " 2.4", " 3.6", " 4.8", " 6"};
         QTest::newRow("negative numbers have no blank") << -20 << 40 << 3 << 4
                                                         << QStringList{"-20", " 0", " 20", " 40"};
         QTest::newRow("no minor ticks when 1 per major") << 0 << 100 << 2 << 1 << QStringList{" 0", " 50", " 100"};
@@ -403,9 +409,15 @@ private slots:
 
     void alertAtSetup()
     {
-        // A warning value at or below 0 with the visual alert on: Setup's own 0 starts it.
+        // A warning value at or below 0 with the visual alert on: Setup shows no reading, so no
+        // alert; the first reading at or above the warning starts it.
         Gauge g;
         g.setup({-100, 100, -50, 4, 5, 0, true});
+        QVERIFY(!g.gauge.alertShowing());
+        QCOMPARE(g.value->text(), QString());
+        QVERIFY(!g.needle->isVisible());
+        QCOMPARE(g.clears(), 1);
+        g.gauge.setValue(0);
         QVERIFY(g.gauge.alertShowing());
         QCOMPARE(g.clears(), 2);
     }
@@ -422,6 +434,10 @@ private slots:
         QTest::newRow("whole number") << 0 << 3000.f << "3000";
         QTest::newRow("2 decimals of a whole number") << 2 << 14.f << "14.00";
         QTest::newRow("no minus zero") << 1 << -0.01f << "0.0";
+        // Whole numbers that single precision holds are written out; beyond, a true rounding.
+        QTest::newRow("large whole number") << 0 << 12345678.f << "12345678";
+        QTest::newRow("beyond single precision") << 0 << 123456789.f << "1.234568e+08";
+        QTest::newRow("2 decimals beyond single precision") << 2 << 1234567.89f << "1234568";
     }
     void valueText()
     {
@@ -458,15 +474,18 @@ private slots:
         QTest::addColumn<int>("min");
         QTest::addColumn<QList<float>>("readings");
         QTest::addColumn<QStringList>("peaks");
-        QTest::newRow("only rises") << 0 << QList<float>{10, 30, 20} << QStringList{"10", "30", "30"};
-        // The highest reading, not the scale's end nor the label's starting "0".
-        QTest::newRow("below 0") << -20 << QList<float>{-5, -15, -1} << QStringList{"-5", "-5", "-1"};
-        QTest::newRow("all negative, below the scale") << -20 << QList<float>{-55, -60} << QStringList{"-55", "-55"};
-        QTest::newRow("above the scale") << 0 << QList<float>{451.5f, 20} << QStringList{"451.5", "451.5"};
-        QTest::newRow("fraction") << 0 << QList<float>{20.4f, 22.05f} << QStringList{"20.4", "22.05"};
+        // In the value's own format (two decimals here): a value "-0.20" has the peak "-0.20".
+        QTest::newRow("only rises") << 0 << QList<float>{10, 30, 20} << QStringList{"10.00", "30.00", "30.00"};
+        // The highest reading, not the scale's end.
+        QTest::newRow("below 0") << -20 << QList<float>{-5, -15, -1} << QStringList{"-5.00", "-5.00", "-1.00"};
+        QTest::newRow("all negative, below the scale") << -20 << QList<float>{-55, -60} << QStringList{"-55.00", "-55.00"};
+        QTest::newRow("above the scale") << 0 << QList<float>{451.5f, 20} << QStringList{"451.50", "451.50"};
+        QTest::newRow("fraction") << 0 << QList<float>{20.4f, 22.05f} << QStringList{"20.40", "22.05"};
+        QTest::newRow("negative fraction") << -1 << QList<float>{-0.2f} << QStringList{"-0.20"};
         QTest::newRow("no reading keeps the peak")
-            << 0 << QList<float>{12, std::numeric_limits<float>::quiet_NaN()} << QStringList{"12", "12"};
-        QTest::newRow("general form") << 0 << QList<float>{12.5f} << QStringList{"12.5"};
+            << 0 << QList<float>{12, std::numeric_limits<float>::quiet_NaN()} << QStringList{"12.00", "12.00"};
+        QTest::newRow("no reading first: no peak")
+            << 0 << QList<float>{std::numeric_limits<float>::quiet_NaN(), 7} << QStringList{"", "7.00"};
     }
     void peak()
     {
@@ -475,30 +494,42 @@ private slots:
         QFETCH(QStringList, peaks);
         Gauge g;
         g.setup({min, 40, 0, 3, 2, 2});
+        QCOMPARE(g.peak->text(), QString());
         for (int k = 0; k < readings.size(); ++k) {
             g.gauge.setValue(readings[k]);
             QCOMPARE(g.peak->text(), peaks[k]);
+            QCOMPARE(g.value->text().isEmpty(), std::isnan(readings[k]));
+            if (!std::isnan(readings[k]))
+                QCOMPARE(g.value->text(), QString::number(double(readings[k]), 'f', 2));
         }
         // A new layout sets the gauge up again: the peak stays.
         const QString held = g.peak->text();
         g.setup({min, 40, 0, 3, 2, 2});
         QCOMPARE(g.peak->text(), held);
-        // The window's reset on a click: the next reading is the peak again, below 0 too.
-        g.peak->setText("0");
+        // The user's reset: no number until the next reading, which is the peak again, below 0 too.
+        g.gauge.resetPeak();
+        QCOMPARE(g.peak->text(), QString());
         g.gauge.setValue(-3);
-        QCOMPARE(g.peak->text(), QString("-3"));
+        QCOMPARE(g.peak->text(), QString("-3.00"));
         g.gauge.setValue(3);
-        QCOMPARE(g.peak->text(), QString("3"));
+        QCOMPARE(g.peak->text(), QString("3.00"));
+        // A window that writes the label itself also starts the peak again.
+        g.peak->setText("0");
+        g.gauge.setValue(-4);
+        QCOMPARE(g.peak->text(), QString("-4.00"));
     }
 
     void minimumAboveZero()
     {
         Gauge g;
         g.setup({100, 200, 0, 4, 5});
-        QCOMPARE(g.gauge.Value(), 100.f);
-        // The set-up's rest at the minimum is no reading: the peak waits for one.
-        QCOMPARE(g.peak->text(), QString("0"));
+        // Before a reading: no needle, no number, no peak (never a 0 below the scale).
+        QVERIFY(!g.needle->isVisible());
+        QCOMPARE(g.value->text(), QString());
+        QCOMPARE(g.peak->text(), QString());
+        g.gauge.setValue(50);
         QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(g.at(0, g.gauge.needleLength())));
+        g.gauge.resetPeak();
         g.gauge.setValue(150);
         QCOMPARE(g.peak->text(), QString("150"));
     }

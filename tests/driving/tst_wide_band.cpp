@@ -3,6 +3,7 @@
 #include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
+#include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
 #include "driving/InnovateLink.h"
 #include "driving/TechEdgeLink.h"
@@ -808,7 +809,7 @@ private slots:
         QVERIFY(classic->lblwPID()->geometry().right() < classic->picGauge()->geometry().left());
         QVERIFY(classic->lblhPID()->geometry().left() > classic->picGauge()->geometry().right());
         classic->lblMax()->clicked();
-        QCOMPARE(classic->lblMax()->text(), QString("0"));
+        QCOMPARE(classic->lblMax()->text(), QString()); // no peak until the next reading
         savePng(classic, "wide_band_classic.png");
 
         shared().Modern = true;
@@ -835,6 +836,45 @@ private slots:
         QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() > 0; }));
         QVERIFY(classic->Graph1()->datasets().item(1)->points().count() < 80);
         rig.functions.closeWideBandPort();
+    }
+
+    // While the controller reports a status the dial shows no ratio: no text, no needle or
+    // arc, no peak; the next sample shows again.
+    void dialDuringStatus()
+    {
+        TestEnv env;
+        startup::writeDefaults("/opt");
+        getSetup();
+        SharedData &data = shared();
+        data.WBo2Values.fill(0);
+        data.WBo2Current = false; // a status before any ratio
+        data.WBo2Values[0] = 16.17f;
+        WideBandWindow classic(nullptr);
+        std::unique_ptr<QWidget> anti(ModernWideBandWindow::create(nullptr));
+        auto *modern = static_cast<ModernWideBandWindow *>(anti.get());
+        classic.show();
+        modern->show();
+        QVERIFY(QTest::qWaitForWindowExposed(modern, testwait::limitMs()));
+        classic.WBO2show();
+        modern->WBO2show();
+        QCOMPARE(classic.lblMax()->text(), QString());
+        QVERIFY(!classic.Line1()->isVisible());
+        QVERIFY(!modern->gauge().showsReading());
+        data.WBo2Current = true;
+        data.WBo2Values[0] = 13.23f;
+        classic.WBO2show();
+        modern->WBO2show();
+        QVERIFY(classic.Line1()->isVisible());
+        QVERIFY(modern->gauge().showsReading());
+        data.WBo2Current = false; // RQCALIB: cell 0 still holds 13.23
+        classic.WBO2show();
+        modern->WBO2show();
+        QCOMPARE(classic.lblValue()->text(), wideband::kNoRatio);
+        QCOMPARE(modern->lblValue()->text(), wideband::kNoRatio);
+        QVERIFY(!classic.Line1()->isVisible());
+        QVERIFY(!modern->gauge().showsReading());
+        QCOMPARE(modern->gauge().Value(), float(modern->gauge().scaleMin()));
+        QVERIFY(!classic.lblMax()->text().isEmpty()); // the peak keeps what was read
     }
 
     void modernWithoutDrawing()

@@ -114,6 +114,8 @@ private slots:
     void progressAndEarlyRefusal();
     void writerLogLoads();
     void catalogueMatch();
+    void wholeNumberDivisions_data();
+    void wholeNumberDivisions();
     void layoutFromOuterSize();
     void lampColours();
     void classicReplay();
@@ -402,6 +404,42 @@ void TestReplay::writerLogLoads()
     QCOMPARE(loader.error().kind, logs::LoadError::Kind::Cancelled);
 }
 
+// A column no parameter describes gets divisions whose values are whole numbers, so the
+// classic dial prints each tick's own value (never "4" at 3.6).
+void TestReplay::wholeNumberDivisions_data()
+{
+    QTest::addColumn<float>("min");
+    QTest::addColumn<float>("max");
+    QTest::addColumn<float>("scaleMax");
+    QTest::addColumn<int>("divisions");
+    QTest::newRow("0 to 6") << 0.f << 6.f << 6.f << 6;
+    QTest::newRow("10 to 17") << 10.f << 17.f << 17.f << 7;
+    QTest::newRow("1 to 9") << 1.f << 9.f << 9.f << 4;
+    QTest::newRow("0 to 10") << 0.f << 10.f << 10.f << 5;
+    QTest::newRow("0 to 3") << 0.f << 3.f << 3.f << 3;
+    QTest::newRow("0 to 13 widens to 15") << 0.f << 13.f << 15.f << 5;
+    QTest::newRow("data 0.5 to 22.4: 0 to 23, widens to 25") << 0.5f << 22.4f << 25.f << 5;
+    QTest::newRow("-7 to 4: 11 wide, widens to 15") << -7.f << 4.f << 8.f << 5;
+}
+
+void TestReplay::wholeNumberDivisions()
+{
+    QFETCH(float, min);
+    QFETCH(float, max);
+    std::array<GaugeInfo, kCatalogueSize> cat{};
+    LogData column;
+    column.setName(QStringLiteral("Unknown"));
+    column.setMin(min);
+    column.setMax(max);
+    column.setIsGauge(true);
+    std::vector<LogData> cols{column};
+    QCOMPARE(logs::applyCatalogue(cols, cat), -1);
+    QTEST(cols[0].Max(), "scaleMax");
+    QTEST(cols[0].tickerNum(), "divisions");
+    const double step = (double(cols[0].Max()) - double(cols[0].Min())) / cols[0].tickerNum();
+    QCOMPARE(step, std::floor(step));
+}
+
 void TestReplay::catalogueMatch()
 {
     std::array<GaugeInfo, kCatalogueSize> cat{};
@@ -438,10 +476,14 @@ void TestReplay::catalogueMatch()
     QCOMPARE(cols[1].decPointNum(), 3); // the data's decimals, not always 1
     QCOMPARE(cols[2].Min(), -5.0f); // matched with no divisions: catalogue scale, defaults
     QCOMPARE(cols[2].Warn(), 5);
-    // Matched by no entry: no warning zone inside the widened scale.
-    QCOMPARE(cols[3].Max(), 13.0f);
-    QCOMPARE(cols[3].Warn(), 14);
+    // Matched by no entry: no warning zone inside the widened scale, and divisions of whole
+    // numbers: 0 to 13 has none, so it goes to 15 in fives; 0 to 14 goes in sevens.
+    QCOMPARE(cols[3].Max(), 15.0f);
+    QCOMPARE(cols[3].Warn(), 16);
+    QCOMPARE(cols[3].tickerNum(), 5);
+    QCOMPARE(cols[4].Max(), 14.0f);
     QCOMPARE(cols[4].Warn(), 15);
+    QCOMPARE(cols[4].tickerNum(), 7);
     QCOMPARE(cols[5].tickerNum(), 0);
     std::vector<LogData> huge{column("Z", 0, 1e20f)};
     QCOMPARE(logs::applyCatalogue(huge, cat), 0);
@@ -545,7 +587,7 @@ void TestReplay::classicReplay()
     QCOMPARE(w.replayPos(), 300);
     QVERIFY(w.btnPlay()->isEnabled());
     w.resetPeak(0);
-    QCOMPARE(w.lblMax(0)->text(), QStringLiteral("0"));
+    QCOMPARE(w.lblMax(0)->text(), QString()); // no peak until the next reading
     logs::installOpenFileAsker(nullptr);
 }
 
@@ -798,16 +840,24 @@ void TestReplay::readingTexts_data()
             "Time, A, B, C\r\n000.001, 1, 2, 3\r\n000.002, 4, x, 6\r\n000.003, 7, , 9\r\n000.004, 10\r\n"
             "000.005, 13, 14, 15\r\n",
             "1:1|2|3;2:4||6;3:7||9;4:10||;5:13|14|15;4:10||", "13|14|15");
-        // Beyond single precision, or beyond what a gauge holds: a bad field of its column.
+        // Beyond single precision: a bad field of its column. Beyond a gauge's scale ends (3e9):
+        // shown as read, in a rounding that is still true, the needle at the scale's end.
         row("1e39 and 3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 1e39, 3e9\r\n000.003, 7, 3\r\n",
-            "1:5|1;2:|;3:7|3;2:|", "7|3");
+            "1:5|1;2:|3e+09;3:7|3;2:|3e+09", "7|3e+09");
         // Catalogue scales 0 to 360, 0 to 16 and -20 to 40: readings off them are shown as read.
         row("off the scale", "Time, Deg, Battery, Timing\r\n000.001, 451.5, 20.4, -55\r\n000.002, 100, 12, -60\r\n",
-            "1:451.5|20.40|-55;2:100.0|12.00|-60", "451.5|20.4|-55");
+            "1:451.5|20.40|-55;2:100.0|12.00|-60", "451.5|20.40|-55");
         // Columns no catalogue entry describes: decimals as the numbers show them.
         row("small readings",
             "Time, Tiny, O2, Batt, Whole\r\n000.001, 0.0025, 0.45, 13.6, 2450\r\n000.002, 1E-05, 0.3, 14.16, 900\r\n",
             "1:0.0025|0.45|13.60|2450;2:1e-05|0.30|14.16|900", "0.0025|0.45|14.16|2450");
+        // Ten decimals or more are still decimals; whole numbers beyond single precision show a
+        // rounding that is true (never 123456792), those it holds are written out.
+        row("ten decimals and large whole numbers",
+            "Time, R, P, L, M\r\n000.001, 1.4142135623, 3.14159265358979, 123456789, 12345678\r\n"
+            "000.002, 1.5, 3, 16777217, 7\r\n",
+            "1:1.414214|3.141593|1.234568e+08|12345678;2:1.5|3|1.677722e+07|7",
+            "1.5|3.141593|1.234568e+08|12345678");
     }
 }
 
@@ -848,8 +898,13 @@ void TestReplay::readingTexts()
         QCOMPARE(window->replayPos(), record);
         const QStringList texts = move.section(QLatin1Char(':'), 1).split(QLatin1Char('|'));
         QStringList got;
-        for (int g = 0; g < texts.size(); ++g)
+        for (int g = 0; g < texts.size(); ++g) {
             got << valueText(g);
+            // No text, no needle or arc: never another record's reading on the dial.
+            const bool reading = modern ? static_cast<ModernReplayWindow *>(window.get())->gauge(g)->showsReading()
+                                        : static_cast<ClassicReplayWindow *>(window.get())->Line1(g)->isVisible();
+            QCOMPARE(reading, !texts[g].isEmpty());
+        }
         QCOMPARE(got.join(QLatin1Char('|')), texts.join(QLatin1Char('|')));
     }
     if (!modern) {
@@ -879,7 +934,8 @@ void TestReplay::widenedScales_data()
     QTest::newRow("battery 13 to 15") << "Batt" << "13:15" << "13 14 15" << 16;
     QTest::newRow("constant 5") << "Const" << "5:6" << "5 6" << 7;
     QTest::newRow("four wide") << "Four" << "0:4" << "0 1 2 3 4" << 5;
-    QTest::newRow("wide enough for five") << "Wide" << "-2:12" << "-2 1 4 6 9 12" << 13;
+    // Divisions of whole numbers, so each number stands at its own tick: 14 wide goes in sevens.
+    QTest::newRow("wide enough for five") << "Wide" << "-2:12" << "-2 0 2 4 6 8 10 12" << 13;
 }
 
 void TestReplay::widenedScales()
@@ -1034,10 +1090,14 @@ void TestReplay::logsAsTheyStand_data()
             "12:14", "", "The last record (line 4) was cut off");
         row("ERR in record 1", "Time, RPM, AC\r\n000.001, ERR, On\r\n000.002, 2450, Off\r\n000.003, 800, On\r\n",
             3, "-;2450;800", "800:2450", " - AC", "Column RPM holds 1 fields that are no number");
-        row("3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 3e9, 2\r\n000.003, 7, 3\r\n", 3, "5|1;5|2;7|3", "5:7 1:3", "",
-            "Column A holds 1 fields that are no number or too large");
+        // Beyond a gauge's scale ends: the scale up to its bound, the needle at its end (the text
+        // shows the reading, see readingTexts).
+        row("3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 3e9, 2\r\n000.003, 7, 3\r\n", 3, "5|1;2.14748e+09|2;7|3",
+            "5:2.14748e+09 1:3", "", "");
         // Refused as a broken log before: the one value beyond a gauge.
-        row("3e38 alone", "Time, A\r\n001.000, 3e38\r\n", 1, "-", "0:1", "", "Column A holds 1 fields");
+        row("3e38 alone", "Time, A\r\n001.000, 3e38\r\n", 1, "2.14748e+09", "2.14748e+09:2.14748e+09", "", "");
+        row("2147483600", "Time, A\r\n001.000, 2147483600\r\n002.000, 5\r\n", 2, "2.14748e+09;5",
+            "5:2.14748e+09", "", "");
         row("narrow fractions",
             "Time, Batt, O2, Tiny\r\n000.001, 13.6, 0.12, 1E-05\r\n000.002, 14.16, 0.45, 0.0025\r\n"
             "000.003, 14, 0.3, 0.001\r\n",

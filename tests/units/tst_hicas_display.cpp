@@ -578,10 +578,12 @@ private slots:
             QCOMPARE(w.lampBack(k), hicasFlags[std::size_t(k + 1)] ? 0x0000FF : 0x00FF00);
         }
         grab(&w, QString("HicasClassicDisplay-%1").arg(mph ? "mph" : "kph"));
-        // A resize lays out again: gauges at 0, wheel straight, until the next frame.
+        // A resize lays out again: the gauges keep their readings, the wheel is straight until
+        // the next frame.
+        const float before = w.gauge(0)->Value();
         w.resize(w.width() + 120, w.height() + 60);
         QTRY_COMPARE_WITH_TIMEOUT(w.wheel().angle(), 0.0f, testwait::limitMs());
-        QCOMPARE(w.gauge(0)->Value(), 0.0f);
+        QCOMPARE(w.gauge(0)->Value(), before);
         w.setDataDisplay();
         QCOMPARE(w.wheel().angle(), 150.0f);
         hicasFlags.fill(false);

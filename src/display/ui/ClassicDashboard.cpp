@@ -31,8 +31,9 @@ ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link)
         pics_[i] = new PictureBox(this);
         needles_[i] = pics_[i]->addLine();
         names_[i] = new AutoSizeLabel(pics_[i]);
-        peaks_[i] = new AutoSizeLabel(QStringLiteral("0"), pics_[i]);
-        values_[i] = new AutoSizeLabel(QStringLiteral("0"), pics_[i]);
+        // No number until the unit sends one.
+        peaks_[i] = new AutoSizeLabel(pics_[i]);
+        values_[i] = new AutoSizeLabel(pics_[i]);
         for (AutoSizeLabel *label : {names_[i], peaks_[i], values_[i]}) {
             label->setFontName(QStringLiteral("Arial"));
             // The gauge's own labels keep their double clicks: only the gauge face closes the window.
@@ -55,9 +56,11 @@ void ClassicDashboard::loadSettings()
     shared().LampText[0].clear();
     shared().LampText[1].clear();
     getColours();
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        shownCells_[i] = shared().DashSel[i];
         if (const GaugeInfo *p = dashParam(i))
             names_[i]->setText(p->Name());
+    }
     limits_ = dash::readLimits();
     setCaptions();
 }
@@ -109,6 +112,21 @@ void ClassicDashboard::arrangeControls()
 
 void ClassicDashboard::setDashDisplay()
 {
+    // A gauge given another parameter while the window is open: its name, scale and format,
+    // and no reading or peak of the parameter it showed before.
+    bool changed = false;
+    for (int i = 0; i < 2; ++i) {
+        if (shared().DashSel[i] == shownCells_[i])
+            continue;
+        shownCells_[i] = shared().DashSel[i];
+        changed = true;
+        const GaugeInfo *p = dashParam(i);
+        names_[i]->setText(p ? p->Name() : QString());
+        gauges_[i].clearReading();
+        gauges_[i].resetPeak();
+    }
+    if (changed)
+        arrangeControls();
     const auto &values = shared().ParamValues;
     for (int i = 0; i < 2; ++i)
         if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)

@@ -59,6 +59,8 @@ private:
     std::array<AutoSizeLabel *, 2> alertLabels_{};
     std::array<FilledShape *, 2> alertAreas_{};
     std::array<SpeedometerGauge, 2> gauges_{};
+    // The selection the gauges were set up for.
+    std::array<std::uint8_t, 2> shownCells_{};
     GaugeColours colours_;
     dash::Limits limits_;
     QPointer<EcuLink> link_;

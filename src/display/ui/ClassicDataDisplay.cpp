@@ -33,8 +33,9 @@ ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link) : DataDisp
         pic->setAutoRedraw(true);
         picGauge_[std::size_t(i)] = pic;
         Line1_[std::size_t(i)] = pic->addLine();
-        lblValue_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
-        lblMax_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
+        // No number until the unit sends one.
+        lblValue_[std::size_t(i)] = new AutoSizeLabel(pic);
+        lblMax_[std::size_t(i)] = new AutoSizeLabel(pic);
         lblName_[std::size_t(i)] = new AutoSizeLabel(pic);
         connect(lblMax_[std::size_t(i)], &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
         pic->lower(); // beneath the lamp rows, which reach into the lowest row's place
@@ -50,9 +51,11 @@ void ClassicDataDisplay::loadSettings()
     for (int k = 0; k < kLampRows; ++k)
         data.LampText[std::size_t(k)].clear();
     getColours();
-    for (int i = 0; i < kCells; ++i)
+    for (int i = 0; i < kCells; ++i) {
+        shownCells_[std::size_t(i)] = shared().GaugeSel[std::size_t(i)];
         if (const GaugeInfo *entry = cellEntry(i))
             lblName_[std::size_t(i)]->setText(entry->Name());
+    }
     loadLamps();
     setCaptions();
 }
@@ -113,8 +116,31 @@ void ClassicDataDisplay::arrangeControls()
     }
 }
 
+void ClassicDataDisplay::followSelection()
+{
+    const SharedData &data = shared();
+    bool changed = false;
+    for (int i = 0; i < kCells; ++i) {
+        const std::uint8_t cell = data.GaugeSel[std::size_t(i)];
+        if (cell == shownCells_[std::size_t(i)])
+            continue;
+        // A cell given another parameter while the window is open: its name, scale and
+        // format, and no reading or peak of the parameter it showed before.
+        shownCells_[std::size_t(i)] = cell;
+        changed = true;
+        const GaugeInfo *entry = cellEntry(i);
+        lblName_[std::size_t(i)]->setText(entry ? entry->Name() : QString());
+        SpeedometerGauge &gauge = gaugeAt(i);
+        gauge.clearReading();
+        gauge.resetPeak();
+    }
+    if (changed)
+        arrangeControls();
+}
+
 void ClassicDataDisplay::setDataDisplay()
 {
+    followSelection();
     const SharedData &data = shared();
     for (int i = 0; i < kCells; ++i) {
         const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
@@ -124,4 +150,4 @@ void ClassicDataDisplay::setDataDisplay()
     showLamps();
 }
 
-void ClassicDataDisplay::resetPeak(int index) { lblMax_[std::size_t(index)]->setText(QStringLiteral("0")); }
+void ClassicDataDisplay::resetPeak(int index) { gaugeAt(index).resetPeak(); }

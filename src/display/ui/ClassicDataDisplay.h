@@ -20,6 +20,7 @@ public:
     // What the window list opens.
     static QWidget *create(QWidget *owner, EcuLink *link) { return new ClassicDataDisplay(owner, link); }
 
+    // Also takes a cell changed in the settings since the last call.
     void setDataDisplay() override;
     void getColours();
 
@@ -38,6 +39,7 @@ private:
     void loadSettings();
     void arrangeControls();
     void resetPeak(int index);
+    void followSelection();
     SpeedometerGauge &gaugeAt(int i);
 
     std::array<PictureBox *, kCells> picGauge_{};
@@ -47,4 +49,6 @@ private:
     std::array<AutoSizeLabel *, kCells> lblName_{};
     std::array<std::unique_ptr<SpeedometerGauge>, kCells> gauges;
     GaugeColours colours_;
+    // The selection the gauges were set up for.
+    std::array<std::uint8_t, kCells> shownCells_{};
 };

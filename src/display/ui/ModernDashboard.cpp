@@ -45,7 +45,7 @@ ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link)
         pics_[i] = new QWidget(this);
         pics_[i]->setAutoFillBackground(true);
         paint(pics_[i], QPalette::Window, Qt::black);
-        auto *value = new ReadingLabel(QStringLiteral("0"), pics_[i]);
+        auto *value = new ReadingLabel(QString(), pics_[i]); // no number until the unit sends one
         QFont font(QStringLiteral("Arial Narrow"));
         font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
                           QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
@@ -97,12 +97,18 @@ void ModernDashboard::loadSettings()
         return;
     }
     for (int i = 0; i < 2; ++i)
-        if (const GaugeInfo *p = dashParam(i))
-            gauges_[i].Setup(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
-                             std::uint8_t(p->decPointNum()), p->vAlert());
+        setUpGauge(i);
     limits_ = dash::readLimits();
     setCaptions();
     loaded_ = true;
+}
+
+void ModernDashboard::setUpGauge(int i)
+{
+    shownCells_[i] = shared().DashSel[i];
+    if (const GaugeInfo *p = dashParam(i))
+        gauges_[i].Setup(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
+                         std::uint8_t(p->decPointNum()), p->vAlert());
 }
 
 void ModernDashboard::setCaptions()
@@ -138,9 +144,17 @@ void ModernDashboard::setDashDisplay()
     if (!loaded_)
         return;
     const auto &values = shared().ParamValues;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        // A gauge given another parameter while the window is open: its name, scale and
+        // format, and no reading of the parameter it showed before.
+        if (shared().DashSel[i] != shownCells_[i]) {
+            gauges_[i].clearReading();
+            setUpGauge(i);
+            gauges_[i].redrawFace(kFaceBack);
+        }
         if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)
             gauges_[i].Value(values[index]);
+    }
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);

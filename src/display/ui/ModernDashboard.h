@@ -45,6 +45,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setUpGauge(int i);
     void loadSettings();
     void arrangeControls();
     void shutDown(bool sendStop);
@@ -57,6 +58,8 @@ private:
     std::array<AutoSizeLabel *, 2> alertLabels_{};
     std::array<FilledShape *, 2> alertAreas_{};
     std::array<ModernGauge, 2> gauges_;
+    // The selection the gauges were set up for.
+    std::array<std::uint8_t, 2> shownCells_{};
     dash::Limits limits_;
     bool loaded_ = false;
     QPointer<EcuLink> link_;

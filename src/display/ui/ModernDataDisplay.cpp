@@ -50,7 +50,7 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link) : DataDispla
         auto *pic = new QWidget(this);
         setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         pic->setAutoFillBackground(true);
-        auto *value = new ReadingLabel(QStringLiteral("0"), pic);
+        auto *value = new ReadingLabel(QString(), pic); // no number until the unit sends one
         setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));
@@ -90,21 +90,30 @@ bool ModernDataDisplay::loadSettings()
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return false;
     }
-    const SharedData &data = shared();
-    for (int i = 0; i < kCells; ++i) {
-        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
-        if (index < 0)
-            continue;
-        const GaugeInfo &entry = data.ParamCatalogue[std::size_t(index)];
-        auto &gauge = gauges[std::size_t(i)];
-        if (!gauge)
-            gauge = std::make_unique<ModernGauge>();
-        gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
-                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
-    }
+    for (int i = 0; i < kCells; ++i)
+        setUpCell(i);
     loadLamps();
     setCaptions();
     return true;
+}
+
+void ModernDataDisplay::setUpCell(int i)
+{
+    const SharedData &data = shared();
+    const std::uint8_t cell = data.GaugeSel[std::size_t(i)];
+    shownCells_[std::size_t(i)] = cell;
+    const int index = catalogueIndex(cell);
+    auto &gauge = gauges[std::size_t(i)];
+    if (index < 0) {
+        if (gauge)
+            gauge->clearReading();
+        return;
+    }
+    const GaugeInfo &entry = data.ParamCatalogue[std::size_t(index)];
+    if (!gauge)
+        gauge = std::make_unique<ModernGauge>();
+    gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
+                 entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
 }
 
 void ModernDataDisplay::resizeEvent(QResizeEvent *event)
@@ -134,6 +143,17 @@ void ModernDataDisplay::arrangeControls()
 void ModernDataDisplay::setDataDisplay()
 {
     const SharedData &data = shared();
+    // A cell given another parameter while the window is open: its name, scale and format,
+    // and no reading of the parameter it showed before.
+    for (int i = 0; i < kCells; ++i) {
+        if (data.GaugeSel[std::size_t(i)] == shownCells_[std::size_t(i)])
+            continue;
+        if (auto &gauge = gauges[std::size_t(i)])
+            gauge->clearReading();
+        setUpCell(i);
+        if (auto &gauge = gauges[std::size_t(i)])
+            gauge->redrawFace(kFaceBlack);
+    }
     for (int i = 0; i < kCells; ++i) {
         const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])

@@ -35,10 +35,14 @@ private:
     // False when the drawing session did not start; nothing else of the load ran then.
     bool loadSettings();
     void arrangeControls();
+    // Cell i's gauge for the parameter the selection names now.
+    void setUpCell(int i);
 
     std::array<QWidget *, kCells> picGauge_{};
     std::array<QLabel *, kCells> lblValue_{};
     std::array<std::unique_ptr<ModernGauge>, kCells> gauges;
     DrawingSession session_;
     bool loaded_ = false;
+    // The selection the gauges were set up for.
+    std::array<std::uint8_t, kCells> shownCells_{};
 };

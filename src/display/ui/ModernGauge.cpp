@@ -23,9 +23,6 @@ double roundEven(double value) { return std::nearbyint(value); }
 
 int decimalsOf(std::uint8_t decimals) { return decimals == 2 ? 2 : decimals == 1 ? 1 : 0; }
 
-// Decimals a log column's numbers show at most (see the log loader).
-constexpr std::uint8_t kGeneralDecimalsMax = 9;
-
 } // namespace
 
 ModernGauge::~ModernGauge() { delete surface_.data(); }
@@ -36,15 +33,18 @@ void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myN
     drawPic_ = myPic;
     valueLabel_ = lbl_newvalue;
     scaleMin_ = myMin;
-    curValue_ = float(scaleMin_);
-    reading_ = curValue_;
-    lastValue_ = curValue_;
     scaleMax_ = myMax;
+    // A reading held from before stays on the new scale; without one the arc is empty.
+    curValue_ = hasReading_ ? std::clamp(reading_, float(std::min(myMin, myMax)), float(std::max(myMin, myMax)))
+                            : float(scaleMin_);
+    lastValue_ = curValue_;
     alertEnabled_ = vAlert;
     alertOn_ = false;
     scaleWarn_ = myWar == 0 ? myMax : myWar;
     gaugeTitle_ = myName;
     valueDecimals_ = myDecPoint;
+    if (!hasReading_ && valueLabel_)
+        valueLabel_->setText(QString());
     const std::int64_t span = std::int64_t(scaleMax_) - scaleMin_;
     if (span < std::numeric_limits<std::int32_t>::min() || span > std::numeric_limits<std::int32_t>::max())
         return; // no scale to draw; degPerUnit stays as it was
@@ -54,13 +54,21 @@ void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myN
 
 void ModernGauge::Value(float value)
 {
-    // No reading: no text; the arc and the alert stay as they were rather than showing a
-    // number nobody read.
+    // No reading: no text, no arc and no alert, never another record's reading.
     if (std::isnan(value)) {
+        hasReading_ = false;
         if (valueLabel_)
             valueLabel_->setText(QString());
+        curValue_ = float(scaleMin_);
+        if (alertOn_) {
+            setLabelBackground(0x000000);
+            alertOn_ = false;
+            drawGauge(kBlack);
+        }
+        myRefresh();
         return;
     }
+    hasReading_ = true;
     if (value < float(scaleMin_))
         curValue_ = float(scaleMin_);
     else if (value > float(scaleMax_))
@@ -227,17 +235,11 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
 QString ModernGauge::valueText(float value, std::uint8_t decimals)
 {
     // More decimals than two: the reading in general form, as the classic gauge shows it, so
-    // that 0.0025 does not read 0.
-    if (decimals > 2 && decimals <= kGeneralDecimalsMax)
-        return convert::generalText(value);
-    const int places = decimalsOf(decimals);
-    double rounded = convert::roundTo(double(value), places);
-    if (rounded == 0)
-        rounded = 0; // no "-0" for a small negative reading
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(rounded, 'f', places);
+    // that 0.0025 does not read 0 (and 1.4142135623 not 1).
+    return convert::readingText(value, decimals > 2 ? -1 : decimalsOf(decimals));
 }
+
+void ModernGauge::clearReading() { Value(std::numeric_limits<float>::quiet_NaN()); }
 
 QString ModernGauge::scaleText(std::int32_t min, std::int32_t max, int k)
 {

@@ -33,17 +33,19 @@ public:
     // The reading clamped to the scale: where the value arc ends.
     float Value() const { return curValue_; }
     // Clamps the arc to the scale; the label and the alert follow the reading itself, beyond
-    // the scale too. Starts or ends the alert, redraws the arc. NaN is no reading: the label
-    // goes empty and nothing else changes.
+    // the scale too. Starts or ends the alert, redraws the arc. NaN is no reading: no text, no
+    // arc, no alert.
     void Value(float value);
+    void clearReading();
+    bool showsReading() const { return hasReading_; }
     // Redraws the whole face on `BackColour` (0xAARRGGBB).
     void drawGauge(std::uint32_t BackColour);
     // Redraws the whole face in the look the gauge is in: red while in alert,
     // otherwise on `normalBack` (after a resize, the alert must not be lost).
     void redrawFace(std::uint32_t normalBack);
 
-    // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, the general form (up to
-    // seven significant digits) for 3 to 9, whole otherwise.
+    // The label's text of a reading: "0.00" for 2 decimals, "0.0" for 1, whole for 0, the general
+    // form (up to seven significant digits) for more; never digits single precision does not hold.
     static QString valueText(float value, std::uint8_t decimals);
     // Scale number k (0 to 4) of a scale: general number form, at most 2 decimals.
     static QString scaleText(std::int32_t min, std::int32_t max, int k);
@@ -70,6 +72,7 @@ private:
     QImage face_; // the face without the value arc, to erase it cleanly
     float curValue_ = 0;
     float reading_ = 0; // as given, for the label and the alert
+    bool hasReading_ = false;
     float lastValue_ = 0;
     // The longest text of the two scale ends: a longer reading may need a wider label.
     qsizetype fitChars_ = 0;

@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,12 +38,7 @@ std::int32_t roundEven(double value)
 
 QString valueText(float value, std::int16_t decimals)
 {
-    if (decimals != 1 && decimals != 2)
-        return convert::generalText(value);
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    // + 0.0 turns a rounded -0 into 0, which has no sign to show.
-    return locale.toString(convert::roundTo(double(value), decimals) + 0.0, 'f', decimals);
+    return convert::readingText(value, decimals == 1 || decimals == 2 ? decimals : -1);
 }
 
 } // namespace
@@ -93,22 +89,61 @@ void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_need
     minorDivs = lng_subTickerNum;
 
     drawDial();
-    // The needle's rest, not a reading: the peak keeps what was read before.
-    write(0, false);
+    // A reading held from before shows again on the new dial; without one the dial shows none
+    // (no needle, no number) rather than a 0 nobody read. The peak keeps what was read before.
+    if (hasReading)
+        write(reading, false);
+    else
+        showNoReading();
+    if (peakText.isEmpty() && peakLabel && !peakLabel->text().isEmpty()) {
+        peakLabel->setText(peakText); // no peak before a reading
+        centreAcross(peakLabel);
+    }
 }
 
 void SpeedometerGauge::setValue(float sng_NewVal) { write(sng_NewVal, true); }
 
+void SpeedometerGauge::clearReading() { write(std::numeric_limits<float>::quiet_NaN(), false); }
+
+void SpeedometerGauge::resetPeak()
+{
+    peakValue = 0;
+    peakText.clear();
+    if (peakLabel) {
+        peakLabel->setText(peakText);
+        centreAcross(peakLabel);
+    }
+}
+
+void SpeedometerGauge::showNoReading()
+{
+    if (valueLabel) {
+        valueLabel->setText(QString());
+        centreAcross(valueLabel);
+    }
+    if (needleLine && needleOwner)
+        needleLine->setVisible(false);
+    setAlert(false);
+}
+
+void SpeedometerGauge::setAlert(bool on)
+{
+    if (on == alertOn)
+        return;
+    alertOn = on;
+    if (drawPic)
+        drawPic->setBackColor(on ? kAlertBack : displayColour("GaugeBack", 0));
+    drawDial();
+}
+
 void SpeedometerGauge::write(float sng_NewVal, bool isReading)
 {
     const double v = sng_NewVal;
-    // No reading (a field that is no number, a value whose inputs were not read): no text,
-    // and the needle, peak and alert stay as they were rather than showing a number nobody read.
+    // No reading (a field that is no number, a value whose inputs were not read): no text, no
+    // needle and no alert, never another record's reading; the peak keeps what was read.
     if (std::isnan(v)) {
-        if (valueLabel) {
-            valueLabel->setText(QString());
-            centreAcross(valueLabel);
-        }
+        hasReading = false;
+        showNoReading();
         return;
     }
     if (v < scaleMin || v > scaleMax)
@@ -117,21 +152,9 @@ void SpeedometerGauge::write(float sng_NewVal, bool isReading)
         curValue = sng_NewVal;
     // Only the needle stops at the scale's end; the text says what was read.
     reading = sng_NewVal;
+    hasReading = true;
 
-    if (double(reading) >= scaleWarn && alertEnabled) {
-        if (!alertOn) {
-            alertOn = true;
-            if (drawPic)
-                drawPic->setBackColor(kAlertBack);
-            drawDial();
-        }
-    } else if (alertOn) {
-        alertOn = false;
-        if (drawPic)
-            drawPic->setBackColor(displayColour("GaugeBack", 0));
-        drawDial();
-    }
-
+    setAlert(double(reading) >= scaleWarn && alertEnabled);
     drawNeedle();
     if (isReading)
         holdPeak();
@@ -141,13 +164,14 @@ void SpeedometerGauge::holdPeak()
 {
     if (!peakLabel)
         return;
-    // A label that no longer holds what the gauge wrote was reset by its window ("0"): the
-    // peak starts again with this reading, below 0 too.
-    const bool restart = peakLabel->text() != peakText;
+    // A label that no longer holds what the gauge wrote was reset by its window: the peak
+    // starts again with this reading, below 0 too.
+    const bool restart = peakText.isEmpty() || peakLabel->text() != peakText;
     if (!restart && !(reading > peakValue))
         return;
     peakValue = reading;
-    peakText = convert::generalText(reading);
+    // In the value's own format: a value "-0.20" has the peak "-0.20".
+    peakText = valueText(reading, valueDecimals);
     peakLabel->setText(peakText);
     centreAcross(peakLabel);
 }
@@ -171,8 +195,10 @@ void SpeedometerGauge::drawNeedle()
         centreAcross(valueLabel);
     }
 
-    if (needleLine && needleOwner)
+    if (needleLine && needleOwner) {
         needleLine->setEnds(cx, cy, cx + tip.x(), cy + tip.y());
+        needleLine->setVisible(true);
+    }
 }
 
 void SpeedometerGauge::drawDial()
@@ -213,12 +239,14 @@ void SpeedometerGauge::drawDial()
             const double xi = cx + inner.x();
             const double yi = cy + inner.y();
             pic.setDrawWidth(2);
-            const std::int32_t tv = roundEven(scaleMin + span * i / majorDivs);
+            // The number is the tick's own value: a division that is no whole number (0 to 6 in
+            // five) prints its decimals rather than a neighbour's number.
+            const double tv = convert::roundTo(scaleMin + span * i / majorDivs, 2);
             pic.line(cx + outer.x(), cy + outer.y(), xi, yi, tv >= scaleWarn ? warnTicker : ticker);
 
             // The number sits inwards of the tick's inner end, along the tick, by half
             // its own diagonal.
-            const QString s = QString::number(tv);
+            const QString s = QString::number(tv, 'g', 15);
             const double tw = pic.textWidth(s);
             const double th = pic.textHeight(s);
             const double d = std::sqrt((tw / 2) * (tw / 2) + (th / 2) * (th / 2));

@@ -20,8 +20,8 @@ public:
     // Back colour while the reading is at or above the warning value.
     static constexpr std::int32_t kAlertBack = 8421631;
 
-    // Takes the picture box's size and the scale, draws the dial and writes Value = 0.
-    // A warning value of 0 means the maximum.
+    // Takes the picture box's size and the scale and draws the dial; a reading the gauge holds
+    // shows again on it, otherwise the dial shows none. A warning value of 0 means the maximum.
     void Setup(PictureBox *pic_DestPictureBox, LineShape *lin_needleLine, AutoSizeLabel *lbl_maximum,
                AutoSizeLabel *lbl_newvalue, AutoSizeLabel *lbl_gagname, std::int32_t lng_MinValue,
                std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
@@ -29,9 +29,15 @@ public:
 
     // The current reading, clamped to the scale (where the needle points).
     float Value() const { return curValue; }
-    // A reading; NaN is none: the value text goes empty and the needle stays. The peak label
-    // holds the highest reading since its window last set it to "0", beyond the scale too.
+    // A reading; NaN is none: no value text, no needle, no alert. The peak label holds the
+    // highest reading since the last resetPeak (or since its window changed its text), beyond
+    // the scale too, in the value's format; empty until a reading comes.
     void setValue(float sng_NewVal);
+    // No reading (a new parameter on the dial, a new log): as setValue(NaN).
+    void clearReading();
+    void resetPeak();
+    bool showsReading() const { return hasReading; }
+    QString peakShown() const { return peakText; }
 
     // The dial's geometry, in the picture box's twips.
     int centreX() const { return cx; }
@@ -48,6 +54,8 @@ public:
 
 private:
     void write(float sng_NewVal, bool isReading);
+    void showNoReading();
+    void setAlert(bool on);
     void holdPeak();
     void drawNeedle();
     void drawDial();
@@ -77,6 +85,7 @@ private:
     float curValue = 0;
     // The reading as given: the value text and the alert show it, even beyond the scale.
     float reading = 0;
+    bool hasReading = false;
     // The highest reading and the text the gauge last gave the peak label.
     float peakValue = 0;
     QString peakText;

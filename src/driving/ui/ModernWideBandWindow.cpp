@@ -43,7 +43,7 @@ ModernWideBandWindow::ModernWideBandWindow(QWidget *owner) : QWidget(owner, Qt::
     picGauge_->setObjectName(QStringLiteral("picGauge"));
     picGauge_->setAutoFillBackground(true);
     paint(picGauge_, QPalette::Window, Qt::black);
-    lblValue_ = new PlainLabel(QStringLiteral("0"), picGauge_);
+    lblValue_ = new PlainLabel(QString(), picGauge_);
     QFont font(QStringLiteral("Arial Narrow"));
     font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans")});
@@ -146,7 +146,8 @@ void ModernWideBandWindow::WBO2show()
     if (!loaded_)
         return;
     const auto &values = shared().WBo2Values;
-    gauge_.Value(values[0]);
+    // During a controller status cell 0 holds an older ratio: no reading for the gauge.
+    gauge_.Value(shared().WBo2Current ? values[0] : std::numeric_limits<float>::quiet_NaN());
     wbo2::addReading(Graph1_, values[0]);
     showStatus();
 }

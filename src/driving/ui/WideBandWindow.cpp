@@ -127,11 +127,11 @@ WideBandWindow::WideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     picGauge_->setObjectName(QStringLiteral("picGauge"));
     Line1_ = picGauge_->addLine();
     lblName_ = new AutoSizeLabel(QStringLiteral("AFR"), picGauge_);
-    lblMax_ = new AutoSizeLabel(QStringLiteral("0"), picGauge_);
-    lblValue_ = new AutoSizeLabel(QStringLiteral("0"), picGauge_);
+    lblMax_ = new AutoSizeLabel(picGauge_);
+    lblValue_ = new AutoSizeLabel(picGauge_);
     for (AutoSizeLabel *label : {lblName_, lblMax_, lblValue_})
         label->setFontName(QStringLiteral("Arial"));
-    connect(lblMax_, &AutoSizeLabel::clicked, this, [this] { lblMax_->setText(QStringLiteral("0")); });
+    connect(lblMax_, &AutoSizeLabel::clicked, this, [this] { gauge_.resetPeak(); });
 
     Graph1_ = new Graph(this);
     Graph1_->setObjectName(QStringLiteral("Graph1"));
@@ -211,7 +211,8 @@ void WideBandWindow::arrangeControls()
 void WideBandWindow::WBO2show()
 {
     const auto &values = shared().WBo2Values;
-    gauge_.setValue(values[0]);
+    // During a controller status cell 0 holds an older ratio: no reading for the gauge.
+    gauge_.setValue(shared().WBo2Current ? values[0] : std::numeric_limits<float>::quiet_NaN());
     wbo2::addReading(Graph1_, values[0]);
     showStatus();
 }

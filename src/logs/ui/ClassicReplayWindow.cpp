@@ -29,7 +29,7 @@ ClassicReplayWindow::ClassicReplayWindow(QWidget *owner) : ReplayWindow(owner, f
         picGauge_[std::size_t(i)] = pic;
         Line1_[std::size_t(i)] = pic->addLine();
         for (auto *labels : {&lblValue_, &lblMax_, &lblName_}) {
-            auto *label = new AutoSizeLabel(QStringLiteral("0"), pic);
+            auto *label = new AutoSizeLabel(pic); // no number until a record shows one
             label->setFontName(QStringLiteral("Arial"));
             (*labels)[std::size_t(i)] = label;
         }
@@ -46,7 +46,11 @@ ClassicReplayWindow::~ClassicReplayWindow() = default;
 
 void ClassicReplayWindow::getColours() { colours_ = GaugeColours::read(); }
 
-void ClassicReplayWindow::resetPeak(int index) { lblMax_[std::size_t(index)]->setText(QStringLiteral("0")); }
+void ClassicReplayWindow::resetPeak(int index)
+{
+    if (auto &gauge = gauges[std::size_t(index)])
+        gauge->resetPeak();
+}
 
 void ClassicReplayWindow::setUp(int i, const Scale &s)
 {
@@ -60,9 +64,10 @@ void ClassicReplayWindow::setUp(int i, const Scale &s)
 void ClassicReplayWindow::resetGauge(int i)
 {
     lblName_[std::size_t(i)]->setText(QString());
-    lblMax_[std::size_t(i)]->setText(QStringLiteral("0"));
     scales_[std::size_t(i)] = Scale{};
     setUp(i, scales_[std::size_t(i)]);
+    gauges[std::size_t(i)]->clearReading();
+    gauges[std::size_t(i)]->resetPeak();
 }
 
 bool ClassicReplayWindow::setupGauge(int g, const LogData &column)

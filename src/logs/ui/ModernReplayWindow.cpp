@@ -40,7 +40,7 @@ ModernReplayWindow::ModernReplayWindow(QWidget *owner) : ReplayWindow(owner, tru
         auto *pic = new QWidget(this);
         setColours(pic, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         pic->setAutoFillBackground(true);
-        auto *value = new PlainLabel(QStringLiteral("0"), pic);
+        auto *value = new PlainLabel(QString(), pic); // no number until a record shows one
         setColours(value, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));
@@ -107,9 +107,9 @@ void ModernReplayWindow::setUpNeutral(int i)
 
 void ModernReplayWindow::resetGauge(int i)
 {
-    setUpNeutral(i);
     ModernGauge &gauge = gaugeAt(i);
-    gauge.Value(0);
+    gauge.clearReading();
+    setUpNeutral(i);
     gauge.drawGauge(kFaceBlack);
 }
 

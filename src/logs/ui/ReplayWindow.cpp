@@ -264,7 +264,7 @@ bool ReplayWindow::loadLogFile()
     std::vector<std::int32_t> badFields(columns.size(), 0);
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c].isGauge())
-            badFields[c] = logs::fitToGauge(columns[c], loader_.table(), int(c), loader_.numberCount(int(c)));
+            badFields[c] = logs::fitToGauge(columns[c], loader_.table(), loader_.numberCount(int(c)));
     int badColumn = -1;
     if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().ParamCatalogue); }))
         badColumn = 0;

@@ -237,8 +237,8 @@ HicasClassicDisplay::HicasClassicDisplay(QWidget *owner, UnitFunctions *units) :
         pic->setAutoRedraw(true);
         pic_[std::size_t(i)] = pic;
         needle_[std::size_t(i)] = pic->addLine();
-        value_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
-        max_[std::size_t(i)] = new AutoSizeLabel(QStringLiteral("0"), pic);
+        value_[std::size_t(i)] = new AutoSizeLabel(pic);
+        max_[std::size_t(i)] = new AutoSizeLabel(pic);
         name_[std::size_t(i)] = new AutoSizeLabel(pic);
     }
     loadSettings();

@@ -53,7 +53,7 @@ HicasModernDisplay::HicasModernDisplay(QWidget *owner, UnitFunctions *units)
     for (int i = 0; i < kGauges; ++i) {
         auto *pic = new QWidget(this);
         setColours(pic, Qt::black, Qt::white);
-        auto *value = new PlainLabel(QStringLiteral("0"), pic);
+        auto *value = new PlainLabel(QString(), pic);
         setColours(value, Qt::black, Qt::white);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));
