@@ -71,4 +71,6 @@ echo "Settings and everything the program writes: $work; drive the units with" \
   "echo 'codes ecu 12 03' > $work/sim.in (answers in sim.out)"
 # Logs and ROM images go to the working folder unless chosen otherwise, the debug
 # log to the data folder: both are the run's folder.
-(cd "$work" && TORVANE_SETTINGS_DIR="$work" XDG_DATA_HOME="$work" "$program" "$@")
+# Qt's file dialog keeps its history under XDG_CONFIG_HOME: the run's folder too, so that
+# nothing of the user's own configuration is touched.
+(cd "$work" && TORVANE_SETTINGS_DIR="$work" XDG_DATA_HOME="$work" XDG_CONFIG_HOME="$work" "$program" "$@")

@@ -179,7 +179,7 @@ private slots:
         QVERIFY(waitFor([&] { return feature::find(window) == nullptr; }, 10000));
     }
 
-    // A window opened by a window: Esc closes it alone, and the next Esc its opener.
+    // A window opened by a window: Esc reaches it, not the main window.
     void escClosesAWindowOfAWindow()
     {
         QPointer<QWidget> trace = feature::show(QStringLiteral("MapTraceWindow"), main_.get());
@@ -190,8 +190,9 @@ private slots:
         QPointer<QWidget> presets = mapTrace->presets();
         QVERIFY(presets);
         QVERIFY(escClosesAtOnce(presets));
-        QVERIFY(trace && trace->isVisible());
-        QVERIFY(escCloses(trace));
+        // Esc cancels the address dialog: the tracer has nothing to read, and its window goes
+        // with it; the main window stays.
+        QVERIFY(waitFor([&] { return !trace || !trace->isVisible(); }, 10000));
         QVERIFY(main_->isVisible());
     }
 

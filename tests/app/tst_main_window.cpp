@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QScreen>
+#include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -128,6 +130,41 @@ private slots:
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
+    }
+
+    // Dialogs opened from a main window that lies at the bottom edge of the screen open inside
+    // the screen's free area, their Save and Cancel within reach.
+    void dialogsStayOnScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *name : {"DisplaySettingsDialog", "ParameterSettingsDialog", "CommSettingsDialog",
+                                 "PreferencesDialog", "DashboardSettingsDialog"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void dialogsStayOnScreen()
+    {
+        QFETCH(QString, window);
+        TestEnv env;
+        registerFeatureWindows();
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, testwait::limitMs()));
+        const QRect area = main.screen()->availableGeometry();
+        main.move(area.right() - main.width() / 2, area.bottom() - 40);
+        QPointer<QWidget> dialog = feature::show(window, &main);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, testwait::limitMs()));
+        QVERIFY2(area.contains(dialog->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on %6x%7")
+                                .arg(window)
+                                .arg(dialog->frameGeometry().x())
+                                .arg(dialog->frameGeometry().y())
+                                .arg(dialog->frameGeometry().width())
+                                .arg(dialog->frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        dialog->close();
     }
 
     // A settings folder that cannot be created: the user is told where, and the program

@@ -24,6 +24,8 @@ const bool g_clashesFatal = [] {
 TestEnv::TestEnv() : messages(std::make_shared<MessageRecorder>())
 {
     settings::setLocation(dir_.path());
+    // Qt's file dialog keeps its history under XDG_CONFIG_HOME: never the user's own.
+    qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
     msgbox::install(messages);
     lang::unload();
     resetShared();

@@ -52,6 +52,7 @@ if [ "$wm" != none ]; then
   done
 fi
 
-QT_QPA_PLATFORM=xcb "$@"
+# Qt's file dialog keeps its history under XDG_CONFIG_HOME: never the user's own.
+QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work" "$@"
 rc=$?
 exit $rc

@@ -392,13 +392,20 @@ private slots:
             QCOMPARE(settings::read(kSection, settingKey(Field(f))), sr20[f]);
         QCOMPARE(env.messages->messages.size(), std::size_t(3));
 
-        // Esc: edits are lost, the stored addresses stand, the tracer still starts.
-        auto *e = new MapPresetsDialog(nullptr, [&] { ++handedOver; });
+        // Esc cancels: edits are lost, the stored addresses stand, and the tracer does not start
+        // (no memory read the user did not confirm); the close box the same.
+        int cancelled = 0;
+        auto *e = new MapPresetsDialog(nullptr, [&] { ++handedOver; }, [&] { ++cancelled; });
         QCOMPARE(e->txt(Map)->text(), QString("8D00"));
         e->txt(Map)->setText("7400");
         QTest::keyClick(e->txt(Map), Qt::Key_Escape);
-        QCOMPARE(handedOver, 2);
+        QCOMPARE(handedOver, 1);
+        QCOMPARE(cancelled, 1);
         QCOMPARE(settings::read(kSection, "MapAddress"), QString("8D00"));
+        auto *f = new MapPresetsDialog(nullptr, [&] { ++handedOver; }, [&] { ++cancelled; });
+        f->close();
+        QCOMPARE(handedOver, 1);
+        QCOMPARE(cancelled, 2);
     }
 
     // A unit that sends more frames in a phase than its scale or map has cells: the extra

@@ -1,5 +1,6 @@
 #include "common/ui/FeatureWindows.h"
 
+#include "common/ui/DialogPlacement.h"
 #include "common/ui/PaintPacer.h"
 
 #include <QDialog>
@@ -43,6 +44,7 @@ QWidget *show(const QString &name, QWidget *owner)
         return nullptr;
     if (QWidget *open = it->open.data()) {
         open->show();
+        keepOnScreen(open);
         open->raise();
         open->activateWindow();
         return open;
@@ -60,6 +62,8 @@ QWidget *show(const QString &name, QWidget *owner)
         return nullptr; // closed and deleted by now
     }
     window->show();
+    // Wherever its owner lies, a window opens inside the screen's free area.
+    keepOnScreen(window);
     return window;
 }
 

@@ -28,8 +28,9 @@ constexpr std::array<texts::Text, kFieldCount> kInvalid{texts::MapTDataBadRPMmsb
 
 } // namespace
 
-MapPresetsDialog::MapPresetsDialog(QWidget *owner, std::function<void()> onClosed)
-    : QWidget(owner, Qt::Window), onClosed_(std::move(onClosed))
+MapPresetsDialog::MapPresetsDialog(QWidget *owner, std::function<void()> onConfirmed,
+                                   std::function<void()> onCancelled)
+    : QWidget(owner, Qt::Window), onConfirmed_(std::move(onConfirmed)), onCancelled_(std::move(onCancelled))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *column = new QVBoxLayout(this);
@@ -116,6 +117,7 @@ void MapPresetsDialog::confirm()
                      msgbox::Icon::Exclamation);
         return;
     }
+    confirmed_ = true;
     close();
 }
 
@@ -131,8 +133,10 @@ void MapPresetsDialog::closeEvent(QCloseEvent *event)
     if (unloaded_)
         return;
     unloaded_ = true;
-    if (onClosed_)
-        onClosed_();
+    // Only OK starts the reading: Esc and the close box read no address nobody confirmed.
+    const auto &handOver = confirmed_ ? onConfirmed_ : onCancelled_;
+    if (handOver)
+        handOver();
 }
 
 void MapPresetsDialog::keyPressEvent(QKeyEvent *event)

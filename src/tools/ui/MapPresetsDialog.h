@@ -12,11 +12,13 @@ class QLineEdit;
 class QPushButton;
 
 // The map tracer's address dialog: a preset or typed addresses, checked and stored
-// on OK. However it closes, `onClosed` runs once and the tracer starts with what is stored.
+// on OK, which runs `onConfirmed` once: the tracer starts with what is stored. Esc or the
+// close box cancel: `onCancelled` runs once and nothing is read.
 class MapPresetsDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit MapPresetsDialog(QWidget *owner, std::function<void()> onClosed = {});
+    explicit MapPresetsDialog(QWidget *owner, std::function<void()> onConfirmed = {},
+                              std::function<void()> onCancelled = {});
 
     QComboBox *cmbECUmap() const { return cmbECUmap_; }
     QLineEdit *txt(mappresets::Field field) const { return txt_[std::size_t(field)]; }
@@ -38,6 +40,8 @@ private:
     std::array<QLabel *, mappresets::kFieldCount> lbl_{};
     std::array<QLineEdit *, mappresets::kFieldCount> txt_{};
     QPushButton *btnOK_ = nullptr;
-    std::function<void()> onClosed_;
+    std::function<void()> onConfirmed_;
+    std::function<void()> onCancelled_;
     bool unloaded_ = false;
+    bool confirmed_ = false;
 };

@@ -163,7 +163,8 @@ void MapTraceWindow::openPresets()
     if (unloaded_)
         return;
     if (!presets_)
-        presets_ = new MapPresetsDialog(this, [this] { startForm(); });
+        // Cancelled, the tracer has no addresses to read: its window goes, and the link back to rest.
+        presets_ = new MapPresetsDialog(this, [this] { startForm(); }, [this] { close(); });
     presets_->show();
     presets_->raise();
     presets_->activateWindow();
