@@ -15,6 +15,7 @@ namespace lang {
 namespace {
 
 std::optional<std::vector<QString>> g_table;
+QString g_failure;
 
 constexpr int kMaxLines = 32768;
 
@@ -35,40 +36,53 @@ bool loadLang() { return loadLangFile(settings::read(QStringLiteral("Lang"), QSt
 
 namespace {
 
+// Why the file was refused, in the program's own words (the table is not loaded then).
+bool refuse(const QString &why)
+{
+    g_failure = why;
+    return false;
+}
+
 bool replaceTable(const QString &path)
 {
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no language file is set"));
+    if (!QFile::exists(path))
+        return refuse(QStringLiteral("there is no such file"));
     if (!files::isRegularFile(path))
-        return false; // also a FIFO or a device, which could block the start for ever
+        return refuse(QStringLiteral("it is not a regular file")); // a FIFO or a device could block the start
     QByteArray bytes;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return refuse(file.errorString());
         // One byte past the cap tells a file that is too large; a device such as
         // /dev/zero never ends, so it is never read whole.
         bytes = file.read(kMaxFileBytes + 1);
         if (file.error() != QFileDevice::NoError)
-            return false;
+            return refuse(file.errorString());
     }
-    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes)
-        return false;
+    if (bytes.isEmpty())
+        return refuse(QStringLiteral("the file is empty"));
+    if (bytes.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("the file is larger than 1 MiB"));
 
     const QStringList lines = decode(bytes).split(QStringLiteral("\r\n"));
     if (lines.size() > kMaxLines)
-        return false;
+        return refuse(QStringLiteral("the file has more than %1 lines").arg(kMaxLines));
 
     struct Line { int id; QString text; };
     std::vector<Line> parsed;
     parsed.reserve(lines.size());
     int highest = 0;
+    int number = 0;
     for (const QString &line : lines) {
+        ++number;
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            return false; // also an empty line
-        const auto id = convert::toInt16(line.left(colon));
-        // A negative id would leave a half-built table: refuse the file instead.
+        // Also an empty line. A negative id would leave a half-built table: the file is refused.
+        const auto id = colon < 0 ? std::nullopt : convert::toInt16(line.left(colon));
         if (!id || *id < 0)
-            return false;
+            return refuse(QStringLiteral("line %1 is not a text id, a colon and a text (lines end in CR LF)").arg(number));
         highest = std::max<int>(highest, *id);
         parsed.push_back({*id, line.mid(colon + 1)});
     }
@@ -77,6 +91,7 @@ bool replaceTable(const QString &path)
     for (const Line &line : parsed)
         table[std::size_t(line.id)] = line.text;
     g_table = std::move(table);
+    g_failure.clear();
     return true;
 }
 
@@ -90,6 +105,8 @@ bool loadLangFile(const QString &path)
     g_table.reset();
     return false;
 }
+
+QString loadFailure() { return g_failure; }
 
 QString getLangStr(int id, const QString &defaultText)
 {

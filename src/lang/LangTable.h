@@ -15,6 +15,8 @@ constexpr qint64 kMaxFileBytes = 1024 * 1024;
 bool loadLang();
 // Loads the given file (loadLang reads the setting and calls this).
 bool loadLangFile(const QString &path);
+// Why the last load failed ("there is no such file", "line 7 is not ..."); empty after a success.
+QString loadFailure();
 
 // The loaded text of `id`, or `defaultText` when no table is loaded, the id is
 // outside the table or its entry is empty. Never fails.

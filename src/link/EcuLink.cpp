@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
+#include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "link/PortOpenFailure.h"
 #include "platform/MessageBox.h"
@@ -18,7 +19,6 @@
 #include <utility>
 
 namespace {
-constexpr int kTypeMismatch = 13;
 constexpr int kPathAccessError = 75;
 // How long an exchange may take to complete before it is abandoned, and a stop to be answered.
 constexpr int kAnswerWaitMs = 600;
@@ -71,12 +71,12 @@ void EcuLink::showOpenFailure(int number)
 bool EcuLink::openPort()
 {
     closePort();
-    const auto number = convert::toInt16(settings::read(QStringLiteral("Comms"), QStringLiteral("ComPort")));
-    if (!number) {
-        showOpenFailure(kTypeMismatch);
-        return false;
-    }
-    port_.setCommPort(*number);
+    // A port number that does not read is taken as its default, as every other setting is, and
+    // the user is told once which value was not read.
+    const std::int16_t number = unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("ComPort"),
+                                                   &convert::toInt16, std::int16_t(1));
+    unreadable::tellSoon();
+    port_.setCommPort(number);
     port_.setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
     if (const int failure = port_.setPortOpen(true)) {
         showOpenFailure(failure);
@@ -91,13 +91,12 @@ void EcuLink::openDebugLogIfWanted(bool report)
 {
     if (debugLog_.state() != DebugLog::State::None)
         return;
-    const auto wanted = convert::toInt32(settings::read(QStringLiteral("Comms"), QStringLiteral("Debug")));
-    if (!wanted) {
-        if (report)
-            showOpenFailure(kTypeMismatch);
-        return;
-    }
-    if (*wanted == 0)
+    // A value that does not read is taken as its default (no debug log) and told once.
+    const std::int32_t wanted =
+        unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("Debug"), &convert::toInt32, std::int32_t(0));
+    if (report)
+        unreadable::tellSoon();
+    if (wanted == 0)
         return;
     if (!debugLog_.open(debugFolder_, QDateTime::currentDateTime()) && report)
         showOpenFailure(kPathAccessError);

@@ -22,9 +22,7 @@ QString describe(const QString &failure, int portNumber)
     case portfault::Cause::NotSerialDevice:
         return text + QStringLiteral(":\n") + langText(texts::PortNotSerial);
     case portfault::Cause::NoPermission:
-        return text + QStringLiteral(":\n") +
-               langText(texts::PortNoPermission)
-                   .arg(found.group.isEmpty() ? QStringLiteral("dialout") : found.group);
+        return text + noPermissionAdvice(found);
     case portfault::Cause::Unknown:
         break;
     }
@@ -32,6 +30,18 @@ QString describe(const QString &failure, int portNumber)
 }
 
 } // namespace
+
+QString noPermissionAdvice(const portfault::Diagnosis &found)
+{
+    QString text;
+    if (!found.target.isEmpty())
+        text += QStringLiteral(", ") + langText(texts::PortLinksTo).arg(found.target);
+    // Joining a group helps only where that group may read and write the device.
+    if (!found.group.isEmpty())
+        return text + QStringLiteral(":\n") + langText(texts::PortNoPermission).arg(found.group);
+    return text + QStringLiteral(":\n") +
+           langText(texts::PortOwnerOnly).arg(found.owner.isEmpty() ? QStringLiteral("?") : found.owner, found.mode);
+}
 
 QString portOpenFailureText(int failure, int portNumber)
 {

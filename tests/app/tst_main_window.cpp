@@ -118,7 +118,10 @@ private slots:
         MainWindow window;
         window.loadSettings(env.folder()); // no English.lang there
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("Language file not loaded. Using default settings."));
+        // Which file and why; only the texts fall back.
+        QCOMPARE(env.messages->messages[0].text,
+                 "Language file not loaded. The program shows its built-in English texts; your settings are "
+                 "unchanged.\n\n" + QDir::toNativeSeparators(env.folder() + "/English.lang") + ": there is no such file.");
         QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));

@@ -77,6 +77,30 @@ private slots:
         QCOMPARE(loaded, !expected.isEmpty());
         // A failed load leaves the default texts, nothing of the previous table.
         QCOMPARE(lang::getLangStr(id, "default"), loaded ? expected : QString("default"));
+        // A refusal says why, in words the user can act on.
+        QCOMPARE(lang::loadFailure().isEmpty(), loaded);
+    }
+
+    // Why a file was refused, for the message that names it.
+    void failureNamesTheCause_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("empty") << QByteArray() << "the file is empty";
+        QTest::newRow("bad line") << QByteArray("1:One\r\nTwo") << "line 2 is not a text id, a colon and a text (lines end in CR LF)";
+        QTest::newRow("trailing line end") << QByteArray("1:One\r\n") << "line 2 is not a text id, a colon and a text (lines end in CR LF)";
+    }
+    void failureNamesTheCause()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, cause);
+        TestEnv env;
+        QVERIFY(!lang::loadLangFile(writeFile(env.folder(), "t.lang", bytes)));
+        QTEST(lang::loadFailure(), "cause");
+        QVERIFY(!lang::loadLangFile(env.folder() + "/none.lang"));
+        QCOMPARE(lang::loadFailure(), QString("there is no such file"));
+        QVERIFY(!lang::loadLangFile(env.folder()));
+        QCOMPARE(lang::loadFailure(), QString("it is not a regular file"));
     }
 
     // A device that never ends is refused after the cap, never read whole: the

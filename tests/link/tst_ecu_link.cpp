@@ -1,6 +1,7 @@
 #include "common/Failure.h"
 #include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
+#include "link/PortOpenFailure.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
@@ -119,28 +120,72 @@ private slots:
                  "Could not open port 1 (" + sim.device() + "):\nPort already open");
         QVERIFY(!link.port().portOpen());
 
+        // A port number that does not read is taken as its default (port 1), as any other setting,
+        // and the user is told once which value was not read (no "Unexpected error #13").
         settings::write("Comms", "ComPort", "x");
+        env.messages->messages.clear();
         QVERIFY(!link.openPort());
-        QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+        QCOMPARE(int(link.port().commPort()), 1);
+        QVERIFY(waitFor([&] { return env.messages->messages.size() == 2; }));
+        QCOMPARE(env.messages->messages.back().text,
+                 QString("These stored settings could not be read. Their defaults are used until they are saved "
+                         "again:\nComms\\ComPort = \"x\""));
+        QVERIFY(!link.openPort());
+        QCOMPARE(int(env.messages->messages.size()), 3); // told once: only the port's own failure again
+        for (const auto &m : env.messages->messages)
+            QVERIFY(!m.text.contains("#13"));
     }
 
-    // A device the user may not use: the message names the group that may, and how to join it.
+    // A device the user may not use: the message says so, and never advises joining root.
     void portWithoutPermission()
     {
         TestEnv env;
         const QString device = QStringLiteral("/dev/ttyS0");
         if (!QFile::exists(device) || ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0)
             QSKIP("needs a serial device this user may not use (not root)");
-        const QString group = QFileInfo(device).group();
         settings::write("Ports", "7", device);
         settings::write("Comms", "ComPort", "7");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
         QVERIFY(!link.openPort());
-        QCOMPARE(env.messages->messages.back().text,
-                 QString("Could not open port 7 (%1):\nYou have no permission to use this device. Add your user to "
-                         "the group \"%2\" (sudo usermod -aG %2 $USER), then log out and in again.")
-                     .arg(device, group));
+        const QString text = env.messages->messages.back().text;
+        QVERIFY2(text.startsWith("Could not open port 7 (" + device + "):\nYou have no permission to use this device"),
+                 qPrintable(text));
+        QVERIFY(!text.contains("usermod -aG root"));
+    }
+
+    // The advice for a device the user may not use follows its mode bits: a group is named only
+    // where it may read and write the device, never root; otherwise its owner; and the device
+    // a link points to.
+    void noPermissionAdvice_data()
+    {
+        QTest::addColumn<unsigned>("mode");
+        QTest::addColumn<unsigned>("gid");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("advice");
+        const QString join = QStringLiteral(":\nYou have no permission to use this device. Add your user to the group "
+                                            "\"dialout\" (sudo usermod -aG dialout $USER), then log out and in again.");
+        QTest::newRow("0660 dialout") << 020660u << 20u << "dialout" << "" << join;
+        QTest::newRow("through a link") << 020660u << 20u << "dialout" << "/dev/ttyUSB0"
+                                        << ", which is /dev/ttyUSB0" + join;
+        const QString owner = QStringLiteral(":\nYou have no permission to use this device: only its owner \"root\" may "
+                                             "(mode %1), and joining a group would not help.");
+        QTest::newRow("0600 root") << 020600u << 0u << "root" << "" << owner.arg("crw-------");
+        QTest::newRow("0660 group root") << 020660u << 0u << "root" << "" << owner.arg("crw-rw----");
+        QTest::newRow("0640 group may only read") << 020640u << 14u << "uucp" << "" << owner.arg("crw-r-----");
+    }
+    void noPermissionAdvice()
+    {
+        QFETCH(unsigned, mode);
+        QFETCH(unsigned, gid);
+        QFETCH(QString, group);
+        QFETCH(QString, target);
+        QFETCH(QString, advice);
+        TestEnv env;
+        const QString text = ::noPermissionAdvice(portfault::noPermission(mode, gid, group, "root", target));
+        QVERIFY2(text.startsWith(advice), qPrintable(text));
+        QVERIFY(!text.contains("usermod -aG root"));
     }
 
     // Every command of the protocol against the simulated units, with its answer.

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -332,7 +333,9 @@ private slots:
         rig.form->save();
         QCOMPARE(settings::read("Lang", "File"), env.folder() + "/Missing.lang");
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("Language file not loaded. Using default settings."));
+        QCOMPARE(env.messages->messages[0].text,
+                 "Language file not loaded. The program shows its built-in English texts; your settings are "
+                 "unchanged.\n\n" + QDir::toNativeSeparators(env.folder() + "/Missing.lang") + ": there is no such file.");
         QVERIFY(rig.closed());
     }
 

@@ -183,9 +183,13 @@ void MainWindow::loadSettings(const QString &programFolder)
 
 void MainWindow::setStatusBar()
 {
-    if (!lang::loadLang())
-        msgbox::show(langText(texts::LangNotLoaded), programTitle(), msgbox::Buttons::Ok,
-                     msgbox::Icon::Exclamation);
+    if (!lang::loadLang()) {
+        // Which file and why, so the user can put it right; only the texts fall back.
+        const QString file = settings::read(QStringLiteral("Lang"), QStringLiteral("File"));
+        msgbox::show(langText(texts::LangNotLoaded) + QStringLiteral("\n\n") + QDir::toNativeSeparators(file) +
+                         QStringLiteral(": ") + lang::loadFailure() + QLatin1Char('.'),
+                     programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    }
     startup::StatusPanels panels;
     for (int i = 0; i < 4; ++i)
         panels[std::size_t(i)] = layout_.panel(i + 1)->text();
