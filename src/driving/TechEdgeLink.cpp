@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "common/ProgramTitle.h"
 #include "common/SharedData.h"
+#include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "link/PortOpenFailure.h"
@@ -10,10 +11,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
-
 namespace {
 
-constexpr int kTypeMismatch = 13;
 constexpr char kSync1 = char(0x5A);
 constexpr char kSync2 = char(0xA5);
 constexpr int kLastSyncOffset = 28;
@@ -87,12 +86,12 @@ void TechEdgeLink::showOpenFailure(int number)
 bool TechEdgeLink::openPort2()
 {
     closeWideBandPort();
-    const auto number = convert::toInt16(settings::read(QStringLiteral("WBO2"), QStringLiteral("ComPort")));
-    if (!number) {
-        showOpenFailure(kTypeMismatch);
-        return false;
-    }
-    port_.setCommPort(*number);
+    // A port number that does not read is taken as its default, as every other setting is, and
+    // the user is told once which value was not read.
+    const std::int16_t number =
+        unreadable::readOr(QStringLiteral("WBO2"), QStringLiteral("ComPort"), &convert::toInt16, std::int16_t(0));
+    unreadable::tellSoon();
+    port_.setCommPort(number);
     port_.setSettings(QStringLiteral("19200,N,8,1"));
     if (const int failure = port_.setPortOpen(true)) {
         showOpenFailure(failure);

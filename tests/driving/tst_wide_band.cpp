@@ -588,9 +588,12 @@ private slots:
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QCOMPARE(link.techEdge().wideBandState, std::int16_t(0));
         QVERIFY(!link.techEdge().port().portOpen());
+        // A port number that does not read: its default (0, no port), told once; no "error #13".
         settings::write("WBO2", "ComPort", "x");
         link.connectWideBand();
-        QCOMPARE(env.messages->messages.back().text, QString("Unexpected error #13"));
+        QVERIFY(waitFor([&] { return env.messages->messages.back().text.contains("WBO2\\ComPort = \"x\""); }));
+        for (const auto &m : env.messages->messages)
+            QVERIFY(!m.text.contains("#13"));
     }
 
     // A second version reply during the version wait: one set-up per Connect.
