@@ -82,7 +82,7 @@ std::optional<Refusal> check(const Fields &f)
 
 bool save(const Fields &f)
 {
-    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
+    KeyWriter write;
     write(kComms, u"ComPort", f.comPort);
     write(kComms, u"Speed", f.speed);
     write(kComms, u"RomComm", f.romComm.toUpper());

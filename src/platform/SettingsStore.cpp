@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <memory>
@@ -9,6 +11,7 @@ namespace {
 
 QString g_folder;
 std::unique_ptr<QSettings> g_store;
+bool g_inMemory = false;
 
 QSettings &store()
 {
@@ -31,6 +34,7 @@ void setLocation(const QString &folder)
 {
     g_store.reset();
     g_folder = folder;
+    g_inMemory = false;
 }
 
 QString location() { return store().fileName(); }
@@ -70,6 +74,29 @@ QStringList keys(const QString &section)
     const QStringList found = s.childKeys();
     s.endGroup();
     return found;
+}
+
+void holdInMemory() { g_inMemory = true; }
+bool heldInMemory() { return g_inMemory; }
+
+QString unwritableCause()
+{
+    const QFileInfo file(location());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file is read-only");
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("it is not a regular file");
+    // The nearest part of the path that exists: a file there means no folder can be made.
+    QString existing = file.absolutePath();
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    if (!QFileInfo(existing).isDir())
+        return QStringLiteral("%1 is a file, not a folder").arg(QDir::toNativeSeparators(existing));
+    if (existing != file.absolutePath())
+        return QStringLiteral("its folder cannot be created in %1").arg(QDir::toNativeSeparators(existing));
+    if (!QFileInfo(existing).isWritable())
+        return QStringLiteral("its folder is read-only");
+    return QStringLiteral("the file could not be written (is the disk full?)");
 }
 
 void clearAll()

@@ -22,4 +22,12 @@ QStringList keys(const QString &section);
 // Forgets every value (tests only).
 void clearAll();
 
+// A store that cannot be written holds what is saved for this run only: once told, Save
+// keeps the values in memory and no longer tries the file. A new location forgets it.
+void holdInMemory();
+bool heldInMemory();
+// Why the store's file cannot be written ("the file is read-only", "... is a file, not a
+// folder"), for a message that names the file.
+QString unwritableCause();
+
 } // namespace settings

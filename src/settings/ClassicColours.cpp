@@ -38,7 +38,7 @@ Colours load()
 
 bool save(const Colours &colours)
 {
-    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
+    KeyWriter write;
     for (int i = 0; i < kCount; ++i)
         write(u"Display", QLatin1String(entries()[std::size_t(i)].key), QString::number(colours[std::size_t(i)]));
     return write.finish();

@@ -63,7 +63,7 @@ SaveResult saveDisplaySelection(const DisplayChoice &choice)
 {
     if (!everyGaugeChosen(choice.gauges))
         return SaveResult::NoSelection;
-    KeyWriter write(KeyWriter::AfterRefusal::Stop);
+    KeyWriter write;
     writeGauges(write, kSetup, choice.gauges);
     for (std::size_t r = 0; r < kRegisterKeys.size(); ++r)
         write(kSetup, QLatin1String(kRegisterKeys[r]),
@@ -102,7 +102,7 @@ SaveResult saveDashSelection(const DashChoice &choice)
 {
     if (!everyGaugeChosen(choice.gauges))
         return SaveResult::NoSelection;
-    KeyWriter write(KeyWriter::AfterRefusal::Stop);
+    KeyWriter write;
     writeGauges(write, kDashboard, choice.gauges);
     write(kDashboard, u"RPM", choice.rpm);
     write(kDashboard, u"Speed", choice.speed);

@@ -95,7 +95,7 @@ SaveResult save(int index, const Fields &f)
         {"decPoint", stored(f.decPoint)},     {"ticker", stored(f.ticker)},  {"subTicker", stored(f.subTicker)},
         {"vAlert", convert::boolText(f.alert)},
     };
-    KeyWriter write(KeyWriter::AfterRefusal::Stop);
+    KeyWriter write;
     for (const auto &[key, value] : keys)
         write(section, QLatin1String(key), value);
     write(kParamSet, kLast, QString::number(index));

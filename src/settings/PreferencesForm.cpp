@@ -73,7 +73,7 @@ Outcome save(const Fields &f)
         return Outcome::BadInjector;
 
     // Every check passed: only now is anything stored.
-    KeyWriter write(KeyWriter::AfterRefusal::WriteTheRest);
+    KeyWriter write;
     write("TyreSize", "Correction", tyre::correctionText(*factor));
     write("Trip", "InjSize", f.injector);
     write("TyreSize", "Swidth", f.oemWidth);

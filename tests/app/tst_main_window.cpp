@@ -4,6 +4,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
+#include "settings/KeyWriter.h"
 #include "settings/ParamRanges.h"
 #include "settings/PreferencesForm.h"
 #include "platform/Tick.h"
@@ -184,7 +185,8 @@ private slots:
         QVERIFY(!env.messages->messages.empty());
         QCOMPARE(env.messages->messages[0].text,
                  "The settings cannot be saved. Check that this file and its folder can be created and written:\n" +
-                     QDir::toNativeSeparators(env.folder() + "/file/settings/NTorvane.ini") +
+                     QDir::toNativeSeparators(env.folder() + "/file/settings/NTorvane.ini") + " (" +
+                     QDir::toNativeSeparators(env.folder() + "/file") + " is a file, not a folder)" +
                      "\nThe program runs on the default settings; changes last until it ends.");
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
         QCOMPARE(int(env.messages->messages.size()), 1); // the language file is read as at any start
@@ -194,6 +196,14 @@ private slots:
         QCOMPARE(shared().FrameLen, std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::Connect));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
+        // As promised, a change lasts for the run: Save takes it, with no further message.
+        QVERIFY(settings::heldInMemory());
+        settings::write("Comms", "ComPort", "3");
+        KeyWriter write;
+        write("Preferences", "Speed", "1");
+        QVERIFY(write.finish());
+        QCOMPARE(settings::read("Preferences", "Speed"), QString("1"));
+        QCOMPARE(int(env.messages->messages.size()), 1);
     }
 
     // A bad stored value takes its default alone: the other panels, the catalogue and the

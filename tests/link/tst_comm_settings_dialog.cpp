@@ -404,19 +404,29 @@ private slots:
         QVERIFY(env.messages->messages.empty());
     }
 
-    // A store that cannot be written: a message, and the dialog stays with the edits.
+    // A store that cannot be written: the settings are used for this run (the user can still
+    // choose a port), told once with the file and the cause; the next Save says nothing more.
     void storeNotWritten()
     {
         TestEnv env;
         Rig rig;
         rig.open();
         rig.edit("txtSpeed")->setText("4800");
+        const QString langFile = settings::read("Lang", "File");
         settings::setLocation("/dev/null/no-folder");
+        settings::write("Lang", "File", langFile); // as the start writes it
         rig.form->save();
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
-        QVERIFY(!rig.closed());
-        QCOMPARE(rig.edit("txtSpeed")->text(), QString("4800"));
+        QVERIFY(env.messages->messages[0].text.contains("/dev/null/no-folder/NTorvane.ini: /dev/null is a file"));
+        QVERIFY(rig.closed());
+        QCOMPARE(settings::read("Comms", "Speed"), QString("4800"));
+        rig.open();
+        rig.edit("txtSpeed")->setText("1200");
+        rig.form->save();
+        QVERIFY(rig.closed());
+        QCOMPARE(settings::read("Comms", "Speed"), QString("1200"));
+        QCOMPARE(int(env.messages->messages.size()), 1);
     }
 
     // With "Auto Connect to ECU" ticked, Save connects before the dialog closes.

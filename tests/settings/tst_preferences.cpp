@@ -396,7 +396,8 @@ private slots:
         QCOMPARE(rim->text(), QString("17"));
     }
 
-    // A store that cannot be written: a message, the dialog stays, the main window is not told.
+    // A store that cannot be written: the change is used for the run, and the user is told once
+    // which file could not be written and why.
     void storeNotWritten()
     {
         TestEnv env;
@@ -406,9 +407,12 @@ private slots:
         settings::setLocation("/dev/null/no-folder");
         rig.form->save();
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
-        QVERIFY(!rig.closed());
-        QVERIFY(!shared().mph);
+        QCOMPARE(env.messages->messages[0].text,
+                 QString("The settings could not be saved to /dev/null/no-folder/NTorvane.ini: /dev/null is a file, "
+                         "not a folder. Your changes are used until the program ends."));
+        QVERIFY(rig.closed());
+        QVERIFY(shared().mph);
+        QCOMPARE(settings::read("Preferences", "Speed"), QString("1"));
     }
 
     // The colours dialog runs modal from the main window's registry: OK without changes
@@ -512,7 +516,7 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
-    // OK with a store that cannot be written: a message, and the dialog stays.
+    // OK with a store that cannot be written: the colours are used for the run, told once.
     void coloursNotWritten()
     {
         TestEnv env;
@@ -522,8 +526,9 @@ private slots:
         settings::setLocation("/dev/null/no-folder");
         dlg.confirm();
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
-        QVERIFY(dlg.isVisible());
+        QVERIFY(env.messages->messages[0].text.startsWith("The settings could not be saved to /dev/null/no-folder/"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!settings::read("Display", "GaugeNeedle").isEmpty());
     }
 
     // The dialogs as a user sees them.

@@ -548,7 +548,8 @@ private slots:
         QCOMPARE(rig.list(0)->currentData().toInt(), 0);
     }
 
-    // A store that cannot be written: a message, the dialog stays, nothing is put in force.
+    // A store that cannot be written: the choice is put in force for the run, and the user is
+    // told once which file could not be written and why.
     void storeFailure_data()
     {
         QTest::addColumn<QString>("window");
@@ -584,12 +585,15 @@ private slots:
         } else
             qobject_cast<ParameterSettingsDialog *>(form)->save();
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text, QString("The settings could not be saved."));
-        QVERIFY(form && form->isVisible());
-        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel);
+        QCOMPARE(env.messages->messages[0].text,
+                 "The settings could not be saved to " + QDir::toNativeSeparators(env.folder() + "/blocker/NTorvane.ini") +
+                     ": " + QDir::toNativeSeparators(env.folder() + "/blocker") +
+                     " is a file, not a folder. Your changes are used until the program ends.");
+        QVERIFY(!form || !form->isVisible());
+        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel); // saved as they were
         QCOMPARE(shared().DashFrameLen, snapshot.DashFrameLen);
-        QCOMPARE(shared().ParamCatalogue[0].maxVal(), snapshot.ParamCatalogue[0].maxVal());
-        form->close();
+        if (window == "ParameterSettingsDialog")
+            QCOMPARE(shared().ParamCatalogue[0].maxVal(), 9999);
     }
 
     // Parameter checks in their order, with the focus on the failing box and its text selected.

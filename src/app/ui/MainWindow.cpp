@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -167,11 +168,17 @@ void MainWindow::connectControls()
 
 void MainWindow::loadSettings(const QString &programFolder)
 {
-    if (!startup::writeDefaults(programFolder))
+    // A store the file cannot take keeps what is saved for this run, as the message promises;
+    // it says which settings the program runs on: those a read-only file holds, or the defaults.
+    const bool storedBefore = QFileInfo(settings::location()).isFile();
+    if (!startup::writeDefaults(programFolder)) {
+        settings::holdInMemory();
         msgbox::show(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
-                         QDir::toNativeSeparators(settings::location()) + QLatin1Char('\n') +
-                         langText(texts::StoreInMemory),
+                         QDir::toNativeSeparators(settings::location()) + QStringLiteral(" (") +
+                         settings::unwritableCause() + QStringLiteral(")\n") +
+                         langText(storedBefore ? texts::StoreReadOnly : texts::StoreInMemory),
                      QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    }
     SharedData &d = shared();
     d.connected = false;
     d.DataLogHICAS = false;
