@@ -1,8 +1,13 @@
 #include "tools/RomImage.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 bool RomImage::open(const QString &path)
 {
@@ -10,13 +15,10 @@ bool RomImage::open(const QString &path)
         file_.close();
     written_ = 0;
     error_.clear();
-    target_.clear();
-    QString writeTo = path;
-    if (QFileInfo::exists(path)) {
-        target_ = path;
-        writeTo = partPath(path);
-    }
-    file_.setFileName(writeTo);
+    // Never the chosen name itself: a partial image there could later pass for a whole one.
+    target_ = path;
+    earlier_ = QFileInfo::exists(path);
+    file_.setFileName(partPath(path));
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail();
     return true;
@@ -48,10 +50,16 @@ bool RomImage::close()
 
 bool RomImage::commit()
 {
+    if (target_.isEmpty())
+        return close();
+    // On disk before the rename: a power cut must not leave an empty file under the name.
+    if (file_.isOpen() && file_.flush() && ::fsync(file_.handle()) != 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        close();
+        return false;
+    }
     if (!close())
         return false;
-    if (target_.isEmpty())
-        return true;
     // One step: the earlier file is either still there whole or replaced whole.
     std::error_code error;
     std::filesystem::rename(file_.fileName().toStdU16String(), target_.toStdU16String(), error);
@@ -61,6 +69,12 @@ bool RomImage::commit()
     }
     file_.setFileName(target_);
     target_.clear();
+    // The new name itself on disk too (best effort: a folder may refuse to be opened).
+    const int folder = ::open(QFile::encodeName(QFileInfo(file_.fileName()).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

@@ -6,10 +6,10 @@
 // The ROM image file: the bytes read, in address order, nothing else. Each append
 // reaches the file at once: a read cut short by a crash keeps its bytes.
 //
-// An earlier file at the path is replaced only by a whole image: until the read is
-// committed its bytes go to a file beside it (the path with ".part" added), which
-// then takes the earlier file's place. A read that is stopped or fails leaves the
-// earlier file as it was and its own bytes in the file beside it.
+// Only a whole image takes the chosen name: until the read is committed its bytes go to a
+// file beside it (the path with ".part" added), which is written to disk and then takes the
+// name in one step, replacing an earlier file there. A read that is stopped or fails leaves
+// no file under the chosen name but the earlier one, and its own bytes in the ".part" file.
 class RomImage {
 public:
     // Creates or empties the file the bytes go to; false (with errorString) when it
@@ -21,15 +21,17 @@ public:
     // Flushes and closes; false when the last bytes could not be written. The bytes
     // stay where they were written.
     bool close();
-    // Closes, and puts a whole image in the earlier file's place; false (with
-    // errorString) when that failed, the earlier file then as it was.
+    // Closes, writes the whole image to disk and gives it the chosen name; false (with
+    // errorString) when that failed, an earlier file then as it was.
     bool commit();
     qint64 written() const { return written_; }
     QString errorString() const { return error_; }
-    // Where the bytes are: the path asked for, or the file beside it until committed.
+    // Where the bytes are: the file beside the chosen path until committed, then the path.
     QString path() const { return file_.fileName(); }
-    // True while the bytes are kept apart from an earlier file.
-    bool besideEarlierFile() const { return !target_.isEmpty(); }
+    // True while the bytes are kept apart from the chosen name (not committed).
+    bool partial() const { return !target_.isEmpty(); }
+    // A file was under the chosen name when the read began (it stays until the commit).
+    bool earlierFileKept() const { return earlier_; }
 
     static QString partPath(const QString &path) { return path + QStringLiteral(".part"); }
 
@@ -38,6 +40,7 @@ private:
 
     QFile file_;
     QString target_;
+    bool earlier_ = false;
     qint64 written_ = 0;
     QString error_;
 };

@@ -236,7 +236,9 @@ private slots:
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QVERIFY(!w->reading());
         QVERIFY(!w->btnStop()->isEnabled());
-        QFile out(path);
+        // A read cut short: nothing under the chosen name, its bytes in the .part beside it.
+        QVERIFY(!QFile::exists(path));
+        QFile out(path + ".part");
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray written = out.readAll();
         QVERIFY(written.size() >= 64 && written.size() % 8 == 0);

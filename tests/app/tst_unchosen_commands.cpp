@@ -136,8 +136,9 @@ const QList<Chain> &chains()
              if (!waitFor([] { return window<RomReadWindow>(memread::kRomDataWindow) != nullptr; }))
                  return false;
              auto *w = window<RomReadWindow>(memread::kRomDataWindow);
-             // A fresh file each time: the read asks before it replaces one an earlier row left.
+             // A fresh file each time: the read asks before it replaces one (or a .part) an earlier row left.
              QFile::remove(folder + "/rom.bin");
+             QFile::remove(folder + "/rom.bin.part");
              w->txtPath()->setText(folder + "/rom.bin");
              w->txtStart()->setText("1000");
              w->txtEnd()->setText("100F");

@@ -304,8 +304,10 @@ private slots:
         QVERIFY(w->btnRead()->isEnabled() && w->btnBrowse()->isEnabled() && !w->btnStop()->isEnabled());
         feed(bytes({0x55}));
         QCOMPARE(int(env.messages->messages.size()), 1);
-        QVERIFY(QFile::exists(path));
-        QCOMPARE(QFileInfo(path).size(), 0);
+        // A failed read leaves nothing under the chosen name: its (no) bytes are in the .part.
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QFile::exists(RomImage::partPath(path)));
+        QCOMPARE(QFileInfo(RomImage::partPath(path)).size(), 0);
         QCOMPARE(settings::read("RomData", "StopAddress"), QString());
         delete w;
         g_link = nullptr;
@@ -453,10 +455,13 @@ private slots:
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
         w->stop();
         QVERIFY(waitFor([&] { return !w->reading(); }, 5000));
-        QFile out(path);
+        // Stopped: no file under the chosen name, the bytes read in the .part beside it.
+        QVERIFY(!QFile::exists(path));
+        QFile out(RomImage::partPath(path));
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray written = out.readAll();
         QVERIFY(written.size() >= 64 && written.size() % 8 == 0);
+        QVERIFY(w->lblStatus()->text().contains("No image was written under the chosen name"));
         for (int k = 0; k < written.size(); ++k)
             QCOMPARE(std::uint8_t(written[k]), simByte(0x1000 + k));
         QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
@@ -465,8 +470,9 @@ private slots:
         QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 5000));
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
-        env.messages->answer = msgbox::Answer::Yes; // the file of the stopped read is replaced
+        env.messages->answer = msgbox::Answer::Yes; // the bytes of the stopped read are replaced
         w->startRead();
+        QVERIFY(env.messages->messages.back().text.startsWith("An earlier read that did not end kept its bytes"));
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
         QCOMPARE(int(env.messages->messages.size()), 1);
         QFile again(path);
@@ -538,7 +544,7 @@ private slots:
         w->txtEnd()->setText("20FF");
         w->startRead();
         QVERIFY(waitFor([&] { return !w->reading(); }, 20000));
-        QCOMPARE(int(env.messages->messages.size()), 3); // asked again
+        QCOMPARE(int(env.messages->messages.size()), 4); // asked again, for the file and for the .part
         const QByteArray whole = onDisk(path);
         QCOMPARE(whole.size(), 0x100);
         for (int k = 0; k < whole.size(); ++k)
@@ -572,7 +578,7 @@ private slots:
         QCOMPARE(w->lblStatus()->text(), QString("No answer from the ECU. Stop ends the read and keeps the bytes read so far."));
 
         auto onDisk = [&] {
-            QFile f(path);
+            QFile f(RomImage::partPath(path));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QByteArray before = onDisk(); // the window still holds the file open
@@ -584,11 +590,16 @@ private slots:
         QVERIFY(!w->reading());
         QVERIFY(!w->btnStop()->isEnabled());
         QCOMPARE(onDisk(), before);
-        QCOMPARE(w->lblStatus()->text(), QString("Stopped: %1 bytes written").arg(before.size()));
+        const QString stopped = QString("Stopped: %1 bytes written\nNo image was written under the chosen name; the "
+                                        "bytes read (not a whole image) are in:\n%2")
+                                    .arg(before.size())
+                                    .arg(QDir::toNativeSeparators(RomImage::partPath(path)));
+        QCOMPARE(w->lblStatus()->text(), stopped);
+        QVERIFY(!QFile::exists(path));
         QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
         // The link gives up on the silent unit and rests: Start Download comes back.
         QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 10000));
-        QCOMPARE(w->lblStatus()->text(), QString("Stopped: %1 bytes written").arg(before.size()));
+        QCOMPARE(w->lblStatus()->text(), stopped);
         QVERIFY(env.messages->messages.empty());
 
         // The ECU answers again: a new read runs from a clean start.
@@ -598,8 +609,14 @@ private slots:
         env.messages->answer = msgbox::Answer::Yes;
         w->startRead();
         QVERIFY(waitFor([&] { return !w->reading(); }, 10000));
-        QCOMPARE(int(env.messages->messages.size()), 1); // asked before replacing
-        const QByteArray second = onDisk();
+        QCOMPARE(int(env.messages->messages.size()), 1); // asked before replacing the kept bytes
+        QVERIFY(env.messages->messages[0].text.startsWith("An earlier read that did not end kept its bytes"));
+        // Whole: under the chosen name, and nothing left beside it.
+        QVERIFY(!QFile::exists(RomImage::partPath(path)));
+        const QByteArray second = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
         QCOMPARE(second.size(), 0x20);
         for (int k = 0; k < second.size(); ++k)
             QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
@@ -657,7 +674,8 @@ private slots:
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
     }
 
-    // Closing during a read: back to idle, and the bytes read so far are in a closed file.
+    // Closing during a read: back to idle, the bytes read so far in the closed .part file (never
+    // under the chosen name), and the user told where, as Stop does.
     void closeDuringRead()
     {
         TestEnv env;
@@ -677,11 +695,15 @@ private slots:
         w->close();
         QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(!romWindow());
+        QVERIFY(!QFile::exists(path));
         const QByteArray written = [&] {
-            QFile f(path);
+            QFile f(RomImage::partPath(path));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         QVERIFY(written.size() >= 32);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(env.messages->messages[0].text.startsWith("Rom Data: Stopped: "));
+        QVERIFY(env.messages->messages[0].text.contains(QDir::toNativeSeparators(RomImage::partPath(path))));
         for (int k = 0; k < written.size(); ++k)
             QCOMPARE(std::uint8_t(written[k]), simByte(k));
     }

@@ -203,7 +203,7 @@ void RomReadWindow::startRead()
     }
     if (!link_)
         return;
-    if (!replaceConfirmed(txtPath_->text()))
+    if (!replaceConfirmed(txtPath_->text()) || !partReplaceConfirmed(txtPath_->text()))
         return;
     if (!romFile.open(txtPath_->text()))
         return fileMessage(romFile.errorString());
@@ -236,6 +236,16 @@ bool RomReadWindow::replaceConfirmed(const QString &path)
         return true;
     return msgbox::show(langText(texts::RomDataReplace) + QLatin1Char('\n') + path, programTitle(), msgbox::Buttons::YesNo,
                         msgbox::Icon::Question) == msgbox::Answer::Yes;
+}
+
+bool RomReadWindow::partReplaceConfirmed(const QString &path)
+{
+    // The bytes an earlier stopped read kept, which the user was told of: never emptied unasked.
+    const QString part = RomImage::partPath(path);
+    if (!QFileInfo::exists(part))
+        return true;
+    return msgbox::show(langText(texts::RomDataPartReplace) + QLatin1Char('\n') + QDir::toNativeSeparators(part),
+                        programTitle(), msgbox::Buttons::YesNo, msgbox::Icon::Question) == msgbox::Answer::Yes;
 }
 
 void RomReadWindow::sendCommFast()
@@ -351,9 +361,9 @@ void RomReadWindow::showOutcome(Outcome outcome)
                                                             : texts::MemToolsReadFailed;
     QString text = langText(head) + QLatin1Char(' ') + QString::number(romFile.written()) + QLatin1Char(' ') +
                    langText(texts::MemToolsBytesWritten);
-    if (outcome != Outcome::Done && romFile.besideEarlierFile())
-        text += QLatin1Char('\n') + langText(texts::RomDataEarlierKept) + QLatin1Char('\n') +
-                QDir::toNativeSeparators(romFile.path());
+    if (outcome != Outcome::Done && romFile.partial())
+        text += QLatin1Char('\n') + langText(romFile.earlierFileKept() ? texts::RomDataEarlierKept : texts::RomDataPartKept) +
+                QLatin1Char('\n') + QDir::toNativeSeparators(romFile.path());
     lblStatus_->setText(text);
 }
 
@@ -404,8 +414,6 @@ QString RomReadWindow::linkLost()
         setReadingControls(false);
         showOutcome(Outcome::Failed);
         note = langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text();
-        if (!romFile.besideEarlierFile()) // else the status names it already
-            note += QLatin1Char('\n') + QDir::toNativeSeparators(romFile.path());
     }
     btnRead_->setEnabled(false); // nothing can be read until the window is opened again
     return note;
@@ -427,11 +435,15 @@ void RomReadWindow::unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    // A read cut short by closing keeps the bytes read so far, in a closed file.
+    // A read cut short by closing keeps the bytes read so far, in a closed file, and says
+    // where, as Stop does.
     if (reading_) {
         stall_.stop();
         romFile.close();
         reading_ = false;
+        showOutcome(Outcome::Stopped);
+        msgbox::show(langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text(), programTitle(),
+                     msgbox::Buttons::Ok, msgbox::Icon::Information);
     }
     // The link ends whatever runs (an address request completes first), then idles.
     if (link_)

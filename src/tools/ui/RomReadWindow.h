@@ -76,6 +76,7 @@ private:
     // True when the image may go to `path`: no file there, one confirmed with Browse,
     // or the user said to replace it.
     bool replaceConfirmed(const QString &path);
+    bool partReplaceConfirmed(const QString &path);
     // Writes one frame's bytes; on a write failure the read ends with a message.
     bool writeFrame(const QByteArray &receivedBlock, std::uint8_t count);
     void receive(const QByteArray &receivedBlock, std::uint8_t count, std::uint8_t nextState);
