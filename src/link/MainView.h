@@ -34,6 +34,9 @@ public:
     virtual void setEcuNo(const QString &text) = 0;
     virtual QString ecuNoHICAS() const = 0;
     virtual void setEcuNoHICAS(const QString &text) = 0;
+    // The automatic port search under way: which port it tries (the Connect buttons show
+    // that they are busy); an empty text when it has ended.
+    virtual void showPortSearch(const QString &text) { (void)text; }
 };
 
 // "#####": the unit has not been identified since the last connect or function start.

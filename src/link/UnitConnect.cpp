@@ -28,9 +28,16 @@ std::optional<std::uint8_t> unitId(const char *key)
 void tellNoUnitAnswered(const QStringList &tried, int first)
 {
     QString text;
-    if (tried.isEmpty())
-        text = langText(texts::ScanNoPortOpened) + QStringLiteral(" %1-%2.").arg(first).arg(kLastScannedPort);
-    else
+    if (tried.isEmpty()) {
+        // The devices it looked for, not only their numbers.
+        QStringList devices;
+        for (int number = first; number <= kLastScannedPort; ++number)
+            devices << CommPort::devicePath(number);
+        text = langText(texts::ScanNoPortOpened) + QStringLiteral(" %1-%2 (%3).")
+                                                      .arg(first)
+                                                      .arg(kLastScannedPort)
+                                                      .arg(devices.join(QStringLiteral(", ")));
+    } else
         text = langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n') + tried.join(QStringLiteral(", "));
     msgbox::show(text + QLatin1Char('\n') + langText(texts::ScanAdvice), QStringLiteral("Dazide Torvane I"),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
@@ -101,10 +108,19 @@ void UnitConnect::connectUnit(Unit unit)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
     QStringList tried;
+    struct SearchShown {
+        MainView &view;
+        ~SearchShown() { view.showPortSearch(QString()); }
+    } searchShown{view_};
     for (int number = start; number <= kLastScannedPort; ++number) {
         // A close asked for while the last port was being closed is seen before the next one opens.
         if (!wait(0))
             break;
+        // Each silent port takes seconds: the user sees which one is tried.
+        view_.showPortSearch(langText(texts::ScanTrying)
+                                 .arg(number)
+                                 .arg(CommPort::devicePath(number))
+                                 .arg(kLastScannedPort));
         link_.port().setCommPort(number);
         if (link_.port().setPortOpen(true) != 0)
             continue;

@@ -1,6 +1,7 @@
 #include "app/StartupSettings.h"
 #include "common/SharedData.h"
 #include "link/ConnectStates.h"
+#include "platform/CommPort.h"
 #include "link/UnitConnect.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
@@ -209,12 +210,22 @@ private slots:
         const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
                                "and the ignition is on, then press Connect; or choose the port in Communication "
                                "Settings.";
+        // With no port at all, the devices looked for are named, not only their numbers.
+        QStringList devices;
+        for (int n = 1; n <= 16; ++n)
+            devices << CommPort::devicePath(n);
         const QString expected =
             silentPort ? "No unit answered on the ports tried (port number and device):\n5 (" +
                              settings::read("Ports", "5") + ")\n" + advice
-                       : "No unit answered: no serial port could be opened among port numbers 1-16.\n" + advice;
+                       : "No unit answered: no serial port could be opened among port numbers 1-16 (" +
+                             devices.join(", ") + ").\n" + advice;
         QCOMPARE(env.messages->messages[0].text, expected);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+        // The search showed each port it tried, then ended.
+        QCOMPARE(rig.view.portSearch.size(), 17);
+        QCOMPARE(rig.view.portSearch.first(),
+                 "Searching for the unit: port 1 (" + CommPort::devicePath(1) + ") of 1-16 ...");
+        QCOMPARE(rig.view.portSearch.last(), QString());
     }
 
     // A first information block too short for its frame ends the identification alone:

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/MainView.h"
 
+#include <QStringList>
 #include <array>
 
 // The main window's buttons, menu entries and labels as plain values.
@@ -21,9 +22,12 @@ public:
     void setEcuNo(const QString &t) override { ecu = t; }
     QString ecuNoHICAS() const override { return hicas; }
     void setEcuNoHICAS(const QString &t) override { hicas = t; }
+    void showPortSearch(const QString &t) override { portSearch << t; }
 
     std::array<bool, std::size_t(Button::Count)> enabled{};
     std::array<bool, 2> menus{false, false};
     QString ecu = kNoPartNumber;
     QString hicas = kNoPartNumber;
+    // Every text of the automatic port search, in order ("" when it ended).
+    QStringList portSearch;
 };

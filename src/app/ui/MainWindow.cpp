@@ -377,6 +377,18 @@ QString MainWindow::ecuNoHICAS() const { return layout_.lblECUnoHICAS()->text();
 
 void MainWindow::setEcuNoHICAS(const QString &text) { layout_.lblECUnoHICAS()->setText(text); }
 
+void MainWindow::showPortSearch(const QString &text)
+{
+    // While the search runs a press of Connect does nothing: the buttons say so.
+    const bool searching = !text.isEmpty();
+    for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+        layout_.button(b)->setEnabled(!searching);
+    if (searching)
+        statusBar()->showMessage(text);
+    else
+        statusBar()->clearMessage();
+}
+
 QObject *MainWindow::showWindow(const QString &name) { return feature::show(name, this); }
 
 QObject *MainWindow::findWindow(const QString &name) const { return feature::find(name); }

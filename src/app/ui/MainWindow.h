@@ -55,6 +55,7 @@ public:
     void setEcuNo(const QString &text) override;
     QString ecuNoHICAS() const override;
     void setEcuNoHICAS(const QString &text) override;
+    void showPortSearch(const QString &text) override;
 
     // WindowHost
     QObject *showWindow(const QString &name) override;
