@@ -453,6 +453,25 @@ private slots:
         QVERIFY(pressEscape());
         QVERIFY(waitFor([&] { return !main_->isVisible(); }, 10000));
     }
+
+    // A menu opened from the menu bar and closed with Esc: the next Esc is the main window's,
+    // never swallowed by a menu bar left in keyboard mode.
+    void escOnAMenuBarMenuThenOnTheMainWindow()
+    {
+        QVERIFY(giveKeyboard(main_.get()));
+        QMenuBar *bar = main_->menuBar();
+        QAction *first = bar->actions().constFirst();
+        KeyboardGrabWatch grab;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first).center());
+        QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == first->menu(); }, 10000));
+        QVERIFY(grab.waitForGrab());
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
+        QVERIFY(waitFor([&] { return QApplication::focusWidget() != bar; }, 10000));
+        QVERIFY(main_->isVisible());
+        QVERIFY(pressEscape());
+        QVERIFY(waitFor([&] { return !main_->isVisible(); }, 10000));
+    }
 };
 
 QTEST_MAIN(EscapeX11Test)

@@ -87,7 +87,20 @@ private:
     {
         popupEsc_ = true;
         popupEscTime_ = static_cast<const QKeyEvent *>(event)->timestamp();
-        QTimer::singleShot(0, this, [this] { popupEsc_ = false; });
+        QTimer::singleShot(0, this, [this] {
+            popupEsc_ = false;
+            leaveMenuBar();
+        });
+    }
+    // A menu of the menu bar closed by Esc leaves the bar in keyboard mode, holding the focus,
+    // where the next Esc would only end that mode, often with no title highlighted to show it:
+    // the bar lets go, so that the next Esc is the window's.
+    static void leaveMenuBar()
+    {
+        if (QApplication::activePopupWidget())
+            return;
+        if (auto *bar = qobject_cast<QMenuBar *>(QApplication::focusWidget()))
+            bar->clearFocus();
     }
     bool isPopupEsc(const QEvent *event) const
     {
