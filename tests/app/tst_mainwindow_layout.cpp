@@ -1,5 +1,6 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/MainWindowLayout.h"
+#include "app/ui/QtMessageBoxes.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "support/TestEnv.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -240,6 +242,14 @@ private slots:
             QCOMPARE(bar->parentWidget(), w.window.statusBar());
         }
         QCOMPARE(w.window.minimumSize(), w.window.maximumSize());
+        // Both activity bars lie whole inside the window, the wide-band one by the right edge too.
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, testwait::limitMs()));
+        for (QProgressBar *bar : {w.layout.progressBar1(), w.layout.progressBar2()}) {
+            const QRect inWindow(bar->mapTo(&w.window, QPoint(0, 0)), bar->size());
+            QVERIFY2(w.window.rect().contains(inWindow) && inWindow.right() < w.window.width() - 1,
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(bar->objectName()).arg(inWindow.right()).arg(w.window.width())));
+        }
     }
 
     void initialStates_data()
@@ -467,6 +477,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about, testwait::limitMs()));
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
+    }
+
+    // A message box with a short text is still wide enough for its whole title.
+    void messageBoxShowsItsTitle()
+    {
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("Dazide Torvane I"));
+        box.setText(QStringLiteral("OK"));
+        box.setStandardButtons(QMessageBox::Ok);
+        fitTitle(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box, testwait::limitMs()));
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+        QVERIFY2(box.width() >= title + 140, qPrintable(QString::number(box.width())));
     }
 
     // TORVANE_LAYOUT_PNG=folder writes the window and the About box as pictures, to look at.

@@ -555,6 +555,11 @@ void TestReplay::classicReplay()
     QCOMPARE(w.replayPos(), 1);
     QVERIFY(w.btnPlay()->isEnabled());
     QCOMPARE(w.lblName(0)->text(), QStringLiteral("RPM"));
+    // Each name centred across its dial, as in the live display, not drawn from the middle on.
+    for (int g = 0; g < 2; ++g) {
+        const double middle = w.lblName(g)->left() + w.lblName(g)->widthTwips() / 2.0;
+        QVERIFY2(std::abs(middle - w.picGauge(g)->scaleWidth() / 2.0) <= 30, qPrintable(QString::number(middle)));
+    }
     QCOMPARE(w.gauge(0)->warningValue(), 6500);
     QCOMPARE(w.lblRegister(0)->text(), QStringLiteral(" - Air Con sw"));
     QVERIFY(w.lblRegister(1)->isEnabled());

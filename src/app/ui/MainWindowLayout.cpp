@@ -328,6 +328,8 @@ void MainWindowLayout::buildStatusBar(QMainWindow *window)
     QStatusBar *bar = window->statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
+    // Without the grip nothing keeps the last activity bar off the window's right edge.
+    bar->setContentsMargins(0, 0, 4, 0);
     static const char *const tips[4] = {"Speed Correction", "Com Port - Speed", "Speed Unit", "Temperature Unit"};
     for (int i = 0; i < 4; ++i) {
         auto *panel = new PlainLabel(bar);

@@ -3,7 +3,10 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -28,6 +31,7 @@ public:
         case msgbox::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case msgbox::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         }
+        fitTitle(box);
         switch (box.exec()) {
         case QMessageBox::Cancel: return msgbox::Answer::Cancel;
         case QMessageBox::Yes: return msgbox::Answer::Yes;
@@ -38,5 +42,17 @@ public:
 };
 
 } // namespace
+
+void fitTitle(QMessageBox &box)
+{
+    // Room for the title, the frame's icon and its buttons: a short text would give a box so
+    // narrow that the window manager cuts the title to "Dazi...ane I".
+    constexpr int kFrameControls = 140;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameControls;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
 
 void installQtMessageBoxes() { msgbox::install(std::make_shared<QtMessageBoxes>()); }

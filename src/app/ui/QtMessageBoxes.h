@@ -2,3 +2,7 @@
 
 // Routes the program's message boxes to real modal boxes.
 void installQtMessageBoxes();
+
+class QMessageBox;
+// Makes a box wide enough that its title shows whole in the window's frame.
+void fitTitle(QMessageBox &box);

@@ -144,6 +144,11 @@ int AutoSizeLabel::widthTwips() const { return width() * twips::kPerPixel; }
 
 int AutoSizeLabel::heightTwips() const { return height() * twips::kPerPixel; }
 
+int AutoSizeLabel::widthTwipsOf(const QString &text) const
+{
+    return text.isEmpty() ? 0 : (metrics_.horizontalAdvance(text) + 1) * twips::kPerPixel;
+}
+
 void AutoSizeLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -42,6 +42,8 @@ public:
     double top() const { return top_; }
     int widthTwips() const;
     int heightTwips() const;
+    // The width the label would take for `text` in its font.
+    int widthTwipsOf(const QString &text) const;
 
 signals:
     void clicked();

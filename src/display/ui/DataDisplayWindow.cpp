@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPushButton>
 
 namespace {
@@ -121,6 +122,14 @@ DisplayLayout DataDisplayWindow::currentLayout() const
                                         std::int32_t(outer.height()) * twips::kPerPixel);
 }
 
+int DataDisplayWindow::widestLampText(const AutoSizeLabel &state)
+{
+    int widest = 0;
+    for (const char *text : {"On", "Off", "High", "Low", "Lean", "Rich"})
+        widest = std::max(widest, state.widthTwipsOf(QString::fromLatin1(text)));
+    return widest;
+}
+
 bool DataDisplayWindow::placeButtonsAndLamps(const DisplayLayout &layout)
 {
     if (!layout.buttonsFit())
@@ -138,12 +147,14 @@ bool DataDisplayWindow::placeButtonsAndLamps(const DisplayLayout &layout)
     for (int k = 0; k < kLampRows; ++k) {
         AutoSizeLabel *name = lblRegister_[std::size_t(k)];
         AutoSizeLabel *state = lblOnOff_[std::size_t(k)];
-        name->setLeft(layout.registerLabel(k).x());
         name->setTop(layout.registerLabel(k).y());
         state->setLeft(layout.stateLabel(k).x());
         state->setTop(layout.stateLabel(k).y());
         name->setFontSize(layout.registerFontPoints());
         state->setFontSize(layout.stateFontPoints());
+        // The name starts after the widest state text, so that "Rich" or "High" never runs
+        // into it.
+        name->setLeft(std::max<double>(layout.registerLabel(k).x(), state->left() + widestLampText(*state)));
     }
     return true;
 }

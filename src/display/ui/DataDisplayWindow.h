@@ -36,6 +36,8 @@ public:
     // Sets a lamp's text and colour from a state text, only when it differs from the text
     // shown: "Off"/"Rich" green, "On"/"High"/"Lean" red, "Low" orange; anything else is ignored.
     static void ChangelblOnOff(AutoSizeLabel &label, const QString &Value);
+    // The widest state text a lamp shows, in twips of its font.
+    static int widestLampText(const AutoSizeLabel &state);
 
 protected:
     // `link` is the link whose stream feeds the window (none in tests of the window alone).

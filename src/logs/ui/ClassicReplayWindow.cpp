@@ -84,8 +84,9 @@ bool ClassicReplayWindow::setupGauge(int g, const LogData &column)
     s.decimals = std::int16_t(column.decPointNum());
     s.alert = column.vAlert();
     scales_[std::size_t(g)] = s;
-    setUp(g, s);
+    // The name first: the set-up centres the labels by their texts.
     lblName_[std::size_t(g)]->setText(column.Name());
+    setUp(g, s);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "common/ProgramTitle.h"
 #include "common/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
+#include "display/ui/DataDisplayWindow.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "logs/GaugeFields.h"
@@ -455,12 +456,14 @@ void ReplayWindow::arrangeControls()
         for (int i = 0; i < kLampPairs; ++i) {
             AutoSizeLabel *name = lblRegister_[std::size_t(i)];
             AutoSizeLabel *state = lblOnOff_[std::size_t(i)];
-            name->setLeft(layout.lampName(i).x());
             name->setTop(layout.lampName(i).y());
             name->setFontSize(layout.lampNameFontPoints());
             state->setLeft(layout.lampState(i).x());
             state->setTop(layout.lampState(i).y());
             state->setFontSize(layout.lampStateFontPoints());
+            // After the widest state text: "Rich" or "High" never runs into the name.
+            name->setLeft(std::max<double>(layout.lampName(i).x(),
+                                           state->left() + DataDisplayWindow::widestLampText(*state)));
         }
         paintLamps();
     }
