@@ -16,6 +16,7 @@
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "settings/GaugeSelection.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -430,6 +431,31 @@ private slots:
         QCOMPARE(display->lblOnOff(0)->text(), data.LampText[display->lampMap()[0]]);
         QTest::qWait(600); // some moving readings
         display->grab().save(kPng + (modern ? "data-display-modern.png" : "data-display-classic.png"));
+
+        // Saved in the settings while the stream runs: cell 0 to Fuel Temperature, which the
+        // stream does not carry, cell 1 to engine speed, which it does. Each shows its new
+        // parameter, with no reading the unit did not send.
+        selection::DisplayChoice choice;
+        for (int i = 0; i < 12; ++i)
+            choice.gauges[std::size_t(i)] = data.GaugeSel[std::size_t(i)];
+        for (int r = 0; r < 4; ++r)
+            choice.registers[std::size_t(r)] = data.GaugeSel[std::size_t(12 + r)] == 1;
+        choice.gauges[0] = 9;
+        choice.gauges[1] = 0;
+        QCOMPARE(selection::saveDisplaySelection(choice), selection::SaveResult::Saved);
+        auto title = [&](int cell) {
+            return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->gaugeTitle()
+                          : static_cast<ClassicDataDisplay *>(display)->lblName(cell)->text();
+        };
+        auto text = [&](int cell) {
+            return modern ? static_cast<ModernDataDisplay *>(display)->lblValue(cell)->text()
+                          : static_cast<ClassicDataDisplay *>(display)->lblValue(cell)->text();
+        };
+        QVERIFY(waitFor([&] { return title(0) == data.ParamCatalogue[9].Name() && title(1) == data.ParamCatalogue[0].Name(); },
+                        5000));
+        QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.ParamValues[0]; }, 5000));
+        QCOMPARE(text(0), QString());
+        QVERIFY(std::isnan(data.ParamValues[9]));
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
         feature::registerWindow("EngineLoggingWindow", [](QWidget *) { return nullptr; });
