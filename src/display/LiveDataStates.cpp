@@ -17,6 +17,8 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
     };
     link_.setStateKind({kShowing, kLogging, kShowingAndLogging, kDashStream}, EcuLink::StateKind::Streaming);
+    // The last frame before a pause is shown and logged, not left short of the threshold.
+    link_.readTailsIn({kShowing, kLogging, kShowingAndLogging, kDashStream});
     link_.setStateKind({kDisplayCommand, kLogCommand, kDashCommand}, EcuLink::StateKind::Argument);
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {

@@ -52,6 +52,9 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
         t->setTimerType(Qt::PreciseTimer);
     }
     connect(&quiet_, &QTimer::timeout, this, &EcuLink::lineQuiet);
+    tailWatch_.setSingleShot(true);
+    tailWatch_.setTimerType(Qt::PreciseTimer);
+    connect(&tailWatch_, &QTimer::timeout, this, &EcuLink::readTail);
     connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
     connect(&endWatch_, &QTimer::timeout, this, &EcuLink::answerLost);
     answerWatch_.setSingleShot(true);
@@ -160,6 +163,36 @@ void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::ui
     port_.setInputLen(0);
     ReadMode = nextState;
     sendByte(commandByte);
+    watchTail();
+}
+
+void EcuLink::readTailsIn(std::initializer_list<int> states) { tailStates_.insert(states.begin(), states.end()); }
+
+void EcuLink::watchTail()
+{
+    if (!tailStates_.contains(ReadMode)) {
+        tailWatch_.stop();
+        return;
+    }
+    // Quiet for longer than an adapter holds bytes back, and a few bytes' time more.
+    tailHeld_ = -1;
+    tailWatch_.start(CommPort::kAdapterLatencyMs + 3 * port_.byteTimeUs() / 1000 + 1);
+}
+
+void EcuLink::readTail()
+{
+    if (!port_.portOpen() || stop_.active || inHandler_ || !tailStates_.contains(ReadMode))
+        return;
+    const int held = port_.inBufferCount();
+    if (held == 0)
+        return; // nothing left behind; the next block looks again
+    if (held != tailHeld_) {
+        // Still coming in: look again once it has stopped.
+        tailHeld_ = held;
+        tailWatch_.start();
+        return;
+    }
+    handleBlock(port_.input());
 }
 
 void EcuLink::sendByte(std::uint8_t byte)
@@ -566,4 +599,5 @@ void EcuLink::handleBlock(QByteArray block)
     inHandler_ = false;
     if (debugLog_.isOpen())
         debugLog_.writeReceived(block);
+    watchTail();
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 
 // The frames of a stream being stopped: `frameBytes` a frame (header included), and
 // how many bytes of the frame in flight the program has already seen. A stop answer
@@ -103,6 +104,9 @@ public:
     void stopData();
 
     void setStateKind(std::initializer_list<int> states, StateKind kind);
+    // Streams whose last bytes are read once the line has gone quiet, even short of the read
+    // threshold: the last frame before a pause is shown and logged, not left in the device.
+    void readTailsIn(std::initializer_list<int> states);
     // A state whose kind depends on where the chain stands in it (one state that awaits
     // first the echo of a code, after which the unit waits for a value, then the value's).
     void setStateKind(int state, std::function<StateKind()> kind);
@@ -196,6 +200,10 @@ private:
     void stopBlock(const QByteArray &block);
     void lineQuiet();
     void stopSilent();
+    // The line has been quiet a while in a stream that reads its tail: the bytes left in the
+    // device short of the threshold are read now.
+    void watchTail();
+    void readTail();
     void endWith(int answered, std::function<void()> then);
     void answerLost();
     void finishEnd();
@@ -213,6 +221,9 @@ private:
     QTimer silent_;
     QTimer endWatch_;
     QTimer answerWatch_;
+    QTimer tailWatch_;
+    int tailHeld_ = -1; // the bytes the device held at the last look, -1: not looked yet
+    std::unordered_set<int> tailStates_;
     bool overdue_ = false;
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;

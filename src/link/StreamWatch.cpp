@@ -10,10 +10,11 @@ StreamWatch::StreamWatch(std::function<bool()> streaming, QObject *parent)
 
 void StreamWatch::streamStarted()
 {
-    armed_ = false;
-    tick_.stop();
     setStalled(false);
     sinceFrame_.start();
+    // Watched from the request on: a stream that never brings a frame is told as one that stops.
+    armed_ = true;
+    tick_.start();
 }
 
 void StreamWatch::blockRead(bool frame)

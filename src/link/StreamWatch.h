@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <functional>
 
-// Tells when a running stream stops bringing frames: a unit that falls silent
-// mid-stream, or a stalled line. Armed once a reader takes blocks of the stream;
-// stalled after kStallMs without a whole frame, cleared by the next frame or when
+// Tells when a running stream brings no frames: a unit that takes the request but sends
+// nothing, one that falls silent mid-stream, or a stalled line. Armed when the stream is
+// asked for; stalled after kStallMs without a whole frame, cleared by the next frame or when
 // the link leaves the stream.
 class StreamWatch : public QObject {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     // `streaming` says whether the link is still in a streaming state.
     explicit StreamWatch(std::function<bool()> streaming, QObject *parent = nullptr);
 
-    // A new stream (0xF0 sent): nothing is stalled yet, no reader seen.
+    // A new stream (0xF0 sent): nothing is stalled yet; the watch starts.
     void streamStarted();
     // A reader took a block of the stream; `frame`: it completed a whole frame.
     void blockRead(bool frame);

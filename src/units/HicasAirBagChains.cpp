@@ -13,6 +13,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
                         kAirBagCleared, kAirBagPastCodes, kDiscNo},
                        EcuLink::StateKind::Streaming);
     link_.setStateKind({kHicasStopped}, EcuLink::StateKind::Resting);
+    // The last frame before a pause is shown and logged, not left short of the threshold.
+    link_.readTailsIn({kHicasDisplay, kHicasLogging});
     // After 0x0A the unit waits for the test register, then for its value; after 0x5A for the register.
     link_.setStateKind({kHicasTestCommand, kHicasTestRegister, kAirBagPastCommand, kDiscNoCommand}, EcuLink::StateKind::Argument);
     // A simulated-drive answer lost while the chain ends: the unit may wait for the test

@@ -1,6 +1,9 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/StallNotice.h"
+#include "display/ui/DataDisplayWindow.h"
+#include "lang/Texts.h"
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "support/SimUnits.h"
@@ -147,6 +150,7 @@ private slots:
         QTest::newRow("engine logging") << 0 << int(Button::DataLogging) << "EngineLoggingWindow";
         QTest::newRow("HICAS logging") << 1 << int(Button::DataLoggingHICAS) << "HicasLoggingWindow";
         QTest::newRow("air-bag codes") << 2 << int(Button::SelfDiagAirBag) << "AirBagCodesWindow";
+        QTest::newRow("data display") << 0 << int(Button::DataDisplay) << "ClassicDataDisplay";
     }
     void windowsLeftOpen()
     {
@@ -178,6 +182,14 @@ private slots:
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QCOMPARE(p.main.ecuNo(), QString("#####"));
         QCOMPARE(p.main.ecuNoHICAS(), QString("#####"));
+        if (auto *display = qobject_cast<DataDisplayWindow *>(leftOpen.data())) {
+            // Not looking live: the no-data notice, and nothing to start from it. The notice
+            // stays once the link has left its stream.
+            QCOMPARE(stallnotice::shown(display), langText(texts::StreamStalled));
+            QVERIFY(!display->btnDataLog()->isEnabled() && !display->btnActiveTest()->isEnabled());
+            QVERIFY(waitFor([&] { return !p.main.link().streamWatch().watching(); }, 5000));
+            QCOMPARE(stallnotice::shown(display), langText(texts::StreamStalled));
+        }
 
         sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "BACK1", "--registers", "00-3A", "--hicas-part",
                                                      "4N200", "--codes-airbag", "41", "--trace", trace});
@@ -206,6 +218,9 @@ private slots:
             codes->reset();
             QVERIFY(waitFor([&] { return codes->faultText() == "No DTC is detected\r\n"; }, 8000));
             QVERIFY(SimUnits::received(trace).mid(before).contains(char(0xC1)));
+        } else if (auto *display = qobject_cast<DataDisplayWindow *>(w)) {
+            QVERIFY(display->btnDataLog()->isEnabled());
+            QCOMPARE(stallnotice::shown(display), QString());
         } else {
             QFAIL("unexpected window");
         }

@@ -4,6 +4,7 @@
 #include "link/PortOpenFailure.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -186,6 +187,58 @@ private slots:
         const QString text = ::noPermissionAdvice(portfault::noPermission(mode, gid, group, "root", target));
         QVERIFY2(text.startsWith(advice), qPrintable(text));
         QVERIFY(!text.contains("usermod -aG root"));
+    }
+
+    // A stream that pauses short of its read threshold: what is left in the device is read
+    // once the line has gone quiet (the last frames before a pause are shown and logged);
+    // a stream that does not read its tail leaves them there.
+    void tailBeforeAPause()
+    {
+        TestEnv env;
+        PtyLine line(1);
+        QVERIFY(line.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        QVERIFY(link.openPort());
+        QByteArray got;
+        link.setStateKind({210, 211}, EcuLink::StateKind::Streaming);
+        link.readTailsIn({210});
+        link.dispatcher().setHandler(210, [&](QByteArray &b) { got += b; });
+        link.dispatcher().setHandler(211, [&](QByteArray &b) { got += b; });
+        link.sendData(0xF0, 210, 40);
+        line.reply(QByteArray(30, 0x11));
+        QVERIFY(waitFor([&] { return got.size() == 30; }));
+        // More after the pause: read the same way.
+        line.reply(QByteArray(12, 0x22));
+        QVERIFY(waitFor([&] { return got.size() == 42; }));
+
+        got.clear();
+        link.sendData(0xF0, 211, 40);
+        line.reply(QByteArray(30, 0x33));
+        QVERIFY(waitFor([&] { return link.port().inBufferCount() == 30; }));
+        line.reply(QByteArray(10, 0x33)); // the threshold
+        QVERIFY(waitFor([&] { return got.size() == 40; }));
+    }
+
+    // A unit that takes the request but sends no frame: the stream is told as stalled, as one
+    // that stops; the first frame clears it.
+    void streamWithoutAFrame()
+    {
+        TestEnv env;
+        PtyLine line(1);
+        QVERIFY(line.ready());
+        settings::write("Comms", "ComPort", "1");
+        settings::write("Comms", "Speed", "9600");
+        EcuLink link;
+        QVERIFY(link.openPort());
+        link.setStateKind({212}, EcuLink::StateKind::Streaming);
+        link.dispatcher().setHandler(212, [&](QByteArray &b) { link.streamFrame(b, 2); });
+        link.sendData(0xF0, 212, 1);
+        QVERIFY(link.streamWatch().watching());
+        QVERIFY(waitFor([&] { return link.streamWatch().isStalled(); }));
+        line.reply(QByteArray::fromHex("FF020102FF020102FF02"));
+        QVERIFY(waitFor([&] { return !link.streamWatch().isStalled(); }));
     }
 
     // Every command of the protocol against the simulated units, with its answer.

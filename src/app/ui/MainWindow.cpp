@@ -246,6 +246,7 @@ void MainWindow::closeWindowsLeftByLoss()
 {
     if (connect_.connecting())
         return; // a reconnect run by a window's close, inside a connect: the windows are going
+    lineLost_ = false;
     const QList<QPointer<QWidget>> windows = std::exchange(leftByLoss_, {});
     for (const QPointer<QWidget> &w : windows) {
         if (w)
@@ -312,6 +313,9 @@ void MainWindow::linkLost()
     for (const QString &name : unitFunctionWindows())
         if (QWidget *w = feature::find(name); w && !leftByLoss_.contains(w))
             leftByLoss_ << w;
+    // The live windows left open say that no data comes, until Connect closes them.
+    lineLost_ = true;
+    showStreamStalled(true);
     const int number = link_.port().commPort();
     msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
@@ -334,6 +338,8 @@ void MainWindow::showNoAnswer(bool overdue)
 
 void MainWindow::showStreamStalled(bool stalled)
 {
+    if (!stalled && lineLost_)
+        return; // the link leaving its stream after a loss clears nothing: no data comes
     const QString text = stalled ? langText(texts::StreamStalled) : QString();
     for (const char *name : {"ClassicDataDisplay", "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "HicasClassicDisplay",
                              "HicasModernDisplay", "EngineLoggingWindow", "HicasLoggingWindow"})

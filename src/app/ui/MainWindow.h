@@ -96,5 +96,7 @@ private:
     bool loaded_ = false;
     bool connectWhenShown_ = false;
     bool unloaded_ = false;
+    // The line was lost: the live windows keep the no-data notice until Connect.
+    bool lineLost_ = false;
     QList<QPointer<QWidget>> leftByLoss_;
 };

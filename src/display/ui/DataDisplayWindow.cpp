@@ -122,6 +122,13 @@ DisplayLayout DataDisplayWindow::currentLayout() const
                                         std::int32_t(outer.height()) * twips::kPerPixel);
 }
 
+QString DataDisplayWindow::linkLost()
+{
+    btnDataLog_->setEnabled(false);
+    btnActiveTest_->setEnabled(false);
+    return QString();
+}
+
 int DataDisplayWindow::widestLampText(const AutoSizeLabel &state)
 {
     int widest = 0;

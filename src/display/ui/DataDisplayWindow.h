@@ -1,6 +1,7 @@
 #pragma once
 #include "display/ui/DisplayLayout.h"
 #include "link/EcuLink.h"
+#include "link/LinkLoss.h"
 #include "link/WindowHost.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class QPushButton;
 // What the classic and the anti-aliased data display windows share: the twelve lamp rows,
 // the Data Logging and Active Test buttons, captions, Esc, and the stop command on closing.
 // The windows differ only in their gauges and colours.
-class DataDisplayWindow : public QWidget, public LiveDisplay {
+class DataDisplayWindow : public QWidget, public LiveDisplay, public LinkLossAware {
     Q_OBJECT
 public:
     static constexpr int kCells = 12;
@@ -38,6 +39,9 @@ public:
     static void ChangelblOnOff(AutoSizeLabel &label, const QString &Value);
     // The widest state text a lamp shows, in twips of its font.
     static int widestLampText(const AutoSizeLabel &state);
+    // The line is gone: Data Logging and Active Test can start nothing; the readings stay,
+    // under the notice that no data comes.
+    QString linkLost() override;
 
 protected:
     // `link` is the link whose stream feeds the window (none in tests of the window alone).
