@@ -18,6 +18,15 @@
 
 namespace {
 
+// The link on port 1, played by the test's own pseudo-terminal line at 9600 baud.
+bool openOn(const PtyLine &line, EcuLink &link)
+{
+    settings::write("Comms", "ComPort", "1");
+    settings::write("Comms", "Speed", "9600");
+    return line.ready() && link.openPort();
+}
+
+
 
 // A link whose test state 200 collects every block it is handed.
 struct Recorder {
@@ -196,11 +205,8 @@ private slots:
     {
         TestEnv env;
         PtyLine line(1);
-        QVERIFY(line.ready());
-        settings::write("Comms", "ComPort", "1");
-        settings::write("Comms", "Speed", "9600");
         EcuLink link;
-        QVERIFY(link.openPort());
+        QVERIFY(openOn(line, link));
         QByteArray got;
         link.setStateKind({210, 211}, EcuLink::StateKind::Streaming);
         link.readTailsIn({210});
@@ -227,11 +233,8 @@ private slots:
     {
         TestEnv env;
         PtyLine line(1);
-        QVERIFY(line.ready());
-        settings::write("Comms", "ComPort", "1");
-        settings::write("Comms", "Speed", "9600");
         EcuLink link;
-        QVERIFY(link.openPort());
+        QVERIFY(openOn(line, link));
         link.setStateKind({212}, EcuLink::StateKind::Streaming);
         link.dispatcher().setHandler(212, [&](QByteArray &b) { link.streamFrame(b, 2); });
         link.sendData(0xF0, 212, 1);
