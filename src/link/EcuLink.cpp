@@ -73,6 +73,10 @@ void EcuLink::showOpenFailure(int number)
 
 bool EcuLink::openPort()
 {
+    // The program is closing: no port opens again, so nothing that was waiting to run (a
+    // scan, a connect) can send a byte after the main window's close.
+    if (shuttingDown_)
+        return false;
     closePort();
     // A port number that does not read is taken as its default, as every other setting is, and
     // the user is told once which value was not read.

@@ -2,6 +2,7 @@
 #include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
 #include "link/PortOpenFailure.h"
+#include "link/UnitIdScan.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/PtyLine.h"
@@ -242,6 +243,24 @@ private slots:
         QVERIFY(waitFor([&] { return link.streamWatch().isStalled(); }));
         line.reply(QByteArray::fromHex("FF020102FF020102FF02"));
         QVERIFY(waitFor([&] { return !link.streamWatch().isStalled(); }));
+    }
+
+    // After the main window's close nothing goes out: no port opens again, and a unit-id scan
+    // that was waiting to run sends no wake-up.
+    void nothingAfterShutDown()
+    {
+        TestEnv env;
+        PtyLine line(1);
+        EcuLink link;
+        QVERIFY(openOn(line, link));
+        link.shutDown();
+        QVERIFY(!link.port().portOpen());
+        const qsizetype before = line.sent().size();
+        QVERIFY(!link.openPort());
+        auto scan = std::make_shared<UnitIdScan>(link, nullptr);
+        scan->run();
+        QCOMPARE(line.sent().size(), before);
+        QVERIFY(env.messages->messages.empty());
     }
 
     // Every command of the protocol against the simulated units, with its answer.

@@ -240,6 +240,13 @@ struct Settings {
     int batchMaxMs = 0;
     int garbage = 0;
     int gapGarbagePercent = 0;   // frame gaps of a stream that carry 1 to 3 random bytes
+    // Frames of a stream disturbed as a real line does, each at its own rate in percent:
+    // a data byte lost (an overrun), a byte inserted, 0xFF and the count put before the
+    // frame, the frame cut short.
+    double frameLosePercent = 0;
+    double frameInsertPercent = 0;
+    double frameFakeHeaderPercent = 0;
+    double frameCutPercent = 0;
     unsigned gapSeed = 1;
     AnswerChoice dropAnswers;
     AnswerChoice duplicateAnswers;
@@ -357,6 +364,11 @@ void usage(FILE* f)
         "  --gap-garbage PCT        PCT %% of a stream's frame gaps carry 1 to 3 random\n"
         "                           bytes, as a noisy line does (0)\n"
         "  --gap-seed N             seed of that noise, apart from all else (1)\n"
+        "  --frame-lose PCT         that percentage of a stream's frames (0.3 allowed) lose\n"
+        "                           one data byte, as an overrun does (0)\n"
+        "  --frame-insert PCT       ... get one random byte inserted (0)\n"
+        "  --frame-fake-header PCT  ... follow 0xFF and their count (0)\n"
+        "  --frame-cut PCT          ... are cut short (0)\n"
         "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
         "           test-code / test-value (the echo of an active test's code / value;\n"
         "           HICAS: of the simulated drive's two bytes), by commas\n"
@@ -373,7 +385,7 @@ void usage(FILE* f)
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
         "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N,\n"
-        "  gap-garbage PCT, quit\n",
+        "  gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT, quit\n",
         f);
 }
 
@@ -622,6 +634,15 @@ bool parseArgs(int argc, char** argv, Settings& s)
             if (!need()) return false;
             s.gapGarbagePercent = std::atoi(val.c_str());
             if (s.gapGarbagePercent < 0 || s.gapGarbagePercent > 100) return bad();
+        } else if (opt == "--frame-lose" || opt == "--frame-insert" || opt == "--frame-fake-header"
+                   || opt == "--frame-cut") {
+            if (!need()) return false;
+            const double pct = std::atof(val.c_str());
+            if (pct < 0 || pct > 100) return bad();
+            (opt == "--frame-lose"     ? s.frameLosePercent
+             : opt == "--frame-insert" ? s.frameInsertPercent
+             : opt == "--frame-cut"    ? s.frameCutPercent
+                                       : s.frameFakeHeaderPercent) = pct;
         } else if (opt == "--gap-seed") {
             if (!need()) return false;
             s.gapSeed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
@@ -738,6 +759,8 @@ private:
         gapRng_ ^= gapRng_ << 5;
         return gapRng_;
     }
+    // True at `percent` % of the draws (none at 0), from the line noise's generator.
+    bool chance(double percent) { return percent > 0 && double(gapRandom() % 100000) < percent * 1000; }
 
     Settings cfg_;
     std::uint32_t rng_;
@@ -1281,10 +1304,28 @@ void Simulator::queueFrame()
             out_.push_back({Byte(gapRandom() >> 11), true});
         traceNote("gap garbage " + std::to_string(n));
     }
-    out_.push_back({0xFF, true});
-    out_.push_back({Byte(d.size()), true});
-    for (Byte b : d)
-        out_.push_back({b, true, true});
+    // The frame as the line delivers it: the header, then the data, disturbed at the rates set.
+    std::vector<Byte> frame{0xFF, Byte(d.size())};
+    frame.insert(frame.end(), d.begin(), d.end());
+    if (chance(cfg_.frameFakeHeaderPercent)) {
+        out_.push_back({0xFF, true});
+        out_.push_back({Byte(d.size()), true});
+        traceNote("frame after a fake header");
+    }
+    if (!d.empty() && chance(cfg_.frameLosePercent)) {
+        frame.erase(frame.begin() + 2 + std::ptrdiff_t(gapRandom() % d.size()));
+        traceNote("frame lost a byte");
+    }
+    if (chance(cfg_.frameInsertPercent)) {
+        frame.insert(frame.begin() + 1 + std::ptrdiff_t(gapRandom() % frame.size()), Byte(gapRandom() >> 11));
+        traceNote("frame got a byte inserted");
+    }
+    if (frame.size() > 1 && chance(cfg_.frameCutPercent)) {
+        frame.resize(1 + gapRandom() % (frame.size() - 1));
+        traceNote("frame cut to " + std::to_string(frame.size()));
+    }
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        out_.push_back({frame[i], true, i >= 2});
 }
 
 // ---- the line
@@ -1446,6 +1487,14 @@ void Simulator::control(const std::string& line)
         const int pct = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
         ok = pct >= 0 && pct <= 100;
         if (ok) cfg_.gapGarbagePercent = pct;
+    } else if (cmd == "frame-lose" || cmd == "frame-insert" || cmd == "frame-fake-header" || cmd == "frame-cut") {
+        const double pct = tok.size() == 2 ? std::atof(tok[1].c_str()) : -1;
+        ok = pct >= 0 && pct <= 100;
+        if (ok)
+            (cmd == "frame-lose"     ? cfg_.frameLosePercent
+             : cmd == "frame-insert" ? cfg_.frameInsertPercent
+             : cmd == "frame-cut"    ? cfg_.frameCutPercent
+                                     : cfg_.frameFakeHeaderPercent) = pct;
     } else if (cmd == "late-ms") {
         const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
         ok = ms >= 1;
