@@ -48,6 +48,9 @@ void DecodeBenchmark::fullFrame()
     for (int k = 12; k < 16; ++k)
         d.GaugeSel[std::size_t(k)] = 1;
     d.FrameLen = 28;
+    // The stream asked for this selection.
+    d.StreamSel = d.GaugeSel;
+    d.StreamFrameLen = d.FrameLen;
 
     QByteArray block = QByteArray::fromHex("5533");
     block += char(0xFF);
@@ -70,6 +73,8 @@ void DecodeBenchmark::dashFrame()
     SharedData &d = shared();
     d.DashSel = {3, 1};
     d.DashFrameLen = 3;
+    d.StreamDashSel = d.DashSel;
+    d.StreamDashFrameLen = d.DashFrameLen;
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
         decoding::getDashData(block);
