@@ -10,6 +10,7 @@ StreamWatch::StreamWatch(std::function<bool()> streaming, QObject *parent)
 
 void StreamWatch::streamStarted()
 {
+    framed_ = false;
     setStalled(false);
     sinceFrame_.start();
     // Watched from the request on: a stream that never brings a frame is told as one that stops.
@@ -25,8 +26,10 @@ void StreamWatch::blockRead(bool frame)
         armed_ = true;
         tick_.start();
     }
-    if (frame)
+    if (frame) {
+        framed_ = true;
         setStalled(false);
+    }
 }
 
 void StreamWatch::check()

@@ -21,8 +21,10 @@ public:
     // A reader took a block of the stream; `frame`: it completed a whole frame.
     void blockRead(bool frame);
     bool isStalled() const { return stalled_; }
-    // True while a stream with a reader is watched.
+    // True while a stream is watched.
     bool watching() const { return armed_; }
+    // A frame of this stream has come.
+    bool framed() const { return framed_; }
 
 signals:
     void stalled(bool stalled);
@@ -36,4 +38,5 @@ private:
     QElapsedTimer sinceFrame_;
     bool armed_ = false;
     bool stalled_ = false;
+    bool framed_ = false;
 };

@@ -67,7 +67,7 @@ private slots:
             QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
         }
         // The window's stream runs and its reader takes frames.
-        QVERIFY(waitFor([&] { return main.link().streamWatch().watching(); }, 5000));
+        QVERIFY(waitFor([&] { return main.link().streamWatch().framed(); }, 5000));
         QCOMPARE(stallnotice::shown(w), QString());
         QVERIFY(sim.command("silent on"));
         QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 3000));

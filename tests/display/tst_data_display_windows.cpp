@@ -334,8 +334,9 @@ private slots:
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
-        auto *classic = static_cast<ClassicDataDisplay *>(window.get());
-        auto *anti = static_cast<ModernDataDisplay *>(window.get());
+        auto *classic = qobject_cast<ClassicDataDisplay *>(window.get());
+        auto *anti = qobject_cast<ModernDataDisplay *>(window.get());
+        QVERIFY(modern ? anti != nullptr : classic != nullptr);
         auto show = [&] { dynamic_cast<LiveDisplay *>(window.get())->setDataDisplay(); };
         auto text = [&](int i) { return modern ? anti->lblValue(i)->text() : classic->lblValue(i)->text(); };
         auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->lblName(i)->text(); };
