@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 namespace driving {
 
@@ -117,6 +118,13 @@ void TripComputer::start(std::uint32_t tickNow)
 
 void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_t tickNow)
 {
+    // Nothing read yet (no trip frame since the stream started): no sample, and the totals
+    // never take a number nobody sent. The time until the first frame counts as a gap.
+    if (!std::isfinite(rpm) || !std::isfinite(speed) || !std::isfinite(injTime)) {
+        lastTick_ = tickNow;
+        firstSample_ = true;
+        return;
+    }
     // Unsigned difference: right across any number of wraps of the 32-bit counter.
     double dt = double(std::uint32_t(tickNow - lastTick_));
     lastTick_ = tickNow;

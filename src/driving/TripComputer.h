@@ -32,7 +32,8 @@ public:
 
     // The interval of the first sample starts here.
     void start(std::uint32_t tickNow);
-    // One sample from engine speed (rpm), road speed (km/h) and injector time (ms).
+    // One sample from engine speed (rpm), road speed (km/h) and injector time (ms). A value
+    // not read yet (NaN) makes no sample: the interval up to the next counts as a gap.
     // An interval longer than a few block periods (a stalled stream) adds nothing:
     // the values before it are stale, so the averaging starts again after it.
     void sample(double rpm, double speed, double injTime, std::uint32_t tickNow);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
+#include <limits>
 
 using driving::SpeedTrial;
 using driving::TripComputer;
@@ -150,6 +151,32 @@ private slots:
         QCOMPARE(f.tripEconomy.value_or("-"), shown[2] == "-" ? QString("-") : shown[2]);
         QCOMPARE(f.currentEconomy.value_or("-"), shown[3]);
         QCOMPARE(double(f.bar.value_or(-1.0f)), double(float(bar)));
+    }
+
+    // Samples before the first trip frame (readings not read yet) count nothing: the totals
+    // never take a number nobody sent, and the first reading starts afresh.
+    void tripWithoutAReading()
+    {
+        TestEnv env;
+        writeTripSettings();
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        TripComputer t;
+        t.load();
+        t.start(1000);
+        t.sample(none, none, none, 2000);
+        t.sample(3000, none, 2.5, 3000);
+        TripComputer fresh;
+        fresh.load();
+        fresh.start(3000);
+        QCOMPARE(t.figures(false).distance, fresh.figures(false).distance);
+        QCOMPARE(t.figures(false).fuel, fresh.figures(false).fuel);
+        for (TripComputer *c : {&t, &fresh}) {
+            c->sample(3000, 100, 2.5, 4000);
+            c->sample(3000, 100, 2.5, 5000);
+        }
+        QCOMPARE(t.figures(false).distance, fresh.figures(false).distance);
+        QCOMPARE(t.figures(false).fuel, fresh.figures(false).fuel);
+        QVERIFY(!t.figures(false).distance.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     }
 
     void tripAveragesAndTime()
