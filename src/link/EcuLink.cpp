@@ -178,9 +178,11 @@ void EcuLink::watchTail()
         tailWatch_.stop();
         return;
     }
-    // Quiet for longer than an adapter holds bytes back, and a few bytes' time more.
+    // Longer than a whole block of the stream takes on the wire, and an adapter's holding
+    // back: a running stream's next block comes first, so the watch never wakes between blocks.
     tailHeld_ = -1;
-    tailWatch_.start(CommPort::kAdapterLatencyMs + 3 * port_.byteTimeUs() / 1000 + 1);
+    const int blockBytes = std::max(port_.rThreshold(), 1) + 3;
+    tailWatch_.start(CommPort::kAdapterLatencyMs + blockBytes * port_.byteTimeUs() / 1000 + 1);
 }
 
 void EcuLink::readTail()

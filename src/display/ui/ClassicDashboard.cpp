@@ -1,6 +1,7 @@
 #include "display/ui/ClassicDashboard.h"
 
 #include "common/SharedData.h"
+#include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/FilledShape.h"
@@ -114,18 +115,14 @@ void ClassicDashboard::setDashDisplay()
 {
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading or peak of the parameter it showed before.
-    bool changed = false;
-    for (int i = 0; i < 2; ++i) {
-        if (shared().DashSel[i] == shownCells_[i])
-            continue;
-        shownCells_[i] = shared().DashSel[i];
-        changed = true;
+    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().DashSel.data());
+    for (const int i : changed) {
         const GaugeInfo *p = dashParam(i);
         names_[i]->setText(p ? p->Name() : QString());
         gauges_[i].clearReading();
         gauges_[i].resetPeak();
     }
-    if (changed)
+    if (!changed.empty())
         arrangeControls();
     const auto &values = shared().ParamValues;
     for (int i = 0; i < 2; ++i)

@@ -1,6 +1,7 @@
 #include "display/ui/ClassicDataDisplay.h"
 
 #include "common/SharedData.h"
+#include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
@@ -118,23 +119,17 @@ void ClassicDataDisplay::arrangeControls()
 
 void ClassicDataDisplay::followSelection()
 {
-    const SharedData &data = shared();
-    bool changed = false;
-    for (int i = 0; i < kCells; ++i) {
-        const std::uint8_t cell = data.GaugeSel[std::size_t(i)];
-        if (cell == shownCells_[std::size_t(i)])
-            continue;
-        // A cell given another parameter while the window is open: its name, scale and
-        // format, and no reading or peak of the parameter it showed before.
-        shownCells_[std::size_t(i)] = cell;
-        changed = true;
+    // A cell given another parameter while the window is open: its name, scale and format,
+    // and no reading or peak of the parameter it showed before.
+    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().GaugeSel.data());
+    for (const int i : changed) {
         const GaugeInfo *entry = cellEntry(i);
         lblName_[std::size_t(i)]->setText(entry ? entry->Name() : QString());
         SpeedometerGauge &gauge = gaugeAt(i);
         gauge.clearReading();
         gauge.resetPeak();
     }
-    if (changed)
+    if (!changed.empty())
         arrangeControls();
 }
 

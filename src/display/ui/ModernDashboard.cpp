@@ -2,6 +2,7 @@
 
 #include "common/ProgramTitle.h"
 #include "common/SharedData.h"
+#include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/FilledShape.h"
@@ -144,17 +145,16 @@ void ModernDashboard::setDashDisplay()
     if (!loaded_)
         return;
     const auto &values = shared().ParamValues;
-    for (int i = 0; i < 2; ++i) {
-        // A gauge given another parameter while the window is open: its name, scale and
-        // format, and no reading of the parameter it showed before.
-        if (shared().DashSel[i] != shownCells_[i]) {
-            gauges_[i].clearReading();
-            setUpGauge(i);
-            gauges_[i].redrawFace(kFaceBack);
-        }
+    // A gauge given another parameter while the window is open: its name, scale and format,
+    // and no reading of the parameter it showed before.
+    for (const int i : cells::takeChanges(shownCells_, shared().DashSel.data())) {
+        gauges_[i].clearReading();
+        setUpGauge(i);
+        gauges_[i].redrawFace(kFaceBack);
+    }
+    for (int i = 0; i < 2; ++i)
         if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)
             gauges_[i].Value(values[index]);
-    }
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);

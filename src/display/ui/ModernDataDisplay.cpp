@@ -2,6 +2,7 @@
 
 #include "common/ProgramTitle.h"
 #include "common/SharedData.h"
+#include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/ReadingLabel.h"
@@ -145,9 +146,7 @@ void ModernDataDisplay::setDataDisplay()
     const SharedData &data = shared();
     // A cell given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
-    for (int i = 0; i < kCells; ++i) {
-        if (data.GaugeSel[std::size_t(i)] == shownCells_[std::size_t(i)])
-            continue;
+    for (const int i : cells::takeChanges(shownCells_, data.GaugeSel.data())) {
         if (auto &gauge = gauges[std::size_t(i)])
             gauge->clearReading();
         setUpCell(i);

@@ -63,9 +63,10 @@ void ModernGauge::Value(float value)
         if (alertOn_) {
             setLabelBackground(0x000000);
             alertOn_ = false;
-            drawGauge(kBlack);
+            drawGauge(kBlack); // the new face, with the empty arc
+        } else {
+            myRefresh();
         }
-        myRefresh();
         return;
     }
     hasReading_ = true;

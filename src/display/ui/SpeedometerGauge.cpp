@@ -7,7 +7,6 @@
 #include "params/GaugeDivisions.h"
 #include "platform/SettingsStore.h"
 
-#include <QLocale>
 #include <cmath>
 #include <limits>
 

@@ -37,7 +37,6 @@ public:
     void clearReading();
     void resetPeak();
     bool showsReading() const { return hasReading; }
-    QString peakShown() const { return peakText; }
 
     // The dial's geometry, in the picture box's twips.
     int centreX() const { return cx; }
