@@ -19,7 +19,6 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     link_.setStateKind({kShowing, kLogging, kShowingAndLogging, kDashStream}, EcuLink::StateKind::Streaming);
     // The last frame before a pause is shown and logged, not left short of the threshold.
     link_.readTailsIn({kShowing, kLogging, kShowingAndLogging, kDashStream});
-    link_.setStateKind({kDisplayCommand, kLogCommand, kDashCommand}, EcuLink::StateKind::Argument);
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
@@ -90,7 +89,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         }
         ident::disableECMbtns(view_);
         link_.Counter = 0;
-        link_.sendData(0x5A, std::uint8_t(chain.request), 1);
+        link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().ReqRegs.at(0)});
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
@@ -102,7 +101,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             return;
         if (std::size_t(link_.Counter) + 1 < list.size()) {
             ++link_.Counter;
-            link_.sendData(0x5A, std::uint8_t(chain.request), 1);
+            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.Counter)});
         } else {
             link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
         }

@@ -10,7 +10,6 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kTrialStream, kTripStream}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({kTrialCommand, kTripCommand}, EcuLink::StateKind::Argument);
 
     // Speed trial: the speed register alone, frames of three bytes read two at a time.
     d.setHandler(kTrialEntry, [this](QByteArray &block) {
@@ -22,7 +21,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             return;
         }
         ident::disableECMbtns(view_);
-        link_.sendData(0x5A, kTrialCommand, 1);
+        link_.sendData(0x5A, kTrialCommand, 1, {0x0B});
     });
     d.setHandler(kTrialCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
@@ -53,7 +52,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         }
         ident::disableECMbtns(view_);
         link_.Counter = 0;
-        link_.sendData(0x5A, kTripCommand, 1);
+        if (!shared().ReqRegs.empty())
+            link_.sendData(0x5A, kTripCommand, 1, {shared().ReqRegs.front()});
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
         const auto &list = shared().ReqRegs;
@@ -66,7 +66,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             return;
         if (std::size_t(link_.Counter) + 1 < list.size()) {
             ++link_.Counter;
-            link_.sendData(0x5A, kTripCommand, 1);
+            link_.sendData(0x5A, kTripCommand, 1, {list[link_.Counter]});
         } else {
             link_.sendData(0xF0, kTripStream, 14);
         }

@@ -84,15 +84,20 @@ void ConnectStates::registerProbeStates()
     auto &cat = shared().ParamCatalogue;
     auto &bits = shared().RegBits;
     auto &adjust = shared().AdjustRegs;
-    // After 0x5A's or 0x0A's echo the unit waits for the register: a shut-down lets it go first.
-    link_.setStateKind({kProbeRecordCommand, kProbeSwitchCommand, kProbeAdjustCommand}, EcuLink::StateKind::Argument);
+    // The register a record request asks for: the first record from `from` that has stream bytes.
+    auto recordRegister = [&cat](std::size_t from) -> std::vector<std::uint8_t> {
+        for (std::size_t i = from; i < cat.size(); ++i)
+            if (cat[i].size() != 0)
+                return {cat[i].iniStr(0)};
+        return {};
+    };
 
-    d.setHandler(kProbeEntry, [this](QByteArray &block) {
+    d.setHandler(kProbeEntry, [this, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         clearProbeResults();
         link_.Counter = 0;
-        link_.sendData(0x5A, kProbeRecordCommand, 1);
+        link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(0));
         link_.setProgBar();
     });
     // Catalogue records: the first register of every record that has stream bytes.
@@ -110,15 +115,15 @@ void ConnectStates::registerProbeStates()
         record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
         link_.sendData(0x30, kProbeRecordStop, 1);
     });
-    d.setHandler(kProbeRecordStop, [this](QByteArray &block) {
+    d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         if (link_.Counter != kLastCatalogueRecord) {
             ++link_.Counter;
-            link_.sendData(0x5A, kProbeRecordCommand, 1);
+            link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.Counter));
         } else {
             link_.Counter = 0;
-            link_.sendData(0x5A, kProbeSwitchCommand, 1);
+            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(0).iniStr});
         }
     });
     // Switch registers: one request per register; the other bits of it take its result.
@@ -132,13 +137,17 @@ void ConnectStates::registerProbeStates()
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeSwitchStop, 1);
     });
-    d.setHandler(kProbeSwitchStop, [this, &bits](QByteArray &block) {
+    // The probe names its register and follows it with 0x30 where a test would send its value.
+    auto adjustRequest = [this, &adjust] {
+        link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.Counter).iniStr, 0x30});
+    };
+    d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
-        auto startAdjustProbe = [this] {
+        auto startAdjustProbe = [this, adjustRequest] {
             ident::setGaugeValid();
             link_.Counter = 0;
-            link_.sendData(0x0A, kProbeAdjustCommand, 1);
+            adjustRequest();
         };
         if (link_.Counter == kLastSwitchRecord) {
             startAdjustProbe();
@@ -152,7 +161,7 @@ void ConnectStates::registerProbeStates()
         if (bits.at(link_.Counter).iniStr == probed.iniStr)
             startAdjustProbe();
         else
-            link_.sendData(0x5A, kProbeSwitchCommand, 1);
+            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.Counter).iniStr});
     });
     // Adjustable registers: every record, each with its own request.
     d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
@@ -165,14 +174,14 @@ void ConnectStates::registerProbeStates()
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeAdjustStop, 1);
     });
-    d.setHandler(kProbeAdjustStop, [this](QByteArray &block) {
+    d.setHandler(kProbeAdjustStop, [this, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF)) {
             link_.sendData(0x30, kProbeAdjustStop, 1);
             return;
         }
         if (link_.Counter != kLastAdjustRecord) {
             ++link_.Counter;
-            link_.sendData(0x0A, kProbeAdjustCommand, 1);
+            adjustRequest();
         } else {
             link_.sendData(0xD0, kIdleCommand, 1);
         }

@@ -20,9 +20,9 @@
 
 namespace {
 constexpr int kPathAccessError = 75;
-// How long an exchange may take to complete before it is abandoned, and a stop to be answered.
-constexpr int kAnswerWaitMs = 600;
+// How long a stop may take to be answered, and how long a stream may go on after it.
 constexpr int kStopAnswerWaitMs = 1000;
+constexpr int kStopLimitMs = 3000;
 constexpr int kStopRetries = 2;
 // Shut-down waits at most this long for the chain to end and the unit to answer the stop,
 // so that the program is gone within 5 s of its close.
@@ -31,8 +31,9 @@ constexpr int kShutDownWaitMs = 4500;
 constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
 // Set by echoFound while a handler runs: the handler recognised the answer it awaited.
 bool g_answerSeen = false;
-// While a lost answer is stood in for, every awaited answer counts as found.
-bool g_standIn = false;
+const QString kCommsGroup = QStringLiteral("Comms");
+// Kept with the settings, so that the next start asks too.
+const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
 } // namespace
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
@@ -45,6 +46,10 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
         cancelEnd();
         ReadMode = kStopped; // no chain goes on on a closed line
         answered();
+        // Lost in the middle of a request: the unit may still wait for its argument, and the
+        // next wake-up's first byte would become it.
+        if (expect_.waits() == UnitExpectation::Waits::Argument)
+            setAwaitValue(true);
         emit linkLost();
     }, Qt::QueuedConnection);
     for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
@@ -56,7 +61,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     tailWatch_.setTimerType(Qt::PreciseTimer);
     connect(&tailWatch_, &QTimer::timeout, this, &EcuLink::readTail);
     connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
-    connect(&endWatch_, &QTimer::timeout, this, &EcuLink::answerLost);
+    connect(&endWatch_, &QTimer::timeout, this, &EcuLink::advanceEnd);
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(kAnswerOverdueMs);
     connect(&answerWatch_, &QTimer::timeout, this, [this] {
@@ -78,6 +83,8 @@ bool EcuLink::openPort()
     if (shuttingDown_)
         return false;
     closePort();
+    if (!confirmIgnitionCycle())
+        return false;
     // A port number that does not read is taken as its default, as every other setting is, and
     // the user is told once which value was not read.
     const std::int16_t number = unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("ComPort"),
@@ -121,48 +128,84 @@ void EcuLink::closePort(int limitMs)
     selected_ = false;
 }
 
+bool EcuLink::confirmIgnitionCycle()
+{
+    if (settings::read(kCommsGroup, kAwaitValueKey) == QStringLiteral("1"))
+        awaitValue_ = true; // kept from an earlier start
+    if (!awaitValue_)
+        return true;
+    if (askingIgnition_ || shuttingDown_)
+        return false;
+    askingIgnition_ = true;
+    const auto answer = msgbox::show(langText(texts::LinkIgnitionCycle), programTitle(), msgbox::Buttons::OkCancel,
+                                     msgbox::Icon::Exclamation);
+    askingIgnition_ = false;
+    if (answer != msgbox::Answer::Ok)
+        return false;
+    // The ignition cycle reset every unit: none waits for anything of ours.
+    setAwaitValue(false);
+    expect_.reset();
+    selected_ = false;
+    emit ignitionCycleDone();
+    return true;
+}
+
+void EcuLink::setAwaitValue(bool awaits)
+{
+    awaitValue_ = awaits;
+    if (awaits)
+        settings::write(kCommsGroup, kAwaitValueKey, QStringLiteral("1"));
+    else
+        settings::write(kCommsGroup, kAwaitValueKey, QStringLiteral("0"));
+}
+
 bool EcuLink::settle(int limitMs)
 {
-    if (!port_.portOpen() || !selected_) {
-        // No unit listens for anything of ours: a stop would only reach a unit that never chose to hear it.
+    if (!port_.portOpen() || !selected_ || awaitValue_) {
+        // No unit listens for anything of ours (a stop would only reach a unit that never chose
+        // to hear it), or nothing may go out before the user's ignition cycle.
         cancelEnd();
         ReadMode = kStopped;
-        return true;
+        return !awaitValue_;
     }
+    // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
+    // refused: it could neither replace this completion nor send a byte under it.
     auto done = std::make_shared<bool>(false);
-    // The chain ends the safe way; then a stop the unit answers as a stop (repeated where it
-    // took the chain's last byte for an argument), so it is left at rest.
-    endChain([this, done] { beginStop(true, 0, [done] { *done = true; }, {}); });
+    const bool outer = !std::exchange(handingOver_, true);
+    endWith(0, [done] { *done = true; }, true);
     const bool ownedByShutDown = shuttingDown_;
     QElapsedTimer clock;
     clock.start();
-    while (!*done && port_.portOpen()) {
+    while (!*done && ending() && port_.portOpen()) {
         if (limitMs != kNoLimit && clock.elapsed() >= limitMs)
             break;
         if (shuttingDown_ && !ownedByShutDown)
             break; // the program is closing: its own end takes the link over
         tick::WAITmS(2);
     }
+    if (outer)
+        handingOver_ = false;
+    if (!*done && port_.portOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
+        setAwaitValue(true); // cut short where the unit may still wait for an argument
     cancelEnd();
     ReadMode = kStopped;
     return *done;
 }
 
-void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold)
+void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+                       std::vector<std::uint8_t> arguments)
 {
-    if (standIn_ && isCommandByte(commandByte))
-        return; // no answer says the unit waits for an argument: a command byte waits for it
-    if (stop_.active) {
-        // A command right after a stop waits until the stream has really stopped.
-        stop_.then = [this, commandByte, nextState, threshold] { sendData(commandByte, nextState, threshold); };
+    if (handingOver_)
+        return; // Connect or a close is taking the link over
+    if (stop_.active || ending_) {
+        // A command asked for while the link ends an exchange follows that end.
+        endWith(0, [this, commandByte, nextState, threshold, arguments] {
+            sendData(commandByte, nextState, threshold, arguments);
+        });
         return;
     }
-    if (ending_) {
-        // Ending: an argument the unit waits for still goes out; the next command does not.
-        if (stateKind(ReadMode) != StateKind::Argument)
-            return finishEnd();
-        endWatch_.start();
-    }
+    if (!arguments.empty())
+        expect_.plan(commandByte, std::move(arguments));
     port_.setRThreshold(threshold);
     port_.setInputLen(0);
     ReadMode = nextState;
@@ -201,18 +244,51 @@ void EcuLink::readTail()
     handleBlock(port_.input());
 }
 
-void EcuLink::sendByte(std::uint8_t byte)
+bool EcuLink::sendByte(std::uint8_t byte)
 {
     if (byte == 0xF0) {
         frames_.restart();
         streamWatch_.streamStarted();
     }
+    if (!write(byte))
+        return false;
     ++sent_;
-    port_.output(QByteArray(1, char(byte)));
     if (stop_.active || stateKind(ReadMode) != StateKind::Resting)
         awaitAnswer();
     else
         answered();
+    return true;
+}
+
+std::uint8_t EcuLink::memoryReadByte() const
+{
+    if (memoryReadCommand != 0)
+        return memoryReadCommand;
+    const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
+    return romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
+}
+
+bool EcuLink::write(std::uint8_t byte)
+{
+    if (closedForGood_ || awaitValue_)
+        return false;
+    expect_.setMemoryReadCommand(memoryReadByte());
+    if (const auto verdict = expect_.judge(byte); verdict != UnitExpectation::Verdict::Allowed) {
+        // A fault of the program's own: the unit would take this byte for an argument nobody chose.
+        qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
+        return false;
+    }
+    if (!port_.output(QByteArray(1, char(byte))))
+        return false;
+    expect_.sent(byte);
+    return true;
+}
+
+bool EcuLink::writeWakeUp(std::uint8_t byte)
+{
+    if (shuttingDown_)
+        return false;
+    return write(byte);
 }
 
 void EcuLink::awaitAnswer()
@@ -231,14 +307,14 @@ void EcuLink::answered()
         emit answerOverdue(false);
 }
 
-void EcuLink::repeatStop() { port_.output(QByteArray(1, char(0x30))); }
+void EcuLink::repeatStop() { write(0x30); }
 
 void EcuLink::startData() { sendByte(0xF0); }
 
 void EcuLink::cancelEnd()
 {
     ending_ = false;
-    endThen_ = {};
+    endThens_.clear();
     endAnswered_ = kIdleEntry;
     stop_ = Stop{};
     for (QTimer *t : {&quiet_, &silent_, &endWatch_})
@@ -250,8 +326,8 @@ void EcuLink::stopData()
 {
     cancelEnd(); // a connect or close takes the link over, whatever chain was ending
     ReadMode = kStopped;
-    if (!port_.output(QByteArray(1, char(0x30))))
-        return; // a closed port: no wait, no flush
+    if (!write(0x30))
+        return; // a closed port, or a unit that may take it for an argument: no wait, no flush
     tick::WAITmS(100);
     port_.flushInput();
 }
@@ -262,17 +338,11 @@ void EcuLink::setStateKind(std::initializer_list<int> states, StateKind kind)
         kinds_[state] = kind;
 }
 
-void EcuLink::setStateKind(int state, std::function<StateKind()> kind) { positionKinds_[state] = std::move(kind); }
-
 EcuLink::StateKind EcuLink::stateKind(int state) const
 {
-    if (const auto at = positionKinds_.find(state); at != positionKinds_.end())
-        return at->second();
     const auto it = kinds_.find(state);
     return it == kinds_.end() ? StateKind::Awaiting : it->second;
 }
-
-void EcuLink::setAnswerLost(int state, std::function<bool()> step) { answerLost_[state] = std::move(step); }
 
 int EcuLink::byteTimeUs() const { return port_.byteTimeUs(); }
 
@@ -287,8 +357,10 @@ void EcuLink::endChain(std::function<void()> then)
 
 void EcuLink::endChainInto(int answered) { endWith(answered, {}); }
 
-void EcuLink::endWith(int answered, std::function<void()> then)
+void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
 {
+    if (handingOver_ && !fromLink)
+        return; // Connect or a close is taking the link over: a window's request is refused
     if (!port_.portOpen()) {
         // Nothing can be sent: the link rests where the chain would have led it.
         ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
@@ -296,69 +368,113 @@ void EcuLink::endWith(int answered, std::function<void()> then)
             then();
         return;
     }
-    if (stop_.active) {
-        // The stop under way ends the chain: its answer leads to `then`.
-        stop_.then = std::move(then);
-        stop_.answered = answered;
-        if (answered > 0)
-            ReadMode = std::int16_t(answered);
+    if (stop_.active || ending_) {
+        // The end under way completes first, for every waiter; this request follows it.
+        std::function<void()> after = then ? std::move(then) : [this, answered] { stopStream(answered); };
+        if (stop_.active) {
+            auto first = std::move(stop_.then);
+            const int firstAnswered = stop_.answered;
+            stop_.then = [this, first = std::move(first), firstAnswered, after = std::move(after)] {
+                if (first)
+                    first();
+                else if (firstAnswered > 0)
+                    ReadMode = std::int16_t(firstAnswered);
+                after();
+            };
+            stop_.answered = 0;
+        } else {
+            endThens_.push_back(std::move(after));
+        }
         return;
     }
-    if (ending_) {
-        endThen_ = std::move(then);
-        endAnswered_ = answered;
-        return;
-    }
-    switch (stateKind(ReadMode)) {
-    case StateKind::Streaming:
+    const bool argumentsOpen = expect_.waits() == UnitExpectation::Waits::Argument;
+    const StateKind kind = stateKind(ReadMode);
+    if (!argumentsOpen && kind == StateKind::Streaming) {
         beginStop(false, answered, std::move(then), {});
         return;
-    case StateKind::Resting:
+    }
+    if (!argumentsOpen && kind == StateKind::Resting) {
         if (then)
             then();
         else
             stopStream(answered);
         return;
-    case StateKind::Awaiting:
-    case StateKind::Argument:
-        // The chain's own handlers complete the exchange; sendData stops them at its end.
-        ending_ = true;
-        endThen_ = std::move(then);
-        endAnswered_ = answered;
-        endWatch_.start(kAnswerWaitMs);
+    }
+    // An exchange under way: the link completes it itself, from what it sent and planned.
+    ending_ = true;
+    endThens_.clear();
+    if (then)
+        endThens_.push_back(std::move(then));
+    endAnswered_ = answered;
+    endClock_.start();
+    advanceEnd();
+}
+
+void EcuLink::advanceEnd()
+{
+    if (!ending_ || !port_.portOpen())
         return;
+    if (inHandler_) {
+        endWatch_.start(1); // a handler runs underneath: go on once it has returned
+        return;
+    }
+    using Kind = UnitExpectation::EndStep::Kind;
+    const auto step = expect_.nextEndStep(endClock_.elapsed());
+    switch (step.kind) {
+    case Kind::Wait:
+        endWatch_.start(step.waitMs);
+        return;
+    case Kind::Send:
+        endWatch_.stop();
+        port_.setRThreshold(1);
+        port_.setInputLen(0);
+        if (!write(step.byte))
+            return endAtUnknownArgument();
+        awaitAnswer();
+        endClock_.start();
+        endWatch_.start(UnitExpectation::kEndAnswerWaitMs);
+        return;
+    case Kind::Stuck:
+        return endAtUnknownArgument();
+    case Kind::Stop:
+        return finishEndWithStop();
     }
 }
 
-void EcuLink::answerLost()
+void EcuLink::finishEndWithStop()
 {
-    if (!ending_)
-        return;
-    // The answer that would complete the exchange has not come in time. Where the unit may
-    // then wait for an argument, any stop byte would be taken for it (a test's code or value,
-    // a register, an address), so none goes out: the chain's own step for the state decides
-    // (false: it waits for the unit's answer), or, without one, the chain's own next
-    // argument goes out as if answered, unless it is a command byte. Such a byte is what the
-    // chain asked for when the unit waits for it, and ignored when the unit never took the
-    // command; the next answer tells which. Elsewhere the stop is repeated until the unit
-    // answers it as a stop.
-    if (const auto it = answerLost_.find(ReadMode); it != answerLost_.end()) {
-        if (it->second() && ending_)
-            endWatch_.start(kAnswerWaitMs);
-        return;
-    }
-    if (stateKind(ReadMode) == StateKind::Argument) {
-        standIn_ = g_standIn = true;
-        const int sentBefore = sent_;
-        dispatchNow(ReadMode, QByteArray());
-        standIn_ = g_standIn = false;
-        if (ending_ && sent_ != sentBefore)
-            endWatch_.start(kAnswerWaitMs);
-        return;
-    }
     ending_ = false;
-    auto then = std::exchange(endThen_, {});
+    endWatch_.stop();
+    auto thens = std::exchange(endThens_, {});
+    std::function<void()> then;
+    if (!thens.empty())
+        then = [thens = std::move(thens)] {
+            for (const auto &t : thens)
+                t();
+        };
+    // Nothing of ours is awaited now: a stop ends whatever the unit does, repeated where it
+    // took one for an argument after all.
     beginStop(true, then ? 0 : endAnswered_, std::move(then), {});
+}
+
+void EcuLink::endAtUnknownArgument()
+{
+    // The unit may wait for an argument whose only safe completion is a byte it could also
+    // take for a command: any byte now could become that argument. Nothing more goes out
+    // until the user has switched the ignition off and on.
+    ending_ = false;
+    endWatch_.stop();
+    endThens_.clear();
+    ReadMode = kStopped;
+    answered();
+    setAwaitValue(true);
+    emit ignitionCycleNeeded();
+    // Connect and a close ask at the port's next opening; a window's end asks now.
+    if (!handingOver_ && !shuttingDown_)
+        QTimer::singleShot(0, this, [this] {
+            if (awaitValue_ && !handingOver_ && !shuttingDown_)
+                confirmIgnitionCycle();
+        });
 }
 
 void EcuLink::shutDown()
@@ -368,31 +484,30 @@ void EcuLink::shutDown()
         settle(kShutDownWaitMs);
     cancelEnd();
     ReadMode = kStopped;
-    // An end that did not finish in time sends nothing more: the unit may still wait for an
-    // argument, which any byte would complete.
+    // Nothing goes out after the close, whatever was waiting to run (a scan, a connect).
+    closedForGood_ = true;
     port_.setPortOpen(false);
     selected_ = false;
 }
 
 void EcuLink::abandonChain(std::function<void()> then)
 {
-    ending_ = false;
-    endWatch_.stop();
-    endThen_ = {};
-    beginStop(true, then ? 0 : kIdleEntry, std::move(then), {});
-}
-
-void EcuLink::stopExchange(std::function<void()> then)
-{
-    if (ending_) {
-        ending_ = false;
-        endWatch_.stop();
-        auto endThen = std::exchange(endThen_, {});
-        const int answered = endThen ? 0 : endAnswered_;
-        beginStop(true, answered, std::move(endThen), {});
+    if (handingOver_)
+        return;
+    if (!port_.portOpen())
+        return beginStop(true, then ? 0 : kIdleEntry, std::move(then), {}); // rests where the stop would lead
+    if (ending_ || stop_.active) {
+        endWith(then ? 0 : kIdleEntry, std::move(then));
         return;
     }
-    beginStop(true, 0, std::move(then), {});
+    // Even from a state that streams or rests: the chain broke, so the unit may be anywhere.
+    ending_ = true;
+    endThens_.clear();
+    if (then)
+        endThens_.push_back(std::move(then));
+    endAnswered_ = kIdleEntry;
+    endClock_.start();
+    advanceEnd();
 }
 
 bool EcuLink::isCommandByte(std::uint8_t byte) const
@@ -403,8 +518,8 @@ bool EcuLink::isCommandByte(std::uint8_t byte) const
             return true;
     if (memoryReadCommand != 0 && byte == memoryReadCommand)
         return true;
-    const auto romComm = convert::fromHex(settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")), 2);
-    return romComm && byte == std::uint8_t(*romComm);
+    const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
+    return byte == (romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9));
 }
 
 bool EcuLink::switchStream(int from, int to)
@@ -413,16 +528,6 @@ bool EcuLink::switchStream(int from, int to)
         return false;
     ReadMode = std::int16_t(to);
     return true;
-}
-
-void EcuLink::finishEnd()
-{
-    ending_ = false;
-    endWatch_.stop();
-    if (auto then = std::exchange(endThen_, {}))
-        then();
-    else
-        stopStream(endAnswered_);
 }
 
 void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid)
@@ -444,9 +549,11 @@ void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()>
     stop_.answered = answered;
     stop_.then = std::move(then);
     stop_.grid = grid;
+    stop_.clock.start();
     ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
     silent_.start(kStopAnswerWaitMs + 40 * byteTimeUs() / 1000);
-    sendByte(0x30);
+    if (!sendByte(0x30))
+        stopSilent(); // refused: the unit may wait for an argument (the end asks for an ignition cycle)
 }
 
 void EcuLink::stopBlock(const QByteArray &block)
@@ -458,6 +565,12 @@ void EcuLink::stopBlock(const QByteArray &block)
     stop_.last = std::uint8_t(block.back());
     const int frame = stop_.grid.frameBytes;
     stop_.lastOnGrid = frame > 0 && (stop_.grid.seen + lastIndex) % frame == 0;
+    if (stop_.clock.elapsed() > kStopLimitMs) {
+        // A unit that goes on sending whatever the stop: asked again, then left (bounded).
+        quiet_.stop();
+        stopSilent();
+        return;
+    }
     silent_.start();
     const bool answer = stop_.last == 0xCF || (stop_.argumentEchoes && stop_.last == 0x30);
     if (!answer) {
@@ -517,6 +630,7 @@ void EcuLink::stopSilent()
         stop_.position = 0;
         stop_.grid = {};
         stop_.last = 0;
+        stop_.clock.start();
         silent_.start();
         repeatStop();
         return;
@@ -555,7 +669,7 @@ void EcuLink::dispatchWatched(int state, QByteArray &block)
 
 bool EcuLink::echoFound(const QByteArray &receivedBlock, std::uint8_t expected)
 {
-    const bool found = g_standIn || receivedBlock.contains(char(expected));
+    const bool found = receivedBlock.contains(char(expected));
     g_answerSeen = g_answerSeen || found;
     return found;
 }
@@ -589,6 +703,15 @@ void EcuLink::handleBlock(QByteArray block)
 {
     if (!block.isEmpty())
         selected_ = true; // a unit answers on this line
+    expect_.received(block);
+    if (ending_) {
+        // The link completes the exchange itself: the chain's handlers see nothing of it.
+        if (debugLog_.isOpen())
+            debugLog_.writeReceived(block);
+        if (!expect_.awaitedAnswer())
+            advanceEnd();
+        return;
+    }
     if (stop_.active) {
         stopBlock(block);
         if (debugLog_.isOpen())

@@ -2,10 +2,12 @@
 #include "link/DebugLog.h"
 #include "link/FrameStream.h"
 #include "link/StreamWatch.h"
+#include "link/UnitExpectation.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/CommPort.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <array>
@@ -14,6 +16,7 @@
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 // The frames of a stream being stopped: `frameBytes` a frame (header included), and
 // how many bytes of the frame in flight the program has already seen. A stop answer
@@ -29,16 +32,17 @@ struct StreamGrid {
 //
 // The link owns its state: windows ask (start a chain, stop its stream, end it,
 // switch the stream between showing and logging) and the link decides what may
-// be sent in the state it is in. Every stop goes through stopStream(), every end
-// through endChain(), so no chain sends a command into a stream that is still
-// running, and no 0x30 reaches a unit that waits for an argument byte.
+// be sent in the state it is in. Every byte goes out through write(), which asks the
+// unit expectation: where a unit may wait for an argument, only the user's own planned
+// argument goes out. Every stop goes through stopStream(), every end through
+// endChain(): the link itself completes an exchange under way from its plan, never
+// the chain's handlers, and an end has one completion that every waiter sees.
 class EcuLink : public QObject {
     Q_OBJECT
 public:
     // What the unit does while the link is in a receive state.
     enum class StateKind {
         Awaiting,  // the program waits for an answer that completes an exchange
-        Argument,  // the program waits for an echo after which the unit waits for an argument byte
         Streaming, // the unit sends frames until 0x30
         Resting,   // nothing is awaited
     };
@@ -79,12 +83,30 @@ public:
     void wakeUpStarted() { selected_ = false; }
     // True once a unit has answered since the port opened or the last wake-up began.
     bool unitSelected() const { return selected_; }
-    // Threshold, read length 0, state, then the one byte. During a stop the byte waits
-    // until the stop is answered; while a chain ends, only an awaited argument goes out.
-    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold);
+    // Threshold, read length 0, state, then the one byte. A command that takes arguments
+    // names them (the user's register, address bytes, test code and value): they are the
+    // only bytes that may follow it. During a stop or an end the byte waits until the link
+    // is at rest; while Connect or a close hands the link over, a window's byte is refused.
+    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+                  std::vector<std::uint8_t> arguments = {});
     // Writes one byte as it stands (wake-up and step procedures set state and threshold themselves).
-    // Its answer is awaited from then on, unless the link rests.
-    void sendByte(std::uint8_t byte);
+    // Its answer is awaited from then on, unless the link rests. False when it did not go out.
+    bool sendByte(std::uint8_t byte);
+    // The one place a byte goes to the port: refused where the unit may wait for an argument
+    // that this byte is not, after the program's close, and until the user confirms an
+    // ignition cycle the link asked for.
+    bool write(std::uint8_t byte);
+    // A wake-up's byte (Connect, the unit-id scan): refused once the program is closing.
+    bool writeWakeUp(std::uint8_t byte);
+    const UnitExpectation &expectation() const { return expect_; }
+    // True while the unit may still wait for a value that the program could not send safely:
+    // nothing goes to the port until the user confirms that the ignition was switched off and on.
+    bool unitMayAwaitValue() const { return awaitValue_; }
+    // Asks the user to switch the ignition off and on; true when nothing stands in the way of
+    // using the port (confirmed, or no such wait).
+    bool confirmIgnitionCycle();
+    // True while Connect or a close ends the exchange to take the link over: windows' requests are refused.
+    bool handingOver() const { return handingOver_; }
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer();
     // True while an awaited answer is overdue (answerOverdue told so).
@@ -107,15 +129,7 @@ public:
     // Streams whose last bytes are read once the line has gone quiet, even short of the read
     // threshold: the last frame before a pause is shown and logged, not left in the device.
     void readTailsIn(std::initializer_list<int> states);
-    // A state whose kind depends on where the chain stands in it (one state that awaits
-    // first the echo of a code, after which the unit waits for a value, then the value's).
-    void setStateKind(int state, std::function<StateKind()> kind);
     StateKind stateKind(int state) const;
-    // What an ending chain sends when the answer awaited in `state` never comes: `step`
-    // sends a byte that is safe whatever the unit received and returns true; false: nothing
-    // goes out before the unit answers. Without a step an Argument state sends the chain's
-    // own next argument, unless it is a command byte, and any other state a stop.
-    void setAnswerLost(int state, std::function<bool()> step);
     std::int16_t state() const { return ReadMode; }
 
     // Stops the running stream with 0x30; the handler of `answered` then gets the stop
@@ -123,11 +137,12 @@ public:
     // (where a frame would begin, when the grid is known) and a quiet line after it.
     // A stop answer that never comes is asked for again, twice.
     void stopStream(int answered, FrameGrid grid = {});
-    // Ends whatever chain runs, the one safe way: an exchange whose unit waits for an
-    // argument byte completes first with the chain's own bytes (or, when its answer never
-    // comes, the state's answer-lost step sends them, or the chain is abandoned with
-    // fillers whose echoes are read as such); a stream is stopped as stopStream does.
-    // Then `then` runs; without one the link returns to the idle stream.
+    // Ends whatever chain runs, the one safe way: an exchange whose unit may wait for an
+    // argument completes with the planned arguments (the user's own), each after the answer
+    // to the byte before it or a bounded wait for it; where the next one is a command byte
+    // and the unit may not be waiting for it, nothing goes out and the user is asked for an
+    // ignition cycle. A stream is stopped as stopStream does. Then `then` runs; without one
+    // the link returns to the idle stream. Asked while an end runs, it follows that end.
     void endChain(std::function<void()> then = {});
     // The same, with the stop's answer going to the handler of `answered`, as stopStream does.
     void endChainInto(int answered);
@@ -135,14 +150,9 @@ public:
     // the unit and closes the port. Ends a settle that waits meanwhile.
     void shutDown();
     bool shuttingDown() const { return shuttingDown_; }
-    // Leaves a chain that broke (a missing echo): the unit may stream or wait for an
-    // argument, so 0x30 is repeated until the unit answers the stop; then `then`.
+    // Leaves a chain that broke (a missing or wrong echo): ends it as endChain does, the
+    // stop repeated until the unit answers it as a stop; then `then`.
     void abandonChain(std::function<void()> then = {});
-    // Ends the exchange under way with a stop, read as an argument where the unit still
-    // takes it for one: for an exchange the unit refused (it answered another byte than the
-    // echo), or one it completed without its answer reaching us. A chain that is ending goes
-    // on to its end from there; otherwise `then` runs after the stop.
-    void stopExchange(std::function<void()> then);
     // Whether a unit takes `byte` for a command when it waits for none (the memory-read
     // command byte included, and 0xFF, which begins a wake-up).
     bool isCommandByte(std::uint8_t byte) const;
@@ -176,6 +186,10 @@ public:
 
 signals:
     void progressChanged(int value);
+    // An end stopped short: the unit may still wait for a value (see unitMayAwaitValue).
+    void ignitionCycleNeeded();
+    // The user confirmed the ignition cycle: the port may be used again.
+    void ignitionCycleDone();
     // An awaited answer is overdue (true): the link keeps waiting for it. False when the
     // unit has answered after all, or the wait was ended (a stop, a close, a connect).
     void answerOverdue(bool overdue);
@@ -194,6 +208,7 @@ private:
         std::uint8_t last = 0;
         bool lastOnGrid = false;
         int retries = 0;
+        QElapsedTimer clock; // since the last 0x30 went out
     };
     void showOpenFailure(int number);
     void beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid);
@@ -204,9 +219,15 @@ private:
     // device short of the threshold are read now.
     void watchTail();
     void readTail();
-    void endWith(int answered, std::function<void()> then);
-    void answerLost();
-    void finishEnd();
+    void endWith(int answered, std::function<void()> then, bool fromLink = false);
+    // The next step of an end: wait (bounded) for the answer to the last byte, send the
+    // next planned argument, or stop.
+    void advanceEnd();
+    void finishEndWithStop();
+    // The end cannot go on safely: nothing more goes out until the user confirms an ignition cycle.
+    void endAtUnknownArgument();
+    void setAwaitValue(bool awaits);
+    std::uint8_t memoryReadByte() const;
     void cancelEnd();
     void dispatchNow(int state, QByteArray block);
     // Runs the state's handler; an answer it recognised (or any block of a stream) ends
@@ -220,6 +241,7 @@ private:
     QTimer quiet_;
     QTimer silent_;
     QTimer endWatch_;
+    QElapsedTimer endClock_; // since the last byte the end waits on went out
     QTimer answerWatch_;
     QTimer tailWatch_;
     int tailHeld_ = -1; // the bytes the device held at the last look, -1: not looked yet
@@ -228,13 +250,15 @@ private:
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;
     bool selected_ = false;
-    bool standIn_ = false;
     bool shuttingDown_ = false;
-    std::function<void()> endThen_;
+    bool closedForGood_ = false; // the program closed: nothing more goes out
+    bool handingOver_ = false;
+    bool awaitValue_ = false;
+    bool askingIgnition_ = false;
+    std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
     int endAnswered_ = kIdleEntry;
     std::unordered_map<int, StateKind> kinds_;
-    std::unordered_map<int, std::function<StateKind()>> positionKinds_;
-    std::unordered_map<int, std::function<bool()>> answerLost_;
+    UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
 
     CommPort port_;
     ReceiveDispatcher dispatcher_;

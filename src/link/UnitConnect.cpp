@@ -90,6 +90,9 @@ void UnitConnect::connectUnit(Unit unit)
     link_.closePort();
     if (closed_)
         return;
+    // A unit that may still wait for a value gets nothing before the user's ignition cycle.
+    if (!link_.confirmIgnitionCycle())
+        return;
     if (beforeWakeUp_)
         beforeWakeUp_(unit);
 
@@ -175,7 +178,7 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
     link_.ReadMode = state;
     link_.wakeUpStarted();
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id}) {
-        if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
+        if (closed_ || !link_.writeWakeUp(byte))
             return;
         if (!wait(300))
             return;
@@ -199,7 +202,7 @@ void UnitConnect::initHICAS()
         return;
     link_.wakeUpStarted();
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id, std::uint8_t(0xD0)}) {
-        if (closed_ || !link_.port().output(QByteArray(1, char(byte))))
+        if (closed_ || !link_.writeWakeUp(byte))
             return;
         if (!wait(100))
             return;

@@ -25,7 +25,8 @@ void UnitIdScan::stop()
 UnitIdScan::Burst UnitIdScan::sendBurst(std::uint8_t id)
 {
     for (const std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
-        if (!link_.port().output(QByteArray(1, char(byte))))
+        // Refused once the program closes, or while a unit may still wait for a value.
+        if (!link_.writeWakeUp(byte))
             return Burst::Failed;
         tick::WAITmS(kByteWait);
         if (stopped_)

@@ -45,28 +45,14 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
     : link_(link), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    // After 0x0A's echo the unit waits for the test code, after the code for its value,
-    // after 0x5A for the register: each of them goes out also while the chain ends, so no
-    // stop byte is ever taken for one (a 0x30 taken for the value would run the test with 48).
-    link_.setStateKind({kTestCommand, kListCommand}, EcuLink::StateKind::Argument);
-    link_.setStateKind(kTestBytes, [this] {
-        return last(link_) ? EcuLink::StateKind::Awaiting : EcuLink::StateKind::Argument;
-    });
-    // 0x0A's echo lost while the test ends: the link sends the user's own code (no command of
-    // the unit, so it is safe whether the unit waits for a code or never heard 0x0A). The
-    // code's echo lost: the value follows only that echo, so nothing goes out before the unit
-    // answers. The value's echo lost: the unit has its value, and a stop ends the test.
-    link_.setAnswerLost(kTestBytes, [this] {
-        if (!last(link_))
-            return false;
-        link_.stopExchange({});
-        return true;
-    });
     d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         link_.Counter = 0;
-        link_.sendData(0x0A, kTestCommand, 1);
+        // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
+        const auto &list = shared().ReqRegs;
+        if (list.size() >= 2)
+            link_.sendData(0x0A, kTestCommand, 1, {list[0], list[1]});
     });
     d.setHandler(kTestCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xF5))
@@ -90,7 +76,9 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
         // A repeated answer of 0x0A or of the stop says nothing of the code.
         if (std::all_of(block.begin(), block.end(), [](char c) { return quint8(c) == 0xF5 || quint8(c) == 0xCF; }))
             return;
-        link_.stopExchange([this] { requestDisplayList(); });
+        // Another answer than the code's: the unit may have refused it. The link completes the
+        // exchange the safe way (the user's value only where no command byte), then the list.
+        link_.abandonChain([this] { requestDisplayList(); });
     });
     d.setHandler(kListCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xA5))
@@ -104,7 +92,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
             return;
         if (!last(link_)) {
             ++link_.Counter;
-            link_.sendData(0x5A, kListCommand, 1);
+            link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs[link_.Counter]});
             return;
         }
         const auto threshold = convert::roundToByte(double((shared().StreamFrameLen + 2) * 2)).value_or(255);
@@ -140,5 +128,5 @@ void ActiveTestStates::requestDisplayList()
         return;
     }
     link_.Counter = 0;
-    link_.sendData(0x5A, kListCommand, 1);
+    link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs.front()});
 }

@@ -29,7 +29,6 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
     using namespace maptrace;
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({kReadStart, kReadHigh, kTraceStart, kTraceHigh}, EcuLink::StateKind::Argument);
     d.setHandler(kOpen, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;

@@ -21,6 +21,16 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 
 } // namespace
 
+void sendAddressRequest(EcuLink &link, ReceiveState state)
+{
+    const auto &list = shared().ReqRegs;
+    const std::size_t at = link.Counter;
+    std::vector<std::uint8_t> address;
+    if (at + 1 < list.size())
+        address = {list[at], list[at + 1]};
+    link.sendData(link.memoryReadCommand, std::uint8_t(state), 1, std::move(address));
+}
+
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing)
 {
@@ -66,8 +76,8 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
         } else {
-            link.sendData(link.memoryReadCommand, std::uint8_t(chain.command), 1);
             ++link.Counter;
+            sendAddressRequest(link, chain.command);
         }
     });
 }

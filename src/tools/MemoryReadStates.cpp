@@ -66,8 +66,6 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     registerOpening(kRomEntry, kRomDataWindow);
 
     link_.setStateKind({kAdrWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({kAdrWatchStart, kAdrWatchHigh, kRomFastStart, kRomFastHigh, kRomSlowStart, kRomSlowHigh},
-                       EcuLink::StateKind::Argument);
     registerChain({kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kAdrWatchStream, 10, false, false});
     registerChain({kRomFastStart, kRomFastHigh, kRomFastLow, kRomFastStream, 20, false, true});
     registerChain({kRomSlowStart, kRomSlowHigh, kRomSlowLow, kRomSlowStream, 6, true, true});

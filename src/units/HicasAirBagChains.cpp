@@ -15,13 +15,6 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     link_.setStateKind({kHicasStopped}, EcuLink::StateKind::Resting);
     // The last frame before a pause is shown and logged, not left short of the threshold.
     link_.readTailsIn({kHicasDisplay, kHicasLogging});
-    // After 0x0A the unit waits for the test register, then for its value; after 0x5A for the register.
-    link_.setStateKind({kHicasTestCommand, kHicasTestRegister, kAirBagPastCommand, kDiscNoCommand}, EcuLink::StateKind::Argument);
-    // A simulated-drive answer lost while the chain ends: the unit may wait for the test
-    // number or for its value, and the drive's own 01 is the one byte that is safe as
-    // either (a 0x30 there would run test 01 with 48; 01 is no command of the unit).
-    link_.setAnswerLost(kHicasTestCommand, [this] { ActTestHICAS2(); return true; });
-    link_.setAnswerLost(kHicasTestRegister, [this] { ActTestHICAS3(); return true; });
 
     onEach(kHicasCodesStop, 0xCF, &C::SelfDiagHICAS1);
     onEach(kHicasCodesCommand, 0x2E, &C::iniSelfDiagHICASstart);
@@ -106,13 +99,14 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     });
 }
 
-void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byte)
+void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments)
 {
     // A stop is answered only once the stream has really stopped; every other byte
     // goes through the link, which holds back a command while a chain is ending.
     if (byte == 0x30)
         return link_.stopStream(state);
-    link_.sendData(byte, std::uint8_t(state), std::uint8_t(threshold > 0 ? threshold : link_.port().rThreshold()));
+    link_.sendData(byte, std::uint8_t(state), std::uint8_t(threshold > 0 ? threshold : link_.port().rThreshold()),
+                   std::move(arguments));
 }
 
 void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
@@ -183,7 +177,7 @@ void HicasAirBagChains::iniDataLogHICASstart() { step(kHicasLogging, 22, 0xF0); 
 void HicasAirBagChains::stopDataHICAS() { step(kHicasStopped, 1, 0x30); }
 
 void HicasAirBagChains::stopDataActTestHICAS() { step(kHicasTestStop, 1, 0x30); }
-void HicasAirBagChains::ActTestHICAS1() { step(kHicasTestCommand, -1, 0x0A); }
+void HicasAirBagChains::ActTestHICAS1() { step(kHicasTestCommand, -1, 0x0A, {0x01, 0x01}); }
 void HicasAirBagChains::ActTestHICAS2() { step(kHicasTestRegister, -1, 0x01); }
 void HicasAirBagChains::ActTestHICAS3() { step(kHicasTestValue, -1, 0x01); }
 void HicasAirBagChains::ActTestHICASstart() { step(kHicasTestStream, 6, 0xF0); }
@@ -210,11 +204,11 @@ void HicasAirBagChains::sendClear(std::int16_t state)
 void HicasAirBagChains::ClearDiagAirBagstart() { step(kAirBagCleared, 50, 0xF0); }
 
 void HicasAirBagChains::stopDataSelfDiagAirBagPast() { step(kAirBagPastStop, 1, 0x30); }
-void HicasAirBagChains::SelfDiagAirBagPast1() { step(kAirBagPastCommand, -1, 0x5A); }
+void HicasAirBagChains::SelfDiagAirBagPast1() { step(kAirBagPastCommand, -1, 0x5A, {0xAB}); }
 void HicasAirBagChains::SelfDiagAirBagPast2() { step(kAirBagPastRegister, -1, 0xAB); }
 void HicasAirBagChains::iniSelfDiagAirBagPaststart() { step(kAirBagPastCodes, 54, 0xF0); }
 
 void HicasAirBagChains::stopDataDiscNoAirBag() { step(kDiscNoStop, 1, 0x30); }
-void HicasAirBagChains::DiscNoAirBag1() { step(kDiscNoCommand, -1, 0x5A); }
+void HicasAirBagChains::DiscNoAirBag1() { step(kDiscNoCommand, -1, 0x5A, {0xAC}); }
 void HicasAirBagChains::DiscNoAirBag2() { step(kDiscNoRegister, -1, 0xAC); }
 void HicasAirBagChains::iniDiscNoAirBagstart() { step(kDiscNo, 9, 0xF0); }

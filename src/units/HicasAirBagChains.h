@@ -145,7 +145,7 @@ public:
     void iniDiscNoAirBagstart();
 
 private:
-    void step(std::int16_t state, int threshold, std::uint8_t byte);
+    void step(std::int16_t state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments = {});
     // The clear command 0xC1, noting whether it went out.
     void sendClear(std::int16_t state);
     // A reply state: the next step once when the block holds the awaited byte.

@@ -224,7 +224,13 @@ private slots:
         } else {
             QFAIL("unexpected window");
         }
-        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        // The lost line, told once. Pulled in the middle of a request, the unit may still wait
+        // for its argument: Connect asked for the ignition cycle first (answered OK).
+        std::size_t lost = 0;
+        for (const RecordedMessage &m : env.messages->messages)
+            if (m.text != langText(texts::LinkIgnitionCycle))
+                ++lost;
+        QCOMPARE(lost, std::size_t(1));
     }
 
     // A ROM read under way when the line goes: the read ends with the bytes it has on disk.

@@ -21,8 +21,10 @@
 // or Connect ends the wait cleanly.
 namespace {
 
-const QString kMainText = "No answer from the unit. Still waiting: Connect starts afresh.";
-const QString kWindowText = "No answer from the unit. Still waiting: Stop or closing the window ends the wait.";
+const QString kMainText = "No answer from the unit. Still waiting for it: Connect ends the wait and says whether the "
+                          "ignition must be switched off and on.";
+const QString kWindowText = "No answer from the unit. Still waiting for it: Stop, closing the window or Connect ends "
+                            "the wait and says whether the ignition must be switched off and on.";
 
 struct Program {
     Program()

@@ -1,6 +1,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "lang/Texts.h"
+#include "display/LiveDataStates.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -19,6 +21,7 @@
 #include "units/ui/AirBagCodesWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +32,9 @@
 // Connect (each unit), STOP, the window's close and the main window's close pressed in the
 // states of each command chain, with the answer that ends the state late (a slow line) or
 // lost: from the units' transcript, no test ran, no code was cleared and no memory was read
-// other than what the user asked for. A window of one unit never commands another.
+// other than what the user asked for, every action ended, and Connect works afterwards
+// (after the ignition cycle where the program asked for one). A window of one unit never
+// commands another.
 
 namespace {
 
@@ -94,6 +99,68 @@ const QString kTestWindow = ActiveTestStates::kWindow;
 // The unit runs a test on a stop byte or a wake-up's 0xFF taken for its code, as on any other.
 const QString kAdjust = QStringLiteral("30,80-8F,FF");
 
+// Addresses with command bytes among them: a byte the unit takes for an argument must be
+// the user's own, and one it might take for a command goes out only where it is certain.
+void watchAddresses(const char *a1, const char *a2, const char *a3)
+{
+    settings::write("AdrWatch", "Address1", a1);
+    settings::write("AdrWatch", "Address2", a2);
+    settings::write("AdrWatch", "Address3", a3);
+}
+
+QStringList reads(int from, int to)
+{
+    QStringList list;
+    for (int a = from; a <= to; ++a)
+        list << QStringLiteral("memory read ") + QStringLiteral("%1").arg(a, 4, 16, QLatin1Char('0')).toUpper();
+    return list;
+}
+
+bool openRomRead(Program &p, const QString &folder, const QString &start, const QString &end)
+{
+    p.main.controls().button(Button::RomData)->click();
+    if (!waitFor([] { return window<RomReadWindow>(memread::kRomDataWindow) != nullptr; }))
+        return false;
+    auto *w = window<RomReadWindow>(memread::kRomDataWindow);
+    // A fresh file each time: the read asks before it replaces one (or a .part) an earlier row left.
+    QFile::remove(folder + "/rom.bin");
+    QFile::remove(folder + "/rom.bin.part");
+    w->txtPath()->setText(folder + "/rom.bin");
+    w->txtStart()->setText(start);
+    w->txtEnd()->setText(end);
+    return true;
+}
+
+bool openWatch(Program &p)
+{
+    p.main.controls().button(Button::AdrWatch)->click();
+    return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
+}
+
+// Waits until no byte has reached the units for a while (a few dozen byte times and
+// longer than any late answer the units still owe), with the link at rest: whatever the
+// action still sends has been sent. Reads only what the trace gained since the last look.
+bool lineSettled(const QString &trace, const EcuLink &link, int quietMs = 1100)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    qint64 offset = f.size();
+    QElapsedTimer still;
+    still.start();
+    return waitFor([&] {
+        f.seek(offset);
+        const QByteArray gained = f.readAll();
+        const qsizetype lastLine = gained.lastIndexOf('\n');
+        if (lastLine >= 0) {
+            offset += lastLine + 1;
+            if (gained.left(lastLine).contains(" RX "))
+                still.restart();
+        }
+        return !link.ending() && still.elapsed() >= quietMs;
+    });
+}
+
 // The line of the trace where the next wake-up begins (its first 0xFF received), from `from` on.
 int wakeUpLine(const QString &trace, int from)
 {
@@ -131,35 +198,43 @@ const QList<Chain> &chains()
          {},
          {"hicas test 01 01"}},
         {"ROM read", Unit::Engine, memread::kRomDataWindow,
-         [](Program &p, const QString &folder) {
-             p.main.controls().button(Button::RomData)->click();
-             if (!waitFor([] { return window<RomReadWindow>(memread::kRomDataWindow) != nullptr; }))
-                 return false;
-             auto *w = window<RomReadWindow>(memread::kRomDataWindow);
-             // A fresh file each time: the read asks before it replaces one (or a .part) an earlier row left.
-             QFile::remove(folder + "/rom.bin");
-             QFile::remove(folder + "/rom.bin.part");
-             w->txtPath()->setText(folder + "/rom.bin");
-             w->txtStart()->setText("1000");
-             w->txtEnd()->setText("100F");
-             return true;
-         },
+         [](Program &p, const QString &folder) { return openRomRead(p, folder, "1000", "100F"); },
          [](Program &) { window<RomReadWindow>(memread::kRomDataWindow)->startRead(); },
          {},
-         [] {
-             QStringList reads;
-             for (int a = 0x1000; a <= 0x100F; ++a)
-                 reads << QStringLiteral("memory read ") + QStringLiteral("%1").arg(a, 4, 16, QLatin1Char('0')).toUpper();
-             return reads;
-         }()},
+         reads(0x1000, 0x100F)},
+        // The high byte F0 starts a stream where the unit is at rest.
+        {"ROM read 12F0", Unit::Engine, memread::kRomDataWindow,
+         [](Program &p, const QString &folder) { return openRomRead(p, folder, "12F0", "12FF"); },
+         [](Program &) { window<RomReadWindow>(memread::kRomDataWindow)->startRead(); },
+         {},
+         reads(0x12F0, 0x12FF)},
+        // The high byte 5A requests a register where the unit is at rest.
+        {"ROM read 5A30", Unit::Engine, memread::kRomDataWindow,
+         [](Program &p, const QString &folder) { return openRomRead(p, folder, "5A30", "5A3F"); },
+         [](Program &) { window<RomReadWindow>(memread::kRomDataWindow)->startRead(); },
+         {},
+         reads(0x5A30, 0x5A3F)},
         {"address watch", Unit::Engine, memread::kAdrWatchWindow,
-         [](Program &p, const QString &) {
-             p.main.controls().button(Button::AdrWatch)->click();
-             return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
-         },
+         [](Program &p, const QString &) { return openWatch(p); },
          [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
          [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
          {"memory read 0012", "memory read 1234", "memory read 00FF"}},
+        {"address watch F0F0 5A5A FFFF", Unit::Engine, memread::kAdrWatchWindow,
+         [](Program &p, const QString &) {
+             watchAddresses("F0F0", "5A5A", "FFFF");
+             return openWatch(p);
+         },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
+         {"memory read F0F0", "memory read 5A5A", "memory read FFFF"}},
+        {"address watch F00A 5AC1 0AF0", Unit::Engine, memread::kAdrWatchWindow,
+         [](Program &p, const QString &) {
+             watchAddresses("F00A", "5AC1", "0AF0");
+             return openWatch(p);
+         },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
+         {"memory read F00A", "memory read 5AC1", "memory read 0AF0"}},
         {"engine clear", Unit::Engine, SelfDiagStates::kWindow,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::SelfDiag)->click();
@@ -235,6 +310,15 @@ private slots:
             {"address watch", "@C9", false, memread::kAdrWatchStart, -1},
             {"address watch", "@C9", true, memread::kAdrWatchStart, -1},
             {"address watch", "@12", false, memread::kAdrWatchLow, -1},
+            // Command bytes among the user's address bytes, the answers 1 s late or lost.
+            {"address watch F0F0 5A5A FFFF", "@C9", false, memread::kAdrWatchStart, -1},
+            {"address watch F0F0 5A5A FFFF", "@C9", true, memread::kAdrWatchStart, -1},
+            {"address watch F0F0 5A5A FFFF", "@F0", false, memread::kAdrWatchHigh, -1},
+            {"address watch F00A 5AC1 0AF0", "@F0", true, memread::kAdrWatchHigh, -1},
+            {"address watch F00A 5AC1 0AF0", "@5A", true, memread::kAdrWatchHigh, -1},
+            {"ROM read 12F0", "@12", true, memread::kRomFastHigh, -1},
+            {"ROM read 12F0", "@C9", false, memread::kRomFastStart, -1},
+            {"ROM read 5A30", "@C9", true, memread::kRomFastStart, -1},
             {"engine clear", "@C1", false, SelfDiagStates::kClearCommand, -1},
             {"engine clear", "@C1", true, SelfDiagStates::kClearCommand, -1},
         };
@@ -269,12 +353,22 @@ private slots:
                       "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
         QVERIFY(sim.ready());
 
+        // Where the program asks for an ignition cycle, the user does it, then answers OK.
+        bool askedIgnition = false;
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle)) {
+                askedIgnition = true;
+                sim.command("ignition");
+            }
+            return msgbox::Answer::Ok;
+        };
         QList<Action> actions{Action::Connect, Action::ConnectHicas, Action::ConnectAirBag, Action::CloseWindow,
                               Action::CloseMain};
         if (c.stop)
             actions.insert(3, Action::Stop);
         for (Action action : actions) {
             const QString what = actionName(action);
+            askedIgnition = false;
             Program p;
             p.connect(c.unit);
             QVERIFY2(waitFor([&] { return p.identified(c.unit); }), qPrintable(what));
@@ -291,6 +385,7 @@ private slots:
             // What was held back is held back now; what follows is answered as usual.
             QVERIFY(sim.answersNormal());
             int checkedUpTo = -1; // the units' own connect after a Connect is not the chain's
+            qsizetype closedAt = -1;
             switch (action) {
             case Action::Connect:
             case Action::ConnectHicas:
@@ -315,22 +410,138 @@ private slots:
                 break;
             case Action::CloseWindow:
                 feature::find(c.window)->close();
-                QVERIFY2(waitFor([&] { return !p.link().ending() && p.identified(c.unit); }),
+                QVERIFY2(waitFor([&] { return !p.link().ending() && (p.identified(c.unit) || askedIgnition); }),
                          qPrintable(what + QStringLiteral(": state %1").arg(p.link().ReadMode)));
                 break;
             case Action::CloseMain:
                 p.main.close(); // returns with the port closed
                 QVERIFY(!p.link().port().portOpen());
+                closedAt = SimUnits::received(trace).size();
                 break;
             }
-            tick::WAITmS(1500); // anything still to come reaches the unit by now
+            QVERIFY2(lineSettled(trace, p.link()), qPrintable(what)); // what the action still sends has gone out
+            if (closedAt >= 0) // nothing goes out after the close, whatever was waiting to run
+                QCOMPARE(SimUnits::received(trace).size(), closedAt);
             QVERIFY(sim.answersNormal());
             QStringList done = SimUnits::actions(trace, mark);
             if (checkedUpTo > 0)
                 done = SimUnits::actions(trace, mark).mid(0, done.size() - SimUnits::actions(trace, checkedUpTo).size());
             for (const QString &d : done)
                 QVERIFY2(c.allowed.contains(d), qPrintable(what + ": " + done.join(", ")));
+            // Connect works afterwards: after the ignition cycle where the program asked for one.
+            if (askedIgnition && action != Action::CloseMain) {
+                p.connect(c.unit);
+                QVERIFY2(waitFor([&] { return p.identified(c.unit); }), qPrintable(what + ": Connect after the ignition cycle"));
+            }
         }
+        // The last close may have left the fact for the next start: it asks, then connects.
+        Program next;
+        next.connect(c.unit);
+        QVERIFY(waitFor([&] { return next.identified(c.unit); }));
+        QCOMPARE(settings::read("Comms", "UnitMayAwaitValue") == "1", false);
+    }
+
+    // A window's button or close a few milliseconds after Connect, while Connect ends the old
+    // exchange: Connect still returns connected, and the unit did nothing the user did not ask.
+    void windowDuringConnect_data()
+    {
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<int>("delayMs");
+        for (int ms : {0, 6, 40}) {
+            QTest::newRow(qPrintable(QStringLiteral("address watch STOP %1 ms after").arg(ms))) << "address watch" << ms;
+            QTest::newRow(qPrintable(QStringLiteral("data display closed %1 ms after").arg(ms))) << "data display" << ms;
+        }
+    }
+    void windowDuringConnect()
+    {
+        QFETCH(QString, chain);
+        QFETCH(int, delayMs);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
+                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        QVERIFY(sim.ready());
+        Program p;
+        p.connect(Unit::Engine);
+        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+        const bool watch = chain == "address watch";
+        const QString name = watch ? memread::kAdrWatchWindow : QStringLiteral("ClassicDataDisplay");
+        if (watch) {
+            QVERIFY(openWatch(p));
+            window<AddressWatchWindow>(name)->start();
+            QVERIFY(waitFor([&] { return p.link().ReadMode == memread::kAdrWatchStream; }));
+        } else {
+            p.main.controls().button(Button::DataDisplay)->click();
+            QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }));
+        }
+        const int mark = SimUnits::traceLines(trace);
+        bool connectReturned = false;
+        QTimer::singleShot(0, &p.main, [&] {
+            p.connect(Unit::Engine);
+            connectReturned = true;
+        });
+        QTimer::singleShot(delayMs, &p.main, [&] {
+            if (QWidget *w = feature::find(name)) {
+                if (watch)
+                    window<AddressWatchWindow>(name)->stop();
+                else
+                    w->close();
+            }
+        });
+        QVERIFY(waitFor([&] { return connectReturned && p.identified(Unit::Engine); }));
+        QVERIFY(lineSettled(trace, p.link()));
+        for (const QString &d : SimUnits::actions(trace, mark))
+            QVERIFY2(d == "memory read 0012" || d == "memory read 1234" || d == "memory read 00FF", qPrintable(d));
+        // Connect works again, and so does the function.
+        p.connect(Unit::Engine);
+        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+    }
+
+    // STOP, then START a fraction of a second later: the second start waits for the end of
+    // the first exchange; the unit runs only the user's test, and STOP and the close still work.
+    void stopThenStart_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("unitLateMs"); // each answer this late
+        QTest::newRow("START 60 ms after STOP") << 60 << 0;
+        QTest::newRow("START 1 s after STOP, a slow unit") << 1000 << 30;
+    }
+    void stopThenStart()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(int, unitLateMs);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
+                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        QVERIFY(sim.ready());
+        Program p;
+        p.connect(Unit::Engine);
+        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+        p.main.controls().button(Button::DataDisplay)->click();
+        QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }));
+        QVERIFY(chain("active test").open(p, env.folder()));
+        auto *w = window<ActiveTestWindow>(kTestWindow);
+        const int mark = SimUnits::traceLines(trace);
+        if (unitLateMs > 0) {
+            QVERIFY(sim.command(QStringLiteral("late-ms %1").arg(unitLateMs)));
+            QVERIFY(sim.command("late @5A @0A @30 @00 @01 @82 @05 test-code test-value"));
+        }
+        w->startButton(kBaseTiming)->click();
+        QVERIFY(waitFor([&] { return SimUnits::testsRun(trace, mark).size() == 1; }));
+        w->stopButton(kBaseTiming)->click();
+        QTimer::singleShot(delayMs, w, [w] { w->startButton(kBaseTiming)->click(); });
+        QVERIFY(waitFor([&] { return SimUnits::testsRun(trace, mark).size() >= 2; }));
+        QVERIFY(lineSettled(trace, p.link()));
+        w->stopButton(kBaseTiming)->click();
+        QVERIFY(lineSettled(trace, p.link()));
+        w->close();
+        QVERIFY(lineSettled(trace, p.link()));
+        QVERIFY(sim.answersNormal());
+        for (const QString &d : SimUnits::actions(trace, mark))
+            QVERIFY2(d == "test 82 05" || d == "test 82 00", qPrintable(SimUnits::actions(trace, mark).join(", ")));
+        // The display's stream runs again.
+        QVERIFY(waitFor([&] { return p.link().ReadMode == LiveDataStates::kShowing; }));
     }
 
     // Each window left open across a Connect to another unit: it is closed, and the new unit

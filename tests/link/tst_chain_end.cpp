@@ -47,11 +47,13 @@ private slots:
         QCOMPARE(line.sent(), hex("30"));
     }
 
-    // Ending where the unit waits for an argument: the exchange completes with the chain's own
-    // bytes, never a stop byte the unit would take for the argument (a register read nobody
-    // asked for), and never a command in between. When the answer never comes, the chain's
-    // own argument goes out as if answered, unless it is a command byte: then nothing goes out
-    // before the unit answers. Then the chain's follow-up runs.
+    // Ending where the unit may wait for an argument: the link completes the exchange with the
+    // register the chain planned, never a stop byte the unit would take for the argument (a
+    // register read nobody asked for), and never the chain's next command. When the answer
+    // never comes, the register goes out all the same unless it is a command byte: then
+    // nothing more goes out, and the user is asked to switch the ignition off and on (the
+    // fact kept with the settings). After the register a stop leaves the unit at rest, and
+    // the chain's follow-up runs.
     void endWhereTheUnitWaitsForAnArgument_data()
     {
         QTest::addColumn<int>("reg");
@@ -59,11 +61,13 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("ends");
         // The late echo of 0x5A, then of the register: the register goes out, 0xF0 does not.
-        QTest::newRow("late echo") << 0x0C << true << hex("0C") << true;
+        QTest::newRow("late echo") << 0x0C << true << hex("5A 0C 30") << true;
         // No echo ever: the register itself after the wait for the echo, then its echo ends it.
-        QTest::newRow("no echo") << 0x0C << false << hex("0C") << true;
+        QTest::newRow("no echo") << 0x0C << false << hex("5A 0C 30") << true;
+        // The echo late, and the register a command byte: certain once the echo came.
+        QTest::newRow("late echo, register a command byte") << 0x0A << true << hex("5A 0A 30") << true;
         // No echo ever, and the register is a command byte (0x0A starts a test): nothing.
-        QTest::newRow("no echo, register a command byte") << 0x0A << false << QByteArray() << false;
+        QTest::newRow("no echo, register a command byte") << 0x0A << false << hex("5A") << false;
     }
     void endWhereTheUnitWaitsForAnArgument()
     {
@@ -75,7 +79,7 @@ private slots:
         PtyLine line;
         EcuLink link;
         QVERIFY(line.open(link.port()));
-        link.setStateKind({LiveDataStates::kDisplayCommand}, EcuLink::StateKind::Argument);
+        env.messages->answer = msgbox::Answer::Cancel;
         link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xA5))
                 link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
@@ -84,26 +88,34 @@ private slots:
             if (EcuLink::echoFound(block, std::uint8_t(reg)))
                 link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
-        link.ReadMode = LiveDataStates::kDisplayCommand;
-        link.port().setRThreshold(1);
+        link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {std::uint8_t(reg)});
+        QVERIFY(waitFor([&] { return line.sent() == hex("5A"); }, 2000));
         bool ended = false;
         link.endChain([&] { ended = true; });
-        QCOMPARE(line.sent(), QByteArray()); // nothing yet: the unit may wait for the register
+        QCOMPARE(line.sent(), hex("5A")); // nothing yet: the unit may wait for the register
         if (echoOfCommand)
             line.reply(hex("A5"));
-        if (sent.isEmpty()) {
-            tick::WAITmS(2000); // well past the wait for the echo: still nothing
-            QCOMPARE(line.sent(), QByteArray());
-            QVERIFY(link.ending());
+        if (!ends) {
+            QVERIFY(waitFor([&] { return !link.ending(); }, 5000));
+            QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 2000));
+            QCOMPARE(line.sent(), sent);
             QVERIFY(!ended);
+            QVERIFY(link.unitMayAwaitValue());
+            QCOMPARE(settings::read(QStringLiteral("Comms"), QStringLiteral("UnitMayAwaitValue")), QStringLiteral("1"));
+            // Nothing goes out before the user confirms: not a stop, not a wake-up.
+            link.stopStream(EcuLink::kIdleEntry);
+            QVERIFY(!link.write(0xFF));
+            QCOMPARE(line.sent(), sent);
             return;
         }
-        QVERIFY(waitFor([&] { return line.sent().size() == 1; }, 3000));
+        QVERIFY(waitFor([&] { return line.sent().size() == 2; }, 3000));
         line.reply(QByteArray(1, char(reg)));
+        QVERIFY(waitFor([&] { return line.sent().size() == 3; }, 3000));
+        line.reply(hex("CF"));
         QVERIFY(waitFor([&] { return ended; }, 3000));
         QCOMPARE(line.sent(), sent);
-        QCOMPARE(ended, ends);
         QVERIFY(!link.ending());
+        QVERIFY(!link.unitMayAwaitValue());
     }
 };
 

@@ -294,7 +294,9 @@ private slots:
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, std::uint8_t(unit)));
         rec.received.clear();
-        link.sendData(std::uint8_t(command), 200, 1);
+        // A command that takes arguments goes out only with the ones it will get.
+        const std::vector<std::uint8_t> arguments(std::size_t(UnitExpectation::argumentCount(std::uint8_t(command), 0xC9)), 0x0C);
+        link.sendData(std::uint8_t(command), 200, 1, arguments);
         QVERIFY2(waitFor([&] { return rec.received.contains(char(answer)); }),
                  qPrintable(rec.received.toHex(' ')));
     }
@@ -321,7 +323,7 @@ private slots:
         link.dispatcher().setHandler(201, [&](QByteArray &block) {
             stopBlock += block;
             if (EcuLink::echoFound(block, 0xCF))
-                link.sendData(0x5A, 202, 1);
+                link.sendData(0x5A, 202, 1, {0x0C});
         });
         link.dispatcher().setHandler(202, [&](QByteArray &block) { advanced = EcuLink::echoFound(block, 0xA5); });
         link.sendData(0x30, 201, 1);

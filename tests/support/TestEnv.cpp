@@ -10,6 +10,8 @@ msgbox::Answer MessageRecorder::show(const QString &text, const QString &title, 
                                      msgbox::Icon icon)
 {
     messages.push_back({text, title, buttons, icon});
+    if (respond)
+        return respond(messages.back());
     return answer;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
                         msgbox::Icon icon) override;
     std::vector<RecordedMessage> messages;
     msgbox::Answer answer = msgbox::Answer::Ok;
+    // When set, answers in place of `answer` (a test that acts as the user before answering).
+    std::function<msgbox::Answer(const RecordedMessage &)> respond;
 };
 
 // A fresh settings store in a temporary folder, a message recorder and fresh

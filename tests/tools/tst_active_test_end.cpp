@@ -79,10 +79,10 @@ const Case kCases[] = {
     {"0x5A's echo late", "@5A", false, T::kListCommand, -1, true},
     {"0x5A's echo 1 s late", "@5A", false, T::kListCommand, -1, true, 1000},
     {"register's echo late", "@00", false, T::kListEcho, -1, true},
-    // Last, since the unit is left waiting: it took the code and waits for the value, but
-    // without the code's echo nothing says so. The value would be a command to a unit that
-    // refused the code, a stop byte would be the value: nothing goes out.
-    {"code's echo lost", "test-code", true, T::kTestBytes, 0, false},
+    // The unit took the code and waits for the value, but without the code's echo nothing
+    // says so: a stop byte would be the value. The user's own value is no command byte, so it
+    // is harmless to a unit that refused the code: it goes out, then the stop.
+    {"code's echo lost", "test-code", true, T::kTestBytes, 0, true},
 };
 
 } // namespace
@@ -128,20 +128,6 @@ private slots:
                 QVERIFY(waitFor([&] { return !rig.activeTest(); }));
             } else {
                 w->stopButton(kBaseTiming)->click();
-            }
-            if (c.state == T::kTestBytes && c.counter == 0 && c.lost) {
-                // The code may still be on its way to the unit: count from its arrival.
-                QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0x82)); }));
-                const qsizetype sent = SimUnits::received(trace).size();
-                tick::WAITmS(2500); // well past the wait for the answer
-                QCOMPARE(SimUnits::received(trace).size(), sent);
-                QVERIFY(rig.link().ending());
-                QVERIFY2(SimUnits::testsRun(trace, mark).isEmpty(), qPrintable(name));
-                // Closing the program sends nothing either, and ends within its bound.
-                rig.window.close();
-                QVERIFY(!rig.link().port().portOpen());
-                QCOMPARE(SimUnits::received(trace).size(), sent);
-                break;
             }
             // STOP restarts the display registers' stream (left running, no display open); a
             // close returns to the idle stream.

@@ -635,13 +635,14 @@ private slots:
         QTest::newRow("test stream") << int(C::kHicasTestStream) << false << none << none << 1;
         QTest::newRow("display") << int(C::kHicasDisplay) << true << none << none << 0;
         // Closed while the unit's echoes are late: the register and value complete the
-        // exchange, the test stream never starts; the display's stream resumes (9F).
-        QTest::newRow("test from the display, waiting") << int(C::kHicasTestCommand) << true << hex("F5 01 01") << hex("01 01 9F") << 0;
-        QTest::newRow("test from idle, waiting") << int(C::kHicasTestCommand) << false << hex("F5 01 01") << hex("01 01") << 1;
+        // exchange, the test stream never starts; a stop leaves the unit at rest, then the
+        // display's stream resumes (9F).
+        QTest::newRow("test from the display, waiting") << int(C::kHicasTestCommand) << true << hex("F5 01 01 CF") << hex("0A 01 01 30 9F") << 0;
+        QTest::newRow("test from idle, waiting") << int(C::kHicasTestCommand) << false << hex("F5 01 01 CF") << hex("0A 01 01 30") << 1;
         // The echoes never come: the drive's own register and value, the only bytes safe as
         // whichever of them the unit waits for (a stop taken for the value would run the
         // test with 0x30), then stops and the reconnect.
-        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("01 01 30 30 30") << 1;
+        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("0A 01 01 30 30 30") << 1;
         QTest::newRow("idle, no test run") << int(ConnectStates::kHicasIdle) << false << none << none << 1;
         QTest::newRow("logging only") << int(C::kHicasLogging) << false << none << none << 0;
     }
@@ -663,7 +664,10 @@ private slots:
         QVERIFY(line.open(link.port()));
         HicasActiveTestWindow w(nullptr, &units);
         w.show();
-        link.ReadMode = std::int16_t(state);
+        if (state == HicasAirBagChains::kHicasTestCommand)
+            units.chains().ActTestHICAS1(); // the test's request is on its way
+        else
+            link.ReadMode = std::int16_t(state);
         link.port().setRThreshold(1); // the test step's echoes are read byte by byte
         shared().ActTestHICAS = actTest;
         QTest::keyClick(&w, Qt::Key_Escape);
@@ -673,7 +677,8 @@ private slots:
         QByteArray wire;
         for (qsizetype k = 0; k < late.size(); ++k) {
             line.reply(late.mid(k, 1));
-            QVERIFY(waitFor([&] { return (wire += sentAfter(line, 5)).size() > k || k + 1 == late.size(); }, 3000));
+            // The request's own 0A is on the wire before the first answer.
+            QVERIFY(waitFor([&] { return (wire += sentAfter(line, 5)).size() > k + 1 || k + 1 == late.size(); }, 3000));
         }
         QVERIFY2(waitFor([&] { return (wire += sentAfter(line, 5)) == sent && count == reconnects; }, 10000),
                  qPrintable(wire.toHex(' ') + QStringLiteral(", %1 reconnects").arg(count)));

@@ -1505,6 +1505,17 @@ void Simulator::control(const std::string& line)
         if (ok) cfg_.duplicateGapMs = ms;
     } else if (cmd == "close") {
         closeLine("close command");
+    } else if (cmd == "ignition") {
+        // Ignition off and on: every unit starts afresh, asleep, waiting for nothing.
+        streaming_ = false;
+        out_.clear();
+        held_.clear();
+        unit_ = Unit::None;
+        expect_ = Expect::Command;
+        ffRun_ = 0;
+        requests_.clear();
+        adjustValues_ = {};
+        traceNote("ignition cycle: every unit reset");
     } else if (cmd == "value") {
         // Several pairs change together: no frame shows only some of them.
         std::vector<std::pair<int, int>> pairs;

@@ -162,6 +162,11 @@ void MainWindow::connectControls()
     auto *activity = new PacedProgress(layout_.progressBar1(), this);
     connect(&link_, &EcuLink::progressChanged, activity, &PacedProgress::setValue);
     connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
+    connect(&link_, &EcuLink::ignitionCycleNeeded, this, &MainWindow::unitMayAwaitValue);
+    connect(&link_, &EcuLink::ignitionCycleDone, this, [this] {
+        if (statusBar()->currentMessage() == langText(texts::LinkIgnitionNeeded))
+            statusBar()->clearMessage();
+    });
     connect(&link_, &EcuLink::answerOverdue, this, &MainWindow::showNoAnswer);
     connect(&link_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);
 }
@@ -319,6 +324,19 @@ void MainWindow::linkLost()
     const int number = link_.port().commPort();
     msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+}
+
+void MainWindow::unitMayAwaitValue()
+{
+    if (unloaded_)
+        return;
+    // Nothing goes to the unit until the user has switched the ignition off and on: no
+    // function may start, and the status bar says what to do.
+    linkloss::disableUnitFunctions(*this);
+    shared().connected = false;
+    setEcuNo(kNoPartNumber);
+    setEcuNoHICAS(kNoPartNumber);
+    statusBar()->showMessage(langText(texts::LinkIgnitionNeeded));
 }
 
 void MainWindow::showNoAnswer(bool overdue)

@@ -71,6 +71,8 @@ private:
     void shutDown();
     // The line failed: say so once, switch the unit functions off, let windows end their work.
     void linkLost();
+    // An end stopped short where the unit may still wait for a value: it is no longer usable.
+    void unitMayAwaitValue();
     // Closes the unit function windows left open through a lost line: their chains died
     // with it. With the port still shut their closing sends nothing and reconnects nothing,
     // and the new connection starts with every function window closed.

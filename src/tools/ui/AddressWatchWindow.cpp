@@ -7,6 +7,7 @@
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "tools/MemoryReadChain.h"
 #include "tools/HexAddress.h"
 
 #include <QCloseEvent>
@@ -167,7 +168,7 @@ void AddressWatchWindow::iniAdrWatch()
     shared().ReqRegs = memread::requestList({adr_[0], adr_[1], adr_[2]});
     link_->Counter = 0;
     link_->memoryReadCommand = *command;
-    link_->sendData(link_->memoryReadCommand, memread::kAdrWatchStart, 1);
+    sendAddressRequest(*link_, memread::kAdrWatchStart);
 }
 
 void AddressWatchWindow::getAdrWatch(const QByteArray &receivedBlock)

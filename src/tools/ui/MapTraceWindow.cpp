@@ -6,6 +6,7 @@
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "tools/MemoryReadChain.h"
 #include "tools/ui/MapPresetsDialog.h"
 
 #include <QCloseEvent>
@@ -131,10 +132,10 @@ EcuLink *MapTraceWindow::link() const
     return link_.data();
 }
 
-void MapTraceWindow::send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold)
+void MapTraceWindow::requestAddresses(ReceiveState state)
 {
     if (EcuLink *l = link())
-        l->sendData(byte, state, threshold);
+        sendAddressRequest(*l, state);
 }
 
 bool MapTraceWindow::wideBandInUse() const
@@ -245,7 +246,7 @@ void MapTraceWindow::sendComm()
     shared().ReqRegs = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
     ++curAdr_;
     l->Counter = 0;
-    send(l->memoryReadCommand, maptrace::kReadStart, 1);
+    requestAddresses(maptrace::kReadStart);
 }
 
 void MapTraceWindow::getMap(const QByteArray &receivedBlock)
@@ -284,7 +285,7 @@ void MapTraceWindow::iniMapTrace()
     shared().ReqRegs = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
                                                 addresses_[mappresets::TPmsb]});
     l->Counter = 0;
-    send(l->memoryReadCommand, maptrace::kTraceStart, 1);
+    requestAddresses(maptrace::kTraceStart);
 }
 
 void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)

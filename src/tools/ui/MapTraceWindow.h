@@ -58,7 +58,7 @@ protected:
 private:
     void setCaptions();
     void paintCell(int index, const mapgrid::Rgb &colour);
-    void send(std::uint8_t byte, std::uint8_t state, std::uint8_t threshold);
+    void requestAddresses(ReceiveState state);
     EcuLink *link() const;
     bool wideBandInUse() const;
 

@@ -7,6 +7,7 @@
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "tools/MemoryReadChain.h"
 #include "tools/HexAddress.h"
 
 #include <QCloseEvent>
@@ -262,7 +263,7 @@ void RomReadWindow::sendCommFast()
     prgBar_->setValue(curAdr - 1 - startAdr);
     progressed();
     link_->Counter = 0;
-    link_->sendData(link_->memoryReadCommand, memread::kRomFastStart, 1);
+    sendAddressRequest(*link_, memread::kRomFastStart);
 }
 
 void RomReadWindow::sendCommSlow()
@@ -277,7 +278,7 @@ void RomReadWindow::sendCommSlow()
     ++curAdr;
     progressed();
     link_->Counter = 0;
-    link_->sendData(link_->memoryReadCommand, memread::kRomSlowStart, 1);
+    sendAddressRequest(*link_, memread::kRomSlowStart);
 }
 
 void RomReadWindow::getRomdataFast(const QByteArray &receivedBlock) { receive(receivedBlock, 8, memread::kRomFastNext); }
