@@ -57,8 +57,10 @@ public:
         }
         if (!isCommand(b) && b != 0x30)
             return; // no command of the unit: ignored
-        if (sentAsArgument)
-            std::abort(); // the program meant it as an argument; the unit takes it for a command
+        // The program meant it as an argument; the unit takes it for a command. Only a stop
+        // is harmless so: it ends nothing that runs.
+        if (sentAsArgument && b != 0x30)
+            std::abort();
         command_ = b;
         const int count = UnitExpectation::argumentCount(b, 0xC9);
         waitingFor_ = count;
