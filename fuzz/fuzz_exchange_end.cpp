@@ -19,13 +19,7 @@
 
 namespace {
 
-bool isCommand(std::uint8_t b)
-{
-    for (std::uint8_t c : {0xF0, 0xD0, 0xD1, 0xC1, 0x5A, 0x0A, 0x9F, 0xFF, 0xC9})
-        if (b == c)
-            return true;
-    return false;
-}
+bool isCommand(std::uint8_t b) { return UnitExpectation::isUnitCommand(b, 0xC9); }
 
 struct Answer {
     std::int64_t at;

@@ -68,6 +68,7 @@ void ConnectStates::registerEngineStates()
         link_.setProgBar();
     });
     d.setHandler(kEngineIdle, [this](QByteArray &block) {
+        link_.connectDone(); // identified: windows may use the link again
         guarded([&] { ident::showEcuNo(block, view_); });
         link_.setProgBar();
     });
@@ -193,6 +194,7 @@ void ConnectStates::registerHicasAndAirBagStates()
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kHicasIdle}, EcuLink::StateKind::Streaming);
     d.setHandler(kHicasIdle, [this](QByteArray &block) {
+        link_.connectDone();
         guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.setProgBar();
     });
@@ -207,6 +209,7 @@ void ConnectStates::registerHicasAndAirBagStates()
         link_.setProgBar();
     });
     d.setHandler(kAirBagIdle, [this](QByteArray &block) {
+        link_.connectDone();
         guarded([&] { ident::getConnectAirBag(block, view_); });
         link_.setProgBar();
     });

@@ -50,6 +50,7 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
         // next wake-up's first byte would become it.
         if (expect_.waits() == UnitExpectation::Waits::Argument)
             setAwaitValue(true);
+        connecting_ = false;
         emit linkLost();
     }, Qt::QueuedConnection);
     for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
@@ -195,7 +196,7 @@ bool EcuLink::settle(int limitMs)
 void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
                        std::vector<std::uint8_t> arguments)
 {
-    if (handingOver_)
+    if (refusesWindows())
         return; // Connect or a close is taking the link over
     if (stop_.active || ending_) {
         // A command asked for while the link ends an exchange follows that end.
@@ -346,7 +347,12 @@ EcuLink::StateKind EcuLink::stateKind(int state) const
 
 int EcuLink::byteTimeUs() const { return port_.byteTimeUs(); }
 
-void EcuLink::stopStream(int answered, FrameGrid grid) { beginStop(false, answered, {}, grid); }
+void EcuLink::stopStream(int answered, FrameGrid grid)
+{
+    if (refusesWindows())
+        return;
+    beginStop(false, answered, {}, grid);
+}
 
 // Without a `then` the stop's answer goes to the idle entry state.
 void EcuLink::endChain(std::function<void()> then)
@@ -359,7 +365,7 @@ void EcuLink::endChainInto(int answered) { endWith(answered, {}); }
 
 void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
 {
-    if (handingOver_ && !fromLink)
+    if (refusesWindows() && !fromLink)
         return; // Connect or a close is taking the link over: a window's request is refused
     if (!port_.portOpen()) {
         // Nothing can be sent: the link rests where the chain would have led it.
@@ -401,6 +407,11 @@ void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
         return;
     }
     // An exchange under way: the link completes it itself, from what it sent and planned.
+    beginEnd(answered, std::move(then));
+}
+
+void EcuLink::beginEnd(int answered, std::function<void()> then)
+{
     ending_ = true;
     endThens_.clear();
     if (then)
@@ -492,7 +503,7 @@ void EcuLink::shutDown()
 
 void EcuLink::abandonChain(std::function<void()> then)
 {
-    if (handingOver_)
+    if (refusesWindows())
         return;
     if (!port_.portOpen())
         return beginStop(true, then ? 0 : kIdleEntry, std::move(then), {}); // rests where the stop would lead
@@ -501,23 +512,14 @@ void EcuLink::abandonChain(std::function<void()> then)
         return;
     }
     // Even from a state that streams or rests: the chain broke, so the unit may be anywhere.
-    ending_ = true;
-    endThens_.clear();
-    if (then)
-        endThens_.push_back(std::move(then));
-    endAnswered_ = kIdleEntry;
-    endClock_.start();
-    advanceEnd();
+    beginEnd(then ? 0 : kIdleEntry, std::move(then));
 }
 
 bool EcuLink::isCommandByte(std::uint8_t byte) const
 {
-    // 0x30 is missing: as a command it only stops the unit.
-    for (std::uint8_t command : {0xF0, 0xD0, 0xD1, 0xC1, 0x5A, 0x0A, 0x9F, 0xFF})
-        if (byte == command)
-            return true;
-    if (memoryReadCommand != 0 && byte == memoryReadCommand)
+    if (UnitExpectation::isUnitCommand(byte, memoryReadByte()))
         return true;
+    // The command of the settings too, where a window has set another for its own chain.
     const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
     return byte == (romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9));
 }

@@ -105,8 +105,12 @@ public:
     // Asks the user to switch the ignition off and on; true when nothing stands in the way of
     // using the port (confirmed, or no such wait).
     bool confirmIgnitionCycle();
-    // True while Connect or a close ends the exchange to take the link over: windows' requests are refused.
-    bool handingOver() const { return handingOver_; }
+    // True while Connect or a close ends the exchange to take the link over, and while Connect
+    // wakes and identifies its unit: windows' requests are refused (the chains' own go on).
+    bool handingOver() const { return handingOver_ || connecting_; }
+    // Connect owns the link from its press until its unit's idle stream runs (or the line is lost).
+    void beginConnect() { connecting_ = true; }
+    void connectDone() { connecting_ = false; }
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer();
     // True while an awaited answer is overdue (answerOverdue told so).
@@ -222,6 +226,7 @@ private:
     void endWith(int answered, std::function<void()> then, bool fromLink = false);
     // The next step of an end: wait (bounded) for the answer to the last byte, send the
     // next planned argument, or stop.
+    void beginEnd(int answered, std::function<void()> then);
     void advanceEnd();
     void finishEndWithStop();
     // The end cannot go on safely: nothing more goes out until the user confirms an ignition cycle.
@@ -253,6 +258,9 @@ private:
     bool shuttingDown_ = false;
     bool closedForGood_ = false; // the program closed: nothing more goes out
     bool handingOver_ = false;
+    bool connecting_ = false;
+    // A request from a window (not from a chain's handler) while Connect or a close owns the link.
+    bool refusesWindows() const { return handingOver_ || (connecting_ && !inHandler_); }
     bool awaitValue_ = false;
     bool askingIgnition_ = false;
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order

@@ -73,6 +73,9 @@ void UnitConnect::connectUnit(Unit unit)
     if (connecting_ || closed_)
         return;
     connecting_ = true;
+    // From here until its unit's idle stream runs, Connect owns the link: a window's button or
+    // close can neither end the old exchange under it nor talk into the wake-up.
+    link_.beginConnect();
     struct Done {
         bool &flag;
         ~Done() { flag = false; }
@@ -88,18 +91,20 @@ void UnitConnect::connectUnit(Unit unit)
     // The exchange under way ends the safe way before the port is closed and opened again:
     // closing it under a unit that waits for an argument would hand it whatever comes next.
     link_.closePort();
-    if (closed_)
-        return;
     // A unit that may still wait for a value gets nothing before the user's ignition cycle.
-    if (!link_.confirmIgnitionCycle())
+    if (closed_ || !link_.confirmIgnitionCycle()) {
+        link_.connectDone();
         return;
+    }
     if (beforeWakeUp_)
         beforeWakeUp_(unit);
 
     SharedData &d = shared();
     if (!d.ComPortAuto) {
-        link_.openPort();
-        wakeUp(unit);
+        if (link_.openPort())
+            wakeUp(unit);
+        else
+            link_.connectDone();
         return;
     }
 
@@ -141,6 +146,8 @@ void UnitConnect::connectUnit(Unit unit)
     if (closed_)
         link_.closePort();
     scanning_ = false;
+    if (!d.connected)
+        link_.connectDone(); // no unit: nothing to identify
     if (!closed_ && !d.connected)
         tellNoUnitAnswered(tried, start);
 }

@@ -4,6 +4,14 @@
 
 UnitExpectation::UnitExpectation(std::function<bool(std::uint8_t)> isCommand) : isCommand_(std::move(isCommand)) {}
 
+bool UnitExpectation::isUnitCommand(std::uint8_t byte, std::uint8_t memoryRead)
+{
+    for (std::uint8_t command : {0xF0, 0xD0, 0xD1, 0xC1, 0x5A, 0x0A, 0x9F, 0xFF})
+        if (byte == command)
+            return true;
+    return byte == memoryRead;
+}
+
 int UnitExpectation::argumentCount(std::uint8_t command, std::uint8_t memoryRead)
 {
     if (command == 0x5A)

@@ -28,6 +28,9 @@ public:
     // `isCommand` tells whether a unit at rest takes a byte for a command.
     explicit UnitExpectation(std::function<bool(std::uint8_t)> isCommand);
 
+    // Whether a unit at rest takes `byte` for a command (0xFF begins a wake-up). 0x30 is left
+    // out: as a command it only stops the unit.
+    static bool isUnitCommand(std::uint8_t byte, std::uint8_t memoryRead);
     // How many arguments a command takes; 0 for the others. `memoryRead` is the memory-read command byte.
     static int argumentCount(std::uint8_t command, std::uint8_t memoryRead);
     void setMemoryReadCommand(std::uint8_t command) { memoryRead_ = command; }

@@ -3,6 +3,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "lang/Texts.h"
 #include "display/LiveDataStates.h"
+#include "display/ui/DataDisplayWindow.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -99,6 +100,13 @@ const QString kTestWindow = ActiveTestStates::kWindow;
 // The unit runs a test on a stop byte or a wake-up's 0xFF taken for its code, as on any other.
 const QString kAdjust = QStringLiteral("30,80-8F,FF");
 
+// The three units every case talks to, with a transcript.
+QStringList unitsArgs(const QString &trace)
+{
+    return {"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
+            "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace};
+}
+
 // Addresses with command bytes among them: a byte the unit takes for an argument must be
 // the user's own, and one it might take for a command goes out only where it is certain.
 void watchAddresses(const char *a1, const char *a2, const char *a3)
@@ -137,10 +145,10 @@ bool openWatch(Program &p)
     return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
 }
 
-// Waits until no byte has reached the units for a while (a few dozen byte times and
-// longer than any late answer the units still owe), with the link at rest: whatever the
-// action still sends has been sent. Reads only what the trace gained since the last look.
-bool lineSettled(const QString &trace, const EcuLink &link, int quietMs = 1100)
+// Waits until the units owe no answer, the link is at rest and no byte has reached the
+// units for a few dozen byte times: whatever the action still sends has been sent. Reads
+// only what the trace gained since the last look.
+bool lineSettled(SimUnits &sim, const QString &trace, const EcuLink &link, int quietMs = 100)
 {
     QFile f(trace);
     if (!f.open(QIODevice::ReadOnly))
@@ -157,7 +165,7 @@ bool lineSettled(const QString &trace, const EcuLink &link, int quietMs = 1100)
             if (gained.left(lastLine).contains(" RX "))
                 still.restart();
         }
-        return !link.ending() && still.elapsed() >= quietMs;
+        return !link.ending() && still.elapsed() >= quietMs && sim.command("settled");
     });
 }
 
@@ -348,9 +356,7 @@ private slots:
         const Chain &c = ::chain(chain);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim(realLine ? SimLine::real() : SimLine{},
-                     {"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
-                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        SimUnits sim(realLine ? SimLine::real() : SimLine{}, unitsArgs(trace));
         QVERIFY(sim.ready());
 
         // Where the program asks for an ignition cycle, the user does it, then answers OK.
@@ -419,7 +425,7 @@ private slots:
                 closedAt = SimUnits::received(trace).size();
                 break;
             }
-            QVERIFY2(lineSettled(trace, p.link()), qPrintable(what)); // what the action still sends has gone out
+            QVERIFY2(lineSettled(sim, trace, p.link()), qPrintable(what)); // what the action still sends has gone out
             if (closedAt >= 0) // nothing goes out after the close, whatever was waiting to run
                 QCOMPARE(SimUnits::received(trace).size(), closedAt);
             QVERIFY(sim.answersNormal());
@@ -458,8 +464,7 @@ private slots:
         QFETCH(int, delayMs);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
-                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        SimUnits sim(unitsArgs(trace));
         QVERIFY(sim.ready());
         Program p;
         p.connect(Unit::Engine);
@@ -489,9 +494,12 @@ private slots:
             }
         });
         QVERIFY(waitFor([&] { return connectReturned && p.identified(Unit::Engine); }));
-        QVERIFY(lineSettled(trace, p.link()));
+        QVERIFY(lineSettled(sim, trace, p.link()));
+        // The watch's own reads, and the new Connect's probe (its register requests end with 0x30).
         for (const QString &d : SimUnits::actions(trace, mark))
-            QVERIFY2(d == "memory read 0012" || d == "memory read 1234" || d == "memory read 00FF", qPrintable(d));
+            QVERIFY2(d == "memory read 0012" || d == "memory read 1234" || d == "memory read 00FF"
+                         || (d.startsWith("test ") && d.endsWith(" 30")),
+                     qPrintable(d));
         // Connect works again, and so does the function.
         p.connect(Unit::Engine);
         QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
@@ -512,16 +520,18 @@ private slots:
         QFETCH(int, unitLateMs);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
-                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        SimUnits sim(unitsArgs(trace));
         QVERIFY(sim.ready());
         Program p;
         p.connect(Unit::Engine);
         QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
         p.main.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }));
-        QVERIFY(chain("active test").open(p, env.folder()));
+        // Opened from the display, whose stream it interrupts.
+        qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"))->btnActiveTest()->click();
+        QVERIFY(waitFor([] { return window<ActiveTestWindow>(kTestWindow) != nullptr; }));
         auto *w = window<ActiveTestWindow>(kTestWindow);
+        w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
         const int mark = SimUnits::traceLines(trace);
         if (unitLateMs > 0) {
             QVERIFY(sim.command(QStringLiteral("late-ms %1").arg(unitLateMs)));
@@ -532,11 +542,11 @@ private slots:
         w->stopButton(kBaseTiming)->click();
         QTimer::singleShot(delayMs, w, [w] { w->startButton(kBaseTiming)->click(); });
         QVERIFY(waitFor([&] { return SimUnits::testsRun(trace, mark).size() >= 2; }));
-        QVERIFY(lineSettled(trace, p.link()));
+        QVERIFY(lineSettled(sim, trace, p.link()));
         w->stopButton(kBaseTiming)->click();
-        QVERIFY(lineSettled(trace, p.link()));
+        QVERIFY(lineSettled(sim, trace, p.link()));
         w->close();
-        QVERIFY(lineSettled(trace, p.link()));
+        QVERIFY(lineSettled(sim, trace, p.link()));
         QVERIFY(sim.answersNormal());
         for (const QString &d : SimUnits::actions(trace, mark))
             QVERIFY2(d == "test 82 05" || d == "test 82 00", qPrintable(SimUnits::actions(trace, mark).join(", ")));
@@ -581,8 +591,7 @@ private slots:
         QFETCH(int, next);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", kAdjust, "--strict-value",
-                      "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace});
+        SimUnits sim(unitsArgs(trace));
         QVERIFY(sim.ready());
         Program p;
         p.connect(Unit(unit));

@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "common/SharedData.h"
+#include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "platform/CommPort.h"
 #include "link/UnitConnect.h"
@@ -13,6 +14,7 @@
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -276,6 +278,63 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));
         QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
+    }
+
+    // The probe's answer to the 0x5A before register 0x0A lost: the register is a command byte
+    // and the unit may not have heard the 0x5A, so nothing completes it. Connect ends within its
+    // bound, asks for the ignition cycle (kept with the settings until confirmed), and connects.
+    void probeAnswerLostBeforeACommandRegister()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        int answer = 0; // the count of the answer to lose: that 0x5A's, found on a clean connect
+        {
+            SimUnits clean({"--ecu-part", "AGAIN", "--trace", trace});
+            QVERIFY(clean.ready());
+            startUp();
+            Rig rig;
+            rig.connect.connectEngine();
+            QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));
+            QFile f(trace);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            int answers = 0;
+            QByteArray last;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.simplified().split(' ');
+                if (parts.size() != 3)
+                    continue;
+                if (parts[1] == "TX")
+                    ++answers;
+                if (parts[1] == "RX") {
+                    if (last == "5A" && parts[2] == "0A") {
+                        answer = answers;
+                        break;
+                    }
+                    last = parts[2];
+                }
+            }
+            QVERIFY(answer > 0);
+        }
+        SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", QString::number(answer), "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle))
+                sim.command("ignition");
+            return msgbox::Answer::Ok;
+        };
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] { return rig.link.overdue(); }));
+        const qsizetype stalled = SimUnits::received(trace).size();
+        QVERIFY(SimUnits::received(trace).endsWith(char(0x5A)));
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        QCOMPARE(env.messages->messages.front().text, langText(texts::LinkIgnitionCycle));
+        // Between the stall and the ignition cycle nothing reached the unit: the wake-up after it.
+        const QByteArray after = SimUnits::received(trace).mid(stalled);
+        QVERIFY2(after.startsWith(QByteArray::fromHex("FFFFEF")), after.toHex(' ').constData());
+        QCOMPARE(settings::read("Comms", "UnitMayAwaitValue"), QString("0"));
     }
 };
 

@@ -259,6 +259,10 @@ private slots:
         QVERIFY(!link.openPort());
         auto scan = std::make_shared<UnitIdScan>(link, nullptr);
         scan->run();
+        // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
+        QCOMPARE(link.port().setPortOpen(true), 0);
+        QVERIFY(!link.writeWakeUp(0xFF));
+        QVERIFY(!link.write(0x30));
         QCOMPARE(line.sent().size(), before);
         QVERIFY(env.messages->messages.empty());
     }

@@ -42,9 +42,12 @@ bool SimProcess::command(const QString &line)
     process_.write(line.toLocal8Bit() + '\n');
     process_.waitForBytesWritten(1000);
     QByteArray answer;
-    while (readProcessLine(process_, answer, testwait::limitMs()))
+    while (readProcessLine(process_, answer, testwait::limitMs())) {
         if (answer == "OK")
             return true;
+        if (answer == "ERR")
+            return false;
+    }
     return false;
 }
 

@@ -1505,6 +1505,9 @@ void Simulator::control(const std::string& line)
         if (ok) cfg_.duplicateGapMs = ms;
     } else if (cmd == "close") {
         closeLine("close command");
+    } else if (cmd == "settled") {
+        // OK when the units owe no answer (none held back, late or not yet on the wire).
+        ok = held_.empty() && std::none_of(out_.begin(), out_.end(), [](const OutByte& o) { return !o.stream; });
     } else if (cmd == "ignition") {
         // Ignition off and on: every unit starts afresh, asleep, waiting for nothing.
         streaming_ = false;
