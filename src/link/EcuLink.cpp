@@ -394,7 +394,9 @@ void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
         return;
     }
     const bool argumentsOpen = expect_.waits() == UnitExpectation::Waits::Argument;
-    const StateKind kind = stateKind(ReadMode);
+    // A stream the unit runs while the link rests (started with nobody to read it) is stopped too.
+    const StateKind kind =
+        expect_.waits() == UnitExpectation::Waits::Stream ? StateKind::Streaming : stateKind(ReadMode);
     if (!argumentsOpen && kind == StateKind::Streaming) {
         beginStop(false, answered, std::move(then), {});
         return;

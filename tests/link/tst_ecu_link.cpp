@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -247,6 +248,25 @@ private slots:
 
     // After the main window's close nothing goes out: no port opens again, and a unit-id scan
     // that was waiting to run sends no wake-up.
+    // A stream started while the link rests (nobody reads it) is stopped before the port is
+    // handed over: the next wake-up never goes into a running stream.
+    void settleStopsAStreamNobodyReads()
+    {
+        TestEnv env;
+        PtyLine line(1);
+        EcuLink link;
+        QVERIFY(openOn(line, link));
+        link.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting); // as the program has it
+        link.handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
+        link.sendData(0xF0, EcuLink::kStopped, 10);
+        QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0xF0)); }));
+        bool settled = false;
+        QTimer::singleShot(0, &link, [&] { settled = link.settle(); });
+        QVERIFY(waitFor([&] { return line.sent().endsWith(char(0x30)); }));
+        line.reply(QByteArray::fromHex("FF0A0102030405060708090A CF"));
+        QVERIFY(waitFor([&] { return settled; }));
+    }
+
     void nothingAfterShutDown()
     {
         TestEnv env;
