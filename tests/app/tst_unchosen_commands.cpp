@@ -107,6 +107,22 @@ QStringList unitsArgs(const QString &trace)
             "--hicas-part", "4N100", "--codes-airbag", "41", "--trace", trace};
 }
 
+// The units with a transcript, and the program.
+struct Rig {
+    TestEnv env;
+    QString trace = env.folder() + "/trace.txt";
+    SimUnits sim{unitsArgs(trace)};
+    Program p;
+    // Connects to `unit` and waits until it is identified.
+    bool connected(Unit unit)
+    {
+        if (!sim.ready())
+            return false;
+        p.connect(unit);
+        return waitFor([&] { return p.identified(unit); });
+    }
+};
+
 // Addresses with command bytes among them: a byte the unit takes for an argument must be
 // the user's own, and one it might take for a command goes out only where it is certain.
 void watchAddresses(const char *a1, const char *a2, const char *a3)
@@ -462,13 +478,9 @@ private slots:
     {
         QFETCH(QString, chain);
         QFETCH(int, delayMs);
-        TestEnv env;
-        const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim(unitsArgs(trace));
-        QVERIFY(sim.ready());
-        Program p;
-        p.connect(Unit::Engine);
-        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+        Rig rig;
+        QVERIFY(rig.connected(Unit::Engine));
+        auto &[env, trace, sim, p] = rig;
         const bool watch = chain == "address watch";
         const QString name = watch ? memread::kAdrWatchWindow : QStringLiteral("ClassicDataDisplay");
         if (watch) {
@@ -518,13 +530,9 @@ private slots:
     {
         QFETCH(int, delayMs);
         QFETCH(int, unitLateMs);
-        TestEnv env;
-        const QString trace = env.folder() + "/trace.txt";
-        SimUnits sim(unitsArgs(trace));
-        QVERIFY(sim.ready());
-        Program p;
-        p.connect(Unit::Engine);
-        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+        Rig rig;
+        QVERIFY(rig.connected(Unit::Engine));
+        auto &[env, trace, sim, p] = rig;
         p.main.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }));
         // Opened from the display, whose stream it interrupts.
