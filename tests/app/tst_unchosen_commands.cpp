@@ -480,7 +480,9 @@ private slots:
         QFETCH(int, delayMs);
         Rig rig;
         QVERIFY(rig.connected(Unit::Engine));
-        auto &[env, trace, sim, p] = rig;
+        const QString &trace = rig.trace;
+        SimUnits &sim = rig.sim;
+        Program &p = rig.p;
         const bool watch = chain == "address watch";
         const QString name = watch ? memread::kAdrWatchWindow : QStringLiteral("ClassicDataDisplay");
         if (watch) {
@@ -532,7 +534,9 @@ private slots:
         QFETCH(int, unitLateMs);
         Rig rig;
         QVERIFY(rig.connected(Unit::Engine));
-        auto &[env, trace, sim, p] = rig;
+        const QString &trace = rig.trace;
+        SimUnits &sim = rig.sim;
+        Program &p = rig.p;
         p.main.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }));
         // Opened from the display, whose stream it interrupts.
