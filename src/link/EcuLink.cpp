@@ -225,6 +225,7 @@ void EcuLink::watchTail()
     // Longer than a whole block of the stream takes on the wire, and an adapter's holding
     // back: a running stream's next block comes first, so the watch never wakes between blocks.
     tailHeld_ = -1;
+    tailLooked_ = tailQuiet_;
     const int blockBytes = std::max(port_.rThreshold(), 1) + 3;
     tailWatch_.start(CommPort::kAdapterLatencyMs + blockBytes * port_.byteTimeUs() / 1000 + 1);
 }
@@ -234,15 +235,20 @@ void EcuLink::readTail()
     if (!port_.portOpen() || stop_.active || inHandler_ || !tailStates_.contains(ReadMode))
         return;
     const int held = port_.inBufferCount();
-    if (held == 0)
-        return; // nothing left behind; the next block looks again
     if (held != tailHeld_) {
-        // Still coming in: look again once it has stopped.
+        // Still coming in (or the first look): look again once it has stopped.
         tailHeld_ = held;
         tailWatch_.start();
         return;
     }
+    if (held == 0 && (tailLooked_ || !frames_.holdsWholeFrame()))
+        return; // nothing since the last look, or nothing to hand on: the next block looks again
+    // Quiet: what the device holds, if anything, is the tail, and the last frames read may now
+    // be handed on without the frame after them.
+    tailQuiet_ = true;
     handleBlock(port_.input());
+    tailQuiet_ = false;
+    tailLooked_ = true;
 }
 
 bool EcuLink::sendByte(std::uint8_t byte)
@@ -730,7 +736,7 @@ void EcuLink::handleBlock(QByteArray block)
         return; // a failure ends this event: no record
     }
     inHandler_ = false;
-    if (debugLog_.isOpen())
+    if (debugLog_.isOpen() && !block.isEmpty())
         debugLog_.writeReceived(block);
     watchTail();
 }

@@ -120,7 +120,7 @@ public:
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
     {
-        auto frame = frames_.take(block, expectedCount, maxCount);
+        auto frame = frames_.take(block, expectedCount, maxCount, tailQuiet_);
         streamWatch_.blockRead(frame.has_value());
         return frame;
     }
@@ -250,6 +250,8 @@ private:
     QTimer answerWatch_;
     QTimer tailWatch_;
     int tailHeld_ = -1; // the bytes the device held at the last look, -1: not looked yet
+    bool tailQuiet_ = false;  // the block in hand is what the line left before it went quiet
+    bool tailLooked_ = false; // the quiet line was looked at since the last block
     std::unordered_set<int> tailStates_;
     bool overdue_ = false;
     int sent_ = 0; // bytes written, to tell whether a handler sent one

@@ -1,7 +1,12 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
+#include "common/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/StallNotice.h"
+#include "display/FrameDecoding.h"
+#include "display/ui/AutoSizeLabel.h"
+#include "display/ui/ClassicDataDisplay.h"
+#include "display/ui/SpeedometerGauge.h"
 #include "lang/Texts.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/EngineLoggingWindow.h"
@@ -11,8 +16,51 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+namespace {
+
+// The log window's record fields for the values decoded last.
+struct RecordOf : EngineLoggingWindow {
+    static QStringList fields(EngineLoggingWindow &w) { return (w.*(&RecordOf::recordFields))(); }
+};
+
+// The main window connected to the simulated engine.
+struct Connected {
+    SimUnits sim;
+    MainWindow main;
+    explicit Connected(const QStringList &args) : sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--moving"} + args) {}
+    bool connect()
+    {
+        if (!sim.ready())
+            return false;
+        settings::write("Comms", "ComPortAuto", "0");
+        registerFeatureWindows();
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        main.show();
+        main.connectEngine();
+        return waitFor([&] { return main.ecuNo() == "3F010"; }, 8000);
+    }
+};
+
+// The last whole frame of `count` data bytes in `bytes` (a stream, cut off anywhere).
+QByteArray lastWholeFrame(const QByteArray &bytes, int count)
+{
+    const qsizetype length = count + 2;
+    const auto header = [&](qsizetype p) { return p + 1 < bytes.size() && bytes[p] == char(0xFF) && bytes[p + 1] == char(count); };
+    qsizetype p = 0;
+    while (p < bytes.size() && !(header(p) && header(p + length)))
+        ++p;
+    if (p == bytes.size())
+        return {};
+    while (p + 2 * length <= bytes.size())
+        p += length;
+    return bytes.mid(p, length);
+}
+
+} // namespace
 
 // A unit that stops sending mid-stream: the live windows say within seconds that
 // their readings are not current, the log gets nothing for the gap, and the note
@@ -82,6 +130,66 @@ private slots:
         if (log)
             QVERIFY(waitFor([&] { return log->recordsWritten() > written; }, 3000));
         w->close();
+    }
+
+    // A unit that takes the request but sends no frame: the display shows no number, no needle
+    // and no peak, and the user is told; the first frame clears the notice.
+    void noFrameNoNumber()
+    {
+        TestEnv env;
+        Connected rig({});
+        QVERIFY(rig.connect());
+        QVERIFY(rig.sim.command("frameless on"));
+        rig.main.controls().button(Button::DataDisplay)->click();
+        QVERIFY(waitFor([&] { return feature::find("ClassicDataDisplay") != nullptr; }, 5000));
+        auto *w = qobject_cast<ClassicDataDisplay *>(feature::find("ClassicDataDisplay"));
+        QVERIFY(w);
+        QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 5000));
+        QCOMPARE(stallnotice::shown(w), langText(texts::StreamStalled));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(w->lblValue(i)->text(), QString());
+            QCOMPARE(w->lblMax(i)->text(), QString());
+            QVERIFY(!w->gauge(i)->showsReading());
+        }
+        QVERIFY(rig.sim.command("frameless off"));
+        QVERIFY(waitFor([&] { return stallnotice::shown(w).isEmpty() && w->gauge(0)->showsReading(); }, 5000));
+        QVERIFY(!w->lblValue(0)->text().isEmpty());
+        w->close();
+    }
+
+    // The stream pauses: the log's last record is the last whole frame the unit sent, not one
+    // or two before it.
+    void lastFrameBeforeAPause()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        Connected rig({"--trace", trace});
+        const QString path = env.folder() + "/pause.log";
+        logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
+        QVERIFY(rig.connect());
+        rig.main.controls().button(Button::DataLogging)->click();
+        QVERIFY(waitFor([&] { return feature::find("EngineLoggingWindow") != nullptr; }, 5000));
+        auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
+        QVERIFY(log);
+        log->btnBrowse()->click();
+        log->btnStart()->click();
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= 5; }, 5000));
+        const int mark = SimUnits::traceLines(trace);
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
+        QVERIFY(rig.sim.command("silent on"));
+        QVERIFY(waitFor([&] { return !stallnotice::shown(log).isEmpty(); }, 5000));
+        log->btnStop()->click();
+
+        const QByteArray frame = lastWholeFrame(SimUnits::streamed(trace, mark), shared().StreamFrameLen);
+        QVERIFY(!frame.isEmpty());
+        QVERIFY(decoding::getFullData(frame));
+        const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        QVERIFY(lines.size() > 10);
+        QCOMPARE(QString::fromLatin1(lines.last().trimmed()).section(QStringLiteral(", "), 1), expected);
+        log->close();
     }
 };
 

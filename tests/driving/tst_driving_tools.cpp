@@ -823,7 +823,7 @@ private slots:
         QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialStream);
         QCOMPARE(rig.link.port().rThreshold(), 6);
         const int progress = rig.link.progCount();
-        rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01"));
+        rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01 32 FF 01"));
         QCOMPARE(shared().ParamValues[6], 100.0f);
         QVERIFY(rig.link.progCount() != progress);
         rig.trial()->close();
@@ -844,7 +844,7 @@ private slots:
         TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         clock.now = 1000;
-        rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05"));
+        rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05 00 F0 00 FA 32 FF 05"));
         QCOMPARE(shared().ParamValues[0], 3000.0f);
         const double before = w->trip().totalDistance;
         clock.now = 2000;

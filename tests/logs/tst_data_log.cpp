@@ -650,7 +650,10 @@ private slots:
         const QList<QByteArray> lines = readAll(path).split('\n');
         QVERIFY(lines.last().isEmpty()); // the last line ends too
         const QList<QByteArray> records = lines.mid(1, lines.size() - 2);
-        QCOMPARE(records.size(), blocks); // one record for every block received while logging
+        // One record for every block received while logging, but the stream's first: its first
+        // frame waits for the frame after it.
+        QVERIFY2(records.size() == blocks || records.size() == blocks - 1,
+                 qPrintable(QStringLiteral("%1 records, %2 blocks").arg(records.size()).arg(blocks)));
         QVERIFY(records.size() >= 40);
         const QByteArray header = lines[0];
         QVERIFY(header.startsWith("Time, RPM, "));

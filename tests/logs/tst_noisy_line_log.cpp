@@ -25,7 +25,7 @@
 // between frames, with register values that put 0xFF followed by the frame's
 // count inside the data. Every record must be one of the frames the unit sent;
 // a record missing is acceptable, a record built from the wrong bytes is not.
-// Each line (garbage rate, seed) runs in a process of its own, all at once.
+// Each line (seed, the simulated line's disturbances) runs in a process of its own, all at once.
 namespace {
 
 const char *const kRunVariable = "TORVANE_NOISY_RUN";
@@ -82,17 +82,25 @@ private slots:
     void oneLine();
 };
 
-// Four lines at once: 1 % and 5 % of the frame gaps carry garbage, two seeds each.
+// Lines at once: 1 % and 5 % of the frame gaps carry garbage, two seeds each; one data byte
+// lost from 0.3 % of the frames (an overrun); FF and the count before 2 % of the frames; and
+// all of these together. Each line is the simulated units' options after the seed.
 void NoisyLineLogTest::everyRecordIsAFrameSent()
 {
     if (qEnvironmentVariableIsSet(kRunVariable))
         QSKIP("one line of the parent's run");
-    const QList<QPair<int, int>> lines{{1, 11}, {1, 23}, {5, 37}, {5, 41}};
+    const QStringList lines{"11 --gap-garbage 1",
+                            "23 --gap-garbage 1",
+                            "37 --gap-garbage 5",
+                            "41 --gap-garbage 5",
+                            "53 --frame-lose 0.3",
+                            "59 --frame-fake-header 2",
+                            "61 --frame-lose 0.3 --frame-fake-header 2 --gap-garbage 1"};
     std::vector<std::unique_ptr<QProcess>> runs;
-    for (auto [percent, seed] : lines) {
+    for (const QString &line : lines) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kRunVariable, QStringLiteral("%1 %2").arg(percent).arg(seed));
+        env.insert(kRunVariable, line);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("oneLine")});
@@ -105,8 +113,7 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
         QProcess &p = *runs[k];
         const QByteArray out = p.readAll();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-                 qPrintable(QStringLiteral("%1 %% garbage, seed %2:\n").arg(lines[int(k)].first).arg(lines[int(k)].second)
-                            + QString::fromLocal8Bit(out.right(6000))));
+                 qPrintable(QStringLiteral("seed %1:\n").arg(lines[int(k)]) + QString::fromLocal8Bit(out.right(6000))));
         for (const QString &line : QString::fromLocal8Bit(out).split(QLatin1Char('\n')))
             if (line.contains(QStringLiteral(" records, ")))
                 qInfo().noquote() << line;
@@ -116,11 +123,12 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
 void NoisyLineLogTest::oneLine()
 {
     const QStringList run = qEnvironmentVariable(kRunVariable).split(QLatin1Char(' '));
-    if (run.size() != 2)
+    if (run.size() < 3)
         QSKIP("run by everyRecordIsAFrameSent");
     TestEnv env;
-    SimUnits sim(SimLine::real(), {"--ecu-part", "3F010", "--registers", "00-3A", "--gap-garbage", run[0],
-                                   "--gap-seed", run[1], "--seed", run[1]});
+    SimUnits sim(SimLine::real(),
+                 QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--gap-seed", run[0], "--seed", run[0]}
+                     + run.mid(1));
     QVERIFY(sim.ready());
     const QString path = env.folder() + "/noisy.log";
     logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
@@ -185,10 +193,7 @@ void NoisyLineLogTest::oneLine()
         if (!expected.contains(fields))
             wrong << line;
     }
-    qInfo().noquote() << QStringLiteral("%1 %% garbage, seed %2: %3 records, %4 wrong")
-                             .arg(run[0], run[1])
-                             .arg(records)
-                             .arg(wrong.size());
+    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong").arg(run.join(' ')).arg(records).arg(wrong.size());
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records match no frame sent, e.g.\n").arg(wrong.size()).arg(records)
                                          + wrong.mid(0, 5).join('\n') + QStringLiteral("\nframes sent:\n")
                                          + QStringList(expected.values()).join('\n')));

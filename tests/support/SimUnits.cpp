@@ -138,6 +138,18 @@ QList<QByteArray> traceFileLines(const QString &trace)
 
 int SimUnits::traceLines(const QString &trace) { return int(traceFileLines(trace).size()); }
 
+QByteArray SimUnits::streamed(const QString &trace, int fromLine)
+{
+    QByteArray bytes;
+    const QList<QByteArray> lines = traceFileLines(trace);
+    for (qsizetype k = fromLine; k < lines.size(); ++k) {
+        const QList<QByteArray> parts = lines[k].simplified().split(' ');
+        if (parts.size() == 3 && parts[1] == "TS")
+            bytes.append(char(parts[2].toInt(nullptr, 16)));
+    }
+    return bytes;
+}
+
 QStringList SimUnits::testsRun(const QString &trace, int fromLine)
 {
     static const QByteArray kRuns = " runs with value ";

@@ -50,6 +50,8 @@ public:
     static QByteArray image(const QString &file);
     // The bytes the units received, in order, from a `--trace` file.
     static QByteArray received(const QString &trace);
+    // The stream bytes the units sent from line `fromLine` of a `--trace` file on, in order.
+    static QByteArray streamed(const QString &trace, int fromLine = 0);
     // The lines of a `--trace` file so far (a mark for testsRun).
     static int traceLines(const QString &trace);
     // The tests the units ran from line `fromLine` of a `--trace` file on, in order:

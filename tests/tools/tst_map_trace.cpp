@@ -277,7 +277,7 @@ private slots:
         QTest::newRow("kTraceLow wrong") << int(kTraceLow) << three << 5 << hex("76") << int(EcuLink::kIdleEntry) << 1 << error;
         QTest::newRow("kReadHigh list too short") << int(kReadHigh) << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << int(EcuLink::kIdleEntry) << 1 << error;
         // The frame goes on once the next header confirms the grid.
-        QTest::newRow("kTraceStream block") << int(kTraceStream) << three << 5 << hex("FF 03 00 40 10 FF 03") << int(kTraceStream) << 0
+        QTest::newRow("kTraceStream block") << int(kTraceStream) << three << 5 << hex("FF 03 00 40 10 FF 03 00 40 10 FF 03") << int(kTraceStream) << 0
                                   << QStringList{"getTraceData ff 03 00 40 10"};
     }
     void chainStates()

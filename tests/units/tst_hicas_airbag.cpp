@@ -458,7 +458,8 @@ private slots:
         QTest::addColumn<bool>("logging");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QStringList>("calls");
-        const QByteArray frame = hex("FF063C005A055028FF06");
+        // A frame is handed on once the frame after it, and the header after that, have come.
+        const QByteArray frame = hex("FF063C005A055028FF063C005A055028FF06");
         QTest::newRow("kHicasDisplay display only") << int(C::kHicasDisplay) << frame << false << false << QStringList{"display"};
         QTest::newRow("kHicasDisplay display, log, drive") << int(C::kHicasDisplay) << frame << true << true << QStringList{"display", "log", "drive"};
         // A block without a frame still refreshes the display, but adds no log record.
@@ -471,12 +472,12 @@ private slots:
         QTest::newRow("kHicasTestStream FF at 4") << int(C::kHicasTestStream) << hex("00000000FF05") << false << false << QStringList{};
         QTest::newRow("kHicasTestStream short block") << int(C::kHicasTestStream) << hex("00") << false << false << QStringList{};
         // A code frame counts once the next header confirms it.
-        QTest::newRow("kHicasCodes codes") << int(C::kHicasCodes) << hex("FF020021FF02") << false << false << QStringList{"codes 2"};
+        QTest::newRow("kHicasCodes codes") << int(C::kHicasCodes) << hex("FF020021FF020021FF02") << false << false << QStringList{"codes 2"};
         QTest::newRow("kHicasCodes unconfirmed") << int(C::kHicasCodes) << hex("FF020021") << false << false << QStringList{};
         QTest::newRow("kHicasCodes no frame") << int(C::kHicasCodes) << hex("0000") << false << false << QStringList{};
-        QTest::newRow("kAirBagCodes codes") << int(C::kAirBagCodes) << hex("00FF0141FF01") << false << false << QStringList{"codes 1"};
-        QTest::newRow("kAirBagPastCodes codes") << int(C::kAirBagPastCodes) << hex("FF03414243FF03") << false << false << QStringList{"codes 3"};
-        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013CFF01") << false << false << QStringList{"disc 3c"};
+        QTest::newRow("kAirBagCodes codes") << int(C::kAirBagCodes) << hex("00FF0141FF0141FF01") << false << false << QStringList{"codes 1"};
+        QTest::newRow("kAirBagPastCodes codes") << int(C::kAirBagPastCodes) << hex("FF03414243FF03414243FF03") << false << false << QStringList{"codes 3"};
+        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013CFF013CFF01") << false << false << QStringList{"disc 3c"};
         QTest::newRow("kDiscNo no frame") << int(C::kDiscNo) << hex("000000000000003C") << false << false << QStringList{};
     }
     void streamStates()

@@ -254,6 +254,7 @@ struct Settings {
     int lateMs = 300;
     int duplicateGapMs = 0;   // pause before the second copy of a duplicated answer
     bool silent = false;
+    bool frameless = false; // answers commands, sends no stream frame
     long closeAfter = 0;
     unsigned seed = 12345;
 
@@ -381,7 +382,7 @@ void usage(FILE* f)
         "  --close-after N          close the line after N received bytes\n"
         "  --seed N                 seed of the garbage generator\n"
         "  --trace FILE             log every received and sent byte\n"
-        "stdin commands: silent on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
+        "stdin commands: silent on|off, frameless on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
         "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N,\n"
@@ -1340,7 +1341,7 @@ void Simulator::flushOutput(double now)
     credit_ = std::min(credit_, std::max(2.0, bytesPerSecond * 0.004));
 
     if (!host_.lineOpen()) return;
-    if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+    if (out_.empty() && streaming_ && !cfg_.silent && !cfg_.frameless) queueFrame();
 
     const bool batching = cfg_.batchMaxMs > 0;
     while (credit_ >= 1.0 && !out_.empty() && out_.front().notBefore <= now) {
@@ -1362,7 +1363,7 @@ void Simulator::flushOutput(double now)
             deliver();
         }
         if (!host_.lineOpen()) return;
-        if (out_.empty() && streaming_ && !cfg_.silent) queueFrame();
+        if (out_.empty() && streaming_ && !cfg_.silent && !cfg_.frameless) queueFrame();
     }
     if (!held_.empty() && now >= heldDue_) deliver();
 }
@@ -1396,7 +1397,7 @@ double Simulator::nextWake(double now) const
     if (!host_.lineOpen()) return wait;
     // An awake unit looks at the line often, so that being held up shows.
     if (unit_ != Unit::None) wait = kAwakeWakeSeconds;
-    if (!out_.empty() || (streaming_ && !cfg_.silent)) {
+    if (!out_.empty() || (streaming_ && !cfg_.silent && !cfg_.frameless)) {
         const double bytesPerSecond = cfg_.speed / 10.0;
         double w = std::max(0.0002, (1.0 - credit_) / bytesPerSecond);
         if (!out_.empty() && out_.front().notBefore > now)
@@ -1447,6 +1448,8 @@ void Simulator::control(const std::string& line)
     if (cmd == "silent") {
         ok = onOff(cfg_.silent);
         if (ok && cfg_.silent) out_.clear();
+    } else if (cmd == "frameless") {
+        ok = onOff(cfg_.frameless);
     } else if (cmd == "diesel") {
         ok = onOff(cfg_.diesel);
     } else if (cmd == "moving") {
