@@ -155,9 +155,23 @@ void NoisyLineLogTest::oneLine()
         QVERIFY(decoding::getFullData(frameOf(valueSet(k, regs, count), regs)));
         expected.insert(RecordOf::fields(*log).join(QStringLiteral(", ")));
     };
+    // The frame faults of this line ("--frame-lose 0.3" and the like), as simulator commands.
+    QStringList frameFaults;
+    for (qsizetype i = 1; i + 1 < run.size(); ++i)
+        if (run[i].startsWith(QStringLiteral("--frame-")))
+            frameFaults << run[i].mid(2) + QLatin1Char(' ') + run[i + 1];
+    // New values come with no frame fault at the same moment: where a stray FF and the count
+    // stand before the first frames of new data that end in FF and the count, nothing on the
+    // line tells garbage from data that start with them, so the faults rest for a few frames.
     auto useSet = [&](int k) {
+        for (const QString &fault : frameFaults)
+            QVERIFY(sim.command(fault.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" 0")));
         QVERIFY(sim.command(command(valueSet(k, regs, count))));
         expect(k);
+        const auto written = log->recordsWritten();
+        QVERIFY(waitFor([&] { return log->recordsWritten() >= written + 5; }));
+        for (const QString &fault : frameFaults)
+            QVERIFY(sim.command(fault));
     };
     QVERIFY(sim.command(command(valueSet(0, regs, count))));
     log->btnBrowse()->click();
