@@ -186,6 +186,7 @@ std::optional<bool> FrameStream::relock()
     // A frame past the due place and half one more: where the frame after a broken one begins.
     const qsizetype window = due + length + length / 2;
     std::optional<qsizetype> best;
+    std::optional<decltype(rank(0))> bestRank;
     bool unsettled = false; // a place not whole yet that could still win
     for (qsizetype p = 0; p <= window; ++p) {
         const bool header = p + 1 >= size || (at(pending_, p) == kHeader && at(pending_, p + 1) == count);
@@ -195,11 +196,13 @@ std::optional<bool> FrameStream::relock()
             // Its frame has not come whole: at best it holds the old pattern.
             auto hoped = rank(p);
             std::get<0>(hoped) = 0;
-            unsettled = unsettled || !best || hoped < rank(*best);
+            unsettled = unsettled || !bestRank || hoped < *bestRank;
             continue;
         }
-        if (!best || rank(p) < rank(*best))
+        if (const auto r = rank(p); !bestRank || r < *bestRank) {
             best = p;
+            bestRank = r;
+        }
     }
     if (unsettled)
         return false; // wait for more bytes

@@ -37,7 +37,7 @@ std::optional<qsizetype> findFrame(const QByteArray &block, qsizetype last, int 
 //
 // A frame that no header follows owns none of its bytes: the grid is found again
 // where the old pattern holds, then where the fewest lost or inserted bytes put it
-// (a lost byte before an inserted one), then nearest. A frame cut off, by a stop or
+// (the nearest; a lost byte before an inserted one). A frame cut off, by a stop or
 // a lost line, is never handed out.
 class FrameStream {
 public:
@@ -70,7 +70,7 @@ private:
 
     QByteArray pending_;
     bool locked_ = false;
-    bool proven_ = false; // a frame of this grid was followed by its successor
+    bool proven_ = false; // a frame of this grid was handed out
     int lockedCount_ = -1;
     std::optional<qsizetype> due_;  // after a break: where the next header was due
     std::optional<Pattern> known_;  // the pattern of the frames handed out

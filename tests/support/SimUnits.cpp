@@ -107,20 +107,6 @@ QByteArray SimUnits::image(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray SimUnits::received(const QString &trace)
-{
-    QFile f(trace);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() == 3 && parts[1] == "RX")
-            bytes.append(char(parts[2].toInt(nullptr, 16)));
-    }
-    return bytes;
-}
-
 namespace {
 
 QList<QByteArray> traceFileLines(const QString &trace)
@@ -134,21 +120,26 @@ QList<QByteArray> traceFileLines(const QString &trace)
     return lines;
 }
 
-} // namespace
-
-int SimUnits::traceLines(const QString &trace) { return int(traceFileLines(trace).size()); }
-
-QByteArray SimUnits::streamed(const QString &trace, int fromLine)
+// The bytes of one kind of trace line ("RX", "TS") from line `fromLine` on, in order.
+QByteArray tracedBytes(const QString &trace, const QByteArray &kind, int fromLine)
 {
     QByteArray bytes;
     const QList<QByteArray> lines = traceFileLines(trace);
-    for (qsizetype k = fromLine; k < lines.size(); ++k) {
+    for (qsizetype k = std::max(0, fromLine); k < lines.size(); ++k) {
         const QList<QByteArray> parts = lines[k].simplified().split(' ');
-        if (parts.size() == 3 && parts[1] == "TS")
+        if (parts.size() == 3 && parts[1] == kind)
             bytes.append(char(parts[2].toInt(nullptr, 16)));
     }
     return bytes;
 }
+
+} // namespace
+
+QByteArray SimUnits::received(const QString &trace) { return tracedBytes(trace, "RX", 0); }
+
+int SimUnits::traceLines(const QString &trace) { return int(traceFileLines(trace).size()); }
+
+QByteArray SimUnits::streamed(const QString &trace, int fromLine) { return tracedBytes(trace, "TS", fromLine); }
 
 QStringList SimUnits::testsRun(const QString &trace, int fromLine)
 {
