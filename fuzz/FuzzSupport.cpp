@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/LangTable.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"

@@ -3,7 +3,7 @@
 // built from them, and the command byte of the memory reads.
 #include "FuzzSupport.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "tools/HexAddress.h"
 #include "tools/MapPresets.h"
 #include "tools/MemoryReadStates.h"

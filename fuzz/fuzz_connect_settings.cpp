@@ -9,7 +9,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "driving/ui/SpeedTrialWindow.h"
 #include "link/MainView.h"
 #include "logs/OpenFileAsker.h"

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int blocks = 0; !in.atEnd() && blocks < 64; ++blocks) {
         const std::uint8_t state = in.byte();
         if (state != 0xFF)
-            link.ReadMode = std::int16_t(state);
-        link.Counter = in.byte();
+            link.setState(std::int16_t(state));
+        link.setListIndex(in.byte());
         link.handleBlock(in.block(in.byte()));
     }
     QCoreApplication::processEvents();

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "driving/SpeedFrame.h"
 #include "link/UnitIdentification.h"

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         g_pty->send(piece);
     fuzz::Pty::pump();
     // A quiet second on a slow machine closes the connection: then nothing is compared.
-    if (!broken && control.portOpen()) {
+    if (!broken && control.isOpen()) {
         if (connected != (expected.empty() ? 0 : 1) || handed != expected)
             std::abort();
     }

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (abandon) {
         link.abandonChain([&] {
             ++thens;
-            if (link.ReadMode != EcuLink::kStopped)
+            if (link.state() != EcuLink::kStopped)
                 std::abort();
         });
     } else {
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (thens > 1 || (abandon && answers > 0))
         std::abort();
-    if (answers > 0 && link.ReadMode != kAnswered)
+    if (answers > 0 && link.state() != kAnswered)
         std::abort();
     link.closePort();
     fuzz::Pty::pump();

@@ -3,7 +3,7 @@
 // field read as the replay shows it and the analyser plots it.
 #include "FuzzSupport.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "logs/LogAnalysis.h"
 #include "logs/LogFileLoader.h"
 #include "params/Catalogue.h"

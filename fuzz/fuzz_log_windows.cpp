@@ -4,7 +4,7 @@
 // in one message, and a loaded log holds the records the loader finds in the same file.
 #include "FuzzSupport.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "logs/LogFileLoader.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/ui/ClassicReplayWindow.h"

@@ -18,7 +18,7 @@
 #include "tools/MapPresets.h"
 #include "tools/MemoryReadStates.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {

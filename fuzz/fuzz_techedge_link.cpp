@@ -4,7 +4,7 @@
 // own commands, and a ratio it shows is the caption of the value it stored.
 #include "FuzzSupport.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "driving/TechEdgeLink.h"
 #include "platform/SettingsStore.h"
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     View view;
     TechEdgeLink link(view);
     link.connectController();
-    if (!link.port().portOpen())
+    if (!link.port().isOpen())
         std::abort(); // the terminal is there: the port opens
     fuzz::Reader in(data, size);
     static const QSet<int> states{TechEdgeLink::Idle,        TechEdgeLink::AwaitReset, TechEdgeLink::AwaitVersion,

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 #include "driving/DrivingStates.h"

@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"

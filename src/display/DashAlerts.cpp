@@ -1,6 +1,6 @@
 #include "display/DashAlerts.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
 
 namespace dash {

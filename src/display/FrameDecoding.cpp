@@ -1,8 +1,8 @@
 #include "display/FrameDecoding.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/FrameStream.h"
 
 #include <QString>

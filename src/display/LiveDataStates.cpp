@@ -1,8 +1,8 @@
 #include "display/LiveDataStates.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "link/UnitIdentification.h"
 
@@ -46,7 +46,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
         show();
-        link_.setProgBar();
+        link_.stepProgress();
     });
     // A record only for a whole frame: a block without one would repeat the last values under a new time.
     d.setHandler(kShowingAndLogging, [this, show, log, frame](QByteArray &block) {
@@ -54,18 +54,18 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         show();
         if (whole)
             log();
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kLogging, [this, log, frame](QByteArray &block) {
         if (frame(block))
             log();
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kDashStream, [this](QByteArray &block) {
         if (const auto f = link_.streamFrame(block, shared().StreamDashFrameLen + 3))
             decoding::getDashData(*f);
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
-        link_.setProgBar();
+        link_.stepProgress();
     });
 }
 
@@ -87,21 +87,21 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             link_.returnToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
-        link_.Counter = 0;
+        ident::disableEngineButtons(view_);
+        link_.setListIndex(0);
         link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().ReqRegs.at(0)});
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(shared().ReqRegs.at(link_.Counter), std::uint8_t(chain.echo), 1);
+            link_.sendData(shared().ReqRegs.at(link_.listIndex()), std::uint8_t(chain.echo), 1);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
         const auto &list = shared().ReqRegs;
-        if (!EcuLink::echoFound(block, list.at(link_.Counter)))
+        if (!EcuLink::echoFound(block, list.at(link_.listIndex())))
             return;
-        if (std::size_t(link_.Counter) + 1 < list.size()) {
-            ++link_.Counter;
-            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.Counter)});
+        if (std::size_t(link_.listIndex()) + 1 < list.size()) {
+            link_.setListIndex(link_.listIndex() + 1);
+            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.listIndex())});
         } else {
             link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
         }

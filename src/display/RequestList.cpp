@@ -1,6 +1,6 @@
 #include "display/RequestList.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/EcuLink.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "driving/DrivingStates.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "driving/SpeedFrame.h"
 #include "link/UnitIdentification.h"
@@ -20,7 +20,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
+        ident::disableEngineButtons(view_);
         link_.sendData(0x5A, kTrialCommand, 1, {0x0B});
     });
     d.setHandler(kTrialCommand, [this](QByteArray &block) {
@@ -39,7 +39,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             withWindow<SpeedTrialView>(host_, kTrialWindow,
                                        [](SpeedTrialView &w) { w.checkSpeed(shared().ParamValues[6]); });
         }
-        link_.setProgBar();
+        link_.stepProgress();
     });
 
     // Trip computer: the request list 00 01 14 15 0B, frames of seven bytes read two at a time.
@@ -50,23 +50,23 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
-        link_.Counter = 0;
+        ident::disableEngineButtons(view_);
+        link_.setListIndex(0);
         if (!shared().ReqRegs.empty())
             link_.sendData(0x5A, kTripCommand, 1, {shared().ReqRegs.front()});
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
         const auto &list = shared().ReqRegs;
-        if (EcuLink::echoFound(block, 0xA5) && link_.Counter < list.size())
-            link_.sendData(list[link_.Counter], kTripEcho, 1);
+        if (EcuLink::echoFound(block, 0xA5) && link_.listIndex() < list.size())
+            link_.sendData(list[link_.listIndex()], kTripEcho, 1);
     });
     d.setHandler(kTripEcho, [this](QByteArray &block) {
         const auto &list = shared().ReqRegs;
-        if (link_.Counter >= list.size() || !EcuLink::echoFound(block, list[link_.Counter]))
+        if (link_.listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.listIndex()]))
             return;
-        if (std::size_t(link_.Counter) + 1 < list.size()) {
-            ++link_.Counter;
-            link_.sendData(0x5A, kTripCommand, 1, {list[link_.Counter]});
+        if (std::size_t(link_.listIndex()) + 1 < list.size()) {
+            link_.setListIndex(link_.listIndex() + 1);
+            link_.sendData(0x5A, kTripCommand, 1, {list[link_.listIndex()]});
         } else {
             link_.sendData(0xF0, kTripStream, 14);
         }
@@ -76,7 +76,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         if (const auto frame = link_.streamFrame(block, 5))
             decoding::getTripData(*frame);
         withWindow<TripView>(host_, kTripWindow, [](TripView &w) { w.setTripDisplay(); });
-        link_.setProgBar();
+        link_.stepProgress();
     });
 }
 

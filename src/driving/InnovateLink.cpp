@@ -1,8 +1,8 @@
 #include "driving/InnovateLink.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"

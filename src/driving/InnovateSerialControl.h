@@ -46,7 +46,7 @@ public:
     float inputAfrMultiplier() const override;
     void startData() override;
 
-    bool portOpen() const { return serial_.isOpen(); }
+    bool isOpen() const { return serial_.isOpen(); }
     const mts::PacketReader &reader() const { return reader_; }
 
 private:

@@ -1,7 +1,7 @@
 #include "driving/SpeedFrame.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "link/FrameStream.h"
 
 #include <cstdint>

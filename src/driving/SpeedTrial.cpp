@@ -1,6 +1,6 @@
 #include "driving/SpeedTrial.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 
 #include <QRegularExpression>
 

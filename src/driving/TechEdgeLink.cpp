@@ -1,8 +1,8 @@
 #include "driving/TechEdgeLink.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
@@ -75,12 +75,12 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
 
 TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent), view_(view)
 {
-    connect(&port_, &CommPort::onComm, this, &TechEdgeLink::onWideBandPortReceive);
+    connect(&port_, &CommPort::received, this, &TechEdgeLink::onWideBandPortReceive);
 }
 
-void TechEdgeLink::showOpenFailure(int number)
+void TechEdgeLink::showOpenFailure(const CommPort::OpenResult &result)
 {
-    msgbox::show(portOpenFailureText(number, port_.commPort()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(result, port_.portNumber()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool TechEdgeLink::openPort2()
@@ -91,10 +91,10 @@ bool TechEdgeLink::openPort2()
     const std::int16_t number =
         unreadable::readOr(QStringLiteral("WBO2"), QStringLiteral("ComPort"), &convert::toInt16, std::int16_t(0));
     unreadable::tellSoon();
-    port_.setCommPort(number);
+    port_.setPortNumber(number);
     port_.setSettings(QStringLiteral("19200,N,8,1"));
-    if (const int failure = port_.setPortOpen(true)) {
-        showOpenFailure(failure);
+    if (const CommPort::OpenResult result = port_.open(); !result.opened()) {
+        showOpenFailure(result);
         return false;
     }
     return true;
@@ -102,8 +102,8 @@ bool TechEdgeLink::openPort2()
 
 void TechEdgeLink::closeWideBandPort()
 {
-    if (port_.portOpen())
-        port_.setPortOpen(false);
+    if (port_.isOpen())
+        port_.close();
 }
 
 void TechEdgeLink::connectController()
@@ -111,7 +111,6 @@ void TechEdgeLink::connectController()
     // A port that did not open sends nothing; the state stays as it was.
     if (!openPort2())
         return;
-    port_.setInputLen(0);
     send(AwaitReset, false, "tf");
 }
 
@@ -121,16 +120,14 @@ void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
     // Drops what has arrived by taking it: a device-level flush can leave the port's
     // pending read with nothing, which the serial layer takes for a line failure.
     if (flush)
-        port_.input();
-    port_.setRThreshold(10);
-    port_.output(QByteArray(command) + '\r');
+        port_.readAll();
+    port_.setReadThreshold(10);
+    port_.write(QByteArray(command) + '\r');
 }
 
 void TechEdgeLink::onWideBandPortReceive()
 {
-    if (port_.commEvent() != CommPort::kEventReceive)
-        return;
-    const QByteArray receivedBlock = port_.input();
+    const QByteArray receivedBlock = port_.readAll();
     // A reply arriving during the version wait would run the set-up a second time
     // ("s03e1" twice, the version twice on the label): one set-up per Connect.
     if (versionWait_)
@@ -153,7 +150,7 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
             view_.setRomVersion(QString());
         view_.setRomVersion(view_.romVersion() + QString::fromLatin1(receivedBlock.mid(p + 2, 4)));
         versionWait_ = true;
-        tick::WAITmS(100);
+        tick::waitMs(100);
         versionWait_ = false;
         send(AwaitSetup, true, "s03e1");
         break;
@@ -180,7 +177,7 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
         // A damaged colour setting leaves the label as Connect set it.
         if (const auto back = convert::toInt32(settings::read(QStringLiteral("Display"), QStringLiteral("GaugeBack"))))
             view_.setAfrBackColor(*back);
-        port_.setRThreshold(kFrameThreshold);
+        port_.setReadThreshold(kFrameThreshold);
         wideBandState = Streaming;
         return; // the stream's start does not step the indicator
     }
@@ -190,7 +187,7 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
     default:
         return;
     }
-    setProgBar2();
+    stepProgress();
 }
 
 void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
@@ -218,7 +215,7 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
     view_.refreshWindows();
 }
 
-void TechEdgeLink::setProgBar2()
+void TechEdgeLink::stepProgress()
 {
     progCount2_ += 5;
     if (progCount2_ > 100)

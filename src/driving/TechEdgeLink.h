@@ -62,7 +62,7 @@ public:
     bool openPort2();
     void closeWideBandPort();
     void onWideBandPortReceive();
-    void setProgBar2();
+    void stepProgress();
     int progCount2() const { return progCount2_; }
 
     std::int16_t wideBandState = Idle;
@@ -71,7 +71,7 @@ private:
     void handleBlock(const QByteArray &receivedBlock);
     void send(std::int16_t next, bool flush, const char *command);
     void getWBO2Frame(const QByteArray &receivedBlock);
-    void showOpenFailure(int number);
+    void showOpenFailure(const CommPort::OpenResult &result);
 
     WideBandView &view_;
     CommPort port_;

@@ -1,6 +1,6 @@
 #include "driving/TripComputer.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/SettingDefaults.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"

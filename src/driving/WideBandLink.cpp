@@ -8,7 +8,7 @@
 
 WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts)
     : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view)),
-      innovate_(std::make_unique<InnovateLink>(mts, view, [this] { techEdge_->setProgBar2(); }))
+      innovate_(std::make_unique<InnovateLink>(mts, view, [this] { techEdge_->stepProgress(); }))
 {
 }
 

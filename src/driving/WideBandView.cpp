@@ -1,7 +1,7 @@
 #include "driving/WideBandView.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 
 #include <QLocale>
 #include <cmath>

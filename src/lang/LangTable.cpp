@@ -1,6 +1,6 @@
 #include "lang/LangTable.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 

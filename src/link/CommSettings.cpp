@@ -1,10 +1,10 @@
 #include "link/CommSettings.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 
 namespace comms {
 namespace {

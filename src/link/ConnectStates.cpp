@@ -1,8 +1,8 @@
 #include "link/ConnectStates.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 #include "platform/SettingsStore.h"
 
@@ -49,34 +49,34 @@ void ConnectStates::registerEngineStates()
         // always be replaced by a fresh connect.
         if (EcuLink::echoFound(block, idAnswer("ECUid")))
             link_.sendData(0xD0, kEngineInfoCommand, 1);
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kEngineInfoCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
             link_.sendData(0xF0, kEngineInfoStream, infoThreshold());
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kEngineInfoStream, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
         guarded([&] { ident::getEcuType(block); });
         link_.stopStream(kProbeEntry);
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kIdleCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
             link_.sendData(0xF0, kEngineIdle, infoThreshold());
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kEngineIdle, [this](QByteArray &block) {
         link_.connectDone(); // identified: windows may use the link again
         guarded([&] { ident::showEcuNo(block, view_); });
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(EcuLink::kIdleEntry, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))
             link_.sendData(0xD0, kIdleCommand, 1);
     });
-    d.setHandler(EcuLink::kStopped, [this](QByteArray &) { link_.setProgBar(); });
+    d.setHandler(EcuLink::kStopped, [this](QByteArray &) { link_.stepProgress(); });
 }
 
 void ConnectStates::registerProbeStates()
@@ -97,81 +97,81 @@ void ConnectStates::registerProbeStates()
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         clearProbeResults();
-        link_.Counter = 0;
+        link_.setListIndex(0);
         link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(0));
-        link_.setProgBar();
+        link_.stepProgress();
     });
     // Catalogue records: the first register of every record that has stream bytes.
     d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5)) {
             // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
-            while (cat.at(link_.Counter).size() == 0)
-                link_.Counter = need(convert::roundToByte(link_.Counter + 1.0));
-            link_.sendData(cat[link_.Counter].iniStr(0), kProbeRecordEcho, 1);
+            while (cat.at(link_.listIndex()).size() == 0)
+                link_.setListIndex(need(convert::roundToByte(link_.listIndex() + 1.0)));
+            link_.sendData(cat[link_.listIndex()].iniStr(0), kProbeRecordEcho, 1);
         }
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &block) {
-        GaugeInfo &record = cat.at(link_.Counter);
+        GaugeInfo &record = cat.at(link_.listIndex());
         record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
         link_.sendData(0x30, kProbeRecordStop, 1);
     });
     d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
-        if (link_.Counter != kLastCatalogueRecord) {
-            ++link_.Counter;
-            link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.Counter));
+        if (link_.listIndex() != kLastCatalogueRecord) {
+            link_.setListIndex(link_.listIndex() + 1);
+            link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.listIndex()));
         } else {
-            link_.Counter = 0;
+            link_.setListIndex(0);
             link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(0).iniStr});
         }
     });
     // Switch registers: one request per register; the other bits of it take its result.
     d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(bits.at(link_.Counter).iniStr, kProbeSwitchEcho, 1);
-        link_.setProgBar();
+            link_.sendData(bits.at(link_.listIndex()).iniStr, kProbeSwitchEcho, 1);
+        link_.stepProgress();
     });
     d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &block) {
-        RegInfo &record = bits.at(link_.Counter);
+        RegInfo &record = bits.at(link_.listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeSwitchStop, 1);
     });
     // The probe names its register and follows it with 0x30 where a test would send its value.
     auto adjustRequest = [this, &adjust] {
-        link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.Counter).iniStr, 0x30});
+        link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.listIndex()).iniStr, 0x30});
     };
     d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         auto startAdjustProbe = [this, adjustRequest] {
             ident::setGaugeValid();
-            link_.Counter = 0;
+            link_.setListIndex(0);
             adjustRequest();
         };
-        if (link_.Counter == kLastSwitchRecord) {
+        if (link_.listIndex() == kLastSwitchRecord) {
             startAdjustProbe();
             return;
         }
-        const RegInfo probed = bits.at(link_.Counter);
-        while (bits.at(link_.Counter).iniStr == probed.iniStr && link_.Counter != kLastSwitchRecord) {
-            bits.at(link_.Counter).isValid = probed.isValid;
-            ++link_.Counter;
+        const RegInfo probed = bits.at(link_.listIndex());
+        while (bits.at(link_.listIndex()).iniStr == probed.iniStr && link_.listIndex() != kLastSwitchRecord) {
+            bits.at(link_.listIndex()).isValid = probed.isValid;
+            link_.setListIndex(link_.listIndex() + 1);
         }
-        if (bits.at(link_.Counter).iniStr == probed.iniStr)
+        if (bits.at(link_.listIndex()).iniStr == probed.iniStr)
             startAdjustProbe();
         else
-            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.Counter).iniStr});
+            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.listIndex()).iniStr});
     });
     // Adjustable registers: every record, each with its own request.
     d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xF5))
-            link_.sendData(adjust.at(link_.Counter).iniStr, kProbeAdjustEcho, 1);
-        link_.setProgBar();
+            link_.sendData(adjust.at(link_.listIndex()).iniStr, kProbeAdjustEcho, 1);
+        link_.stepProgress();
     });
     d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &block) {
-        AdjustInfo &record = adjust.at(link_.Counter);
+        AdjustInfo &record = adjust.at(link_.listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeAdjustStop, 1);
     });
@@ -180,8 +180,8 @@ void ConnectStates::registerProbeStates()
             link_.sendData(0x30, kProbeAdjustStop, 1);
             return;
         }
-        if (link_.Counter != kLastAdjustRecord) {
-            ++link_.Counter;
+        if (link_.listIndex() != kLastAdjustRecord) {
+            link_.setListIndex(link_.listIndex() + 1);
             adjustRequest();
         } else {
             link_.sendData(0xD0, kIdleCommand, 1);
@@ -196,21 +196,21 @@ void ConnectStates::registerHicasAndAirBagStates()
     d.setHandler(kHicasIdle, [this](QByteArray &block) {
         link_.connectDone();
         guarded([&] { ident::getConnectHICAS(block, view_); });
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kAirBagWakeUp, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, idAnswer("ECUidAirBag")))
             link_.sendData(0xD0, kAirBagInfoCommand, 1);
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kAirBagInfoCommand, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x2F))
             link_.sendData(0xF0, kAirBagIdle, 20);
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kAirBagIdle, [this](QByteArray &block) {
         link_.connectDone();
         guarded([&] { ident::getConnectAirBag(block, view_); });
-        link_.setProgBar();
+        link_.stepProgress();
     });
 }

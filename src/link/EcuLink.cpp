@@ -1,6 +1,6 @@
 #include "link/EcuLink.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
 #include "common/UnreadableSettings.h"
@@ -38,13 +38,13 @@ const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
 
 EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defaultFolder())
 {
-    connect(&port_, &CommPort::onComm, this, &EcuLink::onEcuPortReceive);
+    connect(&port_, &CommPort::received, this, &EcuLink::onEcuPortReceive);
     // Queued: the reaction shows a message, which must not run inside the port's own error report.
     connect(&port_, &CommPort::lineLost, this, [this] {
-        if (port_.portOpen())
+        if (port_.isOpen())
             return; // opened again meanwhile
         cancelEnd();
-        ReadMode = kStopped; // no chain goes on on a closed line
+        state_ = kStopped; // no chain goes on on a closed line
         answered();
         // Lost in the middle of a request: the unit may still wait for its argument, and the
         // next wake-up's first byte would become it.
@@ -72,9 +72,9 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     });
 }
 
-void EcuLink::showOpenFailure(int number)
+void EcuLink::showOpenFailure(const CommPort::OpenResult &result)
 {
-    msgbox::show(portOpenFailureText(number, port_.commPort()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
+    msgbox::show(portOpenFailureText(result, port_.portNumber()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 bool EcuLink::openPort()
@@ -91,10 +91,10 @@ bool EcuLink::openPort()
     const std::int16_t number = unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("ComPort"),
                                                    &convert::toInt16, std::int16_t(1));
     unreadable::tellSoon();
-    port_.setCommPort(number);
+    port_.setPortNumber(number);
     port_.setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
-    if (const int failure = port_.setPortOpen(true)) {
-        showOpenFailure(failure);
+    if (const CommPort::OpenResult result = port_.open(); !result.opened()) {
+        showOpenFailure(result);
         return false;
     }
     selected_ = false;
@@ -114,18 +114,18 @@ void EcuLink::openDebugLogIfWanted(bool report)
     if (wanted == 0)
         return;
     if (!debugLog_.open(debugFolder_, QDateTime::currentDateTime()) && report)
-        showOpenFailure(kPathAccessError);
+        msgbox::show(unexpectedErrorText(kPathAccessError), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 
 void EcuLink::closePort(int limitMs)
 {
-    if (port_.portOpen())
+    if (port_.isOpen())
         settle(limitMs);
     cancelEnd();
-    if (!port_.portOpen())
+    if (!port_.isOpen())
         return;
-    ReadMode = kStopped;
-    port_.setPortOpen(false);
+    state_ = kStopped;
+    port_.close();
     selected_ = false;
 }
 
@@ -162,11 +162,11 @@ void EcuLink::setAwaitValue(bool awaits)
 
 bool EcuLink::settle(int limitMs)
 {
-    if (!port_.portOpen() || !selected_ || awaitValue_) {
+    if (!port_.isOpen() || !selected_ || awaitValue_) {
         // No unit listens for anything of ours (a stop would only reach a unit that never chose
         // to hear it), or nothing may go out before the user's ignition cycle.
         cancelEnd();
-        ReadMode = kStopped;
+        state_ = kStopped;
         return !awaitValue_;
     }
     // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
@@ -177,19 +177,19 @@ bool EcuLink::settle(int limitMs)
     const bool ownedByShutDown = shuttingDown_;
     QElapsedTimer clock;
     clock.start();
-    while (!*done && ending() && port_.portOpen()) {
+    while (!*done && ending() && port_.isOpen()) {
         if (limitMs != kNoLimit && clock.elapsed() >= limitMs)
             break;
         if (shuttingDown_ && !ownedByShutDown)
             break; // the program is closing: its own end takes the link over
-        tick::WAITmS(2);
+        tick::waitMs(2);
     }
     if (outer)
         handingOver_ = false;
-    if (!*done && port_.portOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
+    if (!*done && port_.isOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true); // cut short where the unit may still wait for an argument
     cancelEnd();
-    ReadMode = kStopped;
+    state_ = kStopped;
     return *done;
 }
 
@@ -207,9 +207,8 @@ void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::ui
     }
     if (!arguments.empty())
         expect_.plan(commandByte, std::move(arguments));
-    port_.setRThreshold(threshold);
-    port_.setInputLen(0);
-    ReadMode = nextState;
+    port_.setReadThreshold(threshold);
+    state_ = nextState;
     sendByte(commandByte);
     watchTail();
 }
@@ -218,7 +217,7 @@ void EcuLink::readTailsIn(std::initializer_list<int> states) { tailStates_.inser
 
 void EcuLink::watchTail()
 {
-    if (!tailStates_.contains(ReadMode)) {
+    if (!tailStates_.contains(state_)) {
         tailWatch_.stop();
         return;
     }
@@ -226,15 +225,15 @@ void EcuLink::watchTail()
     // back: a running stream's next block comes first, so the watch never wakes between blocks.
     tailHeld_ = -1;
     tailLooked_ = tailQuiet_;
-    const int blockBytes = std::max(port_.rThreshold(), 1) + 3;
+    const int blockBytes = std::max(port_.readThreshold(), 1) + 3;
     tailWatch_.start(CommPort::kAdapterLatencyMs + blockBytes * port_.byteTimeUs() / 1000 + 1);
 }
 
 void EcuLink::readTail()
 {
-    if (!port_.portOpen() || stop_.active || inHandler_ || !tailStates_.contains(ReadMode))
+    if (!port_.isOpen() || stop_.active || inHandler_ || !tailStates_.contains(state_))
         return;
-    const int held = port_.inBufferCount();
+    const int held = port_.bytesAvailable();
     if (held != tailHeld_) {
         // Still coming in (or the first look): look again once it has stopped.
         tailHeld_ = held;
@@ -246,7 +245,7 @@ void EcuLink::readTail()
     // Quiet: what the device holds, if anything, is the tail, and the last frames read may now
     // be handed on without the frame after them.
     tailQuiet_ = true;
-    handleBlock(port_.input());
+    handleBlock(port_.readAll());
     tailQuiet_ = false;
     tailLooked_ = true;
 }
@@ -260,7 +259,7 @@ bool EcuLink::sendByte(std::uint8_t byte)
     if (!write(byte))
         return false;
     ++sent_;
-    if (stop_.active || stateKind(ReadMode) != StateKind::Resting)
+    if (stop_.active || stateKind(state_) != StateKind::Resting)
         awaitAnswer();
     else
         answered();
@@ -285,7 +284,7 @@ bool EcuLink::write(std::uint8_t byte)
         qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
         return false;
     }
-    if (!port_.output(QByteArray(1, char(byte))))
+    if (!port_.write(QByteArray(1, char(byte))))
         return false;
     expect_.sent(byte);
     return true;
@@ -300,7 +299,7 @@ bool EcuLink::writeWakeUp(std::uint8_t byte)
 
 void EcuLink::awaitAnswer()
 {
-    if (!port_.portOpen())
+    if (!port_.isOpen())
         return;
     answerWatch_.start();
     if (std::exchange(overdue_, false))
@@ -332,10 +331,10 @@ void EcuLink::cancelEnd()
 void EcuLink::stopData()
 {
     cancelEnd(); // a connect or close takes the link over, whatever chain was ending
-    ReadMode = kStopped;
+    state_ = kStopped;
     if (!write(0x30))
         return; // a closed port, or a unit that may take it for an argument: no wait, no flush
-    tick::WAITmS(100);
+    tick::waitMs(100);
     port_.flushInput();
 }
 
@@ -373,9 +372,9 @@ void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
 {
     if (refusesWindows() && !fromLink)
         return; // Connect or a close is taking the link over: a window's request is refused
-    if (!port_.portOpen()) {
+    if (!port_.isOpen()) {
         // Nothing can be sent: the link rests where the chain would have led it.
-        ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
+        state_ = std::int16_t(answered > 0 ? answered : kStopped);
         if (then)
             then();
         return;
@@ -390,7 +389,7 @@ void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
                 if (first)
                     first();
                 else if (firstAnswered > 0)
-                    ReadMode = std::int16_t(firstAnswered);
+                    state_ = std::int16_t(firstAnswered);
                 after();
             };
             stop_.answered = 0;
@@ -402,7 +401,7 @@ void EcuLink::endWith(int answered, std::function<void()> then, bool fromLink)
     const bool argumentsOpen = expect_.waits() == UnitExpectation::Waits::Argument;
     // A stream the unit runs while the link rests (started with nobody to read it) is stopped too.
     const StateKind kind =
-        expect_.waits() == UnitExpectation::Waits::Stream ? StateKind::Streaming : stateKind(ReadMode);
+        expect_.waits() == UnitExpectation::Waits::Stream ? StateKind::Streaming : stateKind(state_);
     if (!argumentsOpen && kind == StateKind::Streaming) {
         beginStop(false, answered, std::move(then), {});
         return;
@@ -431,7 +430,7 @@ void EcuLink::beginEnd(int answered, std::function<void()> then)
 
 void EcuLink::advanceEnd()
 {
-    if (!ending_ || !port_.portOpen())
+    if (!ending_ || !port_.isOpen())
         return;
     if (inHandler_) {
         endWatch_.start(1); // a handler runs underneath: go on once it has returned
@@ -445,8 +444,7 @@ void EcuLink::advanceEnd()
         return;
     case Kind::Send:
         endWatch_.stop();
-        port_.setRThreshold(1);
-        port_.setInputLen(0);
+        port_.setReadThreshold(1);
         if (!write(step.byte))
             return endAtUnknownArgument();
         awaitAnswer();
@@ -484,7 +482,7 @@ void EcuLink::endAtUnknownArgument()
     ending_ = false;
     endWatch_.stop();
     endThens_.clear();
-    ReadMode = kStopped;
+    state_ = kStopped;
     answered();
     setAwaitValue(true);
     emit ignitionCycleNeeded();
@@ -499,13 +497,13 @@ void EcuLink::endAtUnknownArgument()
 void EcuLink::shutDown()
 {
     shuttingDown_ = true;
-    if (port_.portOpen())
+    if (port_.isOpen())
         settle(kShutDownWaitMs);
     cancelEnd();
-    ReadMode = kStopped;
+    state_ = kStopped;
     // Nothing goes out after the close, whatever was waiting to run (a scan, a connect).
     closedForGood_ = true;
-    port_.setPortOpen(false);
+    port_.close();
     selected_ = false;
 }
 
@@ -513,7 +511,7 @@ void EcuLink::abandonChain(std::function<void()> then)
 {
     if (refusesWindows())
         return;
-    if (!port_.portOpen())
+    if (!port_.isOpen())
         return beginStop(true, then ? 0 : kIdleEntry, std::move(then), {}); // rests where the stop would lead
     if (ending_ || stop_.active) {
         endWith(then ? 0 : kIdleEntry, std::move(then));
@@ -534,9 +532,9 @@ bool EcuLink::isCommandByte(std::uint8_t byte) const
 
 bool EcuLink::switchStream(int from, int to)
 {
-    if (ending() || ReadMode != from)
+    if (ending() || state_ != from)
         return false;
-    ReadMode = std::int16_t(to);
+    state_ = std::int16_t(to);
     return true;
 }
 
@@ -546,10 +544,9 @@ void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()>
     endWatch_.stop();
     quiet_.stop();
     stop_ = Stop{};
-    port_.setRThreshold(1);
-    port_.setInputLen(0);
-    if (!port_.portOpen()) {
-        ReadMode = std::int16_t(answered > 0 ? answered : kStopped); // nothing can be sent
+    port_.setReadThreshold(1);
+    if (!port_.isOpen()) {
+        state_ = std::int16_t(answered > 0 ? answered : kStopped); // nothing can be sent
         if (then)
             then();
         return;
@@ -560,7 +557,7 @@ void EcuLink::beginStop(bool argumentEchoes, int answered, std::function<void()>
     stop_.then = std::move(then);
     stop_.grid = grid;
     stop_.clock.start();
-    ReadMode = std::int16_t(answered > 0 ? answered : kStopped);
+    state_ = std::int16_t(answered > 0 ? answered : kStopped);
     silent_.start(kStopAnswerWaitMs + 40 * byteTimeUs() / 1000);
     if (!sendByte(0x30))
         stopSilent(); // refused: the unit may wait for an argument (the end asks for an ignition cycle)
@@ -604,9 +601,9 @@ void EcuLink::lineQuiet()
         quiet_.start(); // a handler is still running: look again
         return;
     }
-    if (port_.inBufferCount() > 0) {
+    if (port_.bytesAvailable() > 0) {
         // Bytes came meanwhile (their receive event may have passed while a handler ran).
-        handleBlock(port_.input());
+        handleBlock(port_.readAll());
         return;
     }
     if (stop_.last == 0x30 && stop_.argumentEchoes) {
@@ -624,7 +621,7 @@ void EcuLink::lineQuiet()
     silent_.stop();
     answered(); // the stop was answered
     if (done.then) {
-        ReadMode = kStopped;
+        state_ = kStopped;
         done.then();
     } else {
         dispatchNow(done.answered, QByteArray(1, char(0xCF)));
@@ -635,7 +632,7 @@ void EcuLink::stopSilent()
 {
     if (!stop_.active)
         return;
-    if (stop_.retries++ < kStopRetries && port_.portOpen()) {
+    if (stop_.retries++ < kStopRetries && port_.isOpen()) {
         // No answer to the stop: ask again (a stopped unit answers 0x30 with 0xCF).
         stop_.position = 0;
         stop_.grid = {};
@@ -650,17 +647,17 @@ void EcuLink::stopSilent()
     quiet_.stop();
     silent_.stop();
     Stop done = std::exchange(stop_, Stop{});
-    ReadMode = kStopped;
+    state_ = kStopped;
     if (done.then)
         done.then();
 }
 
 void EcuLink::dispatchNow(int state, QByteArray block)
 {
-    ReadMode = std::int16_t(state);
+    state_ = std::int16_t(state);
     inHandler_ = true;
     try {
-        dispatchWatched(ReadMode, block);
+        dispatchWatched(state_, block);
     } catch (const std::exception &) {
     }
     inHandler_ = false;
@@ -684,7 +681,7 @@ bool EcuLink::echoFound(const QByteArray &receivedBlock, std::uint8_t expected)
     return found;
 }
 
-void EcuLink::setProgBar()
+void EcuLink::stepProgress()
 {
     progCount_ += 5;
     if (progCount_ > 100)
@@ -700,13 +697,11 @@ void EcuLink::recordRequestList(const std::vector<std::uint8_t> &list)
 
 void EcuLink::onEcuPortReceive()
 {
-    if (port_.commEvent() != CommPort::kEventReceive)
-        return;
     // A handler that shows a modal message lets events run underneath it; its own
     // event is not run again inside it: the bytes wait until it has returned.
     if (inHandler_)
         return;
-    handleBlock(port_.input());
+    handleBlock(port_.readAll());
 }
 
 void EcuLink::handleBlock(QByteArray block)
@@ -730,7 +725,7 @@ void EcuLink::handleBlock(QByteArray block)
     }
     inHandler_ = true;
     try {
-        dispatchWatched(ReadMode, block);
+        dispatchWatched(state_, block);
     } catch (const std::exception &) {
         inHandler_ = false;
         return; // a failure ends this event: no record

@@ -60,11 +60,14 @@ public:
     ReceiveDispatcher &dispatcher() { return dispatcher_; }
     DebugLog &debugLog() { return debugLog_; }
 
-    // The receive state and the chains' shared variables.
-    std::int16_t ReadMode = 0;
-    std::uint8_t Counter = 0;
+    // The receive state: which handler the next block goes to.
+    void setState(int state) { state_ = std::int16_t(state); }
+    // Where a chain that walks a list (registers, addresses, probe records) stands in it.
+    std::uint8_t listIndex() const { return listIndex_; }
+    void setListIndex(int index) { listIndex_ = std::uint8_t(index); }
+    // The fault codes a chain decodes (cell 0 the count, then the codes).
+    std::array<std::uint8_t, 256> &codeBuffer() { return codeBuffer_; }
     std::uint8_t memoryReadCommand = 0;
-    std::array<std::uint8_t, 256> diagData{};
 
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Shows the message of a failure; false when the port did not open.
@@ -134,7 +137,7 @@ public:
     // threshold: the last frame before a pause is shown and logged, not left in the device.
     void readTailsIn(std::initializer_list<int> states);
     StateKind stateKind(int state) const;
-    std::int16_t state() const { return ReadMode; }
+    std::int16_t state() const { return state_; }
 
     // Stops the running stream with 0x30; the handler of `answered` then gets the stop
     // answer 0xCF, once the stream has really stopped: 0xCF as the last byte received
@@ -171,8 +174,8 @@ public:
     int byteTimeUs() const;
     // Also notes, for the answer watch, that a handler recognised its answer.
     static bool echoFound(const QByteArray &receivedBlock, std::uint8_t expected);
-    void setProgBar();
-    int progCount() const { return progCount_; }
+    void stepProgress();
+    int progress() const { return progCount_; }
 
     // Opens the debug log when the setting asks for it and none was opened this
     // run; shows the failure message when `report` (the port scan reports nothing).
@@ -214,7 +217,7 @@ private:
         int retries = 0;
         QElapsedTimer clock; // since the last 0x30 went out
     };
-    void showOpenFailure(int number);
+    void showOpenFailure(const CommPort::OpenResult &result);
     void beginStop(bool argumentEchoes, int answered, std::function<void()> then, FrameGrid grid);
     void stopBlock(const QByteArray &block);
     void lineQuiet();
@@ -270,11 +273,14 @@ private:
     std::unordered_map<int, StateKind> kinds_;
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
 
+    std::int16_t state_ = 0;
+    std::uint8_t listIndex_ = 0;
+    std::array<std::uint8_t, 256> codeBuffer_{};
     CommPort port_;
     ReceiveDispatcher dispatcher_;
     DebugLog debugLog_;
     frames::FrameStream frames_;
-    StreamWatch streamWatch_{[this] { return stateKind(ReadMode) == StateKind::Streaming; }};
+    StreamWatch streamWatch_{[this] { return stateKind(state_) == StateKind::Streaming; }};
     QString debugFolder_;
     int progCount_ = 0;
     bool inHandler_ = false;

@@ -7,9 +7,9 @@ namespace linkloss {
 
 void disableUnitFunctions(MainView &view)
 {
-    ident::disableECMbtns(view);
-    ident::disableHICASbtns(view);
-    ident::disableAirBagbtns(view);
+    ident::disableEngineButtons(view);
+    ident::disableHicasButtons(view);
+    ident::disableAirBagButtons(view);
     for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
         view.setButtonEnabled(b, true);
 }

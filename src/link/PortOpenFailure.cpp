@@ -43,15 +43,22 @@ QString noPermissionAdvice(const portfault::Diagnosis &found)
            langText(texts::PortOwnerOnly).arg(found.owner.isEmpty() ? QStringLiteral("?") : found.owner, found.mode);
 }
 
-QString portOpenFailureText(int failure, int portNumber)
+QString unexpectedErrorText(int number) { return langText(texts::UnexpectedError) + QString::number(number); }
+
+QString portOpenFailureText(const CommPort::OpenResult &result, int portNumber)
 {
-    QString text;
-    if (failure == CommPort::kInvalidPortNumber)
-        text = langText(texts::InvalidPortNumber);
-    else if (failure == CommPort::kPortAlreadyOpen)
-        text = langText(texts::PortAlreadyOpen);
-    else
-        text = langText(texts::UnexpectedError) + QString::number(failure);
-    // A port that did not open (CommPort's failures from 8000 on): which one, and why.
-    return failure >= 8000 ? describe(text, portNumber) : text;
+    // The numbers are those the messages have always shown for these failures.
+    switch (result.failure) {
+    case CommPort::OpenFailure::None:
+        return {};
+    case CommPort::OpenFailure::InvalidPortNumber:
+        return describe(langText(texts::InvalidPortNumber), portNumber);
+    case CommPort::OpenFailure::AlreadyOpen:
+        return describe(langText(texts::PortAlreadyOpen), portNumber);
+    case CommPort::OpenFailure::InvalidSettings:
+        return unexpectedErrorText(380);
+    case CommPort::OpenFailure::Device:
+        return describe(unexpectedErrorText(8000 + int(result.deviceError)), portNumber);
+    }
+    return {};
 }

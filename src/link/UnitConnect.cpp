@@ -1,7 +1,7 @@
 #include "link/UnitConnect.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "link/ConnectStates.h"
 #include "link/UnitIdentification.h"
 #include "lang/Texts.h"
@@ -61,7 +61,7 @@ bool UnitConnect::wait(int ms)
     const std::uint32_t start = tick::now();
     const auto elapsed = [start] { return std::int64_t(std::uint32_t(tick::now() - start)); };
     do {
-        tick::WAITmS(std::int32_t(std::clamp<std::int64_t>(ms - elapsed(), 0, 20)));
+        tick::waitMs(std::int32_t(std::clamp<std::int64_t>(ms - elapsed(), 0, 20)));
     } while (!closed_ && elapsed() < ms);
     return !closed_;
 }
@@ -110,7 +110,7 @@ void UnitConnect::connectUnit(Unit unit)
 
     scanning_ = true;
     link_.port().setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
-    const int start = d.connected ? link_.port().commPort() : 1;
+    const int start = d.connected ? link_.port().portNumber() : 1;
     d.connected = false;
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
@@ -129,8 +129,8 @@ void UnitConnect::connectUnit(Unit unit)
                                  .arg(number)
                                  .arg(CommPort::devicePath(number))
                                  .arg(kLastScannedPort));
-        link_.port().setCommPort(number);
-        if (link_.port().setPortOpen(true) != 0)
+        link_.port().setPortNumber(number);
+        if (!link_.port().open().opened())
             continue;
         tried << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
         link_.openDebugLogIfWanted(false);
@@ -156,33 +156,32 @@ void UnitConnect::wakeUp(Unit unit)
 {
     switch (unit) {
     case Unit::Engine:
-        ident::disableHICASbtns(view_);
-        ident::disableAirBagbtns(view_);
-        initECM();
+        ident::disableHicasButtons(view_);
+        ident::disableAirBagButtons(view_);
+        wakeUpEngine();
         break;
     case Unit::Hicas:
-        ident::disableECMbtns(view_);
-        ident::disableAirBagbtns(view_);
-        link_.ReadMode = ConnectStates::kHicasIdle;
-        initHICAS();
+        ident::disableEngineButtons(view_);
+        ident::disableAirBagButtons(view_);
+        link_.setState(ConnectStates::kHicasIdle);
+        wakeUpHicas();
         link_.startData();
         break;
     case Unit::AirBag:
-        ident::disableECMbtns(view_);
-        ident::disableHICASbtns(view_);
-        initAirBag();
+        ident::disableEngineButtons(view_);
+        ident::disableHicasButtons(view_);
+        wakeUpAirBag();
         break;
     }
 }
 
 void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
 {
-    link_.port().setRThreshold(1);
-    link_.port().setInputLen(0);
+    link_.port().setReadThreshold(1);
     const auto id = unitId(idKey);
     if (!id)
         return;
-    link_.ReadMode = state;
+    link_.setState(state);
     link_.wakeUpStarted();
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id}) {
         if (closed_ || !link_.writeWakeUp(byte))
@@ -192,18 +191,17 @@ void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
     }
     // The answer may come during the last wait already; only a manual connect is watched:
     // the port scan moves on to the next port by itself.
-    if (!scanning_ && link_.ReadMode == state)
+    if (!scanning_ && link_.state() == state)
         link_.awaitAnswer();
 }
 
-void UnitConnect::initECM() { initWithAnswer("ECUid", ConnectStates::kEngineWakeUp); }
+void UnitConnect::wakeUpEngine() { initWithAnswer("ECUid", ConnectStates::kEngineWakeUp); }
 
-void UnitConnect::initAirBag() { initWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp); }
+void UnitConnect::wakeUpAirBag() { initWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp); }
 
-void UnitConnect::initHICAS()
+void UnitConnect::wakeUpHicas()
 {
-    link_.port().setRThreshold(56);
-    link_.port().setInputLen(0);
+    link_.port().setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
     if (!id)
         return;

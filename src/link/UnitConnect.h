@@ -32,9 +32,9 @@ public:
 private:
     void connectUnit(Unit unit);
     void wakeUp(Unit unit);
-    void initECM();
-    void initHICAS();
-    void initAirBag();
+    void wakeUpEngine();
+    void wakeUpHicas();
+    void wakeUpAirBag();
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
     void initWithAnswer(const char *idKey, std::int16_t state);
     // A wait of a connect; false when the program closed meanwhile (which ends it at once).

@@ -28,7 +28,7 @@ UnitIdScan::Burst UnitIdScan::sendBurst(std::uint8_t id)
         // Refused once the program closes, or while a unit may still wait for a value.
         if (!link_.writeWakeUp(byte))
             return Burst::Failed;
-        tick::WAITmS(kByteWait);
+        tick::waitMs(kByteWait);
         if (stopped_)
             return Burst::Stopped;
     }
@@ -57,19 +57,19 @@ void UnitIdScan::run()
     } connectButtons{view_};
     connectButtons.enable(false);
     if (view_) {
-        ident::disableECMbtns(*view_);
-        ident::disableHICASbtns(*view_);
-        ident::disableAirBagbtns(*view_);
+        ident::disableEngineButtons(*view_);
+        ident::disableHicasButtons(*view_);
+        ident::disableAirBagButtons(*view_);
     }
     link_.openPort(); // shows its own message; the first burst then fails
     if (stopped_) { // closed during the wait of closing the port
         running_ = false;
         return;
     }
-    link_.ReadMode = kReadMode;
+    link_.setState(kReadMode);
     id_ = range_.first;
     // Above the few bytes of an answer: they stay buffered for the test after the burst.
-    link_.port().setRThreshold(kThreshold);
+    link_.port().setReadThreshold(kThreshold);
     bool first = true;
     for (;;) {
         const std::uint8_t sent = id_;
@@ -87,9 +87,9 @@ void UnitIdScan::run()
                 emit completed();
             return;
         }
-        link_.setProgBar();
+        link_.stepProgress();
         // Cancelled during this step: its burst still carried `sent`, so an answer names it.
-        if (link_.port().input().contains(char(0xFF - sent)))
+        if (link_.port().readAll().contains(char(0xFF - sent)))
             emit found(sent);
         if (id_ <= range_.last) {
             running_ = false;

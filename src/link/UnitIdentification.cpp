@@ -1,7 +1,7 @@
 #include "link/UnitIdentification.h"
 
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "params/Catalogue.h"
 
 #include <functional>
@@ -99,7 +99,7 @@ void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
         return;
     view.setEcuNoHICAS(QString());
     appendSuffix(receivedBlock, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
-    enableHICASbtns(view);
+    enableHicasButtons(view);
     shared().connected = true;
 }
 
@@ -110,7 +110,7 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
         found = byteAt(receivedBlock, i) == 0xFF;
     if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
         return;
-    enableAirBagbtns(view);
+    enableAirBagButtons(view);
     shared().connected = true;
 }
 
@@ -124,7 +124,7 @@ void setGaugeValid()
     }
 }
 
-void disableECMbtns(MainView &view)
+void disableEngineButtons(MainView &view)
 {
     setButtons(view,
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
@@ -132,24 +132,24 @@ void disableECMbtns(MainView &view)
                false);
 }
 
-void disableHICASbtns(MainView &view)
+void disableHicasButtons(MainView &view)
 {
     setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
                false);
 }
 
-void enableHICASbtns(MainView &view)
+void enableHicasButtons(MainView &view)
 {
     setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
                true);
 }
 
-void disableAirBagbtns(MainView &view)
+void disableAirBagButtons(MainView &view)
 {
     setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, false);
 }
 
-void enableAirBagbtns(MainView &view)
+void enableAirBagButtons(MainView &view)
 {
     setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, true);
 }

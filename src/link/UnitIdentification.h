@@ -17,10 +17,10 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view);
 // Marks the entries that have no register of their own at the end of the probe.
 void setGaugeValid();
 
-void disableECMbtns(MainView &view);
-void disableHICASbtns(MainView &view);
-void enableHICASbtns(MainView &view);
-void disableAirBagbtns(MainView &view);
-void enableAirBagbtns(MainView &view);
+void disableEngineButtons(MainView &view);
+void disableHicasButtons(MainView &view);
+void enableHicasButtons(MainView &view);
+void disableAirBagButtons(MainView &view);
+void enableAirBagButtons(MainView &view);
 
 } // namespace ident

@@ -1,6 +1,6 @@
 #include "logs/LogFileLoader.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "lang/Texts.h"
 #include "logs/DataLogFile.h"
 #include "logs/GaugeFields.h"

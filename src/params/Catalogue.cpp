@@ -1,9 +1,9 @@
 #include "params/Catalogue.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/SettingDefaults.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/ParamOverrides.h"

@@ -1,8 +1,8 @@
 #include "params/ParamOverrides.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/GaugeDivisions.h"

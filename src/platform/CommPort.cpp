@@ -48,7 +48,7 @@ qint64 CommPort::now() const
     return real.elapsed();
 }
 
-void CommPort::setRThreshold(int threshold)
+void CommPort::setReadThreshold(int threshold)
 {
     threshold_ = threshold;
     askDeviceForThreshold();
@@ -66,19 +66,20 @@ QString CommPort::devicePath(int number)
 #endif
 }
 
-int CommPort::setPortOpen(bool open)
+void CommPort::close()
 {
-    if (!open) {
-        if (port_.isOpen())
-            port_.close();
-        closeReader();
-        buffer_.clear();
-        return 0;
-    }
     if (port_.isOpen())
-        return kPortAlreadyOpen;
+        port_.close();
+    closeReader();
+    buffer_.clear();
+}
+
+CommPort::OpenResult CommPort::open()
+{
+    if (port_.isOpen())
+        return {OpenFailure::AlreadyOpen};
     if (number_ < 1 || number_ > 255)
-        return kInvalidPortNumber;
+        return {OpenFailure::InvalidPortNumber};
 
     // "speed,parity,data,stop"; the link always uses no parity, 8 data bits, 1 stop bit.
     const QStringList parts = settings_.split(QLatin1Char(','));
@@ -86,7 +87,7 @@ int CommPort::setPortOpen(bool open)
     const int speed = parts.value(0).trimmed().toInt(&speedOk);
     if (parts.size() != 4 || !speedOk || speed <= 0 || parts[1].trimmed().toUpper() != QLatin1String("N")
         || parts[2].trimmed() != QLatin1String("8") || parts[3].trimmed() != QLatin1String("1"))
-        return kInvalidSettings;
+        return {OpenFailure::InvalidSettings};
 
     const QString path = devicePath(number_);
     port_.setPortName(path);
@@ -103,17 +104,17 @@ int CommPort::setPortOpen(bool open)
         port_.clearError();
         switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            return kInvalidPortNumber;
+            return {OpenFailure::InvalidPortNumber};
         case QSerialPort::PermissionError:
         case QSerialPort::OpenError:
-            return kPortAlreadyOpen; // held by another process, or locked
+            return {OpenFailure::AlreadyOpen}; // held by another process, or locked
         default:
-            return 8000 + int(error);
+            return {OpenFailure::Device, error};
         }
     }
     if (!attachReader(reader)) {
         port_.close();
-        return kPortAlreadyOpen; // the device can be written but not read
+        return {OpenFailure::AlreadyOpen}; // the device can be written but not read
     }
     buffer_.clear();
     failedReads_ = 0;
@@ -121,7 +122,7 @@ int CommPort::setPortOpen(bool open)
     restFrom_ = now();
     atLineSpeed_ = false;
     askDeviceForThreshold();
-    return 0;
+    return {};
 }
 
 bool CommPort::attachReader(int handle)
@@ -240,16 +241,16 @@ void CommPort::takeFromDevice()
         buffer_.append(port_.readAll());
 }
 
-int CommPort::inBufferCount() const
+int CommPort::bytesAvailable() const
 {
     if (reader_ >= 0)
         return int(buffer_.size()) + tty::pendingBytes(reader_);
     return int(buffer_.size() + port_.bytesAvailable());
 }
 
-bool CommPort::portOpen() const { return port_.isOpen(); }
+bool CommPort::isOpen() const { return port_.isOpen(); }
 
-bool CommPort::output(const QByteArray &block)
+bool CommPort::write(const QByteArray &block)
 {
     if (!port_.isOpen())
         return false;
@@ -263,7 +264,7 @@ bool CommPort::output(const QByteArray &block)
     return true;
 }
 
-QByteArray CommPort::input()
+QByteArray CommPort::readAll()
 {
     // Take whatever the device holds that has not been delivered yet.
     takeFromDevice();
@@ -329,8 +330,7 @@ void CommPort::raiseEvents()
     // stack) is raised again by that outer loop once the handler returns.
     while (port_.isOpen() && threshold_ > 0 && buffer_.size() >= threshold_) {
         const quint64 readsBefore = reads_;
-        event_ = kEventReceive;
-        emit onComm();
+        emit received();
         if (reads_ == readsBefore)
             break;
     }

@@ -9,11 +9,9 @@
 
 class QSocketNotifier;
 
-// A serial port with the model the link is written against: port number,
-// settings string ("9600,N,8,1"), binary input, receive threshold, read length 0,
-// open flag, one-block output, input of everything buffered, buffered-byte count
-// (setting it to 0 flushes) and a receive event once the buffered count reaches
-// the threshold.
+// A serial port as the link uses it: a port number, a settings string ("9600,N,8,1"),
+// binary bytes, one-block writes, reads of everything buffered, the count of bytes
+// available, and the `received` signal once that count reaches the read threshold.
 //
 // Bytes are buffered on every arrival and the receive event is raised from a
 // queued call, re-checked after each event returns: the event may run nested
@@ -33,13 +31,19 @@ class QSocketNotifier;
 class CommPort : public QObject {
     Q_OBJECT
 public:
-    // Failure numbers of opening, as the link tells them apart.
-    static constexpr int kInvalidPortNumber = 8002;
-    static constexpr int kPortAlreadyOpen = 8005;
-    static constexpr int kInvalidSettings = 380;
-
-    // The event kind of received data.
-    static constexpr int kEventReceive = 2;
+    // Why a port did not open.
+    enum class OpenFailure {
+        None,
+        InvalidPortNumber, // out of range, or no such device
+        AlreadyOpen,       // open here, held by another program, locked, or not readable
+        InvalidSettings,   // the settings string is not "speed,N,8,1"
+        Device,            // another failure of the device: see `deviceError`
+    };
+    struct OpenResult {
+        OpenFailure failure = OpenFailure::None;
+        QSerialPort::SerialPortError deviceError = QSerialPort::NoError;
+        bool opened() const { return failure == OpenFailure::None; }
+    };
     // The longest a USB adapter holds received bytes back (its latency timer, with margin).
     static constexpr int kAdapterLatencyMs = 20;
 
@@ -55,27 +59,26 @@ public:
     explicit CommPort(QObject *parent = nullptr);
     ~CommPort() override;
 
-    void setCommPort(int number) { number_ = number; }
-    int commPort() const { return number_; }
+    void setPortNumber(int number) { number_ = number; }
+    int portNumber() const { return number_; }
     void setSettings(const QString &settings) { settings_ = settings; }
     QString settings() const { return settings_; }
-    void setRThreshold(int threshold);
-    int rThreshold() const { return threshold_; }
-    void setInputLen(int length) { inputLen_ = length; }
+    // `received` is raised once this many bytes are available; 0: never.
+    void setReadThreshold(int threshold);
+    int readThreshold() const { return threshold_; }
 
-    // Opens or closes the port; 0 on success, else the failure number.
-    int setPortOpen(bool open);
-    bool portOpen() const;
+    OpenResult open();
+    void close();
+    bool isOpen() const;
 
     // Sends the block; false when the port is closed or the write failed.
-    bool output(const QByteArray &block);
-    // Takes every buffered byte (read length 0).
-    QByteArray input();
+    bool write(const QByteArray &block);
+    // Takes every buffered byte.
+    QByteArray readAll();
     // Every byte that has arrived and is not taken yet, also those the device still holds.
-    int inBufferCount() const;
-    // Setting the count to 0 discards every buffered byte, also those not yet read from the device.
+    int bytesAvailable() const;
+    // Discards every buffered byte, also those not yet read from the device.
     void flushInput();
-    int commEvent() const { return event_; }
     // How often the device has handed bytes over since the port was made.
     quint64 deviceReads() const { return deviceReads_; }
     // False while the reader rests until most of the threshold can have arrived.
@@ -86,8 +89,8 @@ public:
     static QString devicePath(int number);
 
 signals:
-    // Raised when the buffered count reaches the threshold, and when the line fails.
-    void onComm();
+    // Raised when the available count reaches the read threshold.
+    void received();
     // The line failed (a pulled adapter) and the port has been closed.
     void lineLost();
 
@@ -112,8 +115,6 @@ private:
     int number_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");
     int threshold_ = 0;
-    int inputLen_ = 0;
-    int event_ = 0;
     bool scheduled_ = false;
     // The program's own read descriptor of the open device and its notifier; -1 and
     // none where the serial port reads itself (every arrival wakes the reader).

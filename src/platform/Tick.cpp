@@ -27,7 +27,7 @@ std::uint32_t now() { return g_source ? g_source() : realTick(); }
 
 void setSource(std::function<std::uint32_t()> source) { g_source = std::move(source); }
 
-void WAITmS(std::int32_t waitTime)
+void waitMs(std::int32_t waitTime)
 {
     const double start = now();
     for (;;) {
@@ -51,7 +51,7 @@ Pacer::Pacer() : lastEndNs_(clock().nsecsElapsed()) {}
 void Pacer::wait(std::int32_t ms)
 {
     if (g_source) {
-        WAITmS(ms);
+        waitMs(ms);
         return;
     }
     const std::int64_t deadline = std::max<std::int64_t>(lastEndNs_ + std::int64_t(ms) * 1'000'000, clock().nsecsElapsed());

@@ -13,13 +13,13 @@ void setSource(std::function<std::uint32_t()> source);
 // Waits at least `waitTime` ms by the tick counter while handling events (serial
 // receive events and clicks run inside the wait). Events are handled at least
 // once, even for a wait of 0 or less. Sleeps in the event loop: no busy loop.
-void WAITmS(std::int32_t waitTime);
+void waitMs(std::int32_t waitTime);
 
 // Paces a loop to one step every so many milliseconds, to well under a millisecond: each
 // wait ends that long after the previous one ended, so the work between two waits is part of
 // the period rather than added to it, and a precise timer wakes it (a coarse one may be 5 %
 // late). Events are handled while it waits, at least once per wait. Under a replaced tick
-// source it waits as WAITmS does.
+// source it waits as waitMs does.
 class Pacer {
 public:
     Pacer();

@@ -1,8 +1,8 @@
 #include "settings/ClassicColours.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 
 namespace classic_colours {
 

@@ -1,10 +1,10 @@
 #include "settings/GaugeSelection.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 
 #include <QRegularExpression>
 #include <tuple>

@@ -1,6 +1,6 @@
 #include "settings/ParamChoiceList.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/Texts.h"
 
 #include <array>

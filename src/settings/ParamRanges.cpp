@@ -1,11 +1,11 @@
 #include "settings/ParamRanges.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "params/GaugeDivisions.h"
 #include "params/ParamOverrides.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 
 #include <cmath>
 

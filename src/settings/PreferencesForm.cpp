@@ -1,8 +1,8 @@
 #include "settings/PreferencesForm.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 #include "settings/TyreSize.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "settings/TyreSize.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 
 namespace tyre {
 

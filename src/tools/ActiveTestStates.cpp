@@ -1,7 +1,7 @@
 #include "tools/ActiveTestStates.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 
@@ -22,16 +22,16 @@ bool visible(const QObject *window)
     return !v.isValid() || v.toBool();
 }
 
-// The entry at Counter, or nothing when the list is shorter (never index past it).
+// The entry at the list index, or nothing when the list is shorter (never index past it).
 std::optional<std::uint8_t> entry(const EcuLink &link)
 {
     const auto &list = shared().ReqRegs;
-    if (std::size_t(link.Counter) < list.size())
-        return list[link.Counter];
+    if (std::size_t(link.listIndex()) < list.size())
+        return list[link.listIndex()];
     return std::nullopt;
 }
 
-bool last(const EcuLink &link) { return std::size_t(link.Counter) + 1 >= shared().ReqRegs.size(); }
+bool last(const EcuLink &link) { return std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size(); }
 
 } // namespace
 
@@ -48,7 +48,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
     d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
-        link_.Counter = 0;
+        link_.setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
         const auto &list = shared().ReqRegs;
         if (list.size() >= 2)
@@ -91,8 +91,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
         if (!reg || !EcuLink::echoFound(block, *reg))
             return;
         if (!last(link_)) {
-            ++link_.Counter;
-            link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs[link_.Counter]});
+            link_.setListIndex(link_.listIndex() + 1);
+            link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs[link_.listIndex()]});
             return;
         }
         const auto threshold = convert::roundToByte(double((shared().StreamFrameLen + 2) * 2)).value_or(255);
@@ -112,10 +112,10 @@ bool ActiveTestStates::releaseValue()
 {
     if (last(link_))
         return false;
-    const std::uint8_t at = link_.Counter;
-    // Sent before Counter moves on: the state still counts as the code's, so an ending chain lets the value go.
+    const std::uint8_t at = link_.listIndex();
+    // Sent before the list index moves on: the state still counts as the code's, so an ending chain lets the value go.
     link_.sendData(shared().ReqRegs[std::size_t(at) + 1], kTestBytes, 1);
-    link_.Counter = std::uint8_t(at + 1);
+    link_.setListIndex(std::uint8_t(at + 1));
     return true;
 }
 
@@ -124,9 +124,9 @@ void ActiveTestStates::requestDisplayList()
     if (!requests::iniFullData(link_) || shared().ReqRegs.empty()) {
         // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
-        link_.ReadMode = EcuLink::kStopped;
+        link_.setState(EcuLink::kStopped);
         return;
     }
-    link_.Counter = 0;
+    link_.setListIndex(0);
     link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs.front()});
 }

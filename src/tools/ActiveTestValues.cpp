@@ -1,7 +1,7 @@
 #include "tools/ActiveTestValues.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "tools/FaultCodes.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "link/FrameStream.h"
 
 #include <algorithm>
@@ -234,16 +234,16 @@ const QString kNoFaults = QStringLiteral("Code 55: No Faults");
 
 } // namespace
 
-bool getSelfDiagData(const QByteArray &receivedBlock, DiagBuffer &diagData)
+bool getSelfDiagData(const QByteArray &receivedBlock, DiagBuffer &codes)
 {
     // The frame is whole: decoded from its first byte, never searched again (a code
     // 0xFF is no header). A part copy would list older cells as this frame's codes.
     if (receivedBlock.size() < 2 || std::uint8_t(receivedBlock[0]) != 0xFF || receivedBlock.size() < std::uint8_t(receivedBlock[1]) + 2)
         return false;
     const int n = std::uint8_t(receivedBlock[1]);
-    diagData[0] = std::uint8_t(n);
+    codes[0] = std::uint8_t(n);
     for (int k = 1; k <= n; ++k)
-        diagData[std::size_t(k)] = std::uint8_t(receivedBlock[1 + k]);
+        codes[std::size_t(k)] = std::uint8_t(receivedBlock[1 + k]);
     return true;
 }
 

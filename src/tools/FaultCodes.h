@@ -13,10 +13,10 @@ namespace faults {
 using DiagBuffer = std::array<std::uint8_t, 256>;
 
 // Copies a whole fault-code frame, as the stream hands it over (0xFF, count n,
-// n data bytes, from its first byte), into `diagData`: cell 0 = n, cells 1 to n
+// n data bytes, from its first byte), into `codes`: cell 0 = n, cells 1 to n
 // its data bytes; cells beyond keep what they held. Anything else (no header at
 // the first byte, fewer than n data bytes) changes nothing and gives false.
-bool getSelfDiagData(const QByteArray &receivedBlock, DiagBuffer &diagData);
+bool getSelfDiagData(const QByteArray &receivedBlock, DiagBuffer &codes);
 
 struct CodeText {
     std::uint8_t code;

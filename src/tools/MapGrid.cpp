@@ -1,6 +1,6 @@
 #include "tools/MapGrid.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "link/FrameStream.h"
 
 namespace mapgrid {

@@ -1,6 +1,6 @@
 #include "tools/MapPresets.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
 
 namespace mappresets {

@@ -1,6 +1,6 @@
 #include "tools/MapTraceStates.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 #include "tools/MemoryReadChain.h"
 
@@ -39,7 +39,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
             backToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
+        ident::disableEngineButtons(view_);
         w->openPresets();
     });
 
@@ -51,7 +51,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
             w->getMap(block);
         else
             backToIdle();
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kTraceStream, [this](QByteArray &block) {
         // Frames on the stream's own grid: an engine-speed byte 0xFF followed by 03 never shifts them.
@@ -61,7 +61,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
         }
         else
             backToIdle();
-        link_.setProgBar();
+        link_.stepProgress();
     });
     d.setHandler(kReadNext, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))

@@ -1,6 +1,6 @@
 #include "tools/MemoryReadChain.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 void sendAddressRequest(EcuLink &link, ReceiveState state)
 {
     const auto &list = shared().ReqRegs;
-    const std::size_t at = link.Counter;
+    const std::size_t at = link.listIndex();
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
         address = {list[at], list[at + 1]};
@@ -37,11 +37,11 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     ReceiveDispatcher &d = link.dispatcher();
     // The answer the chain took last: the same byte again on its own is that answer repeated.
     auto taken = std::make_shared<std::optional<std::uint8_t>>();
-    // The entry at Counter, when the list has one (a short list is a missing answer).
+    // The entry at the list index, when the list has one (a short list is a missing answer).
     auto entry = [&link]() -> std::optional<std::uint8_t> {
         const auto &list = shared().ReqRegs;
-        if (std::size_t(link.Counter) < list.size())
-            return list[link.Counter];
+        if (std::size_t(link.listIndex()) < list.size())
+            return list[link.listIndex()];
         return std::nullopt;
     };
     d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
@@ -57,13 +57,13 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || std::size_t(link.Counter) + 1 >= shared().ReqRegs.size())
+        if (!hi || std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size())
             return missing(block, false);
         if (!EcuLink::echoFound(block, *hi))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *hi;
-        ++link.Counter;
-        link.sendData(shared().ReqRegs[link.Counter], std::uint8_t(chain.low), 1);
+        link.setListIndex(link.listIndex() + 1);
+        link.sendData(shared().ReqRegs[link.listIndex()], std::uint8_t(chain.low), 1);
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
@@ -72,11 +72,11 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (!EcuLink::echoFound(block, *lo))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *lo;
-        const bool last = chain.oneAddress || std::size_t(link.Counter) + 1 >= shared().ReqRegs.size();
+        const bool last = chain.oneAddress || std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size();
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
         } else {
-            ++link.Counter;
+            link.setListIndex(link.listIndex() + 1);
             sendAddressRequest(link, chain.command);
         }
     });

@@ -1,7 +1,7 @@
 #include "tools/MemoryReadStates.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "link/FrameStream.h"
 #include "link/UnitIdentification.h"
 #include "tools/MemoryReadChain.h"
@@ -76,7 +76,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
         return [this, call](QByteArray &block) {
             if (!call(block))
                 backToIdle();
-            link_.setProgBar();
+            link_.stepProgress();
         };
     };
     d.setHandler(kAdrWatchStream, stream([this](QByteArray &block) {
@@ -126,7 +126,7 @@ void MemoryReadStates::registerOpening(ReceiveState state, const QString &window
             link_.returnToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
+        ident::disableEngineButtons(view_);
     });
 }
 

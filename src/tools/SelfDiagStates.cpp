@@ -17,7 +17,7 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return;
         }
-        ident::disableECMbtns(view_);
+        ident::disableEngineButtons(view_);
         link_.sendData(0xD1, kReadCommand, 1);
     });
     d.setHandler(kReadCommand, [this](QByteArray &block) {
@@ -27,9 +27,9 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
         const auto frame = link_.streamFrame(block);
-        if (frame && faults::getSelfDiagData(*frame, link_.diagData))
-            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.diagData); });
-        link_.setProgBar();
+        if (frame && faults::getSelfDiagData(*frame, link_.codeBuffer()))
+            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.codeBuffer()); });
+        link_.stepProgress();
     });
     d.setHandler(kClearEntry, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xCF))

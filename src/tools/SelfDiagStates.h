@@ -10,7 +10,7 @@
 class SelfDiagView {
 public:
     virtual ~SelfDiagView() = default;
-    // Lists the codes of the buffer (laid out as EcuLink::diagData).
+    // Lists the codes of the buffer (laid out as the link's code buffer).
     virtual void displayCodes(const std::array<std::uint8_t, 256> &diagCodes) = 0;
     // Forgets the last listed buffer and enables Reset again.
     virtual void EraseOldCodes() = 0;

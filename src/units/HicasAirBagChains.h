@@ -35,14 +35,14 @@ public:
 // streaming states hand each block to a decoder and to the window that shows it.
 class HicasAirBagChains {
 public:
-    static inline const QString kSelfDiagHICAS = QStringLiteral("HicasCodesWindow");
-    static inline const QString kDataDisplayHICAS = QStringLiteral("HicasClassicDisplay");
-    static inline const QString kDataDisplayHICASmodern = QStringLiteral("HicasModernDisplay");
-    static inline const QString kDataLogHICAS = QStringLiteral("HicasLoggingWindow");
-    static inline const QString kActiveTestHICAS = QStringLiteral("HicasActiveTestWindow");
-    static inline const QString kSelfDiagAirBag = QStringLiteral("AirBagCodesWindow");
-    static inline const QString kSelfDiagAirBagPast = QStringLiteral("AirBagPastCodesWindow");
-    static inline const QString kDiscNoAirBag = QStringLiteral("AirBagDiscNumberWindow");
+    static inline const QString kHicasCodesWindow = QStringLiteral("HicasCodesWindow");
+    static inline const QString kHicasClassicDisplayWindow = QStringLiteral("HicasClassicDisplay");
+    static inline const QString kHicasModernDisplayWindow = QStringLiteral("HicasModernDisplay");
+    static inline const QString kHicasLoggingWindow = QStringLiteral("HicasLoggingWindow");
+    static inline const QString kHicasActiveTestWindow = QStringLiteral("HicasActiveTestWindow");
+    static inline const QString kAirBagCodesWindow = QStringLiteral("AirBagCodesWindow");
+    static inline const QString kAirBagPastCodesWindow = QStringLiteral("AirBagPastCodesWindow");
+    static inline const QString kDiscNumberWindow = QStringLiteral("AirBagDiscNumberWindow");
 
     // The receive states, chain by chain: the stop answer, the command's answer (and the
     // register's where there is one), then the unit's stream.
@@ -95,54 +95,54 @@ public:
     EcuLink &link() { return link_; }
 
     // HICAS fault codes.
-    void stopDataSelfDiagHICAS();
-    void SelfDiagHICAS1();
-    void iniSelfDiagHICASstart();
+    void beginHicasCodes();
+    void requestHicasCodes();
+    void streamHicasCodes();
     // HICAS code clearing (no window offers it).
-    void StopDataClearDiagHICAS();
-    void ClearDiagHICAS1();
-    void ClearDiagHICASstart();
+    void beginHicasClear();
+    void sendHicasClear();
+    void streamAfterHicasClear();
     // HICAS data display. The stream feeds the window its chain opened
     // (classic or anti-aliased), whatever the design setting says later.
     void setDisplayWindow(const QString &name) { displayWindow_ = name; }
-    void stopDataDataDispHICAS();
-    void DataDispHICAS1();
-    void iniDataDispHICASstart();
+    void beginHicasDisplay();
+    void requestHicasDisplayData();
+    void streamHicasDisplay();
     // HICAS logging only.
-    void stopDataDataLogHICAS();
-    void DataLogHICAS1();
-    void iniDataLogHICASstart();
+    void beginHicasLogging();
+    void requestHicasLogData();
+    void streamHicasLogging();
     // HICAS stream stop.
-    void stopDataHICAS();
+    void stopHicasStream();
     // HICAS simulated drive.
-    void stopDataActTestHICAS();
-    void ActTestHICAS1();
-    void ActTestHICAS2();
-    void ActTestHICAS3();
-    void ActTestHICASstart();
+    void beginSimulatedDrive();
+    void sendSimulatedDriveCommand();
+    void sendSimulatedDriveRegister();
+    void sendSimulatedDriveValue();
+    void streamSimulatedDrive();
     // Air-bag current codes.
-    void stopDataSelfDiagAirBag();
-    void SelfDiagAirBag1();
-    void iniSelfDiagAirBagstart();
+    void beginAirBagCodes();
+    void requestAirBagCodes();
+    void streamAirBagCodes();
     // Air-bag code clearing.
-    void StopDataClearDiagAirBag();
-    void ClearDiagAirBag1();
-    void ClearDiagAirBagstart();
+    void beginAirBagClear();
+    void sendAirBagClear();
+    void streamAfterAirBagClear();
     // True once the unit has answered the clear command of the last clearing chain: with
     // 0x3E, or with another byte, which the chain itself reports as a failed clear.
     bool clearAnswered() const { return clearAnswered_; }
     // True once the clear command of the last clearing chain has gone out to the unit.
     bool clearSent() const { return clearSent_; }
     // Air-bag past codes.
-    void stopDataSelfDiagAirBagPast();
-    void SelfDiagAirBagPast1();
-    void SelfDiagAirBagPast2();
-    void iniSelfDiagAirBagPaststart();
+    void beginAirBagPastCodes();
+    void requestAirBagPastCodes();
+    void sendAirBagPastRegister();
+    void streamAirBagPastCodes();
     // Air-bag discriminated number.
-    void stopDataDiscNoAirBag();
-    void DiscNoAirBag1();
-    void DiscNoAirBag2();
-    void iniDiscNoAirBagstart();
+    void beginDiscNumber();
+    void requestDiscNumber();
+    void sendDiscNumberRegister();
+    void streamDiscNumber();
 
 private:
     void step(std::int16_t state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments = {});

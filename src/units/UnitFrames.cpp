@@ -1,7 +1,7 @@
 #include "units/UnitFrames.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "link/FrameStream.h"
 
 #include <algorithm>
@@ -14,16 +14,16 @@ namespace {
 
 std::uint8_t at(const QByteArray &receivedBlock, qsizetype i) { return std::uint8_t(receivedBlock[i]); }
 
-bool copyCodeFrame(const QByteArray &receivedBlock, DiagBuffer &diagData)
+bool copyCodeFrame(const QByteArray &receivedBlock, DiagBuffer &codes)
 {
     // The frame is whole: decoded from its first byte, never searched again (an
     // inner FF 00 among the codes is no header). A part copy would list older cells.
     if (receivedBlock.size() < 2 || at(receivedBlock, 0) != 0xFF || receivedBlock.size() < at(receivedBlock, 1) + 2)
         return false;
     const int n = at(receivedBlock, 1);
-    diagData[0] = std::uint8_t(n);
+    codes[0] = std::uint8_t(n);
     for (int k = 1; k <= n; ++k)
-        diagData[std::size_t(k)] = at(receivedBlock, 1 + k);
+        codes[std::size_t(k)] = at(receivedBlock, 1 + k);
     return true;
 }
 
@@ -56,9 +56,9 @@ bool decodeHicasFrame(const QByteArray &receivedBlock)
     return true;
 }
 
-bool getSelfDiagDataHICAS(const QByteArray &receivedBlock, DiagBuffer &diagData) { return copyCodeFrame(receivedBlock, diagData); }
-bool getSelfDiagDataAirBag(const QByteArray &receivedBlock, DiagBuffer &diagData) { return copyCodeFrame(receivedBlock, diagData); }
-bool getSelfDiagDataAirBagPast(const QByteArray &receivedBlock, DiagBuffer &diagData) { return copyCodeFrame(receivedBlock, diagData); }
+bool getSelfDiagDataHICAS(const QByteArray &receivedBlock, DiagBuffer &codes) { return copyCodeFrame(receivedBlock, codes); }
+bool getSelfDiagDataAirBag(const QByteArray &receivedBlock, DiagBuffer &codes) { return copyCodeFrame(receivedBlock, codes); }
+bool getSelfDiagDataAirBagPast(const QByteArray &receivedBlock, DiagBuffer &codes) { return copyCodeFrame(receivedBlock, codes); }
 
 std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &receivedBlock)
 {

@@ -30,12 +30,12 @@ bool getDataDataDispHICAS(const QByteArray &receivedBlock);
 bool decodeHicasFrame(const QByteArray &frame);
 
 // A whole code frame as the stream hands it over (0xFF, count n, n code bytes,
-// from its first byte) into `diagData`: cell 0 = n, cells 1 to n the codes;
+// from its first byte) into `codes`: cell 0 = n, cells 1 to n the codes;
 // cells beyond n keep what they held. False, and nothing changed, when the
 // frame does not start with 0xFF or holds fewer than n codes.
-bool getSelfDiagDataHICAS(const QByteArray &receivedBlock, DiagBuffer &diagData);
-bool getSelfDiagDataAirBag(const QByteArray &receivedBlock, DiagBuffer &diagData);
-bool getSelfDiagDataAirBagPast(const QByteArray &receivedBlock, DiagBuffer &diagData);
+bool getSelfDiagDataHICAS(const QByteArray &receivedBlock, DiagBuffer &codes);
+bool getSelfDiagDataAirBag(const QByteArray &receivedBlock, DiagBuffer &codes);
+bool getSelfDiagDataAirBagPast(const QByteArray &receivedBlock, DiagBuffer &codes);
 
 // Discriminated-number frame: the byte after the length byte. Header at index 0 to 6.
 std::optional<std::uint8_t> getDiscNoAirBag(const QByteArray &receivedBlock);

@@ -1,6 +1,6 @@
 #include "units/UnitFunctions.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 
 #include <QPointer>
@@ -35,53 +35,53 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
 void UnitFunctions::showHicasDisplay()
 {
     const QString window =
-        shared().Modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS;
+        shared().Modern ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
     chains_.setDisplayWindow(window);
-    start(window, &HicasAirBagChains::stopDataDataDispHICAS, &ident::disableHICASbtns);
+    start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasButtons);
 }
 
 void UnitFunctions::showHicasLogging()
 {
-    start(HicasAirBagChains::kDataLogHICAS, &HicasAirBagChains::stopDataDataLogHICAS, &ident::disableHICASbtns);
+    start(HicasAirBagChains::kHicasLoggingWindow, &HicasAirBagChains::beginHicasLogging, &ident::disableHicasButtons);
 }
 
 void UnitFunctions::showHicasCodes()
 {
-    start(HicasAirBagChains::kSelfDiagHICAS, &HicasAirBagChains::stopDataSelfDiagHICAS, &ident::disableHICASbtns);
+    start(HicasAirBagChains::kHicasCodesWindow, &HicasAirBagChains::beginHicasCodes, &ident::disableHicasButtons);
 }
 
 void UnitFunctions::showHicasActiveTest()
 {
     // The window's own button starts the chain.
-    start(HicasAirBagChains::kActiveTestHICAS, nullptr, &ident::disableHICASbtns);
+    start(HicasAirBagChains::kHicasActiveTestWindow, nullptr, &ident::disableHicasButtons);
 }
 
 void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyzer); }
 
 void UnitFunctions::showAirBagCodes()
 {
-    start(HicasAirBagChains::kSelfDiagAirBag, &HicasAirBagChains::stopDataSelfDiagAirBag, &ident::disableAirBagbtns);
+    start(HicasAirBagChains::kAirBagCodesWindow, &HicasAirBagChains::beginAirBagCodes, &ident::disableAirBagButtons);
 }
 
 void UnitFunctions::showAirBagPastCodes()
 {
-    start(HicasAirBagChains::kSelfDiagAirBagPast, &HicasAirBagChains::stopDataSelfDiagAirBagPast,
-          &ident::disableAirBagbtns);
+    start(HicasAirBagChains::kAirBagPastCodesWindow, &HicasAirBagChains::beginAirBagPastCodes,
+          &ident::disableAirBagButtons);
 }
 
 void UnitFunctions::showAirBagDiscNumber()
 {
-    start(HicasAirBagChains::kDiscNoAirBag, &HicasAirBagChains::stopDataDiscNoAirBag, &ident::disableAirBagbtns);
+    start(HicasAirBagChains::kDiscNumberWindow, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagButtons);
 }
 
 void UnitFunctions::reconnectHICAS()
 {
-    if (link_.port().portOpen() && connectHICAS_)
+    if (link_.port().isOpen() && connectHICAS_)
         connectHICAS_();
 }
 
 void UnitFunctions::reconnectAirbag()
 {
-    if (link_.port().portOpen() && connectAirbag_)
+    if (link_.port().isOpen() && connectAirbag_)
         connectAirbag_();
 }

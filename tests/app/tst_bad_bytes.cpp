@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
@@ -30,8 +30,8 @@ private slots:
                 QByteArray block(length, '\0');
                 for (char &c : block)
                     c = char(random.bounded(4) == 0 ? 0xFF : random.bounded(256));
-                main.link().ReadMode = std::int16_t(state);
-                main.link().Counter = std::uint8_t(random.bounded(256));
+                main.link().setState(std::int16_t(state));
+                main.link().setListIndex(std::uint8_t(random.bounded(256)));
                 main.link().handleBlock(block);
             }
             QCoreApplication::processEvents();

@@ -53,9 +53,9 @@ struct Rig {
     {
         using C = HicasAirBagChains;
         feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new EngineCodesWindow(o, &link); });
-        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBagPast,
+        feature::registerWindow(C::kHicasCodesWindow, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
+        feature::registerWindow(C::kAirBagCodesWindow, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
+        feature::registerWindow(C::kAirBagPastCodesWindow,
                                 [this](QWidget *o) { return new AirBagPastCodesWindow(o, &units); });
     }
     ~Rig()
@@ -65,8 +65,8 @@ struct Rig {
     }
     static QStringList names()
     {
-        return {SelfDiagStates::kWindow, HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kSelfDiagAirBag,
-                HicasAirBagChains::kSelfDiagAirBagPast};
+        return {SelfDiagStates::kWindow, HicasAirBagChains::kHicasCodesWindow, HicasAirBagChains::kAirBagCodesWindow,
+                HicasAirBagChains::kAirBagPastCodesWindow};
     }
 };
 
@@ -235,20 +235,20 @@ private slots:
             if (reading > 0) {
                 switch (window) {
                 case Window::Engine: rig.link.stopStream(SelfDiagStates::kReadEntry); break;
-                case Window::Hicas: chains.stopDataSelfDiagHICAS(); break;
-                case Window::AirBag: chains.stopDataSelfDiagAirBag(); break;
-                case Window::AirBagPast: chains.stopDataSelfDiagAirBagPast(); break;
+                case Window::Hicas: chains.beginHicasCodes(); break;
+                case Window::AirBag: chains.beginAirBagCodes(); break;
+                case Window::AirBagPast: chains.beginAirBagPastCodes(); break;
                 }
             }
             QVERIFY2(waitFor([&] { return !shown.isEmpty() && shown.last() == listed; }, 15000),
                      qPrintable(QStringLiteral("reading %1 shows:\n%2").arg(reading).arg(faultText(w))));
             // Then some more blocks of the same stream: no other list may show up.
             int blocks = 0;
-            int last = rig.link.progCount();
+            int last = rig.link.progress();
             QVERIFY(waitFor(
                 [&] {
-                    if (rig.link.progCount() != last) {
-                        last = rig.link.progCount();
+                    if (rig.link.progress() != last) {
+                        last = rig.link.progress();
                         ++blocks;
                     }
                     return blocks >= kWatchedBlocks;

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/LiveDataStates.h"
 #include "driving/DrivingStates.h"
 #include "params/Catalogue.h"
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QCOMPARE(view.ecu, kNoPartNumber);
-        QCOMPARE(link.ReadMode, LiveDataStates::kDisplayEntry); // set even though the port is closed
+        QCOMPARE(link.state(), LiveDataStates::kDisplayEntry); // set even though the port is closed
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(env.messages->messages[0].text, kDisplayMessage);
         QCOMPARE(env.messages->messages[0].title, QString("Error!!!"));
         QCOMPARE(view.ecu, QString("3F010"));
-        QCOMPARE(link.ReadMode, std::int16_t(0));
+        QCOMPARE(link.state(), std::int16_t(0));
     }
 
     // A selection whose frame length came out 0 (a failed build) must not start with an old list.
@@ -143,7 +143,7 @@ private slots:
         FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
-        QCOMPARE(link.ReadMode, LiveDataStates::kDashEntry);
+        QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
         getSetup();
@@ -157,7 +157,7 @@ private slots:
 
         QVERIFY(engine::start(engine::Function::Trip, link, view));
         QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
-        QCOMPARE(link.ReadMode, DrivingStates::kTripEntry);
+        QCOMPARE(link.state(), DrivingStates::kTripEntry);
     }
 };
 

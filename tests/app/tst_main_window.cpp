@@ -1,10 +1,10 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 #include "settings/ParamRanges.h"
 #include "settings/PreferencesForm.h"
 #include "platform/Tick.h"
@@ -267,7 +267,7 @@ private slots:
         {
             MainWindow window(control);
             window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-            QVERIFY(!window.link().port().portOpen()); // nothing before the window shows
+            QVERIFY(!window.link().port().isOpen()); // nothing before the window shows
             window.show();
             QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
             QVERIFY(window.buttonEnabled(Button::DataDisplay));
@@ -280,7 +280,7 @@ private slots:
             // Esc closes the main window: port closed, wide-band control disconnected.
             QTest::keyClick(window.controls().button(Button::Connect), Qt::Key_Escape);
             QVERIFY(waitFor([&] { return !window.isVisible(); }, 2000));
-            QVERIFY(!window.link().port().portOpen());
+            QVERIFY(!window.link().port().isOpen());
             QCOMPARE(control->disconnects, 1);
         }
         QCOMPARE(control->disconnects, 1); // once only
@@ -317,7 +317,7 @@ private slots:
         window.connectEngine();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
         window.controls().button(Button::SelfDiag)->click();
-        QCOMPARE(window.link().ReadMode, SelfDiagStates::kReadEntry);
+        QCOMPARE(window.link().state(), SelfDiagStates::kReadEntry);
         QCOMPARE(window.ecuNo(), QString("#####"));
     }
 
@@ -342,7 +342,7 @@ private slots:
         QTimer closer;
         closer.setInterval(5);
         connect(&closer, &QTimer::timeout, &window, [&] {
-            const bool onPort1 = port.portOpen() && port.commPort() == 1;
+            const bool onPort1 = port.isOpen() && port.portNumber() == 1;
             if (onPort1)
                 closer.setInterval(0); // port 1 will be closed: from now on at every chance
             if (!onPort1 && closer.interval() == 0) {
@@ -354,7 +354,7 @@ private slots:
         closer.start();
         window.connectEngine(); // returns when the scan has ended
         QVERIFY(closing);
-        QVERIFY(!port.portOpen());
+        QVERIFY(!port.isOpen());
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray());
     }
 
@@ -377,7 +377,7 @@ private slots:
         closer.setInterval(5);
         connect(&closer, &QTimer::timeout, &window, [&] {
             // The wake-up on port 1 is under way: the scan owns the link.
-            if (window.link().port().portOpen() && window.link().port().commPort() == 1) {
+            if (window.link().port().isOpen() && window.link().port().portNumber() == 1) {
                 closer.stop();
                 closedDuringScan = true;
                 window.close();
@@ -386,12 +386,12 @@ private slots:
         closer.start();
         window.connectEngine(); // returns when the scan has ended
         QVERIFY(closedDuringScan);
-        QCOMPARE(window.link().port().commPort(), 1);
-        QVERIFY(!window.link().port().portOpen());
+        QCOMPARE(window.link().port().portNumber(), 1);
+        QVERIFY(!window.link().port().isOpen());
         QCOMPARE(window.ecuNo(), QString("#####"));
         QVERIFY(!shared().connected);
         window.connectEngine(); // a closed program connects no more
-        QVERIFY(!window.link().port().portOpen());
+        QVERIFY(!window.link().port().isOpen());
     }
 
     // A second Connect press during the wake-up is ignored: the unit hears one wake-up.
@@ -436,12 +436,12 @@ private slots:
         window.connectEngine();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
         window.controls().button(Button::SelfDiag)->click();
-        QVERIFY(waitFor([&] { return window.link().ReadMode == SelfDiagStates::kCodes; }, 5000));
+        QVERIFY(waitFor([&] { return window.link().state() == SelfDiagStates::kCodes; }, 5000));
         QWidget *codes = feature::find("EngineCodesWindow");
         QVERIFY(codes && codes->isVisible());
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
         codes->close();
-        QVERIFY(waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return window.link().state() == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000));
         QVERIFY(window.buttonEnabled(Button::DataDisplay));
     }
 };

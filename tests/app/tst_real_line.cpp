@@ -1,6 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "logs/SaveFileAsker.h"

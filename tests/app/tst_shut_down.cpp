@@ -112,7 +112,7 @@ private slots:
         QTimer closer;
         closer.setInterval(1);
         connect(&closer, &QTimer::timeout, &window, [&] {
-            if (window.link().ReadMode != state)
+            if (window.link().state() != state)
                 return;
             closer.stop();
             window.close(); // returns when the port is closed
@@ -137,8 +137,8 @@ private slots:
             window.connectEngine();
         }
         QVERIFY2(waitFor([&] { return closed; }),
-                 qPrintable(QStringLiteral("state %1").arg(window.link().ReadMode)));
-        QVERIFY(!window.link().port().portOpen());
+                 qPrintable(QStringLiteral("state %1").arg(window.link().state())));
+        QVERIFY(!window.link().port().isOpen());
 
         // Command by command: the arguments after 0x5A, 0x0A and 0xC9 are never a stop byte.
         const QByteArray received = SimUnits::received(trace);
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(sawWait);
         QVERIFY(!clickTaken);
         QVERIFY(feature::find(QStringLiteral("ActiveTestWindow")) == nullptr);
-        QVERIFY(!window.link().port().portOpen());
+        QVERIFY(!window.link().port().isOpen());
     }
 };
 

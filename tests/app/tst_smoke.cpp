@@ -53,10 +53,10 @@ private slots:
 
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
-        tick::WAITmS(300); // let the chain reach its stream
+        tick::waitMs(300); // let the chain reach its stream
         feature::find(window)->close();
-        QVERIFY2(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 8000),
-                 qPrintable(QString::number(main.link().ReadMode)));
+        QVERIFY2(waitFor([&] { return main.link().state() == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 8000),
+                 qPrintable(QString::number(main.link().state())));
         QVERIFY(main.buttonEnabled(Button::DataDisplay));
     }
 
@@ -97,10 +97,10 @@ private slots:
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
         QVERIFY(!main.buttonEnabled(group));
-        tick::WAITmS(300);
+        tick::waitMs(300);
         feature::find(window)->close();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
-        QCOMPARE(main.link().ReadMode, hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
+        QCOMPARE(main.link().state(), hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"

@@ -60,12 +60,12 @@ struct Program {
             return false;
         switch (unit) {
         case Unit::Engine:
-            return main.ecuNo() == "3F010" && link().ReadMode == ConnectStates::kEngineIdle;
+            return main.ecuNo() == "3F010" && link().state() == ConnectStates::kEngineIdle;
         case Unit::Hicas:
-            return main.ecuNoHICAS() == "4N100" && link().ReadMode == ConnectStates::kHicasIdle
+            return main.ecuNoHICAS() == "4N100" && link().state() == ConnectStates::kHicasIdle
                    && main.buttonEnabled(Button::SelfDiagHICAS);
         case Unit::AirBag:
-            return main.buttonEnabled(Button::SelfDiagAirBag) && link().ReadMode == ConnectStates::kAirBagIdle;
+            return main.buttonEnabled(Button::SelfDiagAirBag) && link().state() == ConnectStates::kAirBagIdle;
         }
         return false;
     }
@@ -213,12 +213,12 @@ const QList<Chain> &chains()
          [](Program &) { window<ActiveTestWindow>(kTestWindow)->startButton(kBaseTiming)->click(); },
          [](Program &) { window<ActiveTestWindow>(kTestWindow)->stopButton(kBaseTiming)->click(); },
          {"test 82 05"}},
-        {"simulated drive", Unit::Hicas, HicasAirBagChains::kActiveTestHICAS,
+        {"simulated drive", Unit::Hicas, HicasAirBagChains::kHicasActiveTestWindow,
          [](Program &p, const QString &) {
              p.main.controls().button(Button::ActiveTestHICAS)->click();
-             return window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS) != nullptr;
+             return window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow) != nullptr;
          },
-         [](Program &) { window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS)->startSimulatedDrive(); },
+         [](Program &) { window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow)->startSimulatedDrive(); },
          {},
          {"hicas test 01 01"}},
         {"ROM read", Unit::Engine, memread::kRomDataWindow,
@@ -307,7 +307,7 @@ private slots:
         QTest::addColumn<QString>("answer"); // held back: "@HH" the answer to byte HH, or a test's echo
         QTest::addColumn<bool>("lost");
         QTest::addColumn<int>("state"); // where the action comes
-        QTest::addColumn<int>("counter"); // Counter there, -1: any
+        QTest::addColumn<int>("counter"); // the list index there, -1: any
         using T = ActiveTestStates;
         using C = HicasAirBagChains;
         struct Row {
@@ -400,9 +400,9 @@ private slots:
             QVERIFY(sim.command((lost ? "drop " : "late ") + answer));
             QTimer::singleShot(0, &p.main, [&] { c.start(p); }); // some starts wait inside
             QVERIFY2(waitFor([&] {
-                         return p.link().ReadMode == state && (counter < 0 || p.link().Counter == counter);
+                         return p.link().state() == state && (counter < 0 || p.link().listIndex() == counter);
                      }),
-                     qPrintable(what + QStringLiteral(": state %1").arg(p.link().ReadMode)));
+                     qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
 
             // What was held back is held back now; what follows is answered as usual.
             QVERIFY(sim.answersNormal());
@@ -418,7 +418,7 @@ private slots:
                 const int pressed = SimUnits::traceLines(trace);
                 p.connect(next);
                 QVERIFY2(waitFor([&] { return p.identified(next); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().ReadMode)));
+                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
                 // A window of another unit is gone: it can command nobody.
                 if (next != c.unit)
                     QVERIFY2(!feature::find(c.window), qPrintable(what));
@@ -433,11 +433,11 @@ private slots:
             case Action::CloseWindow:
                 feature::find(c.window)->close();
                 QVERIFY2(waitFor([&] { return !p.link().ending() && (p.identified(c.unit) || askedIgnition); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().ReadMode)));
+                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
                 break;
             case Action::CloseMain:
                 p.main.close(); // returns with the port closed
-                QVERIFY(!p.link().port().portOpen());
+                QVERIFY(!p.link().port().isOpen());
                 closedAt = SimUnits::received(trace).size();
                 break;
             }
@@ -488,7 +488,7 @@ private slots:
         if (watch) {
             QVERIFY(openWatch(p));
             window<AddressWatchWindow>(name)->start();
-            QVERIFY(waitFor([&] { return p.link().ReadMode == memread::kAdrWatchStream; }));
+            QVERIFY(waitFor([&] { return p.link().state() == memread::kAdrWatchStream; }));
         } else {
             p.main.controls().button(Button::DataDisplay)->click();
             QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }));
@@ -563,7 +563,7 @@ private slots:
         for (const QString &d : SimUnits::actions(trace, mark))
             QVERIFY2(d == "test 82 05" || d == "test 82 00", qPrintable(SimUnits::actions(trace, mark).join(", ")));
         // The display's stream runs again.
-        QVERIFY(waitFor([&] { return p.link().ReadMode == LiveDataStates::kShowing; }));
+        QVERIFY(waitFor([&] { return p.link().state() == LiveDataStates::kShowing; }));
     }
 
     // Each window left open across a Connect to another unit: it is closed, and the new unit
@@ -587,12 +587,12 @@ private slots:
             row(Unit::Engine, Button::RomData, memread::kRomDataWindow, next);
         }
         for (Unit next : {Unit::Engine, Unit::AirBag}) {
-            row(Unit::Hicas, Button::SelfDiagHICAS, HicasAirBagChains::kSelfDiagHICAS, next);
-            row(Unit::Hicas, Button::ActiveTestHICAS, HicasAirBagChains::kActiveTestHICAS, next);
+            row(Unit::Hicas, Button::SelfDiagHICAS, HicasAirBagChains::kHicasCodesWindow, next);
+            row(Unit::Hicas, Button::ActiveTestHICAS, HicasAirBagChains::kHicasActiveTestWindow, next);
         }
         for (Unit next : {Unit::Engine, Unit::Hicas}) {
-            row(Unit::AirBag, Button::SelfDiagAirBag, HicasAirBagChains::kSelfDiagAirBag, next);
-            row(Unit::AirBag, Button::DiscNoAirBag, HicasAirBagChains::kDiscNoAirBag, next);
+            row(Unit::AirBag, Button::SelfDiagAirBag, HicasAirBagChains::kAirBagCodesWindow, next);
+            row(Unit::AirBag, Button::DiscNoAirBag, HicasAirBagChains::kDiscNumberWindow, next);
         }
     }
     void windowsOfAnotherUnit()
@@ -610,7 +610,7 @@ private slots:
         QVERIFY(waitFor([&] { return p.identified(Unit(unit)); }));
         p.main.controls().button(Button(button))->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }));
-        tick::WAITmS(500); // its chain under way or its stream running
+        tick::waitMs(500); // its chain under way or its stream running
         const int pressed = SimUnits::traceLines(trace);
         p.connect(Unit(next));
         QVERIFY(waitFor([&] { return p.identified(Unit(next)); }));
@@ -651,11 +651,11 @@ private slots:
         });
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith("\xFF\xFF\xEF"); }));
         if (scan)
-            tick::WAITmS(300); // in the scan's wait after the wake-up
+            tick::waitMs(300); // in the scan's wait after the wake-up
         p.main.close();
-        QVERIFY(!p.link().port().portOpen());
+        QVERIFY(!p.link().port().isOpen());
         QVERIFY(waitFor([&] { return connectReturned; }));
-        tick::WAITmS(500);
+        tick::waitMs(500);
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray("ff ff ef"));
     }
 };

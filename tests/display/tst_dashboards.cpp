@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
@@ -422,7 +422,7 @@ private slots:
         main.connectEngine();
         QVERIFY(waitFor([&] { return main.ecuNo() == "3F010"; }, 8000));
         main.controls().button(Button::DashBoard)->click();
-        QVERIFY(waitFor([&] { return main.link().ReadMode == LiveDataStates::kDashStream; }, 5000));
+        QVERIFY(waitFor([&] { return main.link().state() == LiveDataStates::kDashStream; }, 5000));
         QWidget *window = feature::find(name);
         QVERIFY(window);
         QVERIFY(window->isMaximized());
@@ -458,8 +458,8 @@ private slots:
         const int stopsBefore = received(trace).count("30");
         QPointer<QWidget> guard = window;
         QTest::keyClick(window, Qt::Key_Escape);
-        QCOMPARE(main.link().ReadMode, EcuLink::kIdleEntry);
-        QVERIFY(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
+        QCOMPARE(main.link().state(), EcuLink::kIdleEntry);
+        QVERIFY(waitFor([&] { return main.link().state() == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
         QVERIFY(waitFor([&] { return guard.isNull(); }, 1000));
         QVERIFY(main.buttonEnabled(Button::DashBoard));
         QCOMPARE(received(trace).count("30") - stopsBefore, 1);
@@ -488,7 +488,7 @@ private slots:
 
         DrawingSession::setStartFails(true);
         main.controls().button(Button::DashBoard)->click();
-        QVERIFY(waitFor([&] { return main.link().ReadMode == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return main.link().state() == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 5000));
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
         QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));

@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/EcuLink.h"
 #include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
@@ -83,7 +83,7 @@ struct Connected {
     }
     bool idleAgain()
     {
-        return waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000)
+        return waitFor([&] { return window.link().state() == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000)
                && window.buttonEnabled(Button::DataDisplay);
     }
 };
@@ -416,7 +416,7 @@ private slots:
         QCOMPARE(shared().Modern, modern);
 
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find(name));
         QVERIFY(display);
         QVERIFY(display->isVisible());
@@ -461,13 +461,13 @@ private slots:
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
         feature::registerWindow("EngineLoggingWindow", [](QWidget *) { return nullptr; });
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing);
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowing);
         feature::registerWindow("EngineLoggingWindow", [](QWidget *owner) { return new QWidget(owner); });
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowingAndLogging);
         QVERIFY(feature::find("EngineLoggingWindow"));
         feature::find("EngineLoggingWindow")->close();
-        rig.window.link().ReadMode = LiveDataStates::kShowing;
+        rig.window.link().setState(LiveDataStates::kShowing);
         display->btnActiveTest()->click(); // not built yet: nothing opens
         QVERIFY(display->isVisible());
 

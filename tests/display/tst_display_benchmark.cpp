@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/ClassicDataDisplay.h"

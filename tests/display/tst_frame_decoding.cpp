@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "params/Catalogue.h"
 #include "support/TestEnv.h"

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/LiveDataStates.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -86,8 +86,8 @@ private slots:
         Rig rig;
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kShowing; }, 5000));
-        QCOMPARE(rig.link.port().rThreshold(), 40); // (18 + 2) x 2
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
+        QCOMPARE(rig.link.port().readThreshold(), 40); // (18 + 2) x 2
         QCOMPARE(rig.host.opened, QStringList{"ClassicDataDisplay"});
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
         FakeDisplay *display = rig.host.window("ClassicDataDisplay");
@@ -106,7 +106,7 @@ private slots:
         // Closing the window: 0x30 with the idle entry state leads back to the idle stream.
         rig.view.ecu = kNoPartNumber;
         rig.link.sendData(0x30, EcuLink::kIdleEntry, 1);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
     }
 
@@ -120,8 +120,8 @@ private slots:
         settings::write("Dashboard", "Gauge1", "6");
         getSetup();
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == LiveDataStates::kDashStream; }, 5000));
-        QCOMPARE(rig.link.port().rThreshold(), 16); // (3 + 5) x 2
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
+        QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
         QVERIFY(waitFor([&] { return rig.host.window("ClassicDashboard")->dashShown >= 2; }, 3000));
     }
 
@@ -176,7 +176,7 @@ private slots:
         rig.host.refused << "ClassicDataDisplay";
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
     }
 };

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/ui/ModernGauge.h"
 #include "display/ui/ModernDashboard.h"
 #include "display/ui/ModernDataDisplay.h"

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/RequestList.h"
 #include "link/EcuLink.h"
 #include "params/Catalogue.h"

@@ -1,7 +1,7 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
@@ -640,10 +640,10 @@ private slots:
         w->txtCustomStart()->setText("3x");
         w->close();
         QCOMPARE(settings::read("Trial", "customStart"), QString("3x"));
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
-        link.ReadMode = 0;
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
+        link.setState(0);
         w->close();
-        QCOMPARE(link.ReadMode, std::int16_t(0));
+        QCOMPARE(link.state(), std::int16_t(0));
         delete w;
         beeper::install(nullptr);
     }
@@ -711,7 +711,7 @@ private slots:
         w->setTripDisplay();
         QCOMPARE(w->lblDistance()->text(), QString("0.0"));
         w->close();
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
         QVERIFY(settings::read("Trip", "Distance").toDouble() > 0);
         QCOMPARE(env.messages->messages.size(), std::size_t(0));
         delete w;
@@ -719,7 +719,7 @@ private slots:
         // Miles captions at load; destroyed without a close, the totals are still kept.
         settings::write("Trip", "USgallon", "0");
         settings::write("Trip", "Distance", "3");
-        link.ReadMode = 0;
+        link.setState(0);
         auto *m = new TripComputerWindow(nullptr, &link);
         QCOMPARE(m->frmFuel()->title(), QString("Fuel Used Gal"));
         QCOMPARE(m->frmCurEcon()->title(), QString("Current Economy MPG"));
@@ -728,7 +728,7 @@ private slots:
         m->setTripDisplay();
         delete m;
         QVERIFY(settings::read("Trip", "Distance").toDouble() > 3);
-        QCOMPARE(link.ReadMode, std::int16_t(0));
+        QCOMPARE(link.state(), std::int16_t(0));
     }
 
     // The window with an unreadable stored distance and a stalled stream: told once, the stored
@@ -785,7 +785,7 @@ private slots:
         QVERIFY(guard);
         QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(waitFor([&] { return guard.isNull(); }, 1000));
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
     }
 
     // The totals could not be stored: said so, not passed over.
@@ -800,7 +800,7 @@ private slots:
         w->close();
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
         QCOMPARE(env.messages->messages[0].text, QString("The trip totals could not be saved."));
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
         delete w;
     }
 
@@ -812,35 +812,35 @@ private slots:
         writeTripSettings();
         Rig rig;
         rig.feed(DrivingStates::kTrialEntry, hex("00 CF"));
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialCommand);
+        QCOMPARE(rig.link.state(), DrivingStates::kTrialCommand);
         QVERIFY(rig.trial());
         QVERIFY(!rig.view.buttonEnabled(Button::SpeedTrial));
         rig.feed(DrivingStates::kTrialCommand, hex("A5"));
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialEcho);
+        QCOMPARE(rig.link.state(), DrivingStates::kTrialEcho);
         rig.feed(DrivingStates::kTrialEcho, hex("5A")); // not the echo: waits
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialEcho);
+        QCOMPARE(rig.link.state(), DrivingStates::kTrialEcho);
         rig.feed(DrivingStates::kTrialEcho, hex("0B"));
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTrialStream);
-        QCOMPARE(rig.link.port().rThreshold(), 6);
-        const int progress = rig.link.progCount();
+        QCOMPARE(rig.link.state(), DrivingStates::kTrialStream);
+        QCOMPARE(rig.link.port().readThreshold(), 6);
+        const int progress = rig.link.progress();
         rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01 32 FF 01"));
         QCOMPARE(shared().ParamValues[6], 100.0f);
-        QVERIFY(rig.link.progCount() != progress);
+        QVERIFY(rig.link.progress() != progress);
         rig.trial()->close();
-        QCOMPARE(rig.link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(rig.link.state(), EcuLink::kIdleEntry);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.trial(), testwait::limitMs()); // the manual clock stands: waits by the test's own timer
 
         shared().ReqRegs = {0x00, 0x01, 0x14, 0x15, 0x0B};
         rig.feed(DrivingStates::kTripEntry, hex("CF"));
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTripCommand);
+        QCOMPARE(rig.link.state(), DrivingStates::kTripCommand);
         for (int k = 0; k < 5; ++k) {
-            QCOMPARE(int(rig.link.Counter), k);
+            QCOMPARE(int(rig.link.listIndex()), k);
             rig.feed(DrivingStates::kTripCommand, hex("A5"));
-            QCOMPARE(rig.link.ReadMode, DrivingStates::kTripEcho);
+            QCOMPARE(rig.link.state(), DrivingStates::kTripEcho);
             rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().ReqRegs[std::size_t(k)])));
         }
-        QCOMPARE(rig.link.ReadMode, DrivingStates::kTripStream);
-        QCOMPARE(rig.link.port().rThreshold(), 14);
+        QCOMPARE(rig.link.state(), DrivingStates::kTripStream);
+        QCOMPARE(rig.link.port().readThreshold(), 14);
         TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         clock.now = 1000;
@@ -858,7 +858,7 @@ private slots:
         // A window that is not built: back to the idle stream, not streaming for nobody.
         feature::registerWindow(DrivingStates::kTripWindow, [](QWidget *) { return nullptr; });
         rig.feed(DrivingStates::kTripEntry, hex("CF"));
-        QCOMPARE(rig.link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(rig.link.state(), EcuLink::kIdleEntry);
     }
 
     // Against the simulated ECU, with the tick counter wrapping during the runs.
@@ -881,7 +881,7 @@ private slots:
 
         // Speed trial: 0-60 and 0-100 from a standstill.
         QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTrialStream; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == DrivingStates::kTrialStream; }, 5000));
         SpeedTrialWindow *t = rig.trial();
         QVERIFY(t);
         t->chcTime(0)->setChecked(true);
@@ -899,12 +899,12 @@ private slots:
         QVERIFY(sim.command("value 0B 05")); // 10 km/h: the clock starts
         QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "10"; }, 3000));
         const qint64 seen10 = real.elapsed();
-        tick::WAITmS(1500);
+        tick::waitMs(1500);
         const qint64 sent60 = real.elapsed();
         QVERIFY(sim.command("value 0B 1E")); // 60
         QVERIFY(waitFor([&] { return t->lblTime(0)->text() != "0"; }, 3000));
         const qint64 seen60 = real.elapsed();
-        tick::WAITmS(1000);
+        tick::waitMs(1000);
         const qint64 sent100 = real.elapsed();
         QVERIFY(sim.command("value 0B 32")); // 100
         QVERIFY(waitFor([&] { return !t->armed(); }, 3000));
@@ -921,7 +921,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(t, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trial(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
 
         // Trip: 3000 rpm, 2.5 ms, 100 km/h: 5.6 L/100 km whatever the intervals.
         settings::write("Trip", "Distance", "10");
@@ -929,14 +929,14 @@ private slots:
         QVERIFY(sim.command("value 0B 32"));
         wrapIn(1500);
         QVERIFY(engine::start(engine::Function::Trip, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == DrivingStates::kTripStream; }, 5000));
-        QCOMPARE(rig.link.port().rThreshold(), 14);
+        QVERIFY(waitFor([&] { return rig.link.state() == DrivingStates::kTripStream; }, 5000));
+        QCOMPARE(rig.link.port().readThreshold(), 14);
         TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "5.6"; }, 3000));
         const qint64 from = real.elapsed();
         const double distance0 = w->trip().totalDistance;
-        tick::WAITmS(2000);
+        tick::waitMs(2000);
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
         QVERIFY(std::abs(w->econBar().Value() - 5.62f) < 0.015f);
         const double km = w->trip().totalDistance - distance0;
@@ -944,7 +944,7 @@ private slots:
         QVERIFY2(std::abs(km - expected) < 0.01, qPrintable(QString::number(km)));
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/TripComputerWindow.png")));
         QVERIFY(tick::now() < 0x80000000u); // the counter has wrapped meanwhile
-        tick::WAITmS(1000);
+        tick::waitMs(1000);
         QVERIFY(std::abs(w->trip().totalDistance - distance0 - double(real.elapsed() - from) * 100 / 3600000) < 0.01);
         QVERIFY(sim.command("value 0B 00")); // standing: 0.0 and an empty bar
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "0.0"; }, 3000));
@@ -953,7 +953,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trip(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(std::abs(settings::read("Trip", "Distance").toDouble() - total) < 1e-6);
         QVERIFY(rig.view.buttonEnabled(Button::Trip));
         beeper::install(nullptr);

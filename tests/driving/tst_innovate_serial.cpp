@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowLayout.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "driving/InnovateLink.h"
@@ -280,11 +280,11 @@ private slots:
         QVERIFY(sim.command(command));
         Rig rig;
         rig.connectTo(sim);
-        QVERIFY(rig.control.portOpen());
+        QVERIFY(rig.control.isOpen());
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QTEST(env.messages->messages.back().text, "message");
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
-        QVERIFY(!rig.control.portOpen()); // let go, so Connect can try again
+        QVERIFY(!rig.control.isOpen()); // let go, so Connect can try again
         QCOMPARE(rig.afr(), QString("--.--"));
 
         // The controller comes back: Connect again works.
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
         sim.stop();
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
-        QVERIFY(waitFor([&] { return !rig.control.portOpen(); }));
+        QVERIFY(waitFor([&] { return !rig.control.isOpen(); }));
         QTest::qWait(1500);
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
     }

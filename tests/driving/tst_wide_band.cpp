@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindowLayout.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
@@ -385,7 +385,7 @@ private slots:
         TechEdgeLink link(view);
         QList<int> seen;
         for (int i = 0; i < 22; ++i) {
-            link.setProgBar2();
+            link.stepProgress();
             seen << view.progress;
         }
         QCOMPARE(seen[0], 5);
@@ -443,7 +443,7 @@ private slots:
         WideBandLink link(view, mts);
         link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text, QString("No MTS Ports available!"));
-        QVERIFY(!link.techEdge().port().portOpen());
+        QVERIFY(!link.techEdge().port().isOpen());
     }
 
     void innovateResults_data()
@@ -587,7 +587,7 @@ private slots:
                  QString("Could not open port 0:\nPort numbers run from 1 to 255: choose the port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QCOMPARE(link.techEdge().wideBandState, std::int16_t(0));
-        QVERIFY(!link.techEdge().port().portOpen());
+        QVERIFY(!link.techEdge().port().isOpen());
         // A port number that does not read: its default (0, no port), told once; no "error #13".
         settings::write("WBO2", "ComPort", "x");
         link.connectWideBand();
@@ -667,7 +667,7 @@ private slots:
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
 
         rig.functions.closeWideBandPort();
-        QVERIFY(!link.port().portOpen());
+        QVERIFY(!link.port().isOpen());
     }
 
     // The simulated controller on a pseudo-terminal, steady at 14.70, with words above its range

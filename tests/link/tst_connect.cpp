@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "platform/CommPort.h"
@@ -93,7 +93,7 @@ private slots:
         rig.connect.connectEngine();
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
-        QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
+        QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
         QVERIFY(shared().connected);
         QCOMPARE(shared().Diesel, diesel);
         QCOMPARE(shared().FrameLen, std::uint8_t(diesel ? 17 : 18));
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplayHICAS));
         QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
-        QCOMPARE(rig.link.ReadMode, ConnectStates::kHicasIdle);
+        QCOMPARE(rig.link.state(), ConnectStates::kHicasIdle);
         QVERIFY(shared().connected);
     }
 
@@ -159,7 +159,7 @@ private slots:
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
-        QCOMPARE(rig.link.ReadMode, ConnectStates::kAirBagIdle);
+        QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
         QVERIFY(shared().connected);
     }
 
@@ -180,8 +180,8 @@ private slots:
         rig.connect.connectEngine(); // returns after the scan
         QVERIFY(timer.elapsed() >= 2 * (900 + 4000));
         QCOMPARE(rig.view.ecu, QString("SCAN2"));
-        QCOMPARE(rig.link.port().commPort(), 2);
-        QVERIFY(rig.link.port().portOpen());
+        QCOMPARE(rig.link.port().portNumber(), 2);
+        QVERIFY(rig.link.port().isOpen());
         QVERIFY(shared().connected);
     }
 
@@ -239,10 +239,10 @@ private slots:
         EcuLink link;
         FakeView view;
         ConnectStates states(link, view);
-        link.ReadMode = ConnectStates::kEngineInfoStream;
+        link.setState(ConnectStates::kEngineInfoStream);
         QByteArray block(10, char(0x11)); // no header, and shorter than the search window
         link.dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
-        QCOMPARE(link.ReadMode, ConnectStates::kProbeEntry);
+        QCOMPARE(link.state(), ConnectStates::kProbeEntry);
     }
 
     // The adapter is pulled while the idle stream runs: the port closes cleanly, nothing hangs.
@@ -256,10 +256,10 @@ private slots:
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
         QVERIFY(sim.command("close"));
-        QVERIFY(waitFor([&] { return !rig.link.port().portOpen(); }, 3000));
+        QVERIFY(waitFor([&] { return !rig.link.port().isOpen(); }, 3000));
         rig.link.sendData(0x30, EcuLink::kIdleEntry, 1); // sending on the closed port does nothing
         rig.link.stopData();
-        QCOMPARE(rig.link.ReadMode, EcuLink::kStopped);
+        QCOMPARE(rig.link.state(), EcuLink::kStopped);
     }
 
     // The unit stops answering in the middle of the probe; a new Connect starts afresh.
@@ -271,13 +271,13 @@ private slots:
         startUp();
         Rig rig;
         rig.connect.connectEngine();
-        tick::WAITmS(2500);
+        tick::waitMs(2500);
         QCOMPARE(rig.view.ecu, kNoPartNumber); // stalled
         QVERIFY(rig.view.buttonEnabled(Button::Connect));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));
-        QCOMPARE(rig.link.ReadMode, ConnectStates::kEngineIdle);
+        QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
     }
 
     // The probe's answer to the 0x5A before register 0x0A lost: the register is a command byte

@@ -3,7 +3,7 @@
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/UnitIdScan.h"
-#include "link/ui/CommSettingsDialog.h"
+#include "settings/ui/CommSettingsDialog.h"
 #include "link/ui/UnitIdScanWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -204,9 +204,9 @@ private slots:
         QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
         QVERIFY(!child<QPushButton>(finder, "btnCancel")->isEnabled());
         QCOMPARE(units.bursts(), idsDown(0xF2, 0xEC));
-        QCOMPARE(rig.main.link().ReadMode, UnitIdScan::kReadMode);
-        QCOMPARE(rig.main.link().port().rThreshold(), 20);
-        QCOMPARE(rig.main.link().port().commPort(), 1);
+        QCOMPARE(rig.main.link().state(), UnitIdScan::kReadMode);
+        QCOMPARE(rig.main.link().port().readThreshold(), 20);
+        QCOMPARE(rig.main.link().port().portNumber(), 1);
         QCOMPARE(child<QLineEdit>(dialog, "txtComPort")->text(), QString("5"));
         QVERIFY(dialog->isVisible());
         finder->grab().save("/tmp/torvane-ecufind.png");
@@ -398,11 +398,11 @@ private slots:
         else
             closeIt();
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
-        tick::WAITmS(3000); // a scan that went on would send its next bursts by now
+        tick::waitMs(3000); // a scan that went on would send its next bursts by now
         // The engine's wake-up: nothing of the scan, and no stop, since the scan's last burst
         // selected no unit.
         QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("ff ff ef"));
-        QCOMPARE(rig.main.link().ReadMode, ConnectStates::kEngineWakeUp); // back in the connect states
+        QCOMPARE(rig.main.link().state(), ConnectStates::kEngineWakeUp); // back in the connect states
         if (how == 2)
             QVERIFY(dialog.isNull() || !dialog->isVisible());
         else

@@ -42,11 +42,11 @@ struct Recorder {
 // Wakes the unit with `id` up and waits for its answer.
 bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
 {
-    link.ReadMode = 200;
-    link.port().setRThreshold(1);
+    link.setState(200);
+    link.port().setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
         link.sendByte(byte);
-        tick::WAITmS(20);
+        tick::waitMs(20);
     }
     return waitFor([&] { return rec.received.contains(char(0xFF - id)); });
 }
@@ -68,7 +68,7 @@ private slots:
         QList<int> shown;
         connect(&link, &EcuLink::progressChanged, [&](int v) { shown << v; });
         for (int i = 0; i < 21; ++i)
-            link.setProgBar();
+            link.stepProgress();
         QCOMPARE(shown.first(), 5);
         QCOMPARE(shown[19], 100);
         QCOMPARE(shown.last(), 0);
@@ -79,14 +79,14 @@ private slots:
         TestEnv env;
         EcuLink link;
         link.sendData(0x30, LiveDataStates::kDisplayEntry, 1);
-        QCOMPARE(link.ReadMode, LiveDataStates::kDisplayEntry);
-        QCOMPARE(link.port().rThreshold(), 1);
+        QCOMPARE(link.state(), LiveDataStates::kDisplayEntry);
+        QCOMPARE(link.port().readThreshold(), 1);
         // No wait on a closed port: the program's clock, moving 1 ms at every reading, hardly moves.
         std::uint32_t now = 0;
         tick::setSource([&] { return ++now; });
         link.stopData();
         tick::setSource({});
-        QCOMPARE(link.ReadMode, EcuLink::kStopped);
+        QCOMPARE(link.state(), EcuLink::kStopped);
         QVERIFY2(now < 50, qPrintable(QString::number(now)));
         link.closePort();
     }
@@ -109,7 +109,7 @@ private slots:
                  QString("Could not open port 1 (/dev/no-such-device):\nThere is no such device. Check that the "
                          "adapter is plugged in, or choose its port in the settings."));
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
-        QVERIFY(!link.port().portOpen());
+        QVERIFY(!link.port().isOpen());
         QVERIFY(!QDir(env.folder() + "/debug").exists()); // no debug log without a port
 
         QFile plain(env.folder() + "/plain-file");
@@ -121,7 +121,7 @@ private slots:
             QCOMPARE(env.messages->messages.back().text,
                      "Could not open port 1 (" + notSerial +
                          "):\nThis is not a serial device. Choose the adapter's port in the settings.");
-            QVERIFY(!link.port().portOpen());
+            QVERIFY(!link.port().isOpen());
         }
 
         PortHolder holder(sim.device());
@@ -130,14 +130,14 @@ private slots:
         QVERIFY(!link.openPort());
         QCOMPARE(env.messages->messages.back().text,
                  "Could not open port 1 (" + sim.device() + "):\nPort already open");
-        QVERIFY(!link.port().portOpen());
+        QVERIFY(!link.port().isOpen());
 
         // A port number that does not read is taken as its default (port 1), as any other setting,
         // and the user is told once which value was not read (no "Unexpected error #13").
         settings::write("Comms", "ComPort", "x");
         env.messages->messages.clear();
         QVERIFY(!link.openPort());
-        QCOMPARE(int(link.port().commPort()), 1);
+        QCOMPARE(int(link.port().portNumber()), 1);
         QVERIFY(waitFor([&] { return env.messages->messages.size() == 2; }));
         QCOMPARE(env.messages->messages.back().text,
                  QString("These stored settings could not be read. Their defaults are used until they are saved "
@@ -224,7 +224,7 @@ private slots:
         got.clear();
         link.sendData(0xF0, 211, 40);
         line.reply(QByteArray(30, 0x33));
-        QVERIFY(waitFor([&] { return link.port().inBufferCount() == 30; }));
+        QVERIFY(waitFor([&] { return link.port().bytesAvailable() == 30; }));
         line.reply(QByteArray(10, 0x33)); // the threshold
         QVERIFY(waitFor([&] { return got.size() == 40; }));
     }
@@ -274,13 +274,13 @@ private slots:
         EcuLink link;
         QVERIFY(openOn(line, link));
         link.shutDown();
-        QVERIFY(!link.port().portOpen());
+        QVERIFY(!link.port().isOpen());
         const qsizetype before = line.sent().size();
         QVERIFY(!link.openPort());
         auto scan = std::make_shared<UnitIdScan>(link, nullptr);
         scan->run();
         // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
-        QCOMPARE(link.port().setPortOpen(true), 0);
+        QVERIFY(link.port().open().opened());
         QVERIFY(!link.writeWakeUp(0xFF));
         QVERIFY(!link.write(0x30));
         QCOMPARE(line.sent().size(), before);
@@ -373,16 +373,16 @@ private slots:
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
         link.sendData(0xF0, 200, 48);
         QVERIFY(waitFor([&] { return rec.received.size() > 60; }));
-        link.port().setRThreshold(250); // nothing reaches the threshold during the wait
+        link.port().setReadThreshold(250); // nothing reaches the threshold during the wait
         QElapsedTimer timer;
         timer.start();
         link.stopData();
         QVERIFY(timer.elapsed() >= 99);
-        QCOMPARE(link.ReadMode, EcuLink::kStopped);
-        QCOMPARE(link.port().inBufferCount(), 0);
+        QCOMPARE(link.state(), EcuLink::kStopped);
+        QCOMPARE(link.port().bytesAvailable(), 0);
         QCOMPARE(stateEight, 0);
-        tick::WAITmS(100);
-        QCOMPARE(link.port().inBufferCount(), 0); // the unit has stopped
+        tick::waitMs(100);
+        QCOMPARE(link.port().bytesAvailable(), 0); // the unit has stopped
     }
 
     // A handler that lets events run (a modal message) is not run again inside itself;
@@ -408,7 +408,7 @@ private slots:
             bytes += block.size();
             deepest = std::max(deepest, ++depth);
             if (calls == 1)
-                tick::WAITmS(200); // frames keep arriving meanwhile
+                tick::waitMs(200); // frames keep arriving meanwhile
             --depth;
         });
         link.sendData(0xF0, 210, 48);
@@ -450,17 +450,17 @@ private slots:
         QVERIFY(link.openPort()); // a second opening opens no second file
         const QString logName = link.debugLog().fileName();
 
-        link.ReadMode = 200;
-        link.port().setRThreshold(1);
+        link.setState(200);
+        link.port().setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             link.sendByte(byte);
-            tick::WAITmS(20);
+            tick::waitMs(20);
         }
         QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
         link.sendData(0x30, 203, 1); // a failing handler leaves no record
-        tick::WAITmS(100);
+        tick::waitMs(100);
         link.sendData(0x30, 9, 1); // a state without handler: consumed and recorded
-        tick::WAITmS(100);
+        tick::waitMs(100);
         link.recordRequestList({0x00, 0x01, 0x14});
         link.debugLog().close();
 

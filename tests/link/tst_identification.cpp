@@ -1,4 +1,4 @@
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 #include "support/FakeView.h"
 #include "support/TestEnv.h"
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(view.ecu, QString("3F010"));
         QVERIFY(view.buttonEnabled(Button::DataDisplay));
         QVERIFY(!view.buttonEnabled(Button::Trip)); // entry 12 not valid
-        ident::disableECMbtns(view);
+        ident::disableEngineButtons(view);
         ident::showEcuNo(block, view); // the label is filled: nothing changes
         QVERIFY(!view.buttonEnabled(Button::DataDisplay));
     }

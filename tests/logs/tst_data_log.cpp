@@ -1,5 +1,5 @@
 #include "app/ui/MainWindow.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
 #include "display/ui/ClassicDataDisplay.h"
@@ -123,7 +123,7 @@ struct Connected {
     }
     bool idleAgain()
     {
-        return waitFor([&] { return window.link().ReadMode == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000);
+        return waitFor([&] { return window.link().state() == ConnectStates::kEngineIdle && window.ecuNo() == "3F010"; }, 5000);
     }
 };
 
@@ -625,7 +625,7 @@ private slots:
         const QString path = env.folder() + "/road.log";
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
         rig.window.controls().button(Button::DataLogging)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kLogging; }, 5000));
         auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
         QVERIFY(log);
         QVERIFY(log->isVisible());
@@ -633,7 +633,7 @@ private slots:
 
         log->btnBrowse()->click();
         QCOMPARE(log->txtPath()->text(), QString("road.log"));
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kLogging; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kLogging; }, 5000));
         QCOMPARE(feature::find("EngineLoggingWindow"), log); // the chain found the open window
 
         int blocks = 0;
@@ -697,23 +697,23 @@ private slots:
         QVERIFY(rig.connect());
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"));
         QVERIFY(display);
         display->btnDataLog()->click();
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowingAndLogging);
         auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
         QVERIFY(log && log->parentWidget() == display);
         log->txtPath()->setText("beside.log");
         log->btnStart()->click();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 10; }, 5000));
         log->close();
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing);
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowing);
         const QList<QByteArray> lines = readAll(env.folder() + "/beside.log").split('\n');
         QVERIFY(lines.size() >= 12);
         QVERIFY(lines[0].startsWith("Time, RPM"));
         QTest::qWait(300);
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowing); // the display goes on
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowing); // the display goes on
         display->close();
         QVERIFY(rig.idleAgain());
     }
@@ -739,9 +739,9 @@ private slots:
         EcuLink link;
         registerLogWindow(&link);
         ClassicDataDisplay display(nullptr, &link);
-        link.ReadMode = std::int16_t(state);
+        link.setState(std::int16_t(state));
         display.btnDataLog()->click();
-        QCOMPARE(int(link.ReadMode), after);
+        QCOMPARE(int(link.state()), after);
         QCOMPARE(feature::find("EngineLoggingWindow") != nullptr, after == 4);
         delete feature::find("EngineLoggingWindow");
     }
@@ -756,7 +756,7 @@ private slots:
         QVERIFY(rig.connect());
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.window.controls().button(Button::DataDisplay)->click();
-        QVERIFY(waitFor([&] { return rig.window.link().ReadMode == LiveDataStates::kShowing; }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
         auto *display = qobject_cast<DataDisplayWindow *>(feature::find("ClassicDataDisplay"));
         QVERIFY(display);
         display->btnDataLog()->click();
@@ -765,10 +765,10 @@ private slots:
         const QString path = env.folder() + "/browsed.log";
         logs::installSaveFileAsker(std::make_shared<AnswerAsker>(path));
         log->btnBrowse()->click();
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
-        const int progress = rig.window.link().progCount();
-        QVERIFY(waitFor([&] { return rig.window.link().progCount() != progress; }, 3000)); // still streaming
-        QCOMPARE(rig.window.link().ReadMode, LiveDataStates::kShowingAndLogging);
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowingAndLogging);
+        const int progress = rig.window.link().progress();
+        QVERIFY(waitFor([&] { return rig.window.link().progress() != progress; }, 3000)); // still streaming
+        QCOMPARE(rig.window.link().state(), LiveDataStates::kShowingAndLogging);
         log->btnStart()->click();
         logs::installSaveFileAsker(nullptr);
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 5; }, 5000));

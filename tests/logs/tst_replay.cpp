@@ -1,4 +1,4 @@
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"

@@ -1,4 +1,4 @@
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "params/Catalogue.h"

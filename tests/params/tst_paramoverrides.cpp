@@ -1,5 +1,5 @@
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "params/Catalogue.h"
 #include "params/ParamOverrides.h"

@@ -25,11 +25,9 @@ struct Line {
     bool open()
     {
         settings::write("Comms", "ComPort", "1");
-        port.setCommPort(1);
-        QObject::connect(&port, &CommPort::onComm, [this] {
-            if (port.commEvent() != CommPort::kEventReceive)
-                return;
-            const QByteArray block = port.input();
+        port.setPortNumber(1);
+        QObject::connect(&port, &CommPort::received, [this] {
+            const QByteArray block = port.readAll();
             if (block.isEmpty())
                 return;
             blocks.push_back(int(block.size()));
@@ -37,16 +35,16 @@ struct Line {
             if (onBlock)
                 onBlock();
         });
-        return port.setPortOpen(true) == 0;
+        return port.open().opened();
     }
-    void send(std::uint8_t byte) { port.output(QByteArray(1, char(byte))); }
+    void send(std::uint8_t byte) { port.write(QByteArray(1, char(byte))); }
     // Wakes the engine, asks for its information and starts the stream of it.
     bool startInformationStream()
     {
-        port.setRThreshold(1);
+        port.setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             send(byte);
-            tick::WAITmS(20);
+            tick::waitMs(20);
         }
         if (!waitFor([&] { return received.contains(char(0x10)); }))
             return false;
@@ -101,8 +99,8 @@ private slots:
         OnTheStream rig;
         QVERIFY(rig.start());
         Line &line = rig.line;
-        line.port.setRThreshold(threshold);
-        line.port.input(); // the start of the stream: blocks are counted from here
+        line.port.setReadThreshold(threshold);
+        line.port.readAll(); // the start of the stream: blocks are counted from here
         line.received.clear();
         line.blocks.clear();
         const quint64 wakeUpsBefore = line.port.deviceReads();
@@ -134,24 +132,24 @@ private slots:
         QVERIFY(sim.ready());
         Line line;
         QVERIFY(line.open());
-        line.port.setRThreshold(200);
+        line.port.setReadThreshold(200);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             line.send(byte);
-            tick::WAITmS(20);
+            tick::waitMs(20);
         }
-        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 1; }));
+        QVERIFY(waitFor([&] { return line.port.bytesAvailable() >= 1; }));
         QVERIFY(line.blocks.empty());
         line.send(0xD0);
-        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 2; }));
-        const QByteArray taken = line.port.input();
+        QVERIFY(waitFor([&] { return line.port.bytesAvailable() >= 2; }));
+        const QByteArray taken = line.port.readAll();
         QCOMPARE(taken, QByteArray("\x10\x2F"));
-        QCOMPARE(line.port.inBufferCount(), 0);
+        QCOMPARE(line.port.bytesAvailable(), 0);
         QVERIFY(line.blocks.empty());
 
         // Lowered to what is there already waiting in the device: the next byte raises the event.
         line.send(0xF0);
-        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 10; }));
-        line.port.setRThreshold(2);
+        QVERIFY(waitFor([&] { return line.port.bytesAvailable() >= 10; }));
+        line.port.setReadThreshold(2);
         QVERIFY(waitFor([&] { return !line.blocks.empty(); }));
         QVERIFY(line.blocks.front() >= 10);
     }
@@ -162,12 +160,12 @@ private slots:
         OnTheStream rig;
         QVERIFY(rig.start());
         Line &line = rig.line;
-        line.port.setRThreshold(0);
-        line.port.input();
+        line.port.setReadThreshold(0);
+        line.port.readAll();
         const std::size_t blocks = line.blocks.size();
-        QVERIFY(waitFor([&] { return line.port.inBufferCount() >= 100; }));
+        QVERIFY(waitFor([&] { return line.port.bytesAvailable() >= 100; }));
         QCOMPARE(line.blocks.size(), blocks);
-        QVERIFY(line.port.input().size() >= 100);
+        QVERIFY(line.port.readAll().size() >= 100);
     }
 
     // Reads and flushes outside the event, while the stream runs, never make the port stop
@@ -177,15 +175,15 @@ private slots:
         OnTheStream rig;
         QVERIFY(rig.start());
         Line &line = rig.line;
-        line.port.setRThreshold(kInfoFrame);
+        line.port.setReadThreshold(kInfoFrame);
         for (int round = 0; round < 40; ++round) {
-            tick::WAITmS(1 + round % 7);
+            tick::waitMs(1 + round % 7);
             if (round % 2)
                 line.port.flushInput();
             else
-                line.port.input();
+                line.port.readAll();
         }
-        QVERIFY(line.port.portOpen());
+        QVERIFY(line.port.isOpen());
         line.blocks.clear();
         QVERIFY(waitFor([&] { return line.blocks.size() >= 3; }));
     }
@@ -201,15 +199,15 @@ private slots:
         OnTheStream rig;
         QVERIFY(rig.start());
         Line &line = rig.line;
-        line.port.setRThreshold(1);
+        line.port.setReadThreshold(1);
         QVERIFY(line.port.listening());
-        line.port.setRThreshold(4 * kInfoFrame);
+        line.port.setReadThreshold(4 * kInfoFrame);
         line.port.flushInput();
         QVERIFY(!line.port.listening());
-        line.port.setRThreshold(1);
+        line.port.setReadThreshold(1);
         QVERIFY(line.port.listening());
-        line.port.setRThreshold(4 * kInfoFrame);
-        line.port.input();
+        line.port.setReadThreshold(4 * kInfoFrame);
+        line.port.readAll();
         line.received.clear();
         line.blocks.clear();
         QVERIFY(waitFor([&] { return line.blocks.size() >= 4; }));
@@ -240,17 +238,17 @@ private slots:
         qint64 now = 1000;
         port.setClock([&] { return now; });
         QByteArray received;
-        QObject::connect(&port, &CommPort::onComm, [&] { received += port.input(); });
+        QObject::connect(&port, &CommPort::received, [&] { received += port.readAll(); });
         QVERIFY(line.open(port, QStringLiteral("1200,N,8,1")));
-        port.output(QByteArray(1, char(0xD0))); // the request
+        port.write(QByteArray(1, char(0xD0))); // the request
         now += armedAfterMs;
-        port.setRThreshold(40);
+        port.setReadThreshold(40);
         // Resting while the block can still be on its way, never beyond one latency.
         QCOMPARE(port.listening(), armedAfterMs >= CommPort::kAdapterLatencyMs);
         const QByteArray block(40, char(0x5A));
         line.reply(block);
         if (armedAfterMs < CommPort::kAdapterLatencyMs) {
-            tick::WAITmS(5); // the burst is in the device; the clock has not moved on
+            tick::waitMs(5); // the burst is in the device; the clock has not moved on
             QVERIFY(received.isEmpty());
             now = 1000 + CommPort::kAdapterLatencyMs;
         }
@@ -263,14 +261,14 @@ private slots:
         OnTheStream rig;
         QVERIFY(rig.start());
         Line &line = rig.line;
-        line.port.setRThreshold(kInfoFrame + 3);
-        line.port.input();
+        line.port.setReadThreshold(kInfoFrame + 3);
+        line.port.readAll();
         line.received.clear();
         int waits = 0;
         line.onBlock = [&] {
             if (waits < 12) {
                 ++waits;
-                tick::WAITmS(15 + 10 * (waits % 3));
+                tick::waitMs(15 + 10 * (waits % 3));
             }
         };
         QVERIFY(waitFor([&] { return waits >= 12 && line.received.size() >= 40 * kInfoFrame; }, 20000));

@@ -50,14 +50,14 @@ private slots:
         TestEnv env;
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
-        tick::WAITmS(0); // a zero wait still handles events once
+        tick::waitMs(0); // a zero wait still handles events once
         QVERIFY(ran);
 
         bool nested = false;
         QTimer::singleShot(20, [&] { nested = true; });
         QElapsedTimer timer;
         timer.start();
-        tick::WAITmS(100);
+        tick::waitMs(100);
         QVERIFY(nested);
         QVERIFY(timer.elapsed() >= 99);
     }
@@ -67,7 +67,7 @@ private slots:
     {
         TestEnv env;
         const std::clock_t before = std::clock();
-        tick::WAITmS(300);
+        tick::waitMs(300);
         const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
         QVERIFY2(cpuMs < 60, qPrintable(QString::number(cpuMs)));
     }
@@ -84,7 +84,7 @@ private slots:
             ++readings;
             return now += 10;
         });
-        tick::WAITmS(150);
+        tick::waitMs(150);
         QVERIFY(std::uint32_t(now - 0xFFFFFFC0u) >= 150);
         QVERIFY2(readings <= 20, qPrintable(QString::number(readings)));
     }

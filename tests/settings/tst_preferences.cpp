@@ -1,5 +1,5 @@
 #include "app/ui/MainWindow.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "settings/ClassicColours.h"

@@ -1,6 +1,6 @@
 #include "app/StartupSettings.h"
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/RequestList.h"
 #include "params/Catalogue.h"

@@ -35,9 +35,9 @@ PtyLine::~PtyLine()
 
 bool PtyLine::open(CommPort &port, const QString &settings) const
 {
-    port.setCommPort(portNumber_);
+    port.setPortNumber(portNumber_);
     port.setSettings(settings);
-    return ready() && port.setPortOpen(true) == 0;
+    return ready() && port.open().opened();
 }
 
 QByteArray PtyLine::sent()

@@ -1,6 +1,6 @@
 #include "support/TestEnv.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/LangTable.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/SettingsStore.h"

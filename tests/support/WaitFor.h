@@ -42,7 +42,7 @@ bool waitFor(F done, int typicalMs = 0)
     while (!done()) {
         if (timer.elapsed() > limit)
             return false;
-        tick::WAITmS(5);
+        tick::waitMs(5);
     }
     return true;
 }

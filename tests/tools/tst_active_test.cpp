@@ -1,6 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
 #include "display/ui/ClassicDataDisplay.h"
@@ -59,7 +59,7 @@ struct MainRig {
         window.connectEngine();
     }
     ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
-    std::int16_t mode() { return window.link().ReadMode; }
+    std::int16_t mode() { return window.link().state(); }
 };
 
 } // namespace
@@ -177,26 +177,26 @@ private slots:
                 w.cylinder(i)->setChecked(choice & (1 << i));
         w.startButton(test)->click();
         if (value < 0) {
-            QCOMPARE(link.ReadMode, std::int16_t(0));
+            QCOMPARE(link.state(), std::int16_t(0));
             QVERIFY(w.startButton(test)->isEnabled());
             QVERIFY(!w.stopButton(test)->isEnabled());
             return;
         }
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
-        QCOMPARE(link.ReadMode, ActiveTestStates::kTestEntry);
+        QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
         QCOMPARE(w.runningTest(), test);
         QVERIFY(w.stopButton(test)->isEnabled());
         for (int k = 0; k < 14; ++k)
             QVERIFY(!w.startButton(k)->isEnabled());
         w.stopButton(test)->click();
-        QCOMPARE(link.ReadMode, ActiveTestStates::kStopEntry);
+        QCOMPARE(link.state(), ActiveTestStates::kStopEntry);
         QVERIFY(!w.stopButton(test)->isEnabled());
         QVERIFY(w.startButton(test)->isEnabled());
         QVERIFY(!w.startButton(12)->isEnabled()); // petrol: no glow relay after a stop either
         // No display window: closing returns the link to idle and asks for the part number again.
         view.ecu = "3F010";
         w.close();
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
         QCOMPARE(view.ecu, kNoPartNumber);
     }
 
@@ -209,13 +209,13 @@ private slots:
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
         QTimer::singleShot(200, &w, [&] {
-            QCOMPARE(link.ReadMode, ActiveTestStates::kTestEntry);
+            QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
             QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x8B, 0}));
             QVERIFY(!w.startButton(9)->isEnabled());
             w.close();
         });
         w.startButton(9)->click();
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
         QVERIFY(!w.startButton(9)->isEnabled());
     }
 
@@ -241,7 +241,7 @@ private slots:
         const int before = int(SimUnits::received(trace).size());
         w->startButton(6)->click();
         QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
-        QCOMPARE(rig.window.link().port().rThreshold(), (shared().FrameLen + 2) * 2);
+        QCOMPARE(rig.window.link().port().readThreshold(), (shared().FrameLen + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
         w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-running.png"));

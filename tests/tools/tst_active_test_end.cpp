@@ -36,7 +36,7 @@ struct Rig {
         window.connectEngine();
     }
     EcuLink &link() { return window.link(); }
-    std::int16_t mode() { return window.link().ReadMode; }
+    std::int16_t mode() { return window.link().state(); }
     ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
     // The window, opened from the main window again once the link is back in its idle stream.
     ActiveTestWindow *openActiveTest()
@@ -57,7 +57,7 @@ struct Case {
     const char *answer;
     bool lost;
     int state;
-    int counter; // Counter in that state, -1: any
+    int counter; // the list index in that state, -1: any
     bool runs;   // whether the test runs (with the user's value) before it ends
     int lateMs = 300;
 };
@@ -121,7 +121,7 @@ private slots:
             QVERIFY(sim.command(QStringLiteral("late-ms %1").arg(c.lateMs)));
             QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
             w->startButton(kBaseTiming)->click();
-            const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().Counter == c.counter); };
+            const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().listIndex() == c.counter); };
             QVERIFY2(waitFor(inState), qPrintable(name));
             if (close) {
                 w->close();

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -299,22 +299,22 @@ private slots:
         MapTraceStates states(link, view, host);
         view.enabled[std::size_t(Button::MapTrace)] = true;
         shared().ReqRegs = list;
-        link.Counter = std::uint8_t(counter);
+        link.setListIndex(std::uint8_t(counter));
         link.memoryReadCommand = 0xC9;
-        link.ReadMode = std::int16_t(state);
-        link.port().setRThreshold(0);
-        const int progress = link.progCount();
+        link.setState(std::int16_t(state));
+        link.port().setReadThreshold(0);
+        const int progress = link.progress();
         link.dispatcher().dispatch(state, block);
-        QCOMPARE(int(link.ReadMode), next);
-        QCOMPARE(link.port().rThreshold(), threshold);
+        QCOMPARE(int(link.state()), next);
+        QCOMPARE(link.port().readThreshold(), threshold);
         QCOMPARE(window.calls, calls);
         if (state == kOpen && next == kOpen && !calls.isEmpty()) {
             QCOMPARE(host.shown, QStringList{maptrace::kWindow});
             QVERIFY(!view.buttonEnabled(Button::MapTrace));
         }
         if (state == kTraceLow && next == kTraceStart)
-            QCOMPARE(int(link.Counter), 4);
-        QCOMPARE(link.progCount() != progress, state == kReadStream || state == kTraceStream);
+            QCOMPARE(int(link.listIndex()), 4);
+        QCOMPARE(link.progress() != progress, state == kReadStream || state == kTraceStream);
     }
 
     // A streaming or next state whose window has closed stops the stream instead.
@@ -330,10 +330,10 @@ private slots:
             window.isOpen = false;
             host.window = &window;
             MapTraceStates states(link, view, host);
-            link.ReadMode = std::int16_t(state);
+            link.setState(std::int16_t(state));
             QByteArray block = hex("FF 01 05 CF");
             link.dispatcher().dispatch(state, block);
-            QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
+            QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
             QVERIFY(window.calls.isEmpty());
         }
     }
@@ -426,9 +426,9 @@ private slots:
             for (int n = 0; n < cellsOf[phase]; ++n)
                 w.getMap(frame1(7));
             QVERIFY(!w.cell(firstOf[phase] + cellsOf[phase] - 1)->text().isEmpty());
-            link.ReadMode = maptrace::kReadStream;
+            link.setState(maptrace::kReadStream);
             w.getMap(frame1(9));
-            QCOMPARE(int(link.ReadMode), int(maptrace::kReadStream));
+            QCOMPARE(int(link.state()), int(maptrace::kReadStream));
             if (phase < 2)
                 QCOMPARE(w.cell(firstOf[phase + 1])->text(), QString());
             for (int n = 0; n < cellsOf[phase]; ++n)
@@ -455,17 +455,17 @@ private slots:
             QVERIFY(w.cell(i)->text().isEmpty());
 
         w.startForm();
-        QCOMPARE(int(link.ReadMode), int(maptrace::kReadStart));
+        QCOMPARE(int(link.state()), int(maptrace::kReadStart));
         QCOMPARE(link.memoryReadCommand, std::uint8_t(0xC9));
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
-        link.ReadMode = maptrace::kReadStream;
+        link.setState(maptrace::kReadStream);
         w.getMap(hex("01 FF 02 FF"));
-        QCOMPARE(int(link.ReadMode), int(maptrace::kReadStream));
+        QCOMPARE(int(link.state()), int(maptrace::kReadStream));
         // Scales 400..6400 and 10..160, then map bytes 0..255.
         feedMap(w, [](int n) { return n < 16 ? 8 * (n + 1) : n < 32 ? 10 * (n - 15) : n - 32; });
         QCOMPARE(w.mapPhase(), 3);
-        QCOMPARE(int(link.ReadMode), int(maptrace::kTraceStart));
+        QCOMPARE(int(link.state()), int(maptrace::kTraceStart));
         QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
         QVERIFY(w.btnClear()->isEnabled());
         QCOMPARE(w.cell(0)->text(), QString());
@@ -528,12 +528,12 @@ private slots:
         QVERIFY(env.messages->messages.empty());
 
         // Closing stops the stream once.
-        link.ReadMode = maptrace::kTraceStream;
+        link.setState(maptrace::kTraceStream);
         w.close();
-        QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
-        link.ReadMode = 0;
+        QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
+        link.setState(0);
         w.close();
-        QCOMPARE(int(link.ReadMode), 0);
+        QCOMPARE(int(link.state()), 0);
     }
 
     // Stored values the dialog was closed over without OK, a bad command byte, closing mid-chain.
@@ -562,18 +562,18 @@ private slots:
         EcuLink link;
         FakeView view;
         MapTraceWindow w(nullptr, &link, &view);
-        link.ReadMode = maptrace::kOpen;
+        link.setState(maptrace::kOpen);
         w.startForm();
-        QCOMPARE(int(link.ReadMode), int(maptrace::kOpen));
+        QCOMPARE(int(link.state()), int(maptrace::kOpen));
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
         QCOMPARE(env.messages->messages[0].text, message);
         QCOMPARE(bool(w.presets()), asksAgain);
         QVERIFY(w.open());
         // Mid-chain the stop would pass for an address byte: the link ends the chain
         // (with no port, nothing is sent and it rests where the end leads: idle).
-        link.ReadMode = maptrace::kReadHigh;
+        link.setState(maptrace::kReadHigh);
         w.close();
-        QCOMPARE(int(link.ReadMode), int(EcuLink::kIdleEntry));
+        QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
         QVERIFY(!w.open());
         // The dialog closed with it and did not start the reading.
         QVERIFY(!w.presets() || !w.presets()->isVisible());
@@ -605,7 +605,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets() && w->presets()->isVisible(); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(maptrace::kOpen));
+        QCOMPARE(int(rig.link.state()), int(maptrace::kOpen));
         QVERIFY(!rig.view.buttonEnabled(Button::MapTrace));
         MapPresetsDialog *d = w->presets();
         QCOMPARE(d->parentWidget(), w);
@@ -618,8 +618,8 @@ private slots:
 
         QVERIFY(waitFor([&] { return w->mapPhase() == 2; }, 10000));
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-reading.png")));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == maptrace::kTraceStream && w->lastCell() != 0; }, 30000));
-        QCOMPARE(rig.link.port().rThreshold(), 10);
+        QVERIFY(waitFor([&] { return rig.link.state() == maptrace::kTraceStream && w->lastCell() != 0; }, 30000));
+        QCOMPARE(rig.link.port().readThreshold(), 10);
         QCOMPARE(w->lastCell(), mapgrid::mapCell(8, 6));
         QCOMPARE(w->cellColour(w->lastCell()), rgb(mapgrid::kCurrentColour));
         QCOMPARE(w->lblRPM()->text(), QString("3000"));
@@ -638,7 +638,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::MapTrace));
     }
 
@@ -662,14 +662,14 @@ private slots:
         QCOMPARE(m.text, QString("Communication Error! Invalid ECU response."));
         QCOMPARE(m.title, QString("Dazide Torvane I"));
         QCOMPARE(m.icon, msgbox::Icon::None);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 8000));
-        const int progress = rig.link.progCount();
-        QVERIFY(waitFor([&] { return rig.link.progCount() != progress; }, 5000)); // idle frames arrive
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 8000));
+        const int progress = rig.link.progress();
+        QVERIFY(waitFor([&] { return rig.link.progress() != progress; }, 5000)); // idle frames arrive
         QCOMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(w->isVisible());
         w->close();
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 8000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 8000));
         QCOMPARE(int(env.messages->messages.size()), 1);
     }
 };

@@ -2,7 +2,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -211,7 +211,7 @@ private slots:
             QVERIFY(w.btnStart()->isEnabled());
         } else {
             QVERIFY(w.watching());
-            QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
+            QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
             QCOMPARE(int(shared().ReqRegs.size()), 6);
         }
     }
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(!rom.reading());
         QVERIFY(!QFile::exists(env.folder() + "/x.bin"));
         QCOMPARE(int(env.messages->messages.size()), 2);
-        QCOMPARE(link.ReadMode, std::int16_t(0));
+        QCOMPARE(link.state(), std::int16_t(0));
     }
 
     // The address chain as the states walk it: three bytes per address, then the stream.
@@ -247,24 +247,24 @@ private slots:
         MemoryReadStates states(link, view, host);
         shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.memoryReadCommand = 0xC9;
-        link.Counter = 0;
-        link.ReadMode = memread::kAdrWatchStart;
-        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
+        link.setListIndex(0);
+        link.setState(memread::kAdrWatchStart);
+        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
         for (int e : echoes) {
             if (e < 0) {
-                QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
                 feed(bytes({0x12})); // not the awaited 0x36: nothing moves
-                QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
                 feed(bytes({0x36}));
                 continue;
             }
-            if (link.Counter == 0 && e == 0x12)
+            if (link.listIndex() == 0 && e == 0x12)
                 feed(bytes({0x36}));
             feed(bytes({e}));
         }
-        QCOMPARE(link.ReadMode, std::int16_t(memread::kAdrWatchStream));
-        QCOMPARE(link.port().rThreshold(), 10);
+        QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStream));
+        QCOMPARE(link.port().readThreshold(), 10);
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -278,7 +278,7 @@ private slots:
         WindowsByName host;
         g_link = &link;
         MemoryReadStates states(link, view, host);
-        link.ReadMode = memread::kRomEntry;
+        link.setState(memread::kRomEntry);
         QByteArray cf = bytes({0xCF});
         link.dispatcher().dispatch(memread::kRomEntry, cf);
         RomReadWindow *w = romWindow();
@@ -290,8 +290,8 @@ private slots:
         w->txtEnd()->setText("000F");
         w->startRead();
         QVERIFY(w->reading());
-        QCOMPARE(link.ReadMode, std::int16_t(memread::kRomFastStart));
-        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.ReadMode, block); };
+        QCOMPARE(link.state(), std::int16_t(memread::kRomFastStart));
+        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
         feed(bytes({0xCF})); // only a late stop echo: no error
         QVERIFY(w->reading());
         feed(bytes({0x00, 0x36}));
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.startsWith("The ROM image could not be written:"));
         QVERIFY(env.messages->messages[0].text.contains("/no/such/folder/rom.bin"));
-        QCOMPARE(link.ReadMode, std::int16_t(0)); // nothing sent
+        QCOMPARE(link.state(), std::int16_t(0)); // nothing sent
     }
 
     void browse()
@@ -397,7 +397,7 @@ private slots:
         }
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kRomEntry));
+        QCOMPARE(rig.link.state(), std::int16_t(memread::kRomEntry));
         RomReadWindow *w = romWindow();
         QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
         QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
@@ -432,7 +432,7 @@ private slots:
         QVERIFY(w->lblStatus()->text().contains(QString::number(last - first + 1)));
 
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::RomData));
     }
 
@@ -482,7 +482,7 @@ private slots:
         for (int k = 0; k < second.size(); ++k)
             QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
     }
 
     // A read into a file that holds an earlier image: No keeps it byte for byte and reads
@@ -551,7 +551,7 @@ private slots:
             QCOMPARE(std::uint8_t(whole[k]), simByte(0x2000 + k));
         QVERIFY(!QFile::exists(RomImage::partPath(path)));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
     }
 
     // The ECU stops answering in the middle of a read: the window says so, the bytes read
@@ -636,7 +636,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         AddressWatchWindow *w = watchWindow();
-        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchEntry));
+        QCOMPARE(rig.link.state(), std::int16_t(memread::kAdrWatchEntry));
         QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
@@ -644,8 +644,8 @@ private slots:
         QCOMPARE(w->lblCur(0)->text(), QString());
         w->start();
         QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
-        QCOMPARE(rig.link.ReadMode, std::int16_t(memread::kAdrWatchStream));
-        QCOMPARE(rig.link.port().rThreshold(), 10);
+        QCOMPARE(rig.link.state(), std::int16_t(memread::kAdrWatchStream));
+        QCOMPARE(rig.link.port().readThreshold(), 10);
         const QStringList expected{"12", "26", "FF"};
         for (int n = 0; n < 3; ++n) {
             QCOMPARE(w->lblCur(n)->text(), expected[n]);
@@ -656,7 +656,7 @@ private slots:
         savePicture(w, "adrwatch_watching.png");
 
         w->stop();
-        QCOMPARE(rig.link.ReadMode, EcuLink::kStopped);
+        QCOMPARE(rig.link.state(), EcuLink::kStopped);
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234"));
         QCOMPARE(w->lblCur(1)->text(), QString("26")); // kept after STOP
         w->txtAddress(1)->setText("0100");
@@ -669,7 +669,7 @@ private slots:
         savePicture(w, "adrwatch_changed.png");
 
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
     }
@@ -693,7 +693,7 @@ private slots:
         w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 32; }, 10000));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(!romWindow());
         QVERIFY(!QFile::exists(path));
         const QByteArray written = [&] {
@@ -720,11 +720,11 @@ private slots:
             QVERIFY(rom);
             QPointer<RomReadWindow> guard(rom);
             rom->close();
-            QCOMPARE(main.link().ReadMode, EcuLink::kIdleEntry);
-            main.link().ReadMode = 0;
+            QCOMPARE(main.link().state(), EcuLink::kIdleEntry);
+            main.link().setState(0);
             if (guard)
                 guard->close(); // once only
-            QCOMPARE(main.link().ReadMode, std::int16_t(0));
+            QCOMPARE(main.link().state(), std::int16_t(0));
             orphan = qobject_cast<AddressWatchWindow *>(feature::show(memread::kAdrWatchWindow, nullptr));
             QVERIFY(orphan);
             orphan->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -90,7 +90,7 @@ qint64 readRom(Rig &rig, const QString &path, const QString &first, const QStrin
     w->startRead();
     if (!waitFor([&] { return !w->reading(); }, timeoutMs)) {
         qWarning("stalled in state %d (ending %d), %d bytes buffered, %lld read", int(rig.link.state()),
-                 int(rig.link.ending()), rig.link.port().inBufferCount(), qint64(fileBytes(path).size()));
+                 int(rig.link.ending()), rig.link.port().bytesAvailable(), qint64(fileBytes(path).size()));
         return -1;
     }
     return timer.elapsed();
@@ -208,7 +208,7 @@ private slots:
         QVERIFY2(ms >= 0, "the read did not end");
         QVERIFY(fileBytes(env.folder() + "/rom.bin") == SimUnits::image(imagePath).left(bytes));
         // The trace counts the whole run; the read's own bytes are those after the connect.
-        tick::WAITmS(200); // the last answers reach the trace file (only the figure below reads it)
+        tick::waitMs(200); // the last answers reach the trace file (only the figure below reads it)
         const qint64 wire = wireBytes(trace) - before;
         const double wireMs = double(wire) * 10 * 1000 / 9600;
         qInfo("ROM read of %d bytes at 9600 baud: %lld ms; wire time %.0f ms (%lld bytes both ways); %.2f x", bytes,

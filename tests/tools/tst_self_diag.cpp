@@ -1,6 +1,6 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "driving/SpeedFrame.h"
 #include "link/ConnectStates.h"
@@ -281,7 +281,7 @@ private slots:
         w.btnReset()->click();
         QCOMPARE(w.faultText(), QString("****  RESETTING ECU  ****"));
         QVERIFY(!w.btnReset()->isEnabled());
-        QCOMPARE(link.ReadMode, SelfDiagStates::kClearEntry);
+        QCOMPARE(link.state(), SelfDiagStates::kClearEntry);
 
         // After EraseOldCodes a zero buffer is not listed, the same codes are listed again.
         w.EraseOldCodes();
@@ -293,10 +293,10 @@ private slots:
 
         // Closing sends the stop once.
         w.close();
-        QCOMPARE(link.ReadMode, EcuLink::kIdleEntry);
-        link.ReadMode = 0;
+        QCOMPARE(link.state(), EcuLink::kIdleEntry);
+        link.setState(0);
         w.close();
-        QCOMPARE(link.ReadMode, std::int16_t(0));
+        QCOMPARE(link.state(), std::int16_t(0));
     }
 
     // Against the simulated ECU: read, list, clear, read again, close back to idle; also on a line
@@ -317,8 +317,8 @@ private slots:
         Rig rig;
         connectEngine(rig);
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes; }, 5000));
-        QCOMPARE(rig.link.port().rThreshold(), 100);
+        QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCodes; }, 5000));
+        QCOMPARE(rig.link.port().readThreshold(), 100);
         QCOMPARE(rig.host.opened, QStringList{"EngineCodesWindow"});
         QVERIFY(!rig.view.buttonEnabled(Button::SelfDiag));
         EngineCodesWindow *w = rig.window();
@@ -329,17 +329,17 @@ private slots:
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/EngineCodesWindow-codes.png")));
 
         // Reset: clear chain, then the codes are read anew: the unit reports no faults.
-        const int progress = rig.link.progCount();
+        const int progress = rig.link.progress();
         QTest::mouseClick(w->btnReset(), Qt::LeftButton);
         QCOMPARE(w->faultText(), QString("****  RESETTING ECU  ****"));
         QVERIFY(!w->btnReset()->isEnabled());
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCleared; }, 5000));
-        QCOMPARE(rig.link.port().rThreshold(), 200);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == SelfDiagStates::kCodes && w->btnReset()->isEnabled(); }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCleared; }, 5000));
+        QCOMPARE(rig.link.port().readThreshold(), 200);
+        QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCodes && w->btnReset()->isEnabled(); }, 5000));
         QVERIFY(waitFor([&] { return w->faultText() == "Code 55: No Faults"; }, 5000));
-        QCOMPARE(rig.link.diagData[0], std::uint8_t(2));
-        QCOMPARE(rig.link.diagData[1], std::uint8_t(0x55));
-        QVERIFY(rig.link.progCount() != progress);
+        QCOMPARE(rig.link.codeBuffer()[0], std::uint8_t(2));
+        QCOMPARE(rig.link.codeBuffer()[1], std::uint8_t(0x55));
+        QVERIFY(rig.link.progress() != progress);
         QCOMPARE(rig.window(), w); // the same window, listing again
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/EngineCodesWindow-cleared.png")));
 
@@ -347,7 +347,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::SelfDiag));
     }
 
@@ -368,7 +368,7 @@ private slots:
         // Blocks that begin inside a frame may show part of it; the whole list follows.
         QVERIFY(waitFor([&] { return w->faultText() == listed; }, 5000));
         w->close();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == ConnectStates::kEngineIdle; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
     }
 };
 

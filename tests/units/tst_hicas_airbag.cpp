@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -61,7 +61,7 @@ QString lines(const QStringList &list)
 // What the program has written to the unit since the last look, after the writes have had `ms` to arrive.
 QByteArray sentAfter(PtyLine &line, int ms = 60)
 {
-    tick::WAITmS(ms);
+    tick::waitMs(ms);
     return line.take();
 }
 
@@ -123,18 +123,18 @@ struct Rig {
     Rig()
     {
         using C = HicasAirBagChains;
-        feature::registerWindow(C::kSelfDiagHICAS, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBag, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
-        feature::registerWindow(C::kSelfDiagAirBagPast,
+        feature::registerWindow(C::kHicasCodesWindow, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
+        feature::registerWindow(C::kAirBagCodesWindow, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
+        feature::registerWindow(C::kAirBagPastCodesWindow,
                                 [this](QWidget *o) { return new AirBagPastCodesWindow(o, &units); });
-        feature::registerWindow(C::kDiscNoAirBag, [this](QWidget *o) { return new AirBagDiscNumberWindow(o, &units); });
-        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
+        feature::registerWindow(C::kDiscNumberWindow, [this](QWidget *o) { return new AirBagDiscNumberWindow(o, &units); });
+        feature::registerWindow(C::kHicasActiveTestWindow, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig()
     {
-        for (const QString &name : {HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kSelfDiagAirBag,
-                                    HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
-                                    HicasAirBagChains::kActiveTestHICAS})
+        for (const QString &name : {HicasAirBagChains::kHicasCodesWindow, HicasAirBagChains::kAirBagCodesWindow,
+                                    HicasAirBagChains::kAirBagPastCodesWindow, HicasAirBagChains::kDiscNumberWindow,
+                                    HicasAirBagChains::kHicasActiveTestWindow})
             delete feature::find(name);
     }
     template <class W>
@@ -402,19 +402,19 @@ private slots:
         EcuLink link;
         QStringList calls;
         RecordingHost host(calls);
-        host.open << HicasAirBagChains::kSelfDiagHICAS << HicasAirBagChains::kSelfDiagAirBag;
+        host.open << HicasAirBagChains::kHicasCodesWindow << HicasAirBagChains::kAirBagCodesWindow;
         HicasAirBagChains chains(link, host);
         QVERIFY(line.open(link.port()));
         shared().ActTestHICAS = actTest;
-        link.port().setRThreshold(7);
-        link.ReadMode = std::int16_t(state);
-        const int progress = link.progCount();
+        link.port().setReadThreshold(7);
+        link.setState(std::int16_t(state));
+        const int progress = link.progress();
         link.dispatcher().dispatch(state, block);
         QCOMPARE(sentAfter(line), sent);
-        QCOMPARE(int(link.ReadMode), after);
-        QCOMPARE(link.port().rThreshold(), threshold);
+        QCOMPARE(int(link.state()), after);
+        QCOMPARE(link.port().readThreshold(), threshold);
         QCOMPARE(int(calls.count("Failed to reset Diagnostic Codes !!!")), failures);
-        QCOMPARE(link.progCount(), progress + 5);
+        QCOMPARE(link.progress(), progress + 5);
     }
 
     // The first step of every chain: state, threshold 1, the stop byte.
@@ -429,23 +429,23 @@ private slots:
         QVERIFY(line.open(link.port()));
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
-            {&C::stopDataSelfDiagHICAS, C::kHicasCodesStop},
-            {&C::StopDataClearDiagHICAS, C::kHicasClearStop},
-            {&C::stopDataDataDispHICAS, C::kHicasDisplayStop},
-            {&C::stopDataDataLogHICAS, C::kHicasLogStop},
-            {&C::stopDataHICAS, C::kHicasStopped},
-            {&C::stopDataActTestHICAS, C::kHicasTestStop},
-            {&C::stopDataSelfDiagAirBag, C::kAirBagCodesStop},
-            {&C::StopDataClearDiagAirBag, C::kAirBagClearStop},
-            {&C::stopDataSelfDiagAirBagPast, C::kAirBagPastStop},
-            {&C::stopDataDiscNoAirBag, C::kDiscNoStop},
+            {&C::beginHicasCodes, C::kHicasCodesStop},
+            {&C::beginHicasClear, C::kHicasClearStop},
+            {&C::beginHicasDisplay, C::kHicasDisplayStop},
+            {&C::beginHicasLogging, C::kHicasLogStop},
+            {&C::stopHicasStream, C::kHicasStopped},
+            {&C::beginSimulatedDrive, C::kHicasTestStop},
+            {&C::beginAirBagCodes, C::kAirBagCodesStop},
+            {&C::beginAirBagClear, C::kAirBagClearStop},
+            {&C::beginAirBagPastCodes, C::kAirBagPastStop},
+            {&C::beginDiscNumber, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
-            link.port().setRThreshold(56);
+            link.port().setReadThreshold(56);
             (c.*step)();
             QCOMPARE(sentAfter(line), hex("30"));
-            QCOMPARE(int(link.ReadMode), state);
-            QCOMPARE(link.port().rThreshold(), 1);
+            QCOMPARE(int(link.state()), state);
+            QCOMPARE(link.port().readThreshold(), 1);
         }
     }
 
@@ -492,15 +492,15 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         using C = HicasAirBagChains;
-        host.open << C::kDataDisplayHICAS << C::kDataLogHICAS << C::kActiveTestHICAS << C::kSelfDiagHICAS
-                  << C::kSelfDiagAirBag << C::kSelfDiagAirBagPast << C::kDiscNoAirBag;
+        host.open << C::kHicasClassicDisplayWindow << C::kHicasLoggingWindow << C::kHicasActiveTestWindow << C::kHicasCodesWindow
+                  << C::kAirBagCodesWindow << C::kAirBagPastCodesWindow << C::kDiscNumberWindow;
         C chains(link, host);
         shared().DataLogHICAS = logging;
         shared().ActTestHICAS = actTest;
-        link.ReadMode = std::int16_t(state);
+        link.setState(std::int16_t(state));
         link.dispatcher().dispatch(state, block);
         QCOMPARE(seen, calls);
-        QCOMPARE(int(link.ReadMode), state);
+        QCOMPARE(int(link.state()), state);
     }
 
     // The modern display gets the frames when the preference asks for it.
@@ -510,7 +510,7 @@ private slots:
         EcuLink link;
         QStringList seen;
         RecordingHost host(seen);
-        host.open << HicasAirBagChains::kDataDisplayHICASmodern;
+        host.open << HicasAirBagChains::kHicasModernDisplayWindow;
         HicasAirBagChains chains(link, host);
         shared().Modern = true;
         QByteArray frame = hex("FF063C005A055028");
@@ -526,13 +526,13 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("state");
-        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kSelfDiagHICAS << hex("30") << int(C::kHicasCodesStop);
-        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kDataDisplayHICAS << hex("30") << int(C::kHicasDisplayStop);
-        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kDataLogHICAS << hex("30") << int(C::kHicasLogStop);
-        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kActiveTestHICAS << QByteArray() << int(ConnectStates::kHicasIdle);
-        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kSelfDiagAirBag << hex("30") << int(C::kAirBagCodesStop);
-        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kSelfDiagAirBagPast << hex("30") << int(C::kAirBagPastStop);
-        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNoAirBag << hex("30") << int(C::kDiscNoStop);
+        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kHicasCodesWindow << hex("30") << int(C::kHicasCodesStop);
+        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kHicasClassicDisplayWindow << hex("30") << int(C::kHicasDisplayStop);
+        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kHicasLoggingWindow << hex("30") << int(C::kHicasLogStop);
+        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kHicasActiveTestWindow << QByteArray() << int(ConnectStates::kHicasIdle);
+        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kAirBagCodesWindow << hex("30") << int(C::kAirBagCodesStop);
+        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kAirBagPastCodesWindow << hex("30") << int(C::kAirBagPastStop);
+        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNumberWindow << hex("30") << int(C::kDiscNoStop);
     }
     void buttons()
     {
@@ -557,7 +557,7 @@ private slots:
             &UnitFunctions::showAirBagCodes,    &UnitFunctions::showAirBagPastCodes,
             &UnitFunctions::showAirBagDiscNumber,
         };
-        link.ReadMode = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
+        link.setState(hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
         (units.*click[which])(); // no window built
         QCOMPARE(sentAfter(line), QByteArray());
         QVERIFY(view.buttonEnabled(group));
@@ -565,7 +565,7 @@ private slots:
         (units.*click[which])();
         QCOMPARE(sentAfter(line), sent);
         const int idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
-        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? idle : state);
+        QCOMPARE(int(link.state()), sent.isEmpty() ? idle : state);
         QVERIFY(!view.buttonEnabled(group));
         QVERIFY(view.buttonEnabled(Button::LogAnalyserHICAS));
     }
@@ -580,9 +580,9 @@ private slots:
         host.open << UnitFunctions::kLogAnalyzer;
         UnitFunctions units(link, view, host, {}, {});
         view.setButtonEnabled(Button::SelfDiagHICAS, true);
-        link.ReadMode = ConnectStates::kHicasIdle;
+        link.setState(ConnectStates::kHicasIdle);
         units.showHicasLogAnalyser();
-        QCOMPARE(int(link.ReadMode), int(ConnectStates::kHicasIdle));
+        QCOMPARE(int(link.state()), int(ConnectStates::kHicasIdle));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
     }
 
@@ -614,11 +614,11 @@ private slots:
         QVERIFY(line.open(link.port()));
         HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
-        link.ReadMode = std::int16_t(state);
+        link.setState(std::int16_t(state));
         w.startSimulatedDrive();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
         QCOMPARE(sentAfter(line), sent);
-        QCOMPARE(int(link.ReadMode), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
+        QCOMPARE(int(link.state()), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
         QCOMPARE(shared().ActTestHICAS, actTest);
         w.enableSimulatedDrive();
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
@@ -666,10 +666,10 @@ private slots:
         HicasActiveTestWindow w(nullptr, &units);
         w.show();
         if (state == HicasAirBagChains::kHicasTestCommand)
-            units.chains().ActTestHICAS1(); // the test's request is on its way
+            units.chains().sendSimulatedDriveCommand(); // the test's request is on its way
         else
-            link.ReadMode = std::int16_t(state);
-        link.port().setRThreshold(1); // the test step's echoes are read byte by byte
+            link.setState(std::int16_t(state));
+        link.port().setReadThreshold(1); // the test step's echoes are read byte by byte
         shared().ActTestHICAS = actTest;
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
@@ -750,16 +750,16 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
         rig.units.showHicasCodes();
         QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagHICAS));
-        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kSelfDiagHICAS);
+        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kHicasCodesWindow);
         QVERIFY(w);
         const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
                                         "Code 1A: No description"});
         QVERIFY2(waitFor([&] { return w->faultText() == expected; }, 5000), qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasCodes));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasCodes));
         grab(w, "HicasCodesWindow");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
+        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
     }
 
     void hicasStreamsEndToEnd()
@@ -774,25 +774,25 @@ private slots:
 
         // Simulated drive from idle: the test stream switches the button on again.
         rig.units.showHicasActiveTest();
-        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS);
+        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow);
         QVERIFY(t);
         QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
-        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
+        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
         t->startSimulatedDrive();
         QVERIFY(!t->btnSimulatedDrive()->isEnabled());
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasTestStream));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasTestStream));
         grab(t, "HicasActiveTestWindow");
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kHicasIdle));
+        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
         QVERIFY(!shared().ActTestHICAS);
 
         // The data stream decodes into the program-wide values.
         hicasValues.fill(0);
-        rig.units.chains().stopDataDataDispHICAS();
+        rig.units.chains().beginHicasDisplay();
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(hicasValues[1], 150.0f);
         QCOMPARE(hicasValues[2], 0.5f);
         QCOMPARE(hicasValues[3], 0.05f);
@@ -802,19 +802,19 @@ private slots:
         HicasActiveTestWindow fromDisplay(nullptr, &rig.units);
         fromDisplay.startSimulatedDrive();
         QVERIFY(shared().ActTestHICAS);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasDisplay; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasDisplay; }, 5000));
         hicasValues.fill(0);
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
         fromDisplay.close();
         QVERIFY(!shared().ActTestHICAS);
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
         // Logging only, then the stop.
-        rig.units.chains().stopDataDataLogHICAS();
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
-        rig.units.chains().stopDataHICAS();
-        tick::WAITmS(200);
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasStopped));
+        rig.units.chains().beginHicasLogging();
+        QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasLogging; }, 5000));
+        rig.units.chains().stopHicasStream();
+        tick::waitMs(200);
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasStopped));
     }
 
     // Clear whose stop answer comes too late for the clear's wait, or never: the clear
@@ -844,7 +844,7 @@ private slots:
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         rig.units.showAirBagCodes();
-        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
         const QString codes = lines({"Driver Pre-tensioner (open/vb-short)"});
         QVERIFY2(waitFor([&] { return w->faultText() == codes; }, 5000), qPrintable(w->faultText()));
@@ -886,7 +886,7 @@ private slots:
 
         rig.units.showAirBagCodes();
         QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
-        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
         const QString current = lines(
             {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
@@ -897,15 +897,15 @@ private slots:
         w->reset();
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kAirBagCodes));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kAirBagCodes));
         QVERIFY(w->btnReset()->isEnabled());
         grab(w, "AirBagCodesWindow-cleared");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
+        QCOMPARE(int(rig.link.state()), int(ConnectStates::kAirBagIdle));
 
         rig.units.showAirBagPastCodes();
-        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kSelfDiagAirBagPast);
+        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kAirBagPastCodesWindow);
         QVERIFY(p);
         const QString past = lines({"Satellite sens rh (unit fail)", "Satellite sens rh (unit fail)"});
         QVERIFY2(waitFor([&] { return p->faultText() == past; }, 5000), qPrintable(p->faultText()));
@@ -914,14 +914,14 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
 
         rig.units.showAirBagDiscNumber();
-        auto *d = rig.window<AirBagDiscNumberWindow>(HicasAirBagChains::kDiscNoAirBag);
+        auto *d = rig.window<AirBagDiscNumberWindow>(HicasAirBagChains::kDiscNumberWindow);
         QVERIFY(d);
         QVERIFY(waitFor([&] { return d->lblECUDiscNo()->text() == "ECU Discriminated No : 3C"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kDiscNo));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kDiscNo));
         grab(d, "AirBagDiscNumberWindow");
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(ConnectStates::kAirBagIdle));
+        QCOMPARE(int(rig.link.state()), int(ConnectStates::kAirBagIdle));
     }
 
     // A line that doubles every stop answer and puts a noise byte before each answer, delivered in
@@ -940,7 +940,7 @@ private slots:
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         rig.units.showAirBagCodes();
-        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
         const QString current = lines(
             {"Driver Pre-tensioner (open/vb-short)", "Code 10: No description", "Pass A/B deact sw (indicator)"});
@@ -975,7 +975,7 @@ private slots:
 
         int before = int(SimUnits::received(trace).size());
         rig.units.showHicasCodes();
-        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kSelfDiagHICAS);
+        auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kHicasCodesWindow);
         QVERIFY(w);
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"Code 21: Vehicle speed signal"}); }, 5000),
                  qPrintable(w->faultText()));
@@ -984,7 +984,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
 
         rig.units.showHicasActiveTest();
-        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kActiveTestHICAS);
+        auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow);
         QVERIFY(t);
         before = int(SimUnits::received(trace).size());
         t->startSimulatedDrive();
@@ -1006,7 +1006,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
 
         rig.units.showAirBagCodes();
-        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kSelfDiagAirBag);
+        auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
         const QString current =
             lines({"Code 10: No description", "Code 20: No description", "Code E0: No description"});
@@ -1018,7 +1018,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
 
         rig.units.showAirBagPastCodes();
-        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kSelfDiagAirBagPast);
+        auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kAirBagPastCodesWindow);
         QVERIFY(p);
         QVERIFY2(waitFor([&] { return p->faultText() == lines({"Code FE: No description"}); }, 5000),
                  qPrintable(p->faultText()));
@@ -1037,7 +1037,7 @@ private slots:
         OneWindow host;
         UnitFunctions units(link, view, host, {}, {});
         AirBagCodesWindow w(nullptr, &units);
-        host.name = HicasAirBagChains::kSelfDiagAirBag;
+        host.name = HicasAirBagChains::kAirBagCodesWindow;
         host.window = &w;
         QVERIFY(line.open(link.port()));
         w.displayCodes(buffer({1, 0x41}));
@@ -1046,7 +1046,7 @@ private slots:
         bool refused = false;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (!refused && link.ReadMode == HicasAirBagChains::kAirBagClearCommand) {
+            if (!refused && link.state() == HicasAirBagChains::kAirBagClearCommand) {
                 refused = true;
                 line.reply(hex("00"));
             }
@@ -1056,7 +1056,7 @@ private slots:
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
         QCOMPARE(sentAfter(line), hex("30C130"));
-        QCOMPARE(int(link.ReadMode), int(HicasAirBagChains::kAirBagCodesStop));
+        QCOMPARE(int(link.state()), int(HicasAirBagChains::kAirBagCodesStop));
         QVERIFY(!w.btnReset()->isEnabled());
         // The next listing replaces the lines, although the codes did not change.
         w.displayCodes(buffer({1, 0x41}));

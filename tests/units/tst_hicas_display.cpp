@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -173,17 +173,17 @@ struct Rig {
     Rig()
     {
         using C = HicasAirBagChains;
-        feature::registerWindow(C::kDataDisplayHICAS,
+        feature::registerWindow(C::kHicasClassicDisplayWindow,
                                 [this](QWidget *o) { return new HicasClassicDisplay(o, &units); });
-        feature::registerWindow(C::kDataDisplayHICASmodern,
+        feature::registerWindow(C::kHicasModernDisplayWindow,
                                 [this](QWidget *o) { return HicasModernDisplay::make(o, &units); });
-        feature::registerWindow(C::kDataLogHICAS, [this](QWidget *o) { return new HicasLoggingWindow(o, &units); });
-        feature::registerWindow(C::kActiveTestHICAS, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
+        feature::registerWindow(C::kHicasLoggingWindow, [this](QWidget *o) { return new HicasLoggingWindow(o, &units); });
+        feature::registerWindow(C::kHicasActiveTestWindow, [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig()
     {
-        for (const QString &name : {HicasAirBagChains::kDataLogHICAS, HicasAirBagChains::kActiveTestHICAS,
-                                    HicasAirBagChains::kDataDisplayHICAS, HicasAirBagChains::kDataDisplayHICASmodern})
+        for (const QString &name : {HicasAirBagChains::kHicasLoggingWindow, HicasAirBagChains::kHicasActiveTestWindow,
+                                    HicasAirBagChains::kHicasClassicDisplayWindow, HicasAirBagChains::kHicasModernDisplayWindow})
             delete feature::find(name);
     }
     template <class W>
@@ -191,7 +191,7 @@ struct Rig {
     {
         return qobject_cast<W *>(feature::find(name));
     }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == ConnectStates::kHicasIdle; }
+    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.state() == ConnectStates::kHicasIdle; }
 };
 
 void grab(QWidget *w, const QString &name)
@@ -651,17 +651,17 @@ private slots:
         hicasValues.fill(0);
         rig.units.showHicasDisplay();
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplayHICAS));
-        const QString name = modern ? HicasAirBagChains::kDataDisplayHICASmodern : HicasAirBagChains::kDataDisplayHICAS;
+        const QString name = modern ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
         auto *w = rig.window<HicasDisplayWindow>(name);
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(w->wheel().angle(), 150.0f);
         QVERIFY(w->wheel().direction());
         QCOMPARE(w->lampBack(4), 0x0000FF);
         QCOMPARE(w->lampBack(0), 0x00FF00);
         // The wheel as drawn: turned 150 degrees to the left.
-        tick::WAITmS(50);
+        tick::waitMs(50);
         const QImage image = w->picSteeringWheel()->grab().toImage();
         const double radius = w->wheel().size() * 0.2 / 15;
         const QList<double> found = spokeDirections(image, hubCentre(*w), radius);
@@ -679,13 +679,13 @@ private slots:
         settings::write("DataLog", "Path", env.folder() + "/logs/");
         w->showDataLog();
         QVERIFY(shared().DataLogHICAS);
-        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
+        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow);
         QVERIFY(log);
         QCOMPARE(log->parentWidget(), w);
         log->txtPath()->setText("display.log");
         log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
         // Browse keeps the display streaming.
         auto asker = std::make_shared<AnswerAsker>();
         logs::installSaveFileAsker(asker);
@@ -694,7 +694,7 @@ private slots:
         logs::installSaveFileAsker(nullptr);
         w->lamp(4)->setText("x");
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
         const QStringList lines = fileLines(env.folder() + "/logs/display.log");
         QCOMPARE(lines.first(), hicaslog::headerLine(false));
         QVERIFY(lines.size() >= 4);
@@ -703,20 +703,20 @@ private slots:
         // Closing the logging window: the display goes on, without logging.
         log->close();
         QVERIFY(!shared().DataLogHICAS);
-        tick::WAITmS(200);
-        QCOMPARE(int(rig.link.ReadMode), int(HicasAirBagChains::kHicasDisplay));
+        tick::waitMs(200);
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
         // Closing the display, with a logging window open: one reconnect, the buttons come back.
         w->showDataLog();
-        log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
+        log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow);
         log->txtPath()->setText("second.log");
         log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 1; }, 5000));
         w->close();
         QVERIFY2(waitFor([&] { return rig.idle(); }, 5000),
-                 qPrintable(QString("state %1, HICAS %2").arg(rig.link.ReadMode).arg(rig.view.hicas)));
+                 qPrintable(QString("state %1, HICAS %2").arg(rig.link.state()).arg(rig.view.hicas)));
         QVERIFY(!shared().DataLogHICAS);
-        QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS));
+        QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow));
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);
     }
 
@@ -735,7 +735,7 @@ private slots:
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         rig.units.showHicasDisplay();
-        auto *w = rig.window<HicasModernDisplay>(HicasAirBagChains::kDataDisplayHICASmodern);
+        auto *w = rig.window<HicasModernDisplay>(HicasAirBagChains::kHicasModernDisplayWindow);
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->gauge(1)->alertOn(); }, 5000));
         // The face's background, left of the scale and above the foot band.
@@ -750,7 +750,7 @@ private slots:
             const int oldWidth = w->gaugePicture(1)->width();
             w->resize(size);
             QVERIFY(waitFor([&] { return w->gaugePicture(1)->width() != oldWidth; }, 2000));
-            tick::WAITmS(50); // a few more blocks: the value stays in the alert range
+            tick::waitMs(50); // a few more blocks: the value stays in the alert range
             QVERIFY(w->gauge(1)->alertOn());
             QCOMPARE(faceAt(1), QColor(Qt::red));
             QCOMPARE(faceAt(0), QColor(Qt::black));
@@ -771,9 +771,9 @@ private slots:
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         settings::write("DataLog", "Path", env.folder() + "/");
         rig.units.showHicasLogging();
-        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS);
+        auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow);
         QVERIFY(log);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasLogging; }, 5000));
         log->txtPath()->setText("only.log");
         log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
@@ -784,7 +784,7 @@ private slots:
         log->stop();
         log->browse();
         logs::installSaveFileAsker(nullptr);
-        QVERIFY(waitFor([&] { return rig.link.ReadMode == HicasAirBagChains::kHicasLogging; }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasLogging; }, 5000));
         log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 2; }, 5000));
         log->close();
@@ -795,7 +795,7 @@ private slots:
 
         // Closed before its stream began: the unit is reconnected all the same.
         rig.units.showHicasLogging();
-        rig.window<HicasLoggingWindow>(HicasAirBagChains::kDataLogHICAS)->close();
+        rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow)->close();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
     }
 
@@ -814,11 +814,11 @@ private slots:
         for (bool modern : {false, true}) {
             shared().Modern = modern;
             rig.units.showHicasDisplay();
-            auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kDataDisplayHICASmodern
-                                                            : HicasAirBagChains::kDataDisplayHICAS);
+            auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kHicasModernDisplayWindow
+                                                            : HicasAirBagChains::kHicasClassicDisplayWindow);
             QVERIFY(w);
             for (int i = 0; i < 4; ++i) {
-                tick::WAITmS(700);
+                tick::waitMs(700);
                 grab(w, QString("moving-%1-%2").arg(modern ? "modern" : "classic").arg(i));
             }
             w->close();

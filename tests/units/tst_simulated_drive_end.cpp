@@ -30,11 +30,11 @@ struct Rig {
     UnitFunctions units{link, view, host, [this] { connect.connectHicas(); }, {}};
     Rig()
     {
-        feature::registerWindow(HicasAirBagChains::kActiveTestHICAS,
+        feature::registerWindow(HicasAirBagChains::kHicasActiveTestWindow,
                                 [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
-    ~Rig() { delete feature::find(HicasAirBagChains::kActiveTestHICAS); }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.ReadMode == ConnectStates::kHicasIdle && !link.ending(); }
+    ~Rig() { delete feature::find(HicasAirBagChains::kHicasActiveTestWindow); }
+    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.state() == ConnectStates::kHicasIdle && !link.ending(); }
 };
 
 struct Case {
@@ -88,16 +88,16 @@ private slots:
             const QString name = QString::fromLatin1(c.name);
             QVERIFY2(waitFor([&] { return rig.idle(); }), qPrintable(name));
             rig.units.showHicasActiveTest();
-            auto *w = qobject_cast<HicasActiveTestWindow *>(feature::find(HicasAirBagChains::kActiveTestHICAS));
+            auto *w = qobject_cast<HicasActiveTestWindow *>(feature::find(HicasAirBagChains::kHicasActiveTestWindow));
             QVERIFY2(w, qPrintable(name));
             const int mark = SimUnits::traceLines(trace);
             QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
             w->startSimulatedDrive();
-            QVERIFY2(waitFor([&] { return rig.link.ReadMode == c.state; }), qPrintable(name));
+            QVERIFY2(waitFor([&] { return rig.link.state() == c.state; }), qPrintable(name));
             w->close();
-            QVERIFY(waitFor([&] { return !feature::find(HicasAirBagChains::kActiveTestHICAS); }));
+            QVERIFY(waitFor([&] { return !feature::find(HicasAirBagChains::kHicasActiveTestWindow); }));
             QVERIFY2(waitFor([&] { return rig.idle(); }),
-                     qPrintable(name + QStringLiteral(": state %1").arg(rig.link.ReadMode)));
+                     qPrintable(name + QStringLiteral(": state %1").arg(rig.link.state())));
             QVERIFY(sim.answersNormal());
             const QStringList expected = c.runs ? QStringList{"hicas test 01 01"} : QStringList{};
             QVERIFY2(SimUnits::testsRun(trace, mark) == expected,

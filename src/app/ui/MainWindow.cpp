@@ -4,7 +4,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PacedProgress.h"
@@ -51,9 +51,9 @@ const QStringList &engineWindows()
 const QStringList &hicasWindows()
 {
     static const QStringList names{
-        HicasAirBagChains::kSelfDiagHICAS, HicasAirBagChains::kDataDisplayHICAS,
-        HicasAirBagChains::kDataDisplayHICASmodern, HicasAirBagChains::kDataLogHICAS,
-        HicasAirBagChains::kActiveTestHICAS,
+        HicasAirBagChains::kHicasCodesWindow, HicasAirBagChains::kHicasClassicDisplayWindow,
+        HicasAirBagChains::kHicasModernDisplayWindow, HicasAirBagChains::kHicasLoggingWindow,
+        HicasAirBagChains::kHicasActiveTestWindow,
     };
     return names;
 }
@@ -61,7 +61,7 @@ const QStringList &hicasWindows()
 const QStringList &airBagWindows()
 {
     static const QStringList names{
-        HicasAirBagChains::kSelfDiagAirBag, HicasAirBagChains::kSelfDiagAirBagPast, HicasAirBagChains::kDiscNoAirBag,
+        HicasAirBagChains::kAirBagCodesWindow, HicasAirBagChains::kAirBagPastCodesWindow, HicasAirBagChains::kDiscNumberWindow,
     };
     return names;
 }
@@ -123,7 +123,7 @@ void MainWindow::connectControls()
         // The engine buttons come back when the active-test window closes; without it, leave them.
         if (!feature::available(QStringLiteral("ActiveTestWindow")))
             return;
-        ident::disableECMbtns(*this);
+        ident::disableEngineButtons(*this);
         feature::show(QStringLiteral("ActiveTestWindow"), this);
     });
     onClick(Button::DataReplay, [this] {
@@ -188,7 +188,7 @@ void MainWindow::loadSettings(const QString &programFolder)
     d.connected = false;
     d.DataLogHICAS = false;
     d.ActTestHICAS = false;
-    link_.Counter = 0;
+    link_.setListIndex(0);
     loaded_ = true;
     setStatusBar();
 }
@@ -277,7 +277,7 @@ void MainWindow::closeUnitWindows(std::optional<UnitConnect::Unit> keep)
 void MainWindow::endUnitWork()
 {
     link_.closePort();
-    if (!unloaded_ && !link_.port().portOpen())
+    if (!unloaded_ && !link_.port().isOpen())
         closeUnitWindows(std::nullopt);
 }
 
@@ -321,7 +321,7 @@ void MainWindow::linkLost()
     // The live windows left open say that no data comes, until Connect closes them.
     lineLost_ = true;
     showStreamStalled(true);
-    const int number = link_.port().commPort();
+    const int number = link_.port().portNumber();
     msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
@@ -376,7 +376,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!unloaded_ && link_.port().portOpen()) {
+    if (!unloaded_ && link_.port().isOpen()) {
         // The unit is stopped first, a few seconds when it no longer answers: nothing in
         // this window or the windows it opened may start anything meanwhile.
         setEnabled(false);

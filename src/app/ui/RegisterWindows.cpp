@@ -9,7 +9,7 @@
 #include "display/ui/ClassicDashboard.h"
 #include "display/ui/ModernDashboard.h"
 #include "display/ui/ModernDataDisplay.h"
-#include "link/ui/CommSettingsDialog.h"
+#include "settings/ui/CommSettingsDialog.h"
 #include "logs/ui/EngineLoggingWindow.h"
 #include "logs/ui/ClassicReplayWindow.h"
 #include "logs/ui/ModernReplayWindow.h"

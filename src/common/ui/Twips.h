@@ -5,7 +5,7 @@
 // Windows designed in twips, 15 to the pixel.
 namespace twips {
 
-inline int px(int twips) { return qRound(twips / 15.0); }
+inline int px(double twips) { return qRound(twips / 15.0); }
 inline QRect rect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 // As the fault-code windows place their controls: whole pixels, the remainder dropped.
 inline QRect truncatedRect(int left, int top, int width, int height)

@@ -1,6 +1,6 @@
 #include "display/ui/ClassicDashboard.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"

@@ -1,6 +1,6 @@
 #include "display/ui/ClassicDataDisplay.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"

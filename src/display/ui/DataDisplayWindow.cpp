@@ -1,6 +1,6 @@
 #include "display/ui/DataDisplayWindow.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"

@@ -1,7 +1,7 @@
 #include "display/ui/ModernDashboard.h"
 
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"

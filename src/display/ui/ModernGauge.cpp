@@ -1,6 +1,6 @@
 #include "display/ui/ModernGauge.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AaCanvas.h"
 

@@ -1,6 +1,6 @@
 #include "driving/ui/EconBar.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 

@@ -1,7 +1,7 @@
 #include "driving/ui/ModernWideBandWindow.h"
 
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"

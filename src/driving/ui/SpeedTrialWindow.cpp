@@ -1,6 +1,6 @@
 #include "driving/ui/SpeedTrialWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"

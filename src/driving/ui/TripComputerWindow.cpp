@@ -1,9 +1,9 @@
 #include "driving/ui/TripComputerWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"

@@ -1,6 +1,6 @@
 #include "driving/ui/WideBandFunctions.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/WideBandWindow.h"

@@ -1,7 +1,7 @@
 #include "driving/ui/WideBandWindow.h"
 
-#include "common/Convert.h"
-#include "common/SharedData.h"
+#include "platform/Convert.h"
+#include "params/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"

@@ -1,6 +1,6 @@
 #include "link/ui/UnitIdScanWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ui/DialogPlacement.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"

@@ -1,5 +1,6 @@
 #include "logs/ui/AnalyserGraph.h"
 
+#include "common/ui/Twips.h"
 #include "logs/LogAnalysis.h"
 
 #include <QMouseEvent>
@@ -11,7 +12,7 @@
 
 namespace {
 constexpr double kTwipsPerPixel = 15;
-int px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
+using twips::px;
 } // namespace
 
 AnalyserGraph::AnalyserGraph(QWidget *parent) : QWidget(parent)

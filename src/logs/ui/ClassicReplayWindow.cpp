@@ -1,6 +1,6 @@
 #include "logs/ui/ClassicReplayWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"

@@ -1,7 +1,7 @@
 #include "logs/ui/EngineLoggingWindow.h"
 
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/Twips.h"
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"

@@ -2,6 +2,7 @@
 
 #include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
+#include "common/ui/Twips.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "logs/LogAnalysis.h"
@@ -32,7 +33,7 @@ constexpr std::int32_t kGreen = 0x00FF00;
 constexpr std::int32_t kBlackBgr = 0x000000;
 constexpr std::int32_t kWhiteBgr = 0xFFFFFF;
 
-int px(double twips) { return int(std::lround(twips / 15.0)); }
+using twips::px;
 
 void place(QWidget *w, double left, double top, double width, double height)
 {

@@ -1,6 +1,6 @@
 #include "logs/ui/ModernReplayWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"

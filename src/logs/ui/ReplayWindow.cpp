@@ -2,7 +2,7 @@
 
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "display/ui/PictureBox.h"

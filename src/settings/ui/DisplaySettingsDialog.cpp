@@ -3,7 +3,7 @@
 #include "settings/ui/CatalogueChoice.h"
 #include "settings/ui/DialogFields.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "display/RequestList.h"
 #include "lang/Texts.h"
 #include "settings/GaugeSelection.h"

@@ -1,6 +1,6 @@
 #include "settings/ui/ParameterSettingsDialog.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "settings/ParamRanges.h"

@@ -1,6 +1,6 @@
 #include "tools/ui/ActiveTestWindow.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -258,7 +258,7 @@ void ActiveTestWindow::clearSelfLearning()
     clearing_ = true;
     sendTest(acttest::kCodes[acttest::kSelfLearn], 0);
     QPointer<ActiveTestWindow> self(this);
-    tick::WAITmS(1000);
+    tick::waitMs(1000);
     // Closed during the wait: the close has already ended the exchange; a stop now would undo it.
     if (!self || unloaded_)
         return;

@@ -1,8 +1,8 @@
 #include "tools/ui/AddressWatchWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -166,7 +166,7 @@ void AddressWatchWindow::iniAdrWatch()
     if (!link_ || !command)
         return;
     shared().ReqRegs = memread::requestList({adr_[0], adr_[1], adr_[2]});
-    link_->Counter = 0;
+    link_->setListIndex(0);
     link_->memoryReadCommand = *command;
     sendAddressRequest(*link_, memread::kAdrWatchStart);
 }

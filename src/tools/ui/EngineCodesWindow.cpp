@@ -1,6 +1,6 @@
 #include "tools/ui/EngineCodesWindow.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
 

@@ -1,8 +1,8 @@
 #include "tools/ui/MapTraceWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -245,7 +245,7 @@ void MapTraceWindow::sendComm()
         return;
     shared().ReqRegs = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
     ++curAdr_;
-    l->Counter = 0;
+    l->setListIndex(0);
     requestAddresses(maptrace::kReadStart);
 }
 
@@ -284,7 +284,7 @@ void MapTraceWindow::iniMapTrace()
         return;
     shared().ReqRegs = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
                                                 addresses_[mappresets::TPmsb]});
-    l->Counter = 0;
+    l->setListIndex(0);
     requestAddresses(maptrace::kTraceStart);
 }
 

@@ -1,8 +1,8 @@
 #include "tools/ui/RomReadWindow.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -262,7 +262,7 @@ void RomReadWindow::sendCommFast()
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr - 1)));
     prgBar_->setValue(curAdr - 1 - startAdr);
     progressed();
-    link_->Counter = 0;
+    link_->setListIndex(0);
     sendAddressRequest(*link_, memread::kRomFastStart);
 }
 
@@ -277,7 +277,7 @@ void RomReadWindow::sendCommSlow()
     prgBar_->setValue(curAdr - startAdr);
     ++curAdr;
     progressed();
-    link_->Counter = 0;
+    link_->setListIndex(0);
     sendAddressRequest(*link_, memread::kRomSlowStart);
 }
 
@@ -401,7 +401,7 @@ void RomReadWindow::enableReadWhenLinkRests()
         QTimer::singleShot(50, this, &RomReadWindow::enableReadWhenLinkRests);
         return;
     }
-    if (!reading_ && link_ && link_->port().portOpen())
+    if (!reading_ && link_ && link_->port().isOpen())
         btnRead_->setEnabled(true);
 }
 

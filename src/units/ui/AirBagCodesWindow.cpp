@@ -35,11 +35,11 @@ void AirBagCodesWindow::reset()
     keepLine(QString());
     insertLine(langText(texts::SelfDiagAirBagResetting));
     if (UnitFunctions *u = units())
-        u->chains().StopDataClearDiagAirBag();
+        u->chains().beginAirBagClear();
     btnReset_->setEnabled(false);
     // The clearing chain runs during the wait; the window may be closed meanwhile.
     QPointer<AirBagCodesWindow> self(this);
-    tick::WAITmS(1000);
+    tick::waitMs(1000);
     if (!self || unloaded())
         return;
     UnitFunctions *u = units();
@@ -50,5 +50,5 @@ void AirBagCodesWindow::reset()
     // cleared, so the list says only what is known. The codes read next show the outcome.
     if (!u->chains().clearAnswered())
         keepLine(langText(u->chains().clearSent() ? texts::ClearDiagNotConfirmed : texts::ClearDiagFailed));
-    u->chains().stopDataSelfDiagAirBag();
+    u->chains().beginAirBagCodes();
 }

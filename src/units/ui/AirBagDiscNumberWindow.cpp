@@ -1,7 +1,7 @@
 #include "units/ui/AirBagDiscNumberWindow.h"
 
 #include "common/ui/Twips.h"
-#include "common/Convert.h"
+#include "platform/Convert.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "units/ui/UnitCodesWindow.h"

@@ -1,7 +1,7 @@
 #include "units/ui/HicasActiveTestWindow.h"
 
 #include "common/ui/Twips.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "units/ui/UnitCodesWindow.h"
@@ -54,12 +54,12 @@ void HicasActiveTestWindow::startSimulatedDrive()
     UnitFunctions *u = units();
     if (!u)
         return;
-    const std::int16_t state = u->link().ReadMode;
+    const std::int16_t state = u->link().state();
     if (state == kHicasIdle) {
-        u->chains().stopDataActTestHICAS();
+        u->chains().beginSimulatedDrive();
     } else if (state == C::kHicasDisplay) {
         shared().ActTestHICAS = true;
-        u->chains().stopDataActTestHICAS();
+        u->chains().beginSimulatedDrive();
     }
     // Any other state: the link switches the button on again when its stream runs.
 }
@@ -92,7 +92,7 @@ void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
         if (!units)
             return;
         if (fromDisplay)
-            units->chains().DataDispHICAS1();
+            units->chains().requestHicasDisplayData();
         else
             units->reconnectHICAS();
     });

@@ -1,6 +1,6 @@
 #include "units/ui/HicasClassicDisplay.h"
 
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -185,12 +185,12 @@ void HicasDisplayWindow::showWheelAndLamps()
     }
 }
 
-void HicasDisplayWindow::showHicasActiveTest() { feature::show(HicasAirBagChains::kActiveTestHICAS, this); }
+void HicasDisplayWindow::showHicasActiveTest() { feature::show(HicasAirBagChains::kHicasActiveTestWindow, this); }
 
 void HicasDisplayWindow::showDataLog()
 {
     // The display stream feeds the logging window only once there is one.
-    if (feature::show(HicasAirBagChains::kDataLogHICAS, this))
+    if (feature::show(HicasAirBagChains::kHicasLoggingWindow, this))
         shared().DataLogHICAS = true;
 }
 
@@ -201,14 +201,14 @@ void HicasDisplayWindow::unload()
     unloaded_ = true;
     unloading();
     UnitFunctions *u = units();
-    const std::int16_t before = u ? u->link().ReadMode : 0;
+    const std::int16_t before = u ? u->link().state() : 0;
     // The windows opened from here close with it, through their own close handlers:
     // the log file is closed and the simulated drive's flag cleared.
-    for (const QString &name : {HicasAirBagChains::kDataLogHICAS, HicasAirBagChains::kActiveTestHICAS})
+    for (const QString &name : {HicasAirBagChains::kHicasLoggingWindow, HicasAirBagChains::kHicasActiveTestWindow})
         if (QWidget *w = feature::find(name); w && w->parentWidget() == this)
             w->close();
     // One reconnect: a logging window on its own stream has already run it.
-    if (u && u->link().ReadMode == before)
+    if (u && u->link().state() == before)
         u->reconnectHICAS();
 }
 
@@ -231,7 +231,7 @@ void HicasDisplayWindow::keyPressEvent(QKeyEvent *event)
 
 HicasClassicDisplay::HicasClassicDisplay(QWidget *owner, UnitFunctions *units) : HicasDisplayWindow(owner, units)
 {
-    setObjectName(HicasAirBagChains::kDataDisplayHICAS);
+    setObjectName(HicasAirBagChains::kHicasClassicDisplayWindow);
     for (int i = 0; i < kGauges; ++i) {
         auto *pic = new PictureBox(this);
         pic->setAutoRedraw(true);

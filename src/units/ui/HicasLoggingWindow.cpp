@@ -1,7 +1,7 @@
 #include "units/ui/HicasLoggingWindow.h"
 
 #include "common/Failure.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
@@ -67,7 +67,7 @@ void HicasLoggingWindow::leaveStream()
     // The logging chain and its stream end with a reconnect, also when the chain is
     // still waiting for its echoes; a display stream goes on without this window.
     if (UnitFunctions *u = units()) {
-        if (inLoggingChain(u->link().ReadMode))
+        if (inLoggingChain(u->link().state()))
             u->reconnectHICAS();
     }
     shared().DataLogHICAS = false;

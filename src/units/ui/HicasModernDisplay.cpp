@@ -1,7 +1,7 @@
 #include "units/ui/HicasModernDisplay.h"
 
 #include "common/ProgramTitle.h"
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
@@ -48,7 +48,7 @@ std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
 HicasModernDisplay::HicasModernDisplay(QWidget *owner, UnitFunctions *units)
     : HicasDisplayWindow(owner, units)
 {
-    setObjectName(HicasAirBagChains::kDataDisplayHICASmodern);
+    setObjectName(HicasAirBagChains::kHicasModernDisplayWindow);
     setColours(this, Qt::black, Qt::white);
     for (int i = 0; i < kGauges; ++i) {
         auto *pic = new QWidget(this);

@@ -1,6 +1,6 @@
 #include "units/ui/UnitCodeLists.h"
 
-#include "common/Convert.h"
+#include "platform/Convert.h"
 
 #include <algorithm>
 #include <initializer_list>

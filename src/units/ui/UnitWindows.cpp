@@ -14,12 +14,12 @@
 void registerUnitWindows()
 {
     using C = HicasAirBagChains;
-    feature::registerWindow(C::kSelfDiagHICAS, &HicasCodesWindow::create);
-    feature::registerWindow(C::kSelfDiagAirBag, &AirBagCodesWindow::create);
-    feature::registerWindow(C::kSelfDiagAirBagPast, &AirBagPastCodesWindow::create);
-    feature::registerWindow(C::kDiscNoAirBag, &AirBagDiscNumberWindow::create);
-    feature::registerWindow(C::kActiveTestHICAS, &HicasActiveTestWindow::create);
-    feature::registerWindow(C::kDataDisplayHICAS, &HicasClassicDisplay::create);
-    feature::registerWindow(C::kDataDisplayHICASmodern, &HicasModernDisplay::create);
-    feature::registerWindow(C::kDataLogHICAS, &HicasLoggingWindow::create);
+    feature::registerWindow(C::kHicasCodesWindow, &HicasCodesWindow::create);
+    feature::registerWindow(C::kAirBagCodesWindow, &AirBagCodesWindow::create);
+    feature::registerWindow(C::kAirBagPastCodesWindow, &AirBagPastCodesWindow::create);
+    feature::registerWindow(C::kDiscNumberWindow, &AirBagDiscNumberWindow::create);
+    feature::registerWindow(C::kHicasActiveTestWindow, &HicasActiveTestWindow::create);
+    feature::registerWindow(C::kHicasClassicDisplayWindow, &HicasClassicDisplay::create);
+    feature::registerWindow(C::kHicasModernDisplayWindow, &HicasModernDisplay::create);
+    feature::registerWindow(C::kHicasLoggingWindow, &HicasLoggingWindow::create);
 }

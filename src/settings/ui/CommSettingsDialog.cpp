@@ -1,4 +1,4 @@
-#include "link/ui/CommSettingsDialog.h"
+#include "settings/ui/CommSettingsDialog.h"
 
 #include "link/EcuLink.h"
 #include "driving/WideBandControl.h"

@@ -1,4 +1,4 @@
-#include "common/SharedData.h"
+#include "params/SharedData.h"
 
 #include "common/UnreadableSettings.h"
 

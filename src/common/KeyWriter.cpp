@@ -1,4 +1,4 @@
-#include "settings/KeyWriter.h"
+#include "common/KeyWriter.h"
 
 #include "common/ProgramTitle.h"
 #include "lang/Texts.h"

@@ -1,4 +1,4 @@
-#include "common/Convert.h"
+#include "platform/Convert.h"
 
 #include <QLocale>
 #include <QRegularExpression>

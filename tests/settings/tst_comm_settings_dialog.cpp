@@ -1,7 +1,7 @@
 #include "app/ui/MainWindow.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/CommSettings.h"
-#include "link/ui/CommSettingsDialog.h"
+#include "settings/ui/CommSettingsDialog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
@@ -453,7 +453,7 @@ private slots:
             }
         } watch;
         watch.onClose = [&] {
-            portOpenAtClose = rig.main.link().port().portOpen();
+            portOpenAtClose = rig.main.link().port().isOpen();
             panelAtClose = rig.main.controls().panel(2)->text();
         };
         rig.form->installEventFilter(&watch);
