@@ -32,9 +32,11 @@ struct PacedWindow {
     Reading *reading = new Reading(&window);
     PaintPacer *pacer = PaintPacer::install(&window);
     qint64 clock = 1000;
-    PacedWindow()
+    // Under the test's clock the interval ends only when the test moves the clock on.
+    explicit PacedWindow(bool testClock = true)
     {
-        pacer->setClock([this] { return clock; });
+        if (testClock)
+            pacer->setClock([this] { return clock; });
         window.resize(200, 100);
         reading->setGeometry(10, 10, 100, 40);
         window.show();
@@ -52,6 +54,7 @@ private slots:
     {
         PacedWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        w.clock += PaintPacer::kIntervalMs; // a while after the window's first paint
         w.reading->show(1);
         QVERIFY(waitFor([&] { return w.reading->painted.contains(1); }));
         const qsizetype before = w.reading->painted.size();
@@ -60,6 +63,12 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(w.reading->painted.size(), before); // the clock stood still: all within the interval
+        w.clock += PaintPacer::kIntervalMs - 1;
+        w.pacer->clockMoved();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.reading->painted.size(), before); // a millisecond short of the interval's end
+        w.clock += 1;
+        w.pacer->clockMoved();
         QVERIFY(waitFor([&] { return w.reading->painted.size() > before; }));
         QCOMPARE(w.reading->painted.last(), 50);
         QCOMPARE(w.reading->painted.size(), before + 1);
@@ -80,7 +89,7 @@ private slots:
     // A window closed while a paint waits goes without harm.
     void closedWhilePaintWaits()
     {
-        auto *w = new PacedWindow;
+        auto *w = new PacedWindow(false); // the real clock: its timer is still running at the close
         QVERIFY(QTest::qWaitForWindowExposed(&w->window));
         w->reading->show(1);
         QCoreApplication::processEvents();

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStaticText>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -157,25 +159,44 @@ private slots:
         }
     }
 
-    // Glyphs of a screen-sized font drawn in many places: the kept images stay within their
-    // bound in bytes, long before their count would stop them.
+    // Glyphs of a screen-sized font drawn in many places, by one reading or by several: the
+    // images that the whole program keeps stay within their bound in bytes, long before their
+    // count would stop them.
+    void keptImagesBoundedInBytes_data()
+    {
+        QTest::addColumn<int>("readings");
+        QTest::newRow("one reading") << 1;
+        QTest::newRow("three readings") << 3;
+    }
     void keptImagesBoundedInBytes()
     {
+        QFETCH(int, readings);
         QImage screen(3840, 600, QImage::Format_ARGB32_Premultiplied);
         screen.fill(Qt::black);
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(400);
-        GlyphImages kept;
+        std::vector<std::unique_ptr<GlyphImages>> kept;
+        for (int i = 0; i < readings; ++i)
+            kept.push_back(std::make_unique<GlyphImages>());
         qsizetype most = 0;
         for (int place = 0; place < 12; ++place) {
-            QPainter p(&screen);
-            p.translate(place * 97, 50);
-            p.setPen(kInk);
-            QVERIFY(kept.draw(p, GlyphImages::layOut(QStringLiteral("0123456789"), font, GlyphImages::Layout::DrawText).glyphs));
-            QVERIFY(kept.keptBytes() <= GlyphImages::kMaxKeptBytes);
-            most = std::max(most, kept.keptBytes());
+            for (auto &reading : kept) {
+                QPainter p(&screen);
+                p.translate(place * 97, 50);
+                p.setPen(kInk);
+                QVERIFY(reading->draw(p, GlyphImages::layOut(QStringLiteral("0123456789"), font,
+                                                             GlyphImages::Layout::DrawText).glyphs));
+                qsizetype sum = 0;
+                for (const auto &k : kept)
+                    sum += k->keptBytes();
+                QCOMPARE(GlyphImages::programKeptBytes(), sum);
+                QVERIFY(sum <= GlyphImages::kMaxKeptBytes);
+                most = std::max(most, sum);
+            }
         }
         QVERIFY(most > GlyphImages::kMaxKeptBytes / 2); // the bound was reached, not stayed far from
+        kept.clear();
+        QCOMPARE(GlyphImages::programKeptBytes(), 0); // a reading that goes takes its glyphs along
     }
 
     // A gauge's reading, centred in its label as the anti-aliased gauges set it up, shows

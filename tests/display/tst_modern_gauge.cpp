@@ -2,9 +2,11 @@
 #include "display/ui/AaCanvas.h"
 #include "display/ui/ModernGauge.h"
 #include "support/PartialRepaint.h"
+#include "support/PictureFolder.h"
 #include "support/WaitFor.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -189,8 +191,8 @@ private slots:
         // A resize or repaint keeps it so.
         rig.gauge.drawGauge(0xFF000000);
         QVERIFY(rig.label->width() >= rig.label->sizeHint().width());
-        rig.shot().save(QStringLiteral(TORVANE_BINARY_DIR "/modern-beyond-%1.png")
-                            .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
+        QVERIFY(PictureFolder().save(rig.shot(), QStringLiteral("modern-beyond-%1")
+                                                     .arg(QString(QTest::currentDataTag()).replace(' ', '_'))));
     }
 
     // Colours on the middle line of the value arc and of the track.
@@ -410,9 +412,19 @@ private slots:
         QCOMPARE(pixelsOffAfterPartialRepaint(rig.pic, region), 0);
     }
 
-    // Pictures for a look by eye.
+    // Pictures for a look by eye; each shows a face: a scale, a needle or arc and a value, not a
+    // plain background.
     void pictures()
     {
+        const PictureFolder pictures;
+        // The colours of `area`, up to a few: a plain area has one, a drawn face many.
+        const auto colours = [](const QImage &image, const QRect &area) {
+            QSet<QRgb> seen;
+            for (int y = area.top(); y <= area.bottom() && seen.size() < 8; ++y)
+                for (int x = area.left(); x <= area.right() && seen.size() < 8; ++x)
+                    seen.insert(image.pixel(x, y));
+            return seen.size();
+        };
         struct Case { const char *file; int min, max, warn, dec; float value; QSize size; };
         const Case cases[] = {
             {"rpm", 0, 8000, 6500, 0, 3150, {234, 204}},
@@ -427,8 +439,9 @@ private slots:
             rig.gauge.Value(c.max);
             rig.gauge.Value(c.value);
             const QImage image = rig.shot();
-            image.save(QStringLiteral("/tmp/modern_gauge_%1.png").arg(c.file));
-            image.scaled(image.size() * 3).save(QStringLiteral("/tmp/modern_gauge_%1_x3.png").arg(c.file));
+            QVERIFY2(colours(image, image.rect()) >= 8, c.file);
+            QVERIFY(pictures.save(image, QStringLiteral("modern_gauge_%1").arg(c.file)));
+            QVERIFY(pictures.save(image.scaled(image.size() * 3), QStringLiteral("modern_gauge_%1_x3").arg(c.file)));
         }
 
         // Twelve cells of the data display window.
@@ -455,7 +468,10 @@ private slots:
             gauges.back()->drawGauge(0xFF000000);
             gauges.back()->Value(float(i * 700 % 8000) / (i % 2 ? 31 : 1));
         }
-        window.grab().save(QStringLiteral("/tmp/modern_gauge_grid.png"));
+        const QImage grid = window.grab().toImage();
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(colours(grid, QRect(234 * (i % 4), 204 * (i / 4), 234, 204)) >= 8, qPrintable(QString::number(i)));
+        QVERIFY(pictures.save(grid, "modern_gauge_grid"));
     }
 };
 

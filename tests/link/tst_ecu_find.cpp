@@ -7,6 +7,7 @@
 #include "link/ui/UnitIdScanWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(rig.main.link().port().portNumber(), 1);
         QCOMPARE(child<QLineEdit>(dialog, "txtComPort")->text(), QString("5"));
         QVERIFY(dialog->isVisible());
-        finder->grab().save("/tmp/torvane-ecufind.png");
+        QVERIFY(PictureFolder().save(finder->grab(), "ecufind"));
         dialog->close();
     }
 
@@ -462,7 +463,7 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(),
                  QString("ECU id EF - active\nECU id E4 - active\nECU id DC - active\n"));
         QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
-        finder->grab().save("/tmp/torvane-ecufind-sim.png");
+        QVERIFY(PictureFolder().save(finder->grab(), "ecufind-sim"));
         finder->close();
     }
 

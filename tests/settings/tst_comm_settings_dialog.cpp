@@ -4,6 +4,7 @@
 #include "settings/ui/CommSettingsDialog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -471,9 +472,10 @@ private slots:
         Rig rig;
         settings::write("Comms", "OBDIImodel", "2");
         rig.open();
-        rig.form->grab().save("/tmp/torvane-comm-settings.png");
+        const PictureFolder pictures;
+        QVERIFY(pictures.save(rig.form->grab(), "comm-settings"));
         rig.get<QRadioButton>("optInnovate")->click();
-        rig.form->grab().save("/tmp/torvane-comm-settings-innovate.png");
+        QVERIFY(pictures.save(rig.form->grab(), "comm-settings-innovate"));
         QVERIFY(rig.form->width() < 700 && rig.form->height() < 500);
     }
 };

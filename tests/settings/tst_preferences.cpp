@@ -7,6 +7,7 @@
 #include "settings/TyreSize.h"
 #include "settings/ui/GaugeColoursDialog.h"
 #include "settings/ui/PreferencesDialog.h"
+#include "support/PictureFolder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -537,11 +538,12 @@ private slots:
         TestEnv env;
         Rig rig;
         rig.open();
-        rig.form->grab().save("/tmp/torvane-preferences.png");
+        const PictureFolder pictures;
+        QVERIFY(pictures.save(rig.form->grab(), "preferences"));
         QVERIFY(rig.form->width() < 700 && rig.form->height() < 500);
         GaugeColoursDialog dlg(&rig.main);
         dlg.show();
-        dlg.grab().save("/tmp/torvane-colours.png");
+        QVERIFY(pictures.save(dlg.grab(), "colours"));
         QVERIFY(dlg.width() < 500 && dlg.height() < 600);
     }
 };

@@ -17,9 +17,12 @@ public:
     // Paces `window`'s paints for as long as it lives.
     static PaintPacer *install(QWidget *window);
 
-    // A millisecond clock that only goes forward; tests replace it, an empty one restores the real clock.
+    // A millisecond clock that only goes forward; tests replace it, an empty one restores the real
+    // clock. Under a replaced clock no real timer ends the interval: the test says when its clock
+    // has moved, and a paint that waits for a time now passed is painted then.
     using Clock = std::function<qint64()>;
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setClock(Clock clock);
+    void clockMoved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,6 +36,8 @@ private:
     QTimer deferred_;
     Clock clock_;
     qint64 lastPaint_ = 0;
+    qint64 deferredUntil_ = 0;
+    bool paintWaits_ = false;
     bool painted_ = false;
     bool ownRequest_ = false;
 };

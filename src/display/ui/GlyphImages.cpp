@@ -10,6 +10,18 @@
 
 namespace {
 
+// Every instance, for the program-wide bound (the UI thread only, as all drawing).
+QList<GlyphImages *> &instances()
+{
+    static QList<GlyphImages *> all;
+    return all;
+}
+qsizetype g_programKeptBytes = 0;
+
+} // namespace
+
+namespace {
+
 // Qt's own limit for its glyph images, in pixels (its default unless set for the process).
 int cachedGlyphLimit()
 {
@@ -153,9 +165,43 @@ GlyphImages::Glyph GlyphImages::glyph(const Key &key, const QRawFont &font, QPoi
     made.image = image;
     made.corner = area.topLeft();
     made.inked = inkedPixels(made.image, made.corner);
-    if (kept_.size() >= kMaxKept || keptBytes_ + made.image.sizeInBytes() > GlyphImages::kMaxKeptBytes)
+    if (kept_.size() >= kMaxKept)
         clearGlyphs();
+    makeRoom(made.image.sizeInBytes());
     kept_.insert(key, made);
     keptBytes_ += made.image.sizeInBytes();
+    g_programKeptBytes += made.image.sizeInBytes();
     return made;
+}
+
+GlyphImages::GlyphImages() { instances().append(this); }
+
+GlyphImages::~GlyphImages()
+{
+    clearGlyphs();
+    instances().removeOne(this);
+}
+
+qsizetype GlyphImages::programKeptBytes() { return g_programKeptBytes; }
+
+void GlyphImages::clearGlyphs()
+{
+    g_programKeptBytes -= keptBytes_;
+    kept_.clear();
+    keptBytes_ = 0;
+}
+
+void GlyphImages::makeRoom(qsizetype bytes)
+{
+    if (g_programKeptBytes + bytes <= kMaxKeptBytes)
+        return;
+    clearGlyphs();
+    while (g_programKeptBytes + bytes > kMaxKeptBytes) {
+        const auto most = std::max_element(instances().cbegin(), instances().cend(), [](auto *a, auto *b) {
+            return a->keptBytes_ < b->keptBytes_;
+        });
+        if (most == instances().cend() || (*most)->keptBytes_ == 0)
+            return;
+        (*most)->clearGlyphs();
+    }
 }

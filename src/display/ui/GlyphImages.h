@@ -23,6 +23,11 @@ class QPainter;
 // not blend them as one outline does.
 class GlyphImages {
 public:
+    GlyphImages();
+    ~GlyphImages();
+    GlyphImages(const GlyphImages &) = delete;
+    GlyphImages &operator=(const GlyphImages &) = delete;
+
     // Whether Qt fills this font's glyphs as outlines, so that keeping them pays.
     static bool drawnAsOutlines(const QFont &font);
 
@@ -49,10 +54,12 @@ public:
         clearGlyphs();
         lines_.clear();
     }
-    // The kept glyph images never take more than this: glyphs of a screen-sized font are large.
+    // The kept glyph images of the whole program never take more than this: glyphs of a
+    // screen-sized font are large, and every large reading keeps its own.
     static constexpr qsizetype kMaxKeptBytes = 16 * 1024 * 1024;
-    // The bytes of the kept glyph images.
+    // The bytes of the glyph images kept here, and by every instance together.
     qsizetype keptBytes() const { return keptBytes_; }
+    static qsizetype programKeptBytes();
 
 private:
     struct Key {
@@ -75,11 +82,10 @@ private:
     // The kept glyph, filled first when new; a null image when it cannot be kept.
     Glyph glyph(const Key &key, const QRawFont &font, QPointF position, QPoint deviceOffset, QPainter &p);
 
-    void clearGlyphs()
-    {
-        kept_.clear();
-        keptBytes_ = 0;
-    }
+    void clearGlyphs();
+    // Makes room for `bytes` more within the program's bound: this instance's glyphs go
+    // first, then those of the others that keep the most.
+    void makeRoom(qsizetype bytes);
 
     QHash<Key, Glyph> kept_;
     qsizetype keptBytes_ = 0;
