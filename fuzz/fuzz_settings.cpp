@@ -14,7 +14,7 @@
 #include "settings/ClassicColours.h"
 #include "settings/GaugeSelection.h"
 #include "settings/ParamRanges.h"
-#include "settings/PreferencesForm.h"
+#include "settings/Preferences.h"
 #include "tools/MapPresets.h"
 #include "tools/MemoryReadStates.h"
 

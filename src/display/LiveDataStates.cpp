@@ -5,6 +5,9 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "link/UnitIdentification.h"
+#include "link/DashDisplay.h"
+#include "link/DataLogWriter.h"
+#include "link/LiveDisplay.h"
 
 namespace {
 const QString kDataLog = QStringLiteral("EngineLoggingWindow");

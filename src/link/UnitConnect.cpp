@@ -1,5 +1,6 @@
 #include "link/UnitConnect.h"
 
+#include "common/ProgramTitle.h"
 #include "platform/Convert.h"
 #include "params/SharedData.h"
 #include "link/ConnectStates.h"
@@ -39,7 +40,7 @@ void tellNoUnitAnswered(const QStringList &tried, int first)
                                                       .arg(devices.join(QStringLiteral(", ")));
     } else
         text = langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n') + tried.join(QStringLiteral(", "));
-    msgbox::show(text + QLatin1Char('\n') + langText(texts::ScanAdvice), QStringLiteral("Dazide Torvane I"),
+    msgbox::show(text + QLatin1Char('\n') + langText(texts::ScanAdvice), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 

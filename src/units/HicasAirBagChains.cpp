@@ -2,6 +2,11 @@
 
 #include "params/SharedData.h"
 #include "lang/Texts.h"
+#include "link/DataLogWriter.h"
+#include "link/LiveDisplay.h"
+#include "units/DiscNumberView.h"
+#include "units/SimulatedDriveView.h"
+#include "units/UnitCodesView.h"
 
 #include <algorithm>
 
@@ -94,7 +99,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     d.setHandler(kDiscNo, [this](QByteArray &block) {
         const auto frame = link_.streamFrame(block);
         if (const auto discNo = frame ? units::getDiscNoAirBag(*frame) : std::nullopt)
-            withWindow<DiscNoView>(host_, kDiscNumberWindow, [&](DiscNoView &w) { w.displayDiscNo(*discNo); });
+            withWindow<DiscNumberView>(host_, kDiscNumberWindow, [&](DiscNumberView &w) { w.displayDiscNumber(*discNo); });
         link_.stepProgress();
     });
 }

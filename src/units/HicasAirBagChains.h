@@ -6,29 +6,6 @@
 #include <QString>
 #include <cstdint>
 
-// What the fault-code windows of the two units offer their chains.
-class UnitCodesView {
-public:
-    virtual ~UnitCodesView() = default;
-    // Lists the codes of the buffer (cell 0 the count, then the codes).
-    virtual void displayCodes(const units::DiagBuffer &diagCodes) = 0;
-    // Inserts one line (CR LF added) at the list's insertion point.
-    virtual void insertLine(const QString &line) = 0;
-};
-
-class DiscNoView {
-public:
-    virtual ~DiscNoView() = default;
-    virtual void displayDiscNo(std::uint8_t DiscNo) = 0;
-};
-
-class SimulatedDriveView {
-public:
-    virtual ~SimulatedDriveView() = default;
-    // Switches the SIMULATED DRIVE button on.
-    virtual void enableSimulatedDrive() = 0;
-};
-
 // The HICAS and air-bag command chains. A send step sets the receive state (and
 // the threshold where the step has one) and writes its one byte; a reply step
 // runs the next send step once when the block holds the awaited byte. The

@@ -3,23 +3,14 @@
 #include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<UnitFunctions> g_instance;
-}
-
 UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                              std::function<void()> connectAirbag, QObject *parent)
     : QObject(parent), link_(link), view_(view), host_(host), connectHICAS_(std::move(connectHICAS)),
       connectAirbag_(std::move(connectAirbag)), chains_(link, host)
 {
-    g_instance = this;
 }
 
 UnitFunctions::~UnitFunctions() = default;
-
-UnitFunctions *UnitFunctions::instance() { return g_instance.data(); }
 
 bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &))
 {

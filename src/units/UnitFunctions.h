@@ -9,7 +9,7 @@
 
 // The main window's HICAS and air-bag functions: the button handlers, the
 // command chains, and the reconnect that the unit windows run when they close.
-// One per main window; the windows reach it through instance().
+// One per main window; its windows are given it when they open.
 class UnitFunctions : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +18,6 @@ public:
     UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                   std::function<void()> connectAirbag, QObject *parent = nullptr);
     ~UnitFunctions() override;
-
-    // The latest one created (nullptr when none is left).
-    static UnitFunctions *instance();
 
     HicasAirBagChains &chains() { return chains_; }
     EcuLink &link() { return link_; }

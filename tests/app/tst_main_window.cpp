@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 #include "settings/ParamRanges.h"
-#include "settings/PreferencesForm.h"
+#include "settings/Preferences.h"
 #include "platform/Tick.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"

@@ -19,6 +19,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "link/DashDisplay.h"
 
 #include <QFile>
 #include <QLabel>

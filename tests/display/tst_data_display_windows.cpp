@@ -20,6 +20,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "link/LiveDisplay.h"
 
 #include <QFile>
 #include <QLabel>

@@ -11,6 +11,9 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "link/LiveDisplay.h"
+#include "link/DataLogWriter.h"
+#include "link/DashDisplay.h"
 
 #include <QElapsedTimer>
 #include <QHash>

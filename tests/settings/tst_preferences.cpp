@@ -3,7 +3,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "settings/ClassicColours.h"
-#include "settings/PreferencesForm.h"
+#include "settings/Preferences.h"
 #include "settings/TyreSize.h"
 #include "settings/ui/GaugeColoursDialog.h"
 #include "settings/ui/PreferencesDialog.h"

@@ -21,6 +21,11 @@
 #include "units/ui/AirBagCodesWindow.h"
 #include "units/ui/AirBagPastCodesWindow.h"
 #include "units/ui/HicasCodesWindow.h"
+#include "units/UnitCodesView.h"
+#include "units/SimulatedDriveView.h"
+#include "units/DiscNumberView.h"
+#include "link/LiveDisplay.h"
+#include "link/DataLogWriter.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -67,7 +72,7 @@ QByteArray sentAfter(PtyLine &line, int ms = 60)
 
 // Stand-ins for the windows fed by kHicasDisplay, recording the order of the calls.
 class RecordingWindow : public QObject, public LiveDisplay, public DataLogWriter, public SimulatedDriveView,
-                        public UnitCodesView, public DiscNoView {
+                        public UnitCodesView, public DiscNumberView {
 public:
     explicit RecordingWindow(QStringList &calls) : calls_(calls) {}
     void setDataDisplay() override { calls_ << "display"; }
@@ -75,7 +80,7 @@ public:
     void enableSimulatedDrive() override { calls_ << "drive"; }
     void displayCodes(const DiagBuffer &d) override { calls_ << QString("codes %1").arg(d[0]); }
     void insertLine(const QString &line) override { calls_ << line; }
-    void displayDiscNo(std::uint8_t n) override { calls_ << QString("disc %1").arg(n, 2, 16, QChar('0')); }
+    void displayDiscNumber(std::uint8_t n) override { calls_ << QString("disc %1").arg(n, 2, 16, QChar('0')); }
 
 private:
     QStringList &calls_;
@@ -703,9 +708,9 @@ private slots:
         QCOMPARE(p.label1()->text(), QString("Note: Past Diagnostic Codes can not be cleared."));
         AirBagDiscNumberWindow d(nullptr, nullptr);
         QCOMPARE(d.windowTitle(), QString("ECU Discriminated Number"));
-        d.displayDiscNo(0x3C);
+        d.displayDiscNumber(0x3C);
         QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : 3C"));
-        d.displayDiscNo(0x0A);
+        d.displayDiscNumber(0x0A);
         QCOMPARE(d.lblECUDiscNo()->text(), QString("ECU Discriminated No : A"));
         HicasActiveTestWindow t(nullptr, nullptr);
         QCOMPARE(t.windowTitle(), QString("Active Test HICAS"));

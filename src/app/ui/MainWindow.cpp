@@ -182,7 +182,7 @@ void MainWindow::loadSettings(const QString &programFolder)
                          QDir::toNativeSeparators(settings::location()) + QStringLiteral(" (") +
                          settings::unwritableCause() + QStringLiteral(")\n") +
                          langText(storedBefore ? texts::StoreReadOnly : texts::StoreInMemory),
-                     QStringLiteral("Dazide Torvane I"), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+                     programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
     }
     SharedData &d = shared();
     d.connected = false;

@@ -10,6 +10,7 @@
 #include "link/UnitConnect.h"
 #include "link/WindowHost.h"
 #include "units/UnitFunctions.h"
+#include "link/MainCommands.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -31,6 +32,7 @@ public:
     static MainWindow *instance();
 
     EcuLink &link() override { return link_; }
+    UnitFunctions &units() { return units_; }
     MainWindowLayout &controls() { return layout_; }
     WideBandControl &mts() override { return *mts_; }
     WideBandFunctions &wideBand() { return *wideBand_; }

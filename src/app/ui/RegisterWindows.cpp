@@ -69,6 +69,9 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("ClassicReplayWindow"), &ClassicReplayWindow::create);
     feature::registerWindow(QStringLiteral("ModernReplayWindow"), &ModernReplayWindow::create);
     feature::registerWindow(QStringLiteral("LogAnalyserWindow"), [](QWidget *owner) { return new LogAnalyserWindow(owner); });
-    registerUnitWindows();
+    registerUnitWindows([]() -> UnitFunctions * {
+        MainWindow *main = MainWindow::instance();
+        return main ? &main->units() : nullptr;
+    });
     registerWideBandWindows();
 }

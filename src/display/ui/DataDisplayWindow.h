@@ -3,6 +3,7 @@
 #include "link/EcuLink.h"
 #include "link/LinkLoss.h"
 #include "link/WindowHost.h"
+#include "link/LiveDisplay.h"
 
 #include <QPointer>
 #include <QWidget>

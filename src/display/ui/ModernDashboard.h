@@ -5,6 +5,7 @@
 #include "link/WindowHost.h"
 
 #include "link/EcuLink.h"
+#include "link/DashDisplay.h"
 
 #include <QPointer>
 #include <QWidget>

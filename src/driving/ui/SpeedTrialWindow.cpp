@@ -138,7 +138,7 @@ void SpeedTrialWindow::start()
             return;
         // A range that ends where it starts has no time to take.
         if (chcTime_[4]->isChecked() && !(trial_.customStopSpeed > trial_.customStartSpeed)) {
-            msgbox::show(langText(texts::TrialStopNotAboveStart), QStringLiteral("Dazide Torvane I"),
+            msgbox::show(langText(texts::TrialStopNotAboveStart), programTitle(),
                          msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
             return;
         }

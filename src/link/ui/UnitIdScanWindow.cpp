@@ -6,6 +6,7 @@
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "link/UnitIdScan.h"
+#include "link/MainCommands.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -3,6 +3,7 @@
 #include "link/LinkLoss.h"
 #include "link/WindowHost.h"
 #include "logs/LogSession.h"
+#include "link/DataLogWriter.h"
 
 #include <QStringList>
 #include <QWidget>

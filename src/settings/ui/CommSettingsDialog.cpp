@@ -7,6 +7,7 @@
 #include "link/CommSettings.h"
 #include "link/ui/UnitIdScanWindow.h"
 #include "settings/ui/DialogFields.h"
+#include "link/MainCommands.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/PreferencesForm.h"
+#include "settings/Preferences.h"
 #include "settings/ui/SettingsDialog.h"
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include "link/MainView.h"
 #include "platform/MessageBox.h"
 #include "settings/GaugeSelection.h"
+#include "link/MainCommands.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

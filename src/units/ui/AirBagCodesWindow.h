@@ -9,7 +9,6 @@ class AirBagCodesWindow : public UnitCodesWindow {
     Q_OBJECT
 public:
     explicit AirBagCodesWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
-    static QWidget *create(QWidget *owner) { return new AirBagCodesWindow(owner); }
 
     QPushButton *btnReset() const { return btnReset_; }
     void reset();

@@ -11,7 +11,7 @@
 #include <QLabel>
 
 AirBagDiscNumberWindow::AirBagDiscNumberWindow(QWidget *owner, UnitFunctions *units)
-    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+    : QWidget(owner, Qt::Window), units_(units)
 {
     lblECUDiscNo_ = new PlainLabel(this);
     lblECUDiscNo_->setGeometry(twips::truncatedRect(360, 360, 4200, 375));
@@ -24,7 +24,7 @@ AirBagDiscNumberWindow::AirBagDiscNumberWindow(QWidget *owner, UnitFunctions *un
     applyLanguage();
 }
 
-UnitFunctions *AirBagDiscNumberWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+UnitFunctions *AirBagDiscNumberWindow::units() const { return units_.data(); }
 
 void AirBagDiscNumberWindow::applyLanguage()
 {
@@ -32,9 +32,9 @@ void AirBagDiscNumberWindow::applyLanguage()
     lblECUDiscNo_->setText(langText(texts::DiscNoAirBagLabel));
 }
 
-void AirBagDiscNumberWindow::displayDiscNo(std::uint8_t DiscNo)
+void AirBagDiscNumberWindow::displayDiscNumber(std::uint8_t number)
 {
-    const QString text = langText(texts::DiscNoAirBagLabel) + convert::toHex(DiscNo);
+    const QString text = langText(texts::DiscNoAirBagLabel) + convert::toHex(number);
     if (lblECUDiscNo_->text() != text)
         lblECUDiscNo_->setText(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
+#include "units/DiscNumberView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,14 +9,13 @@
 class QLabel;
 
 // The air-bag unit's discriminated number, rewritten from every number frame.
-class AirBagDiscNumberWindow : public QWidget, public DiscNoView {
+class AirBagDiscNumberWindow : public QWidget, public DiscNumberView {
     Q_OBJECT
 public:
     // `units` for tests; without it the main window's functions are used.
     explicit AirBagDiscNumberWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
-    static QWidget *create(QWidget *owner) { return new AirBagDiscNumberWindow(owner); }
 
-    void displayDiscNo(std::uint8_t DiscNo) override;
+    void displayDiscNumber(std::uint8_t number) override;
     QLabel *lblECUDiscNo() const { return lblECUDiscNo_; }
 
 protected:
@@ -28,6 +28,5 @@ private:
 
     QLabel *lblECUDiscNo_ = nullptr;
     QPointer<UnitFunctions> units_;
-    bool ownUnits_ = false;
     bool unloaded_ = false;
 };

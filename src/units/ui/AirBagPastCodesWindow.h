@@ -8,7 +8,6 @@ class AirBagPastCodesWindow : public UnitCodesWindow {
     Q_OBJECT
 public:
     explicit AirBagPastCodesWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
-    static QWidget *create(QWidget *owner) { return new AirBagPastCodesWindow(owner); }
 
     QLabel *label1() const { return Label1_; }
 

@@ -29,7 +29,7 @@ bool inTestChain(int state)
 } // namespace
 
 HicasActiveTestWindow::HicasActiveTestWindow(QWidget *owner, UnitFunctions *units)
-    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+    : QWidget(owner, Qt::Window), units_(units)
 {
     btnSimulatedDrive_ = new QPushButton(this);
     btnSimulatedDrive_->setGeometry(twips::truncatedRect(360, 360, 3600, 615));
@@ -38,7 +38,7 @@ HicasActiveTestWindow::HicasActiveTestWindow(QWidget *owner, UnitFunctions *unit
     applyLanguage();
 }
 
-UnitFunctions *HicasActiveTestWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+UnitFunctions *HicasActiveTestWindow::units() const { return units_.data(); }
 
 void HicasActiveTestWindow::applyLanguage()
 {

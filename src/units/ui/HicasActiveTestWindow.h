@@ -1,6 +1,7 @@
 #pragma once
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
+#include "units/SimulatedDriveView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,6 @@ class HicasActiveTestWindow : public QWidget, public SimulatedDriveView {
 public:
     // `units` for tests; without it the main window's functions are used.
     explicit HicasActiveTestWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
-    static QWidget *create(QWidget *owner) { return new HicasActiveTestWindow(owner); }
 
     void enableSimulatedDrive() override;
     QPushButton *btnSimulatedDrive() const { return btnSimulatedDrive_; }
@@ -30,6 +30,5 @@ private:
 
     QPushButton *btnSimulatedDrive_ = nullptr;
     QPointer<UnitFunctions> units_;
-    bool ownUnits_ = false;
     bool unloaded_ = false;
 };

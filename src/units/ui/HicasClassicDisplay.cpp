@@ -56,7 +56,7 @@ void setFontPoints(QWidget *widget, int points)
 // ---------------------------------------------------------------------------
 
 HicasDisplayWindow::HicasDisplayWindow(QWidget *owner, UnitFunctions *units)
-    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+    : QWidget(owner, Qt::Window), units_(units)
 {
     picSteeringWheel_ = new PictureBox(this);
     linLeft_ = picSteeringWheel_->addLine();
@@ -90,7 +90,7 @@ HicasDisplayWindow::HicasDisplayWindow(QWidget *owner, UnitFunctions *units)
 
 HicasDisplayWindow::~HicasDisplayWindow() = default;
 
-UnitFunctions *HicasDisplayWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+UnitFunctions *HicasDisplayWindow::units() const { return units_.data(); }
 
 void HicasDisplayWindow::applyLanguage()
 {

@@ -4,6 +4,7 @@
 #include "link/WindowHost.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/SteeringWheel.h"
+#include "link/LiveDisplay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -101,7 +102,6 @@ private:
     QPushButton *btnDataLog_ = nullptr;
     SteeringWheel wheel_;
     QPointer<UnitFunctions> units_;
-    bool ownUnits_ = false;
     bool unloaded_ = false;
 };
 
@@ -113,7 +113,6 @@ class HicasClassicDisplay : public HicasDisplayWindow {
 public:
     explicit HicasClassicDisplay(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
     ~HicasClassicDisplay() override;
-    static QWidget *create(QWidget *owner) { return new HicasClassicDisplay(owner); }
 
     void setDataDisplay() override;
     void getColours();

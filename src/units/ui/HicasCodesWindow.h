@@ -6,7 +6,6 @@ class HicasCodesWindow : public UnitCodesWindow {
     Q_OBJECT
 public:
     explicit HicasCodesWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
-    static QWidget *create(QWidget *owner) { return new HicasCodesWindow(owner); }
 
 protected:
     units::CodeListing list(const units::DiagBuffer &diagCodes) const override

@@ -26,7 +26,7 @@ bool inLoggingChain(int state)
 } // namespace
 
 HicasLoggingWindow::HicasLoggingWindow(QWidget *owner, UnitFunctions *units)
-    : DataLogWindow(owner, texts::HicasLogCaption, {600, 240, 1035}), units_(units), ownUnits_(units != nullptr)
+    : DataLogWindow(owner, texts::HicasLogCaption, {600, 240, 1035}), units_(units)
 {
     setObjectName(QStringLiteral("HicasLoggingWindow"));
     lblInfo_ = new PlainLabel(this);
@@ -44,7 +44,7 @@ HicasLoggingWindow::~HicasLoggingWindow()
         shared().DataLogHICAS = false;
 }
 
-UnitFunctions *HicasLoggingWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+UnitFunctions *HicasLoggingWindow::units() const { return units_.data(); }
 
 void HicasLoggingWindow::loadSettings()
 {

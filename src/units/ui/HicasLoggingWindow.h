@@ -14,7 +14,6 @@ public:
     // `units` for tests; without it the main window's functions are used.
     explicit HicasLoggingWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
     ~HicasLoggingWindow() override;
-    static QWidget *create(QWidget *owner) { return new HicasLoggingWindow(owner); }
 
     QLabel *lblInfo() const { return lblInfo_; }
 
@@ -31,5 +30,4 @@ private:
 
     QLabel *lblInfo_ = nullptr;
     QPointer<UnitFunctions> units_;
-    bool ownUnits_ = false;
 };

@@ -18,7 +18,6 @@ public:
     ~HicasModernDisplay() override;
     // What the window list opens: nullptr when the drawing could not start (the
     // message has been shown).
-    static QWidget *create(QWidget *owner) { return make(owner, nullptr); }
     // `units` for tests; without it the main window's functions are used.
     static HicasModernDisplay *make(QWidget *owner, UnitFunctions *units);
 

@@ -7,7 +7,7 @@
 #include <QTextCursor>
 
 UnitCodesWindow::UnitCodesWindow(QWidget *owner, UnitFunctions *units)
-    : QWidget(owner, Qt::Window), units_(units), ownUnits_(units != nullptr)
+    : QWidget(owner, Qt::Window), units_(units)
 {
     Frame1_ = new QGroupBox(this);
     txtFaults_ = new QPlainTextEdit(Frame1_);
@@ -17,7 +17,7 @@ UnitCodesWindow::UnitCodesWindow(QWidget *owner, UnitFunctions *units)
     txtFaults_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-UnitFunctions *UnitCodesWindow::units() const { return ownUnits_ ? units_.data() : UnitFunctions::instance(); }
+UnitFunctions *UnitCodesWindow::units() const { return units_.data(); }
 
 void UnitCodesWindow::displayCodes(const units::DiagBuffer &diagCodes)
 {

@@ -3,6 +3,7 @@
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/UnitCodeLists.h"
+#include "units/UnitCodesView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -59,7 +60,6 @@ private:
     // unchanged list is not rewritten (the user can select and copy it).
     bool listed_ = false;
     QPointer<UnitFunctions> units_;
-    bool ownUnits_ = false;
     bool unloaded_ = false;
 };
 

@@ -11,15 +11,28 @@
 #include "units/ui/AirBagPastCodesWindow.h"
 #include "units/ui/HicasCodesWindow.h"
 
-void registerUnitWindows()
+namespace {
+
+// A window of type W on the functions `units` gives when it opens.
+template <class W>
+void registerWith(const QString &name, const std::function<UnitFunctions *()> &units)
+{
+    feature::registerWindow(name, [units](QWidget *owner) { return new W(owner, units()); });
+}
+
+} // namespace
+
+void registerUnitWindows(const std::function<UnitFunctions *()> &units)
 {
     using C = HicasAirBagChains;
-    feature::registerWindow(C::kHicasCodesWindow, &HicasCodesWindow::create);
-    feature::registerWindow(C::kAirBagCodesWindow, &AirBagCodesWindow::create);
-    feature::registerWindow(C::kAirBagPastCodesWindow, &AirBagPastCodesWindow::create);
-    feature::registerWindow(C::kDiscNumberWindow, &AirBagDiscNumberWindow::create);
-    feature::registerWindow(C::kHicasActiveTestWindow, &HicasActiveTestWindow::create);
-    feature::registerWindow(C::kHicasClassicDisplayWindow, &HicasClassicDisplay::create);
-    feature::registerWindow(C::kHicasModernDisplayWindow, &HicasModernDisplay::create);
-    feature::registerWindow(C::kHicasLoggingWindow, &HicasLoggingWindow::create);
+    registerWith<HicasCodesWindow>(C::kHicasCodesWindow, units);
+    registerWith<AirBagCodesWindow>(C::kAirBagCodesWindow, units);
+    registerWith<AirBagPastCodesWindow>(C::kAirBagPastCodesWindow, units);
+    registerWith<AirBagDiscNumberWindow>(C::kDiscNumberWindow, units);
+    registerWith<HicasActiveTestWindow>(C::kHicasActiveTestWindow, units);
+    registerWith<HicasClassicDisplay>(C::kHicasClassicDisplayWindow, units);
+    registerWith<HicasLoggingWindow>(C::kHicasLoggingWindow, units);
+    // The anti-aliased display comes back empty when it has nothing to show.
+    feature::registerWindow(C::kHicasModernDisplayWindow,
+                            [units](QWidget *owner) { return HicasModernDisplay::make(owner, units()); });
 }

@@ -1,4 +1,4 @@
-#include "settings/PreferencesForm.h"
+#include "settings/Preferences.h"
 
 #include "platform/Convert.h"
 #include "platform/SettingsStore.h"
