@@ -62,24 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SharedData &s = shared();
     // Selections and lengths as a settings file or a half-built list could leave them.
     const std::uint8_t which = in.byte();
-    for (std::uint8_t &cell : s.GaugeSel)
+    for (std::uint8_t &cell : s.gaugeSelection())
         cell = in.byte();
-    s.DashSel = {in.byte(), in.byte()};
-    s.FrameLen = in.byte();
-    s.DashFrameLen = in.byte();
+    s.dashSelection() = {in.byte(), in.byte()};
+    s.setFrameLength(in.byte());
+    s.setDashFrameLength(in.byte());
     // The streams read their frames with the selection they were started on.
-    s.StreamSel = s.GaugeSel;
-    s.StreamDashSel = s.DashSel;
-    s.StreamFrameLen = s.FrameLen;
-    s.StreamDashFrameLen = s.DashFrameLen;
+    s.streamSelection() = s.gaugeSelection();
+    s.streamDashSelection() = s.dashSelection();
+    s.setStreamFrameLength(s.frameLength());
+    s.setStreamDashFrameLength(s.dashFrameLength());
     const std::uint8_t flags = in.byte();
-    s.Diesel = flags & 1;
-    s.mph = flags & 2;
-    s.fahr = flags & 4;
-    s.SpeedCorrect = float(in.byte()) / 64.0f;
-    s.TimingCorrection = std::int16_t(std::int8_t(in.byte()));
-    s.ReqRegs.assign(in.byte() % 64, 0);
-    for (std::uint8_t &r : s.ReqRegs)
+    s.setDiesel(flags & 1);
+    s.setMph(flags & 2);
+    s.setFahrenheit(flags & 4);
+    s.setSpeedCorrection(float(in.byte()) / 64.0f);
+    s.setTimingCorrection(std::int16_t(std::int8_t(in.byte())));
+    s.requestList().assign(in.byte() % 64, 0);
+    for (std::uint8_t &r : s.requestList())
         r = in.byte();
     const QByteArray block = in.rest();
     // A decoder may end at a run-time failure, as the receive handler allows; anything

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     loader.loadBytes(fuzz::bytes(data, size));
     (void)loader.error().text();
     std::vector<LogData> &columns = loader.columns();
-    logs::applyCatalogue(columns, shared().ParamCatalogue);
+    logs::applyCatalogue(columns, shared().catalogue());
     const logs::LogTable &table = loader.table();
     for (int c = 0; c < int(columns.size()); ++c) {
         const LogData &column = columns[std::size_t(c)];

@@ -22,7 +22,7 @@ public:
     {
         afr = text;
         // The caption is the stored ratio's, whatever the frame held.
-        if (text != wideband::fixedCaption(shared().WBo2Values[0]))
+        if (text != wideband::fixedCaption(shared().wideBandValues()[0]))
             std::abort();
     }
     void setAfrBackColor(std::int32_t) override {}

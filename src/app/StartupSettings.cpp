@@ -51,23 +51,23 @@ bool readPreferences(StatusPanels &panels)
     const auto number = [](const char *section, const char *key) {
         return storedOr<double>(section, key, &convert::storedDouble);
     };
-    d.SpeedCorrect = storedOr<float>("TyreSize", "Correction", &convert::storedSingle);
-    panels[0] = langText(texts::PanelSpeedCorrection) + convert::generalText(d.SpeedCorrect);
+    d.setSpeedCorrection(storedOr<float>("TyreSize", "Correction", &convert::storedSingle));
+    panels[0] = langText(texts::PanelSpeedCorrection) + convert::generalText(d.speedCorrection());
 
-    d.ComPortAuto = number("Comms", "ComPortAuto") == 1.0;
+    d.setPortSearch(number("Comms", "ComPortAuto") == 1.0);
     const QString speed = readText("Comms", "Speed");
-    panels[1] = d.ComPortAuto ? QStringLiteral("Auto - ") + speed
+    panels[1] = d.portSearch() ? QStringLiteral("Auto - ") + speed
                               : readText("Comms", "ComPort") + QStringLiteral(" - ") + speed;
 
-    d.mph = number("Preferences", "Speed") != 0.0;
-    panels[2] = d.mph ? langText(texts::PanelMph) : langText(texts::PanelKph);
+    d.setMph(number("Preferences", "Speed") != 0.0);
+    panels[2] = d.mph() ? langText(texts::PanelMph) : langText(texts::PanelKph);
 
-    d.fahr = number("Preferences", "Temperature") != 0.0;
-    panels[3] = d.fahr ? langText(texts::PanelFahrenheit) : langText(texts::PanelCelsius);
+    d.setFahrenheit(number("Preferences", "Temperature") != 0.0);
+    panels[3] = d.fahrenheit() ? langText(texts::PanelFahrenheit) : langText(texts::PanelCelsius);
 
-    d.TimingCorrection = storedOr<std::int16_t>("Preferences", "TimeCorr", &convert::storedInt16);
-    d.Modern = number("Preferences", "GaugeDesign") != 0.0;
-    d.OBDIImodel = number("Comms", "OBDIImodel") != 0.0;
+    d.setTimingCorrection(storedOr<std::int16_t>("Preferences", "TimeCorr", &convert::storedInt16));
+    d.setModernGauges(number("Preferences", "GaugeDesign") != 0.0);
+    d.setObd2Model(number("Comms", "OBDIImodel") != 0.0);
     return unreadable::notedCount() == noted;
 }
 

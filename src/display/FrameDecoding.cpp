@@ -33,7 +33,7 @@ struct Units {
 Units currentUnits()
 {
     const SharedData &d = shared();
-    return {d.Diesel, d.mph, d.fahr, d.SpeedCorrect, d.TimingCorrection};
+    return {d.diesel(), d.mph(), d.fahrenheit(), d.speedCorrection(), d.timingCorrection()};
 }
 
 // Reads the frame's data bytes in order; q is the position of the last byte read
@@ -144,7 +144,7 @@ void decodeParam(int i, Walk &w, const Units &u, float *values)
     case 20:
     case 21: v = std::numeric_limits<float>::quiet_NaN(); break; // settled once the frame is read
     // A controller status carries no ratio: no number rather than the last one.
-    case 24: v = shared().WBo2Current ? shared().WBo2Values[0] : std::numeric_limits<float>::quiet_NaN(); break;
+    case 24: v = shared().wideBandCurrent() ? shared().wideBandValues()[0] : std::numeric_limits<float>::quiet_NaN(); break;
     case 29: v = r1(w.word() * 0.000244); break;
     case 30: v = u.diesel ? r1(w.byte() * 0.533) : r2(w.byte() * 0.02); break;
     case 33: v = u.diesel ? temperature(w.byte(), u) : r2(w.byte() * 0.02); break;
@@ -197,32 +197,32 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 bool getFullData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
-    const qsizetype p = findHeader(receivedBlock, d.StreamFrameLen, d.StreamFrameLen + 2);
+    const qsizetype p = findHeader(receivedBlock, d.streamFrameLength(), d.streamFrameLength() + 2);
     if (p < 0)
         return false;
     return guarded([&] {
         const Units u = currentUnits();
         Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
-            decodeParam(d.StreamSel[std::size_t(cell)], w, u, d.ParamValues.data());
+            decodeParam(d.streamSelection()[std::size_t(cell)], w, u, d.values().data());
         settleDutyCycles(
             [&d](int index) {
                 for (int cell = 0; cell < kDisplayCells; ++cell)
-                    if (d.StreamSel[std::size_t(cell)] == index)
+                    if (d.streamSelection()[std::size_t(cell)] == index)
                         return true;
                 return false;
             },
-            d.ParamValues.data());
+            d.values().data());
         for (int k = 0; k < 4; ++k)
-            if (d.StreamSel[std::size_t(kDisplayCells + k)] == 1)
-                setLamps(k, w.byte(), u.diesel, d.LampText.data());
+            if (d.streamSelection()[std::size_t(kDisplayCells + k)] == 1)
+                setLamps(k, w.byte(), u.diesel, d.lampTexts().data());
     });
 }
 
 void getDashData(const QByteArray &receivedBlock)
 {
     SharedData &d = shared();
-    const int length = d.StreamDashFrameLen + 3;
+    const int length = d.streamDashFrameLength() + 3;
     const qsizetype p = findHeader(receivedBlock, length, length + 2);
     if (p < 0)
         return;
@@ -230,15 +230,15 @@ void getDashData(const QByteArray &receivedBlock)
         const Units u = currentUnits();
         Walk w(receivedBlock, p);
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
-        decodeParam(0, w, u, d.ParamValues.data());
-        decodeParam(6, w, u, d.ParamValues.data());
-        for (std::uint8_t index : d.StreamDashSel)
-            decodeParam(index, w, u, d.ParamValues.data());
+        decodeParam(0, w, u, d.values().data());
+        decodeParam(6, w, u, d.values().data());
+        for (std::uint8_t index : d.streamDashSelection())
+            decodeParam(index, w, u, d.values().data());
         settleDutyCycles(
             [&d](int index) {
-                return index == 0 || index == 6 || d.StreamDashSel[0] == index || d.StreamDashSel[1] == index;
+                return index == 0 || index == 6 || d.streamDashSelection()[0] == index || d.streamDashSelection()[1] == index;
             },
-            d.ParamValues.data());
+            d.values().data());
     });
 }
 
@@ -251,9 +251,9 @@ void getTripData(const QByteArray &receivedBlock)
         SharedData &d = shared();
         Walk w(receivedBlock, p);
         // Petrol engines only, and km/h whatever the preference: the trip window converts itself.
-        d.ParamValues[0] = r0(w.word() * 12.5);
-        d.ParamValues[12] = r2(w.word() * 0.01);
-        d.ParamValues[6] = r1(float(2.0 * w.byte() * double(d.SpeedCorrect)));
+        d.values()[0] = r0(w.word() * 12.5);
+        d.values()[12] = r2(w.word() * 0.01);
+        d.values()[6] = r1(float(2.0 * w.byte() * double(d.speedCorrection())));
     });
 }
 

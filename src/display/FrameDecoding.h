@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
 
-// The engine's register streams turned into ParamValues and LampText. Each
+// The engine's register streams turned into the values and the lamp texts. Each
 // decoder looks for its frame header in a bounded window at the start of the
 // received block; a block without one changes nothing. A block that ends
 // before a byte the walk needs, or a selection outside the catalogue, ends the
@@ -9,12 +9,12 @@
 // Nothing is reported; the callers show whatever the arrays hold.
 namespace decoding {
 
-// The display and logging stream: 0xFF, StreamFrameLen, then the bytes of the 12
+// The display and logging stream: 0xFF, the stream frame length, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order.
 // True when the block held a whole frame (a log record may be written).
 bool getFullData(const QByteArray &receivedBlock);
 
-// The dashboard stream: 0xFF, StreamDashFrameLen + 3, engine speed, road speed,
+// The dashboard stream: 0xFF, the stream dashboard frame length + 3, engine speed, road speed,
 // then the bytes of the two dashboard gauges.
 void getDashData(const QByteArray &receivedBlock);
 

@@ -25,17 +25,17 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
-                      displayWindow_ = shared().Modern ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
+                      displayWindow_ = shared().modernGauges() ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
                       return displayWindow_;
                   },
-                  [=] { return streamThreshold(shared().StreamFrameLen)(); });
+                  [=] { return streamThreshold(shared().streamFrameLength())(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
-                      dashWindow_ = shared().Modern ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
+                      dashWindow_ = shared().modernGauges() ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
                       return dashWindow_;
                   },
-                  [=] { return streamThreshold(shared().StreamDashFrameLen + 3)(); });
-    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().StreamFrameLen)(); });
+                  [=] { return streamThreshold(shared().streamDashFrameLength() + 3)(); });
+    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().streamFrameLength())(); });
 
     ReceiveDispatcher &d = link_.dispatcher();
     auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
@@ -43,7 +43,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     // Frames are taken on the stream's own grid, so a data byte 0xFF followed by a
     // byte equal to the frame length never shifts the frame.
     auto frame = [this](const QByteArray &block) {
-        const auto f = link_.streamFrame(block, shared().StreamFrameLen);
+        const auto f = link_.streamFrame(block, shared().streamFrameLength());
         return f && decoding::getFullData(*f);
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
@@ -65,7 +65,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
         link_.stepProgress();
     });
     d.setHandler(kDashStream, [this](QByteArray &block) {
-        if (const auto f = link_.streamFrame(block, shared().StreamDashFrameLen + 3))
+        if (const auto f = link_.streamFrame(block, shared().streamDashFrameLength() + 3))
             decoding::getDashData(*f);
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
@@ -92,14 +92,14 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         }
         ident::disableEngineButtons(view_);
         link_.setListIndex(0);
-        link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().ReqRegs.at(0)});
+        link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(shared().ReqRegs.at(link_.listIndex()), std::uint8_t(chain.echo), 1);
+            link_.sendData(shared().requestList().at(link_.listIndex()), std::uint8_t(chain.echo), 1);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
-        const auto &list = shared().ReqRegs;
+        const auto &list = shared().requestList();
         if (!EcuLink::echoFound(block, list.at(link_.listIndex())))
             return;
         if (std::size_t(link_.listIndex()) + 1 < list.size()) {

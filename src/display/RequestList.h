@@ -8,9 +8,9 @@ class EcuLink;
 // The register lists of the engine's streams and the checks of the user's selections.
 namespace requests {
 
-// The switch registers that GaugeSel 12 to 15 flag, in that order.
+// The switch registers that cells 12 to 15 of the gauge selection flag, in that order.
 inline constexpr std::uint8_t kSwitchRegisters[4] = {0x13, 0x1E, 0x1F, 0x21};
-// The first RegBits entry of each of those registers.
+// The first the register bits entry of each of those registers.
 inline constexpr std::size_t kFirstSwitchBit[4] = {0, 5, 9, 12};
 
 // Whether switch register k (0 to 3: 0x13, 0x1E, 0x1F, 0x21) was answered in the
@@ -23,9 +23,9 @@ bool checkGaugesValid();
 // True when both dashboard gauges name supported catalogue entries.
 bool checkDashValid();
 
-// Builds ReqRegs from the 12 display cells and the ticked switch registers.
-// False (with ReqRegs empty) when the list cannot be built or does not match
-// FrameLen, so that no stream is started with a wrong list. Records the list
+// Builds the request list from the 12 display cells and the ticked switch registers.
+// False (with the request list empty) when the list cannot be built or does not match
+// the frame length, so that no stream is started with a wrong list. Records the list
 // in the link's debug log when that is open.
 bool iniFullData(EcuLink &link);
 // 0x00, 0x01, 0x0B, then the registers of the two dashboard gauges.

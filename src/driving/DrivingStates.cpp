@@ -37,7 +37,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         if (const auto frame = link_.streamFrame(block, 1)) {
             driving::getSpeedData(*frame);
             withWindow<SpeedTrialView>(host_, kTrialWindow,
-                                       [](SpeedTrialView &w) { w.checkSpeed(shared().ParamValues[6]); });
+                                       [](SpeedTrialView &w) { w.checkSpeed(shared().values()[6]); });
         }
         link_.stepProgress();
     });
@@ -52,16 +52,16 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         }
         ident::disableEngineButtons(view_);
         link_.setListIndex(0);
-        if (!shared().ReqRegs.empty())
-            link_.sendData(0x5A, kTripCommand, 1, {shared().ReqRegs.front()});
+        if (!shared().requestList().empty())
+            link_.sendData(0x5A, kTripCommand, 1, {shared().requestList().front()});
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
-        const auto &list = shared().ReqRegs;
+        const auto &list = shared().requestList();
         if (EcuLink::echoFound(block, 0xA5) && link_.listIndex() < list.size())
             link_.sendData(list[link_.listIndex()], kTripEcho, 1);
     });
     d.setHandler(kTripEcho, [this](QByteArray &block) {
-        const auto &list = shared().ReqRegs;
+        const auto &list = shared().requestList();
         if (link_.listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.listIndex()]))
             return;
         if (std::size_t(link_.listIndex()) + 1 < list.size()) {

@@ -7,7 +7,7 @@
 class SpeedTrialView {
 public:
     virtual ~SpeedTrialView() = default;
-    // The speed just decoded (ParamValues cell 6); acts only while a trial is armed.
+    // The speed just decoded (value 6); acts only while a trial is armed.
     virtual void checkSpeed(const float &speed) = 0;
 };
 
@@ -15,7 +15,7 @@ public:
 class TripView {
 public:
     virtual ~TripView() = default;
-    // One sample of ParamValues cells 0, 6 and 12 over the time since the last one.
+    // One sample of values 0, 6 and 12 over the time since the last one.
     virtual void setTripDisplay() = 0;
 };
 

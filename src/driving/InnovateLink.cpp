@@ -77,7 +77,7 @@ void InnovateLink::findMTSLambda()
 
 void InnovateLink::MTS1_SampleReady()
 {
-    auto &values = shared().WBo2Values;
+    auto &values = shared().wideBandValues();
     if (mtsChannel < 0 || mtsChannel >= mts_.inputCount()) {
         // The chain has no such input (now): nothing to read there, as for an input that is not lambda.
         values[9] = kNotLambdaStatus;
@@ -103,7 +103,7 @@ void InnovateLink::MTS1_SampleReady()
             view_.setAfrForeColor(wideband::afrColour(values[0]));
             view_.setAfrText(convert::generalText(values[0]));
             values[9] = 0;
-            shared().WBo2Current = true;
+            shared().setWideBandCurrent(true);
             if (!view_.afrButtonEnabled())
                 view_.setAfrButtonEnabled(true);
             view_.refreshWindows();

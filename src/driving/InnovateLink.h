@@ -7,7 +7,7 @@
 
 // The Innovate controller through the maker's control: finds the configured
 // port by name, connects, picks the lambda input and turns every new sample
-// into WBo2Values and the main window's ratio label.
+// into the wide-band values and the main window's ratio label.
 class InnovateLink {
 public:
     // `stepProgress` steps the wide-band activity bar, shared with the TechEdge link.

@@ -18,11 +18,11 @@ void getSpeedData(const QByteArray &receivedBlock)
     SharedData &data = shared();
     const int d = 2 * std::uint8_t(receivedBlock[header + 2]);
     double v;
-    if (data.mph)
-        v = d / 1.6 * double(data.SpeedCorrect);
+    if (data.mph())
+        v = d / 1.6 * double(data.speedCorrection());
     else
-        v = float(d) * data.SpeedCorrect; // single precision, as the km/h reading always was
-    data.ParamValues[6] = float(convert::roundTo(v, 1));
+        v = float(d) * data.speedCorrection(); // single precision, as the km/h reading always was
+    data.values()[6] = float(convert::roundTo(v, 1));
 }
 
 } // namespace driving

@@ -195,17 +195,17 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
     const auto reading = wideband::decodeFrame(receivedBlock);
     if (!reading)
         return;
-    auto &values = shared().WBo2Values;
+    auto &values = shared().wideBandValues();
     if (!reading->afr) {
         // The controller's status, without a ratio: no gauge, chart, map or log gets one.
         values[9] = reading->status;
         values[10] = reading->heater;
-        shared().WBo2Current = false;
+        shared().setWideBandCurrent(false);
         view_.refreshStatus();
         return;
     }
     values[0] = *reading->afr;
-    shared().WBo2Current = true;
+    shared().setWideBandCurrent(true);
     view_.setAfrForeColor(wideband::afrColour(values[0]));
     view_.setAfrText(wideband::fixedCaption(values[0]));
     values[9] = reading->status;

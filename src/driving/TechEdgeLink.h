@@ -34,7 +34,7 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock);
 
 // The TechEdge controller on the second serial port: a short ASCII dialogue
 // (reset, version, two set-up commands, start of the binary stream), then one
-// air/fuel ratio per sample frame into WBo2Values and the main window's label.
+// air/fuel ratio per sample frame into the wide-band values and the main window's label.
 // No time-outs: a dialogue that stalls waits for the next Connect.
 class TechEdgeLink : public QObject {
     Q_OBJECT

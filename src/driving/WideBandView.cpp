@@ -10,7 +10,7 @@ namespace wideband {
 
 void showNoRatio(WideBandView &view)
 {
-    shared().WBo2Current = false;
+    shared().setWideBandCurrent(false);
     view.setAfrText(kNoRatio);
 }
 

@@ -39,7 +39,7 @@ inline std::int32_t afrColour(float afr) { return afr < kStoichiometric ? kRich 
 inline const QString kNoRatio = QStringLiteral("--.--");
 
 // A sample that carries a status instead of a ratio: the label shows no ratio,
-// and no reader takes the ratio kept in WBo2Values for a new one.
+// and no reader takes the ratio kept in the wide-band values for a new one.
 void showNoRatio(WideBandView &view);
 
 // A ratio with at least two integer digits and exactly two decimals, in the user's locale.

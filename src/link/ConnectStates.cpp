@@ -25,17 +25,17 @@ std::uint8_t ConnectStates::idAnswer(const char *key)
     return need(convert::roundToByte(255.0 - double(id)));
 }
 
-std::uint8_t ConnectStates::infoThreshold() const { return shared().OBDIImodel ? 68 : 48; }
+std::uint8_t ConnectStates::infoThreshold() const { return shared().obd2Model() ? 68 : 48; }
 
 void ConnectStates::clearProbeResults()
 {
     // A new unit must not inherit what the previous one supported.
     SharedData &d = shared();
-    for (GaugeInfo &g : d.ParamCatalogue)
+    for (GaugeInfo &g : d.catalogue())
         g.setIsValid(false);
-    for (RegInfo &r : d.RegBits)
+    for (RegInfo &r : d.registerBits())
         r.isValid = false;
-    for (AdjustInfo &a : d.AdjustRegs)
+    for (AdjustInfo &a : d.adjustRegisters())
         a.isValid = false;
 }
 
@@ -82,9 +82,9 @@ void ConnectStates::registerEngineStates()
 void ConnectStates::registerProbeStates()
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    auto &cat = shared().ParamCatalogue;
-    auto &bits = shared().RegBits;
-    auto &adjust = shared().AdjustRegs;
+    auto &cat = shared().catalogue();
+    auto &bits = shared().registerBits();
+    auto &adjust = shared().adjustRegisters();
     // The register a record request asks for: the first record from `from` that has stream bytes.
     auto recordRegister = [&cat](std::size_t from) -> std::vector<std::uint8_t> {
         for (std::size_t i = from; i < cat.size(); ++i)

@@ -101,7 +101,7 @@ void UnitConnect::connectUnit(Unit unit)
         beforeWakeUp_(unit);
 
     SharedData &d = shared();
-    if (!d.ComPortAuto) {
+    if (!d.portSearch()) {
         if (link_.openPort())
             wakeUp(unit);
         else
@@ -111,8 +111,8 @@ void UnitConnect::connectUnit(Unit unit)
 
     scanning_ = true;
     link_.port().setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
-    const int start = d.connected ? link_.port().portNumber() : 1;
-    d.connected = false;
+    const int start = d.connected() ? link_.port().portNumber() : 1;
+    d.setConnected(false);
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
@@ -138,7 +138,7 @@ void UnitConnect::connectUnit(Unit unit)
         wakeUp(unit);
         if (!wait(scanWait))
             break;
-        if (d.connected)
+        if (d.connected())
             break;
         // A unit that answered here but did not finish in time ends the safe way too, within a bound.
         link_.closePort(kScanCloseWaitMs);
@@ -147,9 +147,9 @@ void UnitConnect::connectUnit(Unit unit)
     if (closed_)
         link_.closePort();
     scanning_ = false;
-    if (!d.connected)
+    if (!d.connected())
         link_.connectDone(); // no unit: nothing to identify
-    if (!closed_ && !d.connected)
+    if (!closed_ && !d.connected())
         tellNoUnitAnswered(tried, start);
 }
 

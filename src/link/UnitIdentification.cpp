@@ -37,7 +37,7 @@ struct EcmFrame {
 
 EcmFrame ecmFrame()
 {
-    return shared().OBDIImodel ? EcmFrame{0x20, 34, 27} : EcmFrame{0x16, 24, 17};
+    return shared().obd2Model() ? EcmFrame{0x20, 34, 27} : EcmFrame{0x16, 24, 17};
 }
 
 // The five suffix characters, appended one by one; a character past the block ends it.
@@ -63,7 +63,7 @@ void getEcuType(const QByteArray &receivedBlock)
         return;
     // Bit 4 of data byte 0, tested on a copy so the block stays as received.
     const std::uint8_t kind = byteAt(receivedBlock, *at + 2);
-    shared().Diesel = (kind & 0x10) != 0;
+    shared().setDiesel((kind & 0x10) != 0);
     getSetup();
 }
 
@@ -79,11 +79,11 @@ void showEcuNo(const QByteArray &receivedBlock, MainView &view)
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
                 Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Connect},
                true);
-    shared().connected = true;
+    shared().setConnected(true);
     view.setMenuEnabled(MenuEntry::Setup, true);
     view.setMenuEnabled(MenuEntry::DashboardSetup, true);
-    const auto &cat = shared().ParamCatalogue;
-    if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !shared().Diesel)
+    const auto &cat = shared().catalogue();
+    if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !shared().diesel())
         view.setButtonEnabled(Button::Trip, true);
 }
 
@@ -100,7 +100,7 @@ void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
     view.setEcuNoHICAS(QString());
     appendSuffix(receivedBlock, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
     enableHicasButtons(view);
-    shared().connected = true;
+    shared().setConnected(true);
 }
 
 void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
@@ -111,14 +111,14 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
     if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
         return;
     enableAirBagButtons(view);
-    shared().connected = true;
+    shared().setConnected(true);
 }
 
 void setGaugeValid()
 {
-    auto &cat = shared().ParamCatalogue;
+    auto &cat = shared().catalogue();
     cat[24].setIsValid(true);
-    if (!shared().Diesel) {
+    if (!shared().diesel()) {
         cat[20].setIsValid(true);
         cat[21].setIsValid(true);
     }

@@ -50,8 +50,8 @@ constexpr std::array<const char *, 2> kDashKeys{"Gauge0", "Gauge1"};
 void buildParameters(const SharedData &flags)
 {
     for (int i = 0; i < kCatalogueSize; ++i) {
-        const catalogue::ParamRow &row = catalogue::chooseRow(i, flags.Diesel, flags.fahr, flags.mph).row;
-        GaugeInfo &record = shared().ParamCatalogue[std::size_t(i)];
+        const catalogue::ParamRow &row = catalogue::chooseRow(i, flags.diesel(), flags.fahrenheit(), flags.mph()).row;
+        GaugeInfo &record = shared().catalogue()[std::size_t(i)];
         // Only the registers the row reads are stored; the rest keep an earlier build's value.
         record.setSize(row.size);
         if (row.size >= 1)
@@ -72,10 +72,10 @@ void buildRegisters(bool diesel)
 {
     SharedData &data = shared();
     for (int i = 0; i < kAdjustRegCount; ++i)
-        data.AdjustRegs[std::size_t(i)].iniStr = kAdjustRegisters[std::size_t(i)];
+        data.adjustRegisters()[std::size_t(i)].iniStr = kAdjustRegisters[std::size_t(i)];
     for (int i = 0; i < kRegBitCount; ++i) {
         const SwitchBit &bit = kSwitchBits[std::size_t(i)];
-        RegInfo &record = data.RegBits[std::size_t(i)];
+        RegInfo &record = data.registerBits()[std::size_t(i)];
         record.iniStr = bit.reg;
         const Text *name = diesel ? bit.diesel : bit.petrol;
         record.Name = name ? langText(*name) : QString();
@@ -117,10 +117,10 @@ void readSelection(const char *section, const std::array<const char *, K> &keys,
 }
 
 // Byte addition into the frame length itself, so a failure leaves the partial sum.
-void addToFrame(std::uint8_t &frameLen, int bytes)
+std::uint8_t addedToFrame(std::uint8_t frameLen, int bytes)
 {
     needTrue(frameLen + bytes <= 255);
-    frameLen = std::uint8_t(frameLen + bytes);
+    return std::uint8_t(frameLen + bytes);
 }
 
 // The selections come from a file the user can edit: a cell naming no entry stops here
@@ -129,23 +129,23 @@ int sizeOfSelected(std::uint8_t cell)
 {
     const int index = catalogueIndex(cell);
     needTrue(index >= 0);
-    return shared().ParamCatalogue[std::size_t(index)].size();
+    return shared().catalogue()[std::size_t(index)].size();
 }
 
 void addDisplayFrame()
 {
     SharedData &data = shared();
     for (int cell = 0; cell < kDisplayCells; ++cell)
-        addToFrame(data.FrameLen, sizeOfSelected(data.GaugeSel[std::size_t(cell)]));
-    for (std::size_t flag = kDisplayCells; flag < data.GaugeSel.size(); ++flag)
-        addToFrame(data.FrameLen, data.GaugeSel[flag]);
+        data.setFrameLength(addedToFrame(data.frameLength(), sizeOfSelected(data.gaugeSelection()[std::size_t(cell)])));
+    for (std::size_t flag = kDisplayCells; flag < data.gaugeSelection().size(); ++flag)
+        data.setFrameLength(addedToFrame(data.frameLength(), data.gaugeSelection()[flag]));
 }
 
 void addDashFrame()
 {
     SharedData &data = shared();
-    for (const std::uint8_t cell : data.DashSel)
-        addToFrame(data.DashFrameLen, sizeOfSelected(cell));
+    for (const std::uint8_t cell : data.dashSelection())
+        data.setDashFrameLength(addedToFrame(data.dashFrameLength(), sizeOfSelected(cell)));
 }
 
 } // namespace
@@ -153,15 +153,15 @@ void addDashFrame()
 void getSetup()
 {
     SharedData &data = shared();
-    data.FrameLen = 0;
-    data.DashFrameLen = 0;
+    data.setFrameLength(0);
+    data.setDashFrameLength(0);
     guarded([&] {
         buildParameters(data);
-        buildRegisters(data.Diesel);
+        buildRegisters(data.diesel());
         for (std::int16_t i = 0; i < kCatalogueSize; ++i)
             checkParam(paramSection(i), i);
-        readSelection("Setup", kDisplayKeys, data.GaugeSel);
-        readSelection("Dashboard", kDashKeys, data.DashSel);
+        readSelection("Setup", kDisplayKeys, data.gaugeSelection());
+        readSelection("Dashboard", kDashKeys, data.dashSelection());
         addDisplayFrame();
         addDashFrame();
     });
@@ -172,8 +172,8 @@ bool loadDisplaySelection()
 {
     SharedData &data = shared();
     return guarded([&] {
-        data.FrameLen = 0;
-        readSelection("Setup", kDisplayKeys, data.GaugeSel);
+        data.setFrameLength(0);
+        readSelection("Setup", kDisplayKeys, data.gaugeSelection());
         addDisplayFrame();
     });
 }
@@ -182,8 +182,18 @@ bool loadDashSelection()
 {
     SharedData &data = shared();
     return guarded([&] {
-        data.DashFrameLen = 0;
-        readSelection("Dashboard", kDashKeys, data.DashSel);
+        data.setDashFrameLength(0);
+        readSelection("Dashboard", kDashKeys, data.dashSelection());
         addDashFrame();
     });
+}
+
+std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
+{
+    const std::int32_t stored = entry.decPointNum();
+    if (stored >= 0 && stored <= 255)
+        return std::uint8_t(stored);
+    const SharedData &data = shared();
+    const std::int32_t builtIn = catalogue::chooseRow(index, data.diesel(), data.fahrenheit(), data.mph()).row.decPointNum;
+    return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "params/ParamRecords.h"
+
+#include <cstdint>
 
 // The engine catalogue builder: the 42 parameters, the adjustable registers and
 // switch bits, the user's per-parameter overrides, then the display and
@@ -11,8 +14,12 @@
 // where it stands; never throws.
 void getSetup();
 
-// Reads GaugeSel from section "Setup" and sums FrameLen from 0, as the build does. False
+// Reads the gauge selection from section "Setup" and sums the frame length from 0, as the build does. False
 // when a selection is beyond the catalogue or the sum passes 255; the partial sum stays.
 bool loadDisplaySelection();
-// Reads DashSel from section "Dashboard" and computes DashFrameLen from 0, the same way.
+// The decimals a gauge shows for catalogue entry `index`: its stored decimals, or its built-in
+// ones where the stored value lies outside a byte (the gauges take them as a byte).
+std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry);
+
+// Reads the dashboard selection from section "Dashboard" and computes the dashboard frame length from 0, the same way.
 bool loadDashSelection();

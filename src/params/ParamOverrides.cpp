@@ -41,13 +41,13 @@ QString paramSection(int paramNum, bool diesel, bool fahr, bool mph)
 QString paramSection(int paramNum)
 {
     const SharedData &data = shared();
-    return paramSection(paramNum, data.Diesel, data.fahr, data.mph);
+    return paramSection(paramNum, data.diesel(), data.fahrenheit(), data.mph());
 }
 
 void checkParam(const QString &param, std::int16_t paramNum)
 {
     needTrue(paramNum >= 0 && paramNum < kCatalogueSize);
-    GaugeInfo &record = shared().ParamCatalogue[std::size_t(paramNum)];
+    GaugeInfo &record = shared().catalogue()[std::size_t(paramNum)];
 
     // A stored text that does not read keeps the value the builder has just put there, for
     // that key alone, and is told; the stored text stays as the user wrote it.

@@ -13,7 +13,7 @@ QString paramSection(int paramNum, bool diesel, bool fahr, bool mph);
 // The same under the program's current Diesel, fahr and mph.
 QString paramSection(int paramNum);
 
-// Takes each stored value of section `param` over into ParamCatalogue[paramNum] and
+// Takes each stored value of section `param` over into catalogue entry paramNum and
 // writes the record's current value under each key that is missing or empty. Numbers
 // read with "." or "," as the decimal point. A text that does not read (or does not fit
 // its field) leaves the record's value for that key alone and is noted to be told

@@ -18,44 +18,98 @@ inline std::array<float, kCatalogueSize> noReadings()
 
 // The program-wide data that every window shares: the catalogue, the current
 // selections, the latest decoded values and the request list. One thread only.
-struct SharedData {
-    std::array<GaugeInfo, kCatalogueSize> ParamCatalogue{};
-    std::array<RegInfo, kRegBitCount> RegBits{};
-    std::array<AdjustInfo, kAdjustRegCount> AdjustRegs{};
-
+class SharedData {
+public:
+    std::array<GaugeInfo, kCatalogueSize> &catalogue() { return catalogue_; }
+    const std::array<GaugeInfo, kCatalogueSize> &catalogue() const { return catalogue_; }
+    std::array<RegInfo, kRegBitCount> &registerBits() { return registerBits_; }
+    const std::array<RegInfo, kRegBitCount> &registerBits() const { return registerBits_; }
+    std::array<AdjustInfo, kAdjustRegCount> &adjustRegisters() { return adjustRegisters_; }
+    const std::array<AdjustInfo, kAdjustRegCount> &adjustRegisters() const { return adjustRegisters_; }
     // Cells 0..11: catalogue index of each display cell; 12..15: switch registers 0x13, 0x1E, 0x1F, 0x21.
-    std::array<std::uint8_t, 16> GaugeSel{};
-    std::array<std::uint8_t, 2> DashSel{};
-    std::uint8_t FrameLen = 0;
-    std::uint8_t DashFrameLen = 0;
+    std::array<std::uint8_t, 16> &gaugeSelection() { return gaugeSelection_; }
+    const std::array<std::uint8_t, 16> &gaugeSelection() const { return gaugeSelection_; }
+    std::array<std::uint8_t, 2> &dashSelection() { return dashSelection_; }
+    const std::array<std::uint8_t, 2> &dashSelection() const { return dashSelection_; }
+    std::uint8_t frameLength() const { return frameLength_; }
+    void setFrameLength(std::uint8_t value) { frameLength_ = value; }
+    std::uint8_t dashFrameLength() const { return dashFrameLength_; }
+    void setDashFrameLength(std::uint8_t value) { dashFrameLength_ = value; }
     // The selections the running display and dashboard streams asked for: their frames are read
     // with these, whatever the settings dialogs have saved since the stream started.
-    std::array<std::uint8_t, 16> StreamSel{};
-    std::array<std::uint8_t, 2> StreamDashSel{};
-    std::uint8_t StreamFrameLen = 0;
-    std::uint8_t StreamDashFrameLen = 0;
-
+    std::array<std::uint8_t, 16> &streamSelection() { return streamSelection_; }
+    const std::array<std::uint8_t, 16> &streamSelection() const { return streamSelection_; }
+    std::array<std::uint8_t, 2> &streamDashSelection() { return streamDashSelection_; }
+    const std::array<std::uint8_t, 2> &streamDashSelection() const { return streamDashSelection_; }
+    std::uint8_t streamFrameLength() const { return streamFrameLength_; }
+    void setStreamFrameLength(std::uint8_t value) { streamFrameLength_ = value; }
+    std::uint8_t streamDashFrameLength() const { return streamDashFrameLength_; }
+    void setStreamDashFrameLength(std::uint8_t value) { streamDashFrameLength_ = value; }
     // NaN: not read since the stream started.
-    std::array<float, kCatalogueSize> ParamValues = noReadings();
-    std::array<QString, kRegBitCount> LampText{};
-    std::vector<std::uint8_t> ReqRegs;
-    std::array<float, 11> WBo2Values{};
-    // WBo2Values cell 0 is the controller's latest sample; false while it
+    std::array<float, kCatalogueSize> &values() { return values_; }
+    const std::array<float, kCatalogueSize> &values() const { return values_; }
+    std::array<QString, kRegBitCount> &lampTexts() { return lampTexts_; }
+    const std::array<QString, kRegBitCount> &lampTexts() const { return lampTexts_; }
+    std::vector<std::uint8_t> &requestList() { return requestList_; }
+    const std::vector<std::uint8_t> &requestList() const { return requestList_; }
+    std::array<float, 11> &wideBandValues() { return wideBandValues_; }
+    const std::array<float, 11> &wideBandValues() const { return wideBandValues_; }
+    // Cell 0 of the wide-band values is the controller's latest sample; false while it
     // reports a status instead (cell 0 then still holds an older ratio).
-    bool WBo2Current = false;
-
+    bool wideBandCurrent() const { return wideBandCurrent_; }
+    void setWideBandCurrent(bool value) { wideBandCurrent_ = value; }
     // The main window's preferences and run state that other parts read.
-    bool Diesel = false;
-    bool mph = false;
-    bool fahr = false;
-    bool Modern = false;
-    bool OBDIImodel = false;
-    bool ComPortAuto = false;
-    float SpeedCorrect = 1.0f;
-    std::int16_t TimingCorrection = 0;
-    bool connected = false;
-    bool DataLogHICAS = false;
-    bool ActTestHICAS = false;
+    bool diesel() const { return diesel_; }
+    void setDiesel(bool value) { diesel_ = value; }
+    bool mph() const { return mph_; }
+    void setMph(bool value) { mph_ = value; }
+    bool fahrenheit() const { return fahrenheit_; }
+    void setFahrenheit(bool value) { fahrenheit_ = value; }
+    bool modernGauges() const { return modernGauges_; }
+    void setModernGauges(bool value) { modernGauges_ = value; }
+    bool obd2Model() const { return obd2Model_; }
+    void setObd2Model(bool value) { obd2Model_ = value; }
+    bool portSearch() const { return portSearch_; }
+    void setPortSearch(bool value) { portSearch_ = value; }
+    float speedCorrection() const { return speedCorrection_; }
+    void setSpeedCorrection(float value) { speedCorrection_ = value; }
+    std::int16_t timingCorrection() const { return timingCorrection_; }
+    void setTimingCorrection(std::int16_t value) { timingCorrection_ = value; }
+    bool connected() const { return connected_; }
+    void setConnected(bool value) { connected_ = value; }
+    bool hicasLogging() const { return hicasLogging_; }
+    void setHicasLogging(bool value) { hicasLogging_ = value; }
+    bool hicasActiveTest() const { return hicasActiveTest_; }
+    void setHicasActiveTest(bool value) { hicasActiveTest_ = value; }
+
+private:
+    std::array<GaugeInfo, kCatalogueSize> catalogue_{};
+    std::array<RegInfo, kRegBitCount> registerBits_{};
+    std::array<AdjustInfo, kAdjustRegCount> adjustRegisters_{};
+    std::array<std::uint8_t, 16> gaugeSelection_{};
+    std::array<std::uint8_t, 2> dashSelection_{};
+    std::uint8_t frameLength_ = 0;
+    std::uint8_t dashFrameLength_ = 0;
+    std::array<std::uint8_t, 16> streamSelection_{};
+    std::array<std::uint8_t, 2> streamDashSelection_{};
+    std::uint8_t streamFrameLength_ = 0;
+    std::uint8_t streamDashFrameLength_ = 0;
+    std::array<float, kCatalogueSize> values_ = noReadings();
+    std::array<QString, kRegBitCount> lampTexts_{};
+    std::vector<std::uint8_t> requestList_;
+    std::array<float, 11> wideBandValues_{};
+    bool wideBandCurrent_ = false;
+    bool diesel_ = false;
+    bool mph_ = false;
+    bool fahrenheit_ = false;
+    bool modernGauges_ = false;
+    bool obd2Model_ = false;
+    bool portSearch_ = false;
+    float speedCorrection_ = 1.0f;
+    std::int16_t timingCorrection_ = 0;
+    bool connected_ = false;
+    bool hicasLogging_ = false;
+    bool hicasActiveTest_ = false;
 };
 
 SharedData &shared();

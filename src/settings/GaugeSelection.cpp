@@ -38,13 +38,17 @@ void writeGauges(KeyWriter &write, const QString &section, const std::array<std:
 
 // Puts the stored selection in force. A half-read one would stream a frame nobody
 // asked for, so the one in use is kept then.
-template <typename... InUse>
-SaveResult readBack(bool (*load)(), InUse &...inUse)
+template <std::size_t N>
+SaveResult readBack(bool (*load)(), std::array<std::uint8_t, N> &selection, std::uint8_t (SharedData::*length)() const,
+                    void (SharedData::*setLength)(std::uint8_t))
 {
-    const std::tuple<InUse...> kept{inUse...};
+    SharedData &data = shared();
+    const std::array<std::uint8_t, N> keptSelection = selection;
+    const std::uint8_t keptLength = (data.*length)();
     if (load())
         return SaveResult::Saved;
-    std::tie(inUse...) = kept;
+    selection = keptSelection;
+    (data.*setLength)(keptLength);
     return SaveResult::ReadBackFailed;
 }
 
@@ -56,7 +60,7 @@ bool storedRegisterTicked(int r)
         return false;
     // As the catalogue read it: a value that does not read is its default there, and the
     // box shows whether the register is streamed.
-    return shared().GaugeSel[std::size_t(kDisplayCells + r)] == 1;
+    return shared().gaugeSelection()[std::size_t(kDisplayCells + r)] == 1;
 }
 
 SaveResult saveDisplaySelection(const DisplayChoice &choice)
@@ -70,8 +74,8 @@ SaveResult saveDisplaySelection(const DisplayChoice &choice)
               choice.registers[r] ? QStringLiteral("1") : QStringLiteral("0"));
     if (!write.finish())
         return SaveResult::StoreFailed;
-    SharedData &data = shared();
-    return readBack(loadDisplaySelection, data.GaugeSel, data.FrameLen);
+    return readBack(loadDisplaySelection, shared().gaugeSelection(), &SharedData::frameLength,
+                    &SharedData::setFrameLength);
 }
 
 bool isRpmLimit(const QString &text)
@@ -108,8 +112,8 @@ SaveResult saveDashSelection(const DashChoice &choice)
     write(kDashboard, u"Speed", choice.speed);
     if (!write.finish())
         return SaveResult::StoreFailed;
-    SharedData &data = shared();
-    return readBack(loadDashSelection, data.DashSel, data.DashFrameLen);
+    return readBack(loadDashSelection, shared().dashSelection(), &SharedData::dashFrameLength,
+                    &SharedData::setDashFrameLength);
 }
 
 } // namespace selection

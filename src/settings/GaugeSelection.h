@@ -30,7 +30,7 @@ struct DisplayChoice {
 bool storedRegisterTicked(int r);
 // Once every list has a selection, writes Gauge0..Gauge11 and the four register
 // keys in that order (otherwise nothing), makes sure they
-// reached the file, then reads GaugeSel and FrameLen back from them.
+// reached the file, then reads the gauge selection and the frame length back from them.
 SaveResult saveDisplaySelection(const DisplayChoice &choice);
 
 // Dashboard.
@@ -51,7 +51,7 @@ QString storedRpm();
 QString storedSpeed();
 // Once both lists have a selection, writes Gauge0, Gauge1, RPM and Speed in that
 // order (otherwise nothing), makes sure they reached the
-// file, then reads DashSel and DashFrameLen back. Does not check the limits.
+// file, then reads the dashboard selection and the dashboard frame length back. Does not check the limits.
 SaveResult saveDashSelection(const DashChoice &choice);
 
 } // namespace selection

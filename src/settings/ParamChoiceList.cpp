@@ -68,9 +68,9 @@ std::vector<Item> choiceList(Dialog dialog)
     const SharedData &data = shared();
     std::vector<Item> items;
     for (const Row &row : kRows) {
-        if (!data.ParamCatalogue[std::size_t(row.index)].isValid())
+        if (!data.catalogue()[std::size_t(row.index)].isValid())
             continue;
-        const Text *name = data.Diesel && row.diesel ? row.diesel : row.name;
+        const Text *name = data.diesel() && row.diesel ? row.diesel : row.name;
         if (dialog == Dialog::Dashboard && name->id == kDashO2RearRh.id)
             name = &kDashO2RearRh;
         items.push_back({langText(*name), row.index});

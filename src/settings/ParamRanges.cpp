@@ -36,7 +36,7 @@ std::optional<Fields> load(int index)
 {
     if (!validIndex(index))
         return std::nullopt;
-    const GaugeInfo &entry = shared().ParamCatalogue[std::size_t(index)];
+    const GaugeInfo &entry = shared().catalogue()[std::size_t(index)];
     Fields f;
     f.min = QString::number(entry.minVal());
     f.warn = QString::number(entry.warnVal());
@@ -103,7 +103,7 @@ SaveResult save(int index, const Fields &f)
         return SaveResult::StoreFailed;
 
     // Every text passed the checks, so each converts.
-    GaugeInfo &entry = shared().ParamCatalogue[std::size_t(index)];
+    GaugeInfo &entry = shared().catalogue()[std::size_t(index)];
     entry.setMinVal(*convert::toInt32(f.min));
     entry.setWarnVal(*convert::toInt32(f.warn));
     entry.setMaxVal(*convert::toInt32(f.max));

@@ -25,13 +25,13 @@ bool visible(const QObject *window)
 // The entry at the list index, or nothing when the list is shorter (never index past it).
 std::optional<std::uint8_t> entry(const EcuLink &link)
 {
-    const auto &list = shared().ReqRegs;
+    const auto &list = shared().requestList();
     if (std::size_t(link.listIndex()) < list.size())
         return list[link.listIndex()];
     return std::nullopt;
 }
 
-bool last(const EcuLink &link) { return std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size(); }
+bool last(const EcuLink &link) { return std::size_t(link.listIndex()) + 1 >= shared().requestList().size(); }
 
 } // namespace
 
@@ -50,7 +50,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
             return;
         link_.setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
-        const auto &list = shared().ReqRegs;
+        const auto &list = shared().requestList();
         if (list.size() >= 2)
             link_.sendData(0x0A, kTestCommand, 1, {list[0], list[1]});
     });
@@ -92,10 +92,10 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
             return;
         if (!last(link_)) {
             link_.setListIndex(link_.listIndex() + 1);
-            link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs[link_.listIndex()]});
+            link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.listIndex()]});
             return;
         }
-        const auto threshold = convert::roundToByte(double((shared().StreamFrameLen + 2) * 2)).value_or(255);
+        const auto threshold = convert::roundToByte(double((shared().streamFrameLength() + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
         const int resume = !displayShown(host_)                         ? EcuLink::kStopped
                            : visible(host_.findWindow(kDataLogWindow)) ? LiveDataStates::kShowingAndLogging
@@ -114,19 +114,19 @@ bool ActiveTestStates::releaseValue()
         return false;
     const std::uint8_t at = link_.listIndex();
     // Sent before the list index moves on: the state still counts as the code's, so an ending chain lets the value go.
-    link_.sendData(shared().ReqRegs[std::size_t(at) + 1], kTestBytes, 1);
+    link_.sendData(shared().requestList()[std::size_t(at) + 1], kTestBytes, 1);
     link_.setListIndex(std::uint8_t(at + 1));
     return true;
 }
 
 void ActiveTestStates::requestDisplayList()
 {
-    if (!requests::iniFullData(link_) || shared().ReqRegs.empty()) {
+    if (!requests::iniFullData(link_) || shared().requestList().empty()) {
         // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
         link_.setState(EcuLink::kStopped);
         return;
     }
     link_.setListIndex(0);
-    link_.sendData(0x5A, kListCommand, 1, {shared().ReqRegs.front()});
+    link_.sendData(0x5A, kListCommand, 1, {shared().requestList().front()});
 }

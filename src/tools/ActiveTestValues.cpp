@@ -77,8 +77,8 @@ bool offered(int k)
 {
     if (k < 0 || k >= kAdjustRegCount)
         return false;
-    const bool valid = shared().AdjustRegs[std::size_t(k)].isValid;
-    return k == kGlowRelay ? valid && shared().Diesel : valid;
+    const bool valid = shared().adjustRegisters()[std::size_t(k)].isValid;
+    return k == kGlowRelay ? valid && shared().diesel() : valid;
 }
 
 } // namespace acttest

@@ -8,7 +8,7 @@
 // entries of the value lists the user picks from.
 namespace acttest {
 
-// Test k drives AdjustRegs entry k; these are their registers.
+// Test k drives the adjust registers entry k; these are their registers.
 inline constexpr std::array<std::uint8_t, 14> kCodes = {0x80, 0x82, 0x84, 0x85, 0x81, 0x8F, 0x89,
                                                          0x88, 0x8C, 0x8B, 0x8D, 0x8E, 0x90, 0x95};
 inline constexpr int kSelfLearn = 9;

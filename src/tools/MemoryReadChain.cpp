@@ -23,7 +23,7 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 
 void sendAddressRequest(EcuLink &link, ReceiveState state)
 {
-    const auto &list = shared().ReqRegs;
+    const auto &list = shared().requestList();
     const std::size_t at = link.listIndex();
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
@@ -39,7 +39,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     auto taken = std::make_shared<std::optional<std::uint8_t>>();
     // The entry at the list index, when the list has one (a short list is a missing answer).
     auto entry = [&link]() -> std::optional<std::uint8_t> {
-        const auto &list = shared().ReqRegs;
+        const auto &list = shared().requestList();
         if (std::size_t(link.listIndex()) < list.size())
             return list[link.listIndex()];
         return std::nullopt;
@@ -57,13 +57,13 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size())
+        if (!hi || std::size_t(link.listIndex()) + 1 >= shared().requestList().size())
             return missing(block, false);
         if (!EcuLink::echoFound(block, *hi))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *hi;
         link.setListIndex(link.listIndex() + 1);
-        link.sendData(shared().ReqRegs[link.listIndex()], std::uint8_t(chain.low), 1);
+        link.sendData(shared().requestList()[link.listIndex()], std::uint8_t(chain.low), 1);
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
@@ -72,7 +72,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (!EcuLink::echoFound(block, *lo))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *lo;
-        const bool last = chain.oneAddress || std::size_t(link.listIndex()) + 1 >= shared().ReqRegs.size();
+        const bool last = chain.oneAddress || std::size_t(link.listIndex()) + 1 >= shared().requestList().size();
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
         } else {

@@ -6,7 +6,7 @@
 #include <functional>
 
 // The memory-read request steps shared by the ROM read-out, the address watch
-// and the map tracer: for each address of ReqRegs (high byte, low byte) the
+// and the map tracer: for each address of the request list (high byte, low byte) the
 // read command, then the two address bytes, each awaiting its echo; after the
 // last address 0xF0 starts the stream.
 struct MemoryReadChain {
@@ -20,7 +20,7 @@ struct MemoryReadChain {
 // command's echo from an address echo. A block that holds only the answer taken
 // last (sent twice by the line or the unit), or only stop answers where the
 // command's echo is awaited, is a repeat and waits on for the awaited echo.
-// Sends the read command for the address at the list index of ReqRegs, naming its two bytes as
+// Sends the read command for the address at the list index of the request list, naming its two bytes as
 // the only arguments that may follow it. `state` awaits the command's answer.
 void sendAddressRequest(EcuLink &link, ReceiveState state);
 

@@ -39,9 +39,9 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         const auto whole = link_.streamFrame(block);
         const bool frame = whole && units::decodeHicasFrame(*whole);
         showHicasFrame();
-        if (frame && shared().DataLogHICAS)
+        if (frame && shared().hicasLogging())
             withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
-        if (shared().ActTestHICAS)
+        if (shared().hicasActiveTest())
             withWindow<SimulatedDriveView>(host_, kHicasActiveTestWindow,
                                            [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
         link_.stepProgress();
@@ -65,7 +65,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     d.setHandler(kHicasTestValue, [this](QByteArray &block) {
         if (EcuLink::echoFound(block, 0x01)) {
             // Started from a running display: back to its stream instead of the test stream.
-            if (shared().ActTestHICAS)
+            if (shared().hicasActiveTest())
                 requestHicasDisplayData();
             else
                 streamSimulatedDrive();
@@ -154,7 +154,7 @@ void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray 
 void HicasAirBagChains::showHicasFrame()
 {
     const QString &window =
-        !displayWindow_.isEmpty() ? displayWindow_ : (shared().Modern ? kHicasModernDisplayWindow : kHicasClassicDisplayWindow);
+        !displayWindow_.isEmpty() ? displayWindow_ : (shared().modernGauges() ? kHicasModernDisplayWindow : kHicasClassicDisplayWindow);
     withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
 }
 

@@ -45,7 +45,7 @@ bool decodeHicasFrame(const QByteArray &receivedBlock)
         return false;
     const SharedData &d = shared();
     const std::uint8_t s = at(receivedBlock, p + 2);
-    const double speed = d.mph ? s / 1.6 * double(d.SpeedCorrect) : double(float(s) * d.SpeedCorrect);
+    const double speed = d.mph() ? s / 1.6 * double(d.speedCorrection()) : double(float(s) * d.speedCorrection());
     hicasValues[0] = float(convert::roundTo(speed, 1));
     hicasValues[1] = float(convert::roundTo(at(receivedBlock, p + 3) * 128.0 + at(receivedBlock, p + 4) * 0.5, 1));
     const std::uint8_t w = at(receivedBlock, p + 5);

@@ -26,7 +26,7 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
 void UnitFunctions::showHicasDisplay()
 {
     const QString window =
-        shared().Modern ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
+        shared().modernGauges() ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
     chains_.setDisplayWindow(window);
     start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasButtons);
 }

@@ -10,6 +10,7 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/TestShard.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -180,6 +181,7 @@ private slots:
     }
     void listsExactlyTheReportedCodes()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(Window, window);
         QFETCH(QStringList, simArgs);
         QFETCH(QString, listed);

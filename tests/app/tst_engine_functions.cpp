@@ -23,9 +23,9 @@ void supportedEngine()
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    for (GaugeInfo &g : shared().ParamCatalogue)
+    for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(true);
-    for (RegInfo &r : shared().RegBits)
+    for (RegInfo &r : shared().registerBits())
         r.isValid = true;
 }
 
@@ -50,7 +50,7 @@ private slots:
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
-        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QCOMPARE(view.ecu, kNoPartNumber);
         QCOMPARE(link.state(), LiveDataStates::kDisplayEntry); // set even though the port is closed
@@ -75,7 +75,7 @@ private slots:
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
-        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
         QVERIFY(env.messages->messages[0].text.contains("Setup\\Gauge3 = \"" + value + "\""));
@@ -105,9 +105,9 @@ private slots:
             getSetup();
         }
         if (unsupportedEntry >= 0)
-            shared().ParamCatalogue[std::size_t(unsupportedEntry)].setIsValid(false);
+            shared().catalogue()[std::size_t(unsupportedEntry)].setIsValid(false);
         if (unansweredBit >= 0)
-            shared().RegBits[std::size_t(unansweredBit)].isValid = false;
+            shared().registerBits()[std::size_t(unansweredBit)].isValid = false;
         EcuLink link;
         FakeView view;
         view.ecu = "3F010";
@@ -124,12 +124,12 @@ private slots:
     {
         TestEnv env;
         supportedEngine();
-        shared().ReqRegs = {0x55};
-        shared().FrameLen = 0;
+        shared().requestList() = {0x55};
+        shared().setFrameLength(0);
         EcuLink link;
         FakeView view;
         QVERIFY(!engine::start(engine::Function::DataDisplay, link, view));
-        QVERIFY(shared().ReqRegs.empty());
+        QVERIFY(shared().requestList().empty());
     }
 
     void dashboardAndTripLists()
@@ -142,21 +142,21 @@ private slots:
         EcuLink link;
         FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
-        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
+        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
         QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
         getSetup();
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
-        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
+        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
 
-        shared().ParamCatalogue[20].setIsValid(false);
+        shared().catalogue()[20].setIsValid(false);
         QVERIFY(!engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(env.messages->messages.back().text.right(60),
                  QString("Please go to Settings -> Dashboard ECM and assign parameter to every gauge.").right(60));
 
         QVERIFY(engine::start(engine::Function::Trip, link, view));
-        QCOMPARE(shared().ReqRegs, bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
+        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
         QCOMPARE(link.state(), DrivingStates::kTripEntry);
     }
 };

@@ -408,7 +408,7 @@ private slots:
     {
         QFETCH(QString, window);
         // Lists with entries: every parameter supported, the Innovate port list in use.
-        for (GaugeInfo &g : shared().ParamCatalogue)
+        for (GaugeInfo &g : shared().catalogue())
             g.setIsValid(true);
         settings::write("WBO2", "Manufacture", "Innovate");
         QPointer<QWidget> w = feature::show(window, main_.get());

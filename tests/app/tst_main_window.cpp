@@ -39,13 +39,13 @@ public:
 QStringList startState()
 {
     const SharedData &d = shared();
-    QStringList state{QString::number(double(d.SpeedCorrect)), QString::number(d.TimingCorrection),
-                      QString::number(d.FrameLen), QString::number(d.DashFrameLen)};
-    for (const auto cell : d.GaugeSel)
+    QStringList state{QString::number(double(d.speedCorrection())), QString::number(d.timingCorrection()),
+                      QString::number(d.frameLength()), QString::number(d.dashFrameLength())};
+    for (const auto cell : d.gaugeSelection())
         state << QString::number(cell);
-    for (const auto cell : d.DashSel)
+    for (const auto cell : d.dashSelection())
         state << QString::number(cell);
-    for (const GaugeInfo &g : d.ParamCatalogue)
+    for (const GaugeInfo &g : d.catalogue())
         state << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                      .arg(g.Name())
                      .arg(g.minVal())
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(window.controls().panel(3)->text(), QString("KPH"));
         QCOMPARE(window.controls().panel(4)->text(), QString("Celsius"));
         QCOMPARE(settings::read("Comms", "Debug"), QString("0"));
-        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QCOMPARE(shared().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
         QCOMPARE(window.controls().panel(2)->text(), QString("Auto - 9600"));
         QCOMPARE(settings::read("Comms", "Speed"), QString("9600"));
-        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QCOMPARE(shared().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::Connect));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
         // As promised, a change lasts for the run: Save takes it, with no further message.
@@ -217,7 +217,7 @@ private slots:
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
         QCOMPARE(window.controls().panel(3)->text(), QString("MPH"));
-        QCOMPARE(shared().FrameLen, std::uint8_t(18));
+        QCOMPARE(shared().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QTRY_COMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.contains("TyreSize\\Correction = \"abc\""));
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(window.link().port().portNumber(), 1);
         QVERIFY(!window.link().port().isOpen());
         QCOMPARE(window.ecuNo(), QString("#####"));
-        QVERIFY(!shared().connected);
+        QVERIFY(!shared().connected());
         window.connectEngine(); // a closed program connects no more
         QVERIFY(!window.link().port().isOpen());
     }

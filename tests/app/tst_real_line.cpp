@@ -124,7 +124,7 @@ int wholeRecords(const QString &path)
 QByteArray displayRequest()
 {
     QByteArray bytes;
-    for (std::uint8_t reg : shared().ReqRegs)
+    for (std::uint8_t reg : shared().requestList())
         bytes.append(char(0x5A)).append(char(reg));
     return bytes.append(char(0xF0));
 }
@@ -153,11 +153,11 @@ struct Main {
 QList<bool> probeResults()
 {
     QList<bool> found;
-    for (const auto &record : shared().ParamCatalogue)
+    for (const auto &record : shared().catalogue())
         found << record.isValid();
-    for (const auto &record : shared().RegBits)
+    for (const auto &record : shared().registerBits())
         found << record.isValid;
-    for (const auto &record : shared().AdjustRegs)
+    for (const auto &record : shared().adjustRegisters())
         found << record.isValid;
     return found;
 }
@@ -464,7 +464,7 @@ void RealLineTest::hicasDisplayKeepsItsWindow()
     QVERIFY(preferences);
     preferences->findChild<QComboBox *>("cmbGaugeDesign")->setCurrentIndex(modern ? 0 : 1);
     preferences->save();
-    QCOMPARE(shared().Modern, !modern);
+    QCOMPARE(shared().modernGauges(), !modern);
 
     // Frames still reach the window the chain opened: its wheel keeps turning.
     float angle = w->wheel().angle();

@@ -147,13 +147,13 @@ private slots:
         QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 5000));
         QCOMPARE(stallnotice::shown(w), langText(texts::StreamStalled));
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(w->lblValue(i)->text(), QString());
-            QCOMPARE(w->lblMax(i)->text(), QString());
+            QCOMPARE(w->face(i).value->text(), QString());
+            QCOMPARE(w->face(i).max->text(), QString());
             QVERIFY(!w->gauge(i)->showsReading());
         }
         QVERIFY(rig.sim.command("frameless off"));
         QVERIFY(waitFor([&] { return stallnotice::shown(w).isEmpty() && w->gauge(0)->showsReading(); }, 5000));
-        QVERIFY(!w->lblValue(0)->text().isEmpty());
+        QVERIFY(!w->face(0).value->text().isEmpty());
         w->close();
     }
 
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(waitFor([&] { return !stallnotice::shown(log).isEmpty(); }, 5000));
         log->btnStop()->click();
 
-        const QByteArray frame = lastWholeFrame(SimUnits::streamed(trace, mark), shared().StreamFrameLen);
+        const QByteArray frame = lastWholeFrame(SimUnits::streamed(trace, mark), shared().streamFrameLength());
         QVERIFY(!frame.isEmpty());
         QVERIFY(decoding::getFullData(frame));
         const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));

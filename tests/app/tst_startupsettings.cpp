@@ -67,13 +67,13 @@ private slots:
         QCOMPARE(panels[1], QString("3 - 9600"));
         QCOMPARE(panels[2], QString("MPH"));
         QCOMPARE(panels[3], QString("Fahrenheit"));
-        QVERIFY(!shared().ComPortAuto);
-        QVERIFY(shared().mph && shared().fahr);
-        QCOMPARE(shared().TimingCorrection, std::int16_t(2));
+        QVERIFY(!shared().portSearch());
+        QVERIFY(shared().mph() && shared().fahrenheit());
+        QCOMPARE(shared().timingCorrection(), std::int16_t(2));
 
         settings::write("Comms", "ComPortAuto", "1.0");
         QVERIFY(startup::readPreferences(panels));
-        QVERIFY(shared().ComPortAuto);
+        QVERIFY(shared().portSearch());
     }
 
     // A value that does not read takes its own default, for that value alone; every other
@@ -87,8 +87,8 @@ private slots:
         settings::write("Preferences", "Speed", "1");
         QVERIFY(!startup::readPreferences(panels));
         QCOMPARE(panels, (startup::StatusPanels{"Spd Corr: 1", "Auto - 9600", "MPH", "Celsius"}));
-        QCOMPARE(shared().SpeedCorrect, 1.0f);
-        QVERIFY(shared().mph);
+        QCOMPARE(shared().speedCorrection(), 1.0f);
+        QVERIFY(shared().mph());
 
         settings::write("TyreSize", "Correction", "1.5");
         settings::write("Preferences", "TimeCorr", "40000");
@@ -96,8 +96,8 @@ private slots:
         QVERIFY(!startup::readPreferences(panels));
         QCOMPARE(panels[0], QString("Spd Corr: 1.5"));
         QCOMPARE(panels[3], QString("Celsius"));
-        QCOMPARE(shared().TimingCorrection, std::int16_t(0));
-        QVERIFY(shared().Modern); // after the value that did not read
+        QCOMPARE(shared().timingCorrection(), std::int16_t(0));
+        QVERIFY(shared().modernGauges()); // after the value that did not read
 
         // Told once, naming both values; reading them again tells nothing new.
         QCOMPARE(int(env.messages->messages.size()), 0); // only when asked to tell
@@ -138,8 +138,8 @@ private slots:
         const bool read = startup::readPreferences(panels);
         QLocale::setDefault(before);
         QVERIFY(read);
-        QCOMPARE(shared().SpeedCorrect, 1.02f);
-        QCOMPARE(shared().TimingCorrection, std::int16_t(2));
+        QCOMPARE(shared().speedCorrection(), 1.02f);
+        QCOMPARE(shared().timingCorrection(), std::int16_t(2));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/TestShard.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -363,6 +364,7 @@ private slots:
     }
     void nothingUnchosen()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(bool, realLine);
         QFETCH(QString, chain);
         QFETCH(QString, answer);
@@ -476,6 +478,7 @@ private slots:
     }
     void windowDuringConnect()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(QString, chain);
         QFETCH(int, delayMs);
         Rig rig;
@@ -530,6 +533,7 @@ private slots:
     }
     void stopThenStart()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(int, delayMs);
         QFETCH(int, unitLateMs);
         Rig rig;
@@ -597,6 +601,7 @@ private slots:
     }
     void windowsOfAnotherUnit()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(int, unit);
         QFETCH(int, button);
         QFETCH(QString, window);
@@ -610,7 +615,7 @@ private slots:
         QVERIFY(waitFor([&] { return p.identified(Unit(unit)); }));
         p.main.controls().button(Button(button))->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }));
-        tick::waitMs(500); // its chain under way or its stream running
+        QVERIFY(lineSettled(sim, trace, p.link())); // its chain has sent what it sends unasked: at rest or streaming
         const int pressed = SimUnits::traceLines(trace);
         p.connect(Unit(next));
         QVERIFY(waitFor([&] { return p.identified(Unit(next)); }));
@@ -636,6 +641,7 @@ private slots:
     }
     void shutDownStopsNobody()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(bool, scan);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
@@ -651,11 +657,11 @@ private slots:
         });
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith("\xFF\xFF\xEF"); }));
         if (scan)
-            tick::waitMs(300); // in the scan's wait after the wake-up
+            tick::waitMs(300); // a position, not a result: past the wake-up's own waits, in the scan's wait for an answer
         p.main.close();
         QVERIFY(!p.link().port().isOpen());
         QVERIFY(waitFor([&] { return connectReturned; }));
-        tick::waitMs(500);
+        tick::waitMs(500); // an absence: whatever was still on its way has reached the units by then
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray("ff ff ef"));
     }
 };

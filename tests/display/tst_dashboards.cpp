@@ -45,8 +45,8 @@ void buildCatalogue()
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
     getSetup();
-    QCOMPARE(int(shared().DashSel[0]), 0);
-    QCOMPARE(int(shared().DashSel[1]), 6);
+    QCOMPARE(int(shared().dashSelection()[0]), 0);
+    QCOMPARE(int(shared().dashSelection()[1]), 6);
 }
 
 // Both dashboards behind one face, so the alert and closing cases run on each.
@@ -64,8 +64,8 @@ struct Dash {
     virtual bool showsReading(int i) = 0;
     void frame(float rpm, float speed)
     {
-        shared().ParamValues[0] = rpm;
-        shared().ParamValues[6] = speed;
+        shared().values()[0] = rpm;
+        shared().values()[6] = speed;
         dynamic_cast<DashDisplay *>(window())->setDashDisplay();
     }
 };
@@ -296,9 +296,9 @@ private slots:
         beeper::install(counter);
         ClassicDashboard w;
         w.show();
-        shared().ParamValues[3] = 20;
-        shared().ParamValues[0] = 6500;
-        shared().ParamValues[6] = 50;
+        shared().values()[3] = 20;
+        shared().values()[0] = 6500;
+        shared().values()[6] = 50;
         w.setDashDisplay();
         QCOMPARE(counter->count, 1);
         QCOMPARE(w.sqAlert(0)->fillColor(), kOrange);
@@ -323,18 +323,18 @@ private slots:
             QCOMPARE(d->readingText(0), QString()); // nothing before the first frame
             d->frame(3000, 80);
             QCOMPARE(d->readingText(0), QString("3000"));
-            data.DashSel[0] = 7; // Battery Voltage, which the stream does not carry
+            data.dashSelection()[0] = 7; // Battery Voltage, which the stream does not carry
             d->frame(3200, 82);
-            QCOMPARE(d->title(0), data.ParamCatalogue[7].Name());
+            QCOMPARE(d->title(0), data.catalogue()[7].Name());
             QCOMPARE(d->readingText(0), QString());
             QVERIFY(!d->showsReading(0));
             if (!modern)
                 QCOMPARE(static_cast<Classic *>(d.get())->w.lblMax(0)->text(), QString());
-            data.DashSel[0] = 6; // speed, which it does
+            data.dashSelection()[0] = 6; // speed, which it does
             d->frame(3300, 84);
-            QCOMPARE(d->title(0), data.ParamCatalogue[6].Name());
+            QCOMPARE(d->title(0), data.catalogue()[6].Name());
             QCOMPARE(d->readingText(0), QString("84.0"));
-            data.DashSel[0] = 0;
+            data.dashSelection()[0] = 0;
         }
     }
 

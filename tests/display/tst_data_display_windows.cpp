@@ -176,11 +176,11 @@ private slots:
         TestEnv env;
         const std::uint8_t regs[] = {0x13, 0x13, 0x13, 0x13, 0x13, 0x1E, 0x1E, 0x1E, 0x1E, 0x1F, 0x1F, 0x1F, 0x21};
         for (int j = 0; j < 13; ++j) {
-            shared().RegBits[j].iniStr = regs[j];
-            shared().RegBits[j].Name = j == 1 || j == 8 ? QString() : QStringLiteral("bit %1").arg(j);
+            shared().registerBits()[j].iniStr = regs[j];
+            shared().registerBits()[j].Name = j == 1 || j == 8 ? QString() : QStringLiteral("bit %1").arg(j);
         }
         for (int r = 0; r < 4; ++r)
-            shared().GaugeSel[12 + r] = std::uint8_t(flags[r]);
+            shared().gaugeSelection()[12 + r] = std::uint8_t(flags[r]);
         const auto map = DataDisplayWindow::buildLampMap();
         QCOMPARE(QList<int>(map.begin(), map.end()), lamps);
     }
@@ -207,9 +207,9 @@ private slots:
         ClassicDataDisplay window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
-        QCOMPARE(window.picGauge(0)->backColor(), 0);
-        QCOMPARE(window.Line1(0)->borderColor(), 255);
-        QCOMPARE(window.lblMax(0)->foreColor(), 255);
+        QCOMPARE(window.face(0).picture->backColor(), 0);
+        QCOMPARE(window.face(0).needle->borderColor(), 255);
+        QCOMPARE(window.face(0).max->foreColor(), 255);
     }
 
     // Load: lamp texts 0 to 11 emptied, names, lamp rows, captions; then the readings and lamps.
@@ -218,40 +218,40 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        data.LampText[3] = "On";
-        data.LampText[12] = "Lean";
+        data.lampTexts()[3] = "On";
+        data.lampTexts()[12] = "Lean";
         ClassicDataDisplay window;
-        QCOMPARE(data.LampText[3], QString());
-        QCOMPARE(data.LampText[12], QString("Lean"));
+        QCOMPARE(data.lampTexts()[3], QString());
+        QCOMPARE(data.lampTexts()[12], QString("Lean"));
         QCOMPARE(window.windowTitle(), QString("Data Display"));
         QCOMPARE(window.btnDataLog()->text(), QString("Data Logging"));
         QCOMPARE(window.btnActiveTest()->text(), QString("Active Test"));
-        QCOMPARE(window.lblName(0)->text(), data.ParamCatalogue[data.GaugeSel[0]].Name());
+        QCOMPARE(window.face(0).name->text(), data.catalogue()[data.gaugeSelection()[0]].Name());
         QVERIFY(!window.lampMap().empty());
         const int last = int(window.lampMap().size()) - 1;
-        QCOMPARE(window.lblRegister(last)->text(), " - " + data.RegBits[window.lampMap().back()].Name);
+        QCOMPARE(window.lblRegister(last)->text(), " - " + data.registerBits()[window.lampMap().back()].Name);
         if (last + 1 < DataDisplayWindow::kLampRows)
             QCOMPARE(window.lblRegister(last + 1)->text(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         const int W = window.frameGeometry().width() * 15, H = window.frameGeometry().height() * 15;
-        QCOMPARE(window.picGauge(5)->geometry().topLeft(),
+        QCOMPARE(window.face(5).picture->geometry().topLeft(),
                  QPoint(twips::toPixels(W / 4), twips::toPixels((H - H / 6) / 3)));
 
-        data.ParamValues[data.GaugeSel[0]] = 3000;
-        data.LampText[window.lampMap()[0]] = "Off";
+        data.values()[data.gaugeSelection()[0]] = 3000;
+        data.lampTexts()[window.lampMap()[0]] = "Off";
         window.setDataDisplay();
         QCOMPARE(window.gauge(0)->Value(), 3000.0f);
-        QCOMPARE(window.lblValue(0)->text(), QString("3000"));
-        QCOMPARE(window.lblMax(0)->text(), QString("3000"));
+        QCOMPARE(window.face(0).value->text(), QString("3000"));
+        QCOMPARE(window.face(0).max->text(), QString("3000"));
         QCOMPARE(window.lblOnOff(0)->text(), QString("Off"));
         QCOMPARE(window.lblOnOff(0)->backColor(), 0x00FF00);
         // The user's reset: no peak until the next reading.
-        QTest::mouseClick(window.lblMax(0), Qt::LeftButton);
-        QCOMPARE(window.lblMax(0)->text(), QString());
-        data.ParamValues[data.GaugeSel[0]] = 1000;
+        QTest::mouseClick(window.face(0).max, Qt::LeftButton);
+        QCOMPARE(window.face(0).max->text(), QString());
+        data.values()[data.gaugeSelection()[0]] = 1000;
         window.setDataDisplay();
-        QCOMPARE(window.lblMax(0)->text(), QString("1000"));
+        QCOMPARE(window.face(0).max->text(), QString("1000"));
     }
 
     // A value nobody read (a duty cycle without its inputs in the frame) shows no reading on
@@ -268,8 +268,8 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        float &value = data.ParamValues[data.GaugeSel[0]];
-        data.ParamCatalogue[data.GaugeSel[0]].setDecPointNum(0);
+        float &value = data.values()[data.gaugeSelection()[0]];
+        data.catalogue()[data.gaugeSelection()[0]].setDecPointNum(0);
         std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
         QVERIFY(window);
         window->show();
@@ -282,7 +282,7 @@ private slots:
         };
         auto text = [&] {
             return modern ? static_cast<ModernDataDisplay *>(window.get())->lblValue(0)->text()
-                          : static_cast<ClassicDataDisplay *>(window.get())->lblValue(0)->text();
+                          : static_cast<ClassicDataDisplay *>(window.get())->face(0).value->text();
         };
         auto showsReading = [&] {
             return modern ? static_cast<ModernDataDisplay *>(window.get())->gauge(0)->showsReading()
@@ -292,8 +292,8 @@ private slots:
         QCOMPARE(text(), QString());
         QVERIFY(!showsReading());
         if (!modern) {
-            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->lblMax(0)->text(), QString());
-            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->Line1(0)->isVisible());
+            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->face(0).max->text(), QString());
+            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
         }
         value = 3000;
         show();
@@ -305,11 +305,11 @@ private slots:
         QVERIFY(!showsReading());
         if (modern)
             QCOMPARE(static_cast<ModernDataDisplay *>(window.get())->gauge(0)->Value(),
-                     float(shared().ParamCatalogue[data.GaugeSel[0]].minVal()));
+                     float(shared().catalogue()[data.gaugeSelection()[0]].minVal()));
         else
-            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->Line1(0)->isVisible());
+            QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
         if (!modern)
-            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->lblMax(0)->text(), QString("3000"));
+            QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->face(0).max->text(), QString("3000"));
         value = 2000;
         show();
         QCOMPARE(text(), QString("2000"));
@@ -339,29 +339,29 @@ private slots:
         auto *anti = qobject_cast<ModernDataDisplay *>(window.get());
         QVERIFY(modern ? anti != nullptr : classic != nullptr);
         auto show = [&] { dynamic_cast<LiveDisplay *>(window.get())->setDataDisplay(); };
-        auto text = [&](int i) { return modern ? anti->lblValue(i)->text() : classic->lblValue(i)->text(); };
-        auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->lblName(i)->text(); };
-        const int rpm = data.GaugeSel[0], speed = data.GaugeSel[1], battery = 7;
+        auto text = [&](int i) { return modern ? anti->lblValue(i)->text() : classic->face(i).value->text(); };
+        auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->face(i).name->text(); };
+        const int rpm = data.gaugeSelection()[0], speed = data.gaugeSelection()[1], battery = 7;
         QVERIFY(speed != battery && rpm != battery);
-        data.ParamValues[rpm] = 3200;
-        data.ParamValues[speed] = 44;
+        data.values()[rpm] = 3200;
+        data.values()[speed] = 44;
         show();
         QCOMPARE(text(0), QString("3200"));
         // Cell 0 to Battery Voltage (not in the stream), cell 1 to engine speed (in it).
-        data.GaugeSel[0] = std::uint8_t(battery);
-        data.GaugeSel[1] = std::uint8_t(rpm);
+        data.gaugeSelection()[0] = std::uint8_t(battery);
+        data.gaugeSelection()[1] = std::uint8_t(rpm);
         show();
-        QCOMPARE(title(0), data.ParamCatalogue[std::size_t(battery)].Name());
+        QCOMPARE(title(0), data.catalogue()[std::size_t(battery)].Name());
         QCOMPARE(text(0), QString());
-        QCOMPARE(title(1), data.ParamCatalogue[std::size_t(rpm)].Name());
+        QCOMPARE(title(1), data.catalogue()[std::size_t(rpm)].Name());
         QCOMPARE(text(1), QString("3200"));
         if (modern) {
-            QCOMPARE(anti->gauge(0)->scaleMax(), data.ParamCatalogue[std::size_t(battery)].maxVal());
+            QCOMPARE(anti->gauge(0)->scaleMax(), data.catalogue()[std::size_t(battery)].maxVal());
             QVERIFY(!anti->gauge(0)->showsReading());
         } else {
-            QVERIFY(!classic->Line1(0)->isVisible());
-            QCOMPARE(classic->lblMax(0)->text(), QString());
-            QCOMPARE(classic->lblMax(1)->text(), QString("3200"));
+            QVERIFY(!classic->face(0).needle->isVisible());
+            QCOMPARE(classic->face(0).max->text(), QString());
+            QCOMPARE(classic->face(1).max->text(), QString("3200"));
         }
     }
 
@@ -371,9 +371,9 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        GaugeInfo &cell0 = data.ParamCatalogue[data.GaugeSel[0]];
-        const std::int32_t builtIn = data.ParamCatalogue[data.GaugeSel[1]].decPointNum();
-        data.ParamCatalogue[data.GaugeSel[1]].setDecPointNum(300);
+        GaugeInfo &cell0 = data.catalogue()[data.gaugeSelection()[0]];
+        const std::int32_t builtIn = data.catalogue()[data.gaugeSelection()[1]].decPointNum();
+        data.catalogue()[data.gaugeSelection()[1]].setDecPointNum(300);
         cell0.setDecPointNum(1);
         std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr));
         QVERIFY(window);
@@ -414,7 +414,7 @@ private slots:
         const QString name = modern ? "ModernDataDisplay" : "ClassicDataDisplay";
         Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving"});
         QVERIFY(rig.connect());
-        QCOMPARE(shared().Modern, modern);
+        QCOMPARE(shared().modernGauges(), modern);
 
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
@@ -427,10 +427,10 @@ private slots:
             return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->Value()
                           : static_cast<ClassicDataDisplay *>(display)->gauge(cell)->Value();
         };
-        QVERIFY(waitFor([&] { return data.ParamValues[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
+        QVERIFY(waitFor([&] { return data.values()[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
         QCOMPARE(reading(1), 120.0f);
-        QVERIFY(waitFor([&] { return reading(2) == data.ParamValues[data.GaugeSel[2]]; }, 2000));
-        QCOMPARE(display->lblOnOff(0)->text(), data.LampText[display->lampMap()[0]]);
+        QVERIFY(waitFor([&] { return reading(2) == data.values()[data.gaugeSelection()[2]]; }, 2000));
+        QCOMPARE(display->lblOnOff(0)->text(), data.lampTexts()[display->lampMap()[0]]);
         QTest::qWait(600); // some moving readings
         display->grab().save(kPng + (modern ? "data-display-modern.png" : "data-display-classic.png"));
 
@@ -439,25 +439,25 @@ private slots:
         // parameter, with no reading the unit did not send.
         selection::DisplayChoice choice;
         for (int i = 0; i < 12; ++i)
-            choice.gauges[std::size_t(i)] = data.GaugeSel[std::size_t(i)];
+            choice.gauges[std::size_t(i)] = data.gaugeSelection()[std::size_t(i)];
         for (int r = 0; r < 4; ++r)
-            choice.registers[std::size_t(r)] = data.GaugeSel[std::size_t(12 + r)] == 1;
+            choice.registers[std::size_t(r)] = data.gaugeSelection()[std::size_t(12 + r)] == 1;
         choice.gauges[0] = 9;
         choice.gauges[1] = 0;
         QCOMPARE(selection::saveDisplaySelection(choice), selection::SaveResult::Saved);
         auto title = [&](int cell) {
             return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->gaugeTitle()
-                          : static_cast<ClassicDataDisplay *>(display)->lblName(cell)->text();
+                          : static_cast<ClassicDataDisplay *>(display)->face(cell).name->text();
         };
         auto text = [&](int cell) {
             return modern ? static_cast<ModernDataDisplay *>(display)->lblValue(cell)->text()
-                          : static_cast<ClassicDataDisplay *>(display)->lblValue(cell)->text();
+                          : static_cast<ClassicDataDisplay *>(display)->face(cell).value->text();
         };
-        QVERIFY(waitFor([&] { return title(0) == data.ParamCatalogue[9].Name() && title(1) == data.ParamCatalogue[0].Name(); },
+        QVERIFY(waitFor([&] { return title(0) == data.catalogue()[9].Name() && title(1) == data.catalogue()[0].Name(); },
                         5000));
-        QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.ParamValues[0]; }, 5000));
+        QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.values()[0]; }, 5000));
         QCOMPARE(text(0), QString());
-        QVERIFY(std::isnan(data.ParamValues[9]));
+        QVERIFY(std::isnan(data.values()[9]));
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
         feature::registerWindow("EngineLoggingWindow", [](QWidget *) { return nullptr; });

@@ -6,7 +6,7 @@
 #include <memory>
 
 // Time per received block of the longest display frame: twelve two-byte
-// parameters and all four switch registers (FrameLen 28), in a block of the
+// parameters and all four switch registers (the frame length 28), in a block of the
 // stream's receive threshold with the header a few bytes in.
 class DecodeBenchmark : public QObject {
     Q_OBJECT
@@ -37,20 +37,20 @@ void DecodeBenchmark::fullFrame()
     QFETCH(bool, diesel);
     QFETCH(bool, imperial);
     SharedData &d = shared();
-    d.Diesel = diesel;
-    d.mph = imperial;
-    d.fahr = imperial;
-    d.SpeedCorrect = 1.05f;
-    d.TimingCorrection = 2;
+    d.setDiesel(diesel);
+    d.setMph(imperial);
+    d.setFahrenheit(imperial);
+    d.setSpeedCorrection(1.05f);
+    d.setTimingCorrection(2);
     // Every two-byte petrol parameter, some twice, so that each cell reads a word.
     const std::uint8_t cells[12] = {0, 1, 2, 12, 19, 29, 41, 0, 1, 2, 12, 19};
-    std::copy(std::begin(cells), std::end(cells), d.GaugeSel.begin());
+    std::copy(std::begin(cells), std::end(cells), d.gaugeSelection().begin());
     for (int k = 12; k < 16; ++k)
-        d.GaugeSel[std::size_t(k)] = 1;
-    d.FrameLen = 28;
+        d.gaugeSelection()[std::size_t(k)] = 1;
+    d.setFrameLength(28);
     // The stream asked for this selection.
-    d.StreamSel = d.GaugeSel;
-    d.StreamFrameLen = d.FrameLen;
+    d.streamSelection() = d.gaugeSelection();
+    d.setStreamFrameLength(d.frameLength());
 
     QByteArray block = QByteArray::fromHex("5533");
     block += char(0xFF);
@@ -60,8 +60,8 @@ void DecodeBenchmark::fullFrame()
     block.append((28 + 2) * 2 - block.size(), '\0');
 
     decoding::getFullData(block);
-    QVERIFY(d.ParamValues[0] > 0.0f);
-    QVERIFY(!d.LampText[12].isEmpty());
+    QVERIFY(d.values()[0] > 0.0f);
+    QVERIFY(!d.lampTexts()[12].isEmpty());
 
     QBENCHMARK {
         decoding::getFullData(block);
@@ -71,15 +71,15 @@ void DecodeBenchmark::fullFrame()
 void DecodeBenchmark::dashFrame()
 {
     SharedData &d = shared();
-    d.DashSel = {3, 1};
-    d.DashFrameLen = 3;
-    d.StreamDashSel = d.DashSel;
-    d.StreamDashFrameLen = d.DashFrameLen;
+    d.dashSelection() = {3, 1};
+    d.setDashFrameLength(3);
+    d.streamDashSelection() = d.dashSelection();
+    d.setStreamDashFrameLength(d.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
         decoding::getDashData(block);
     }
-    QCOMPARE(d.ParamValues[1], 1.25f);
+    QCOMPARE(d.values()[1], 1.25f);
 }
 
 QTEST_GUILESS_MAIN(DecodeBenchmark)

@@ -32,11 +32,11 @@ void nextBlock(int n)
 {
     SharedData &data = shared();
     for (int i = 0; i < 12; ++i) {
-        const GaugeInfo &entry = data.ParamCatalogue[data.GaugeSel[i]];
+        const GaugeInfo &entry = data.catalogue()[data.gaugeSelection()[i]];
         const double span = double(entry.maxVal()) - entry.minVal();
-        data.ParamValues[data.GaugeSel[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
+        data.values()[data.gaugeSelection()[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
     }
-    for (auto &text : data.LampText)
+    for (auto &text : data.lampTexts())
         text = (n / 10) % 2 ? QStringLiteral("On") : QStringLiteral("Off");
 }
 

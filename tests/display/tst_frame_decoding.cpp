@@ -17,8 +17,8 @@ const QString kUntouched = QStringLiteral("untouched");
 // Marks every value and lamp so that a test sees exactly what a decode wrote.
 void markAll()
 {
-    shared().ParamValues.fill(kUnset);
-    shared().LampText.fill(kUntouched);
+    shared().values().fill(kUnset);
+    shared().lampTexts().fill(kUntouched);
 }
 
 // 0xFF, the length, the data; padded with zeros to the stream's receive threshold.
@@ -34,33 +34,33 @@ QByteArray frame(const QByteArray &data, int thresholdSize = 0)
 void selectOnly(const QList<int> &indices, int frameLen)
 {
     SharedData &d = shared();
-    d.GaugeSel.fill(25);
+    d.gaugeSelection().fill(25);
     for (int k = 12; k < 16; ++k)
-        d.GaugeSel[std::size_t(k)] = 0;
+        d.gaugeSelection()[std::size_t(k)] = 0;
     for (int i = 0; i < indices.size(); ++i)
-        d.GaugeSel[std::size_t(i)] = std::uint8_t(indices[i]);
-    d.FrameLen = std::uint8_t(frameLen);
+        d.gaugeSelection()[std::size_t(i)] = std::uint8_t(indices[i]);
+    d.setFrameLength(std::uint8_t(frameLen));
 }
 
 // A stream started on the selection as it stands: its frames are read with that.
 bool decodeFull(const QByteArray &block)
 {
     SharedData &d = shared();
-    d.StreamSel = d.GaugeSel;
-    d.StreamFrameLen = d.FrameLen;
+    d.streamSelection() = d.gaugeSelection();
+    d.setStreamFrameLength(d.frameLength());
     return decoding::getFullData(block);
 }
 
 void decodeDash(const QByteArray &block)
 {
     SharedData &d = shared();
-    d.StreamDashSel = d.DashSel;
-    d.StreamDashFrameLen = d.DashFrameLen;
+    d.streamDashSelection() = d.dashSelection();
+    d.setStreamDashFrameLength(d.dashFrameLength());
     decoding::getDashData(block);
 }
 
-float value(int i) { return shared().ParamValues[std::size_t(i)]; }
-QString lamp(int j) { return shared().LampText[std::size_t(j)]; }
+float value(int i) { return shared().values()[std::size_t(i)]; }
+QString lamp(int j) { return shared().lampTexts()[std::size_t(j)]; }
 
 // The default petrol display frame: 18 data bytes.
 const QByteArray kDefaultData = QByteArray::fromHex("00401E8C9B6400C8641900FA3233118201 80");
@@ -114,7 +114,7 @@ void FrameDecodingTest::init()
     env_ = std::make_unique<TestEnv>();
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     getSetup();
-    QCOMPARE(int(shared().FrameLen), 18);
+    QCOMPARE(int(shared().frameLength()), 18);
     markAll();
 }
 
@@ -127,9 +127,9 @@ void FrameDecodingTest::defaultFrame_data()
 
     QTest::newRow("header at 0") << QByteArray() << true;
     QTest::newRow("after one byte") << QByteArray(1, '\x55') << true;
-    QTest::newRow("after FrameLen + 2 bytes") << QByteArray(20, '\x55') << true;
+    QTest::newRow("after the frame length + 2 bytes") << QByteArray(20, '\x55') << true;
     QTest::newRow("0xFF not followed by the length") << QByteArray::fromHex("FF11FF13FF") << true;
-    QTest::newRow("after FrameLen + 3 bytes") << QByteArray(21, '\x55') << false;
+    QTest::newRow("after the frame length + 3 bytes") << QByteArray(21, '\x55') << false;
 }
 
 void FrameDecodingTest::defaultFrame()
@@ -168,7 +168,7 @@ void FrameDecodingTest::defaultFrame()
 
 void FrameDecodingTest::strayHeaderIsSkipped()
 {
-    // A data byte 0xFF followed by a byte equal to FrameLen, ahead of the real
+    // A data byte 0xFF followed by a byte equal to the frame length, ahead of the real
     // header: the next header lies a frame after the real one, not after it.
     decodeFull(QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
     QCOMPARE(value(0), 800.0f);
@@ -248,11 +248,11 @@ void FrameDecodingTest::singleValue()
     QFETCH(int, timingCorrection);
     QFETCH(float, expected);
     SharedData &d = shared();
-    d.Diesel = diesel;
-    d.mph = mph;
-    d.fahr = fahr;
-    d.SpeedCorrect = speedCorrect;
-    d.TimingCorrection = std::int16_t(timingCorrection);
+    d.setDiesel(diesel);
+    d.setMph(mph);
+    d.setFahrenheit(fahr);
+    d.setSpeedCorrection(speedCorrect);
+    d.setTimingCorrection(std::int16_t(timingCorrection));
     // The byte after the value belongs to the next cell: it shows that the value used only its own bytes.
     selectOnly({index, 35}, int(bytes.size()) + 1);
 
@@ -264,7 +264,7 @@ void FrameDecodingTest::singleValue()
 
 void FrameDecodingTest::dieselInjectorTakesOneByte()
 {
-    shared().Diesel = true;
+    shared().setDiesel(true);
     selectOnly({12, 7}, 2);
     decodeFull(frame(QByteArray::fromHex("649B"), 8));
     QCOMPARE(value(12), 2.0f);
@@ -275,8 +275,8 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
 {
     // Duty cycle in cell 0, RPM and injector after it: this frame's values, not those stored before.
     selectOnly({20, 0, 12}, 4);
-    shared().ParamValues[0] = 1200.0f;
-    shared().ParamValues[12] = 3.0f;
+    shared().values()[0] = 1200.0f;
+    shared().values()[12] = 3.0f;
     const QByteArray block = frame(QByteArray::fromHex("004000C8"), 12);
 
     decodeFull(block);
@@ -291,7 +291,7 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
 void FrameDecodingTest::dutyCycleRightHand()
 {
     selectOnly({0, 19, 21, 20}, 4);
-    shared().ParamValues[12] = 0.0f;
+    shared().values()[12] = 0.0f;
     decodeFull(frame(QByteArray::fromHex("006001F4"), 12));
     QCOMPARE(value(21), 5.0f);
     // Its injector is not streamed: no reading, not a product with the 0 stored before.
@@ -312,9 +312,9 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
     QFETCH(QList<int>, cells);
     QFETCH(QByteArray, data);
     // Values another window or an earlier frame left behind are not this frame's reading.
-    shared().ParamValues[0] = 4838.0f;
-    shared().ParamValues[12] = 2.5f;
-    shared().ParamValues[19] = 2.5f;
+    shared().values()[0] = 4838.0f;
+    shared().values()[12] = 2.5f;
+    shared().values()[19] = 2.5f;
     selectOnly(cells, int(data.size()));
     QVERIFY(decodeFull(frame(data, 2 * (int(data.size()) + 2))));
     const int duty = cells.contains(21) ? 21 : 20;
@@ -328,8 +328,8 @@ void FrameDecodingTest::wideBandCopied()
     // Nothing from the wide-band link yet: no ratio, rather than a number that was never read.
     QVERIFY(std::isnan(value(24)));
     QCOMPARE(value(3), 90.0f);
-    shared().WBo2Values[0] = 14.7f;
-    shared().WBo2Current = true;
+    shared().wideBandValues()[0] = 14.7f;
+    shared().setWideBandCurrent(true);
     decodeFull(frame(QByteArray::fromHex("8C"), 6));
     QCOMPARE(value(24), 14.7f);
 }
@@ -377,9 +377,9 @@ void FrameDecodingTest::lamps()
     QFETCH(bool, diesel);
     QFETCH(int, firstLamp);
     QFETCH(QStringList, texts);
-    shared().Diesel = diesel;
+    shared().setDiesel(diesel);
     selectOnly({}, 1);
-    shared().GaugeSel[std::size_t(12 + reg)] = 1;
+    shared().gaugeSelection()[std::size_t(12 + reg)] = 1;
 
     decodeFull(frame(QByteArray(1, char(byte)), 6));
 
@@ -393,9 +393,9 @@ void FrameDecodingTest::untickedRegisterKeepsLamps()
 {
     // 0x1E and 0x21 only: their bytes follow each other, the other lamps stay.
     selectOnly({}, 2);
-    shared().GaugeSel[13] = 1;
-    shared().GaugeSel[14] = 2; // only 1 counts as ticked
-    shared().GaugeSel[15] = 1;
+    shared().gaugeSelection()[13] = 1;
+    shared().gaugeSelection()[14] = 2; // only 1 counts as ticked
+    shared().gaugeSelection()[15] = 1;
     decodeFull(frame(QByteArray::fromHex("0280"), 8));
     QCOMPARE(lamp(8), QStringLiteral("High"));
     QCOMPARE(lamp(12), QStringLiteral("Lean"));
@@ -432,7 +432,7 @@ void FrameDecodingTest::shortBlock()
 void FrameDecodingTest::selectionBeyondCatalogueEndsDecode()
 {
     selectOnly({3, 42, 7}, 3);
-    shared().GaugeSel[12] = 1;
+    shared().gaugeSelection()[12] = 1;
     decodeFull(frame(QByteArray::fromHex("8C9B11"), 10));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(7), kUnset);
@@ -444,20 +444,20 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     // The stream asked for the default cells; then cell 0 becomes Battery and cell 1 Water
     // Temperature in the settings. The stream's frames still carry RPM and speed first.
     SharedData &d = shared();
-    d.StreamSel = d.GaugeSel;
-    d.StreamFrameLen = d.FrameLen;
-    d.GaugeSel[0] = 7;
-    d.GaugeSel[1] = 3;
-    d.FrameLen = 16;
+    d.streamSelection() = d.gaugeSelection();
+    d.setStreamFrameLength(d.frameLength());
+    d.gaugeSelection()[0] = 7;
+    d.gaugeSelection()[1] = 3;
+    d.setFrameLength(16);
     decoding::getFullData(frame(kDefaultData, 40));
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
 
-    d.StreamDashSel = {7, 3};
-    d.StreamDashFrameLen = 2;
-    d.DashSel = {0, 12};
-    d.DashFrameLen = 4;
+    d.streamDashSelection() = {7, 3};
+    d.setStreamDashFrameLength(2);
+    d.dashSelection() = {0, 12};
+    d.setDashFrameLength(4);
     markAll();
     decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14));
     QCOMPARE(value(0), 1000.0f);
@@ -506,10 +506,10 @@ void FrameDecodingTest::dashboard()
     QFETCH(QList<int>, entries);
     QFETCH(QList<float>, values);
     SharedData &d = shared();
-    d.DashSel = {std::uint8_t(gauges[0]), std::uint8_t(gauges[1])};
-    d.DashFrameLen = std::uint8_t(dashFrameLen);
-    d.Diesel = diesel;
-    d.mph = mph;
+    d.dashSelection() = {std::uint8_t(gauges[0]), std::uint8_t(gauges[1])};
+    d.setDashFrameLength(std::uint8_t(dashFrameLen));
+    d.setDiesel(diesel);
+    d.setMph(mph);
 
     decodeDash(frame(data, 2 * (dashFrameLen + 5)));
 
@@ -532,7 +532,7 @@ void FrameDecodingTest::dashboardHeaderWindow()
 {
     QFETCH(int, position);
     QFETCH(bool, found);
-    QCOMPARE(int(shared().DashFrameLen), 3);
+    QCOMPARE(int(shared().dashFrameLength()), 3);
     decodeDash(QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
     QCOMPARE(value(0), found ? 1000.0f : kUnset);
     QCOMPARE(value(6), found ? 80.0f : kUnset);
@@ -541,11 +541,11 @@ void FrameDecodingTest::dashboardHeaderWindow()
 void FrameDecodingTest::dashboardComputedGauges()
 {
     SharedData &d = shared();
-    d.DashSel = {20, 24};
-    d.DashFrameLen = 0;
-    d.ParamValues[12] = 2.5f;
-    d.WBo2Values[0] = 14.7f;
-    d.WBo2Current = true;
+    d.dashSelection() = {20, 24};
+    d.setDashFrameLength(0);
+    d.values()[12] = 2.5f;
+    d.wideBandValues()[0] = 14.7f;
+    d.setWideBandCurrent(true);
     decodeDash(frame(QByteArray::fromHex("006028"), 10));
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
@@ -561,7 +561,7 @@ void FrameDecodingTest::dashboardShortBlock()
     QCOMPARE(value(6), kUnset);
 
     markAll();
-    shared().DashSel[0] = 42;
+    shared().dashSelection()[0] = 42;
     decodeDash(frame(QByteArray::fromHex("005028005028"), 16));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), 80.0f);
@@ -592,9 +592,9 @@ void FrameDecodingTest::trip()
     QFETCH(float, speedCorrect);
     QFETCH(QByteArray, data);
     QFETCH(QList<float>, values);
-    shared().mph = mph;
-    shared().Diesel = diesel;
-    shared().SpeedCorrect = speedCorrect;
+    shared().setMph(mph);
+    shared().setDiesel(diesel);
+    shared().setSpeedCorrection(speedCorrect);
 
     decoding::getTripData(frame(data, 14));
 

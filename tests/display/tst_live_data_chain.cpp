@@ -7,6 +7,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -54,25 +55,11 @@ public:
     QStringList refused;
 };
 
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    FakeHost host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
-    LiveDataStates live{link, view, host};
+struct Rig : LinkRig {
+    FakeHost windows;
+    LiveDataStates live{link, view, windows};
 };
 
-void connectEngine(Rig &rig)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-    rig.connect.connectEngine();
-    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
-}
 
 } // namespace
 
@@ -87,24 +74,24 @@ private slots:
                       "--value", "0B=1E", "--value", "13=05"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 40); // (18 + 2) x 2
-        QCOMPARE(rig.host.opened, QStringList{"ClassicDataDisplay"});
+        QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
-        FakeDisplay *display = rig.host.window("ClassicDataDisplay");
+        FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 3; }, 3000));
-        QCOMPARE(shared().ParamValues[0], 800.0f); // 0x0040 x 12.5 rpm
-        QCOMPARE(shared().ParamValues[6], 60.0f);  // 0x1E x 2 km/h
-        QCOMPARE(shared().LampText[4], QString("On"));  // bit 0 of 0x13: closed throttle
-        QCOMPARE(shared().LampText[0], QString("Off")); // bit 4 of 0x13: air con
+        QCOMPARE(shared().values()[0], 800.0f); // 0x0040 x 12.5 rpm
+        QCOMPARE(shared().values()[6], 60.0f);  // 0x1E x 2 km/h
+        QCOMPARE(shared().lampTexts()[4], QString("On"));  // bit 0 of 0x13: closed throttle
+        QCOMPARE(shared().lampTexts()[0], QString("Off")); // bit 4 of 0x13: air con
 
         // The preference changes while the display runs: blocks still go to the window the chain opened.
-        shared().Modern = true;
+        shared().setModernGauges(true);
         const int before = display->shown;
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
-        QVERIFY(!rig.host.window("ModernDataDisplay"));
+        QVERIFY(!rig.windows.window("ModernDataDisplay"));
 
         // Closing the window: 0x30 with the idle entry state leads back to the idle stream.
         rig.view.ecu = kNoPartNumber;
@@ -119,13 +106,13 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         settings::write("Dashboard", "Gauge1", "6");
         getSetup();
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
-        QVERIFY(waitFor([&] { return rig.host.window("ClassicDashboard")->dashShown >= 2; }, 3000));
+        QVERIFY(waitFor([&] { return rig.windows.window("ClassicDashboard")->dashShown >= 2; }, 3000));
     }
 
     // The logging states write a record for a whole frame only, never for a block without one.
@@ -159,12 +146,12 @@ private slots:
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels));
         getSetup();
-        QCOMPARE(int(shared().FrameLen), 18);
+        QCOMPARE(int(shared().frameLength()), 18);
         // The stream asked for the selection as it stands.
-        shared().StreamSel = shared().GaugeSel;
-        shared().StreamFrameLen = shared().FrameLen;
+        shared().streamSelection() = shared().gaugeSelection();
+        shared().setStreamFrameLength(shared().frameLength());
         Rig rig;
-        FakeDisplay *log = static_cast<FakeDisplay *>(rig.host.showWindow("EngineLoggingWindow"));
+        FakeDisplay *log = static_cast<FakeDisplay *>(rig.windows.showWindow("EngineLoggingWindow"));
         rig.link.dispatcher().dispatch(state, block);
         QCOMPARE(log->logged, records);
     }
@@ -176,8 +163,8 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        rig.host.refused << "ClassicDataDisplay";
-        connectEngine(rig);
+        rig.windows.refused << "ClassicDataDisplay";
+        QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));

@@ -37,7 +37,7 @@ void buildCatalogue()
 // A catalogue entry with its alert on from the middle of its scale; returns the scale's top.
 float alertFromMiddle(int entry)
 {
-    GaugeInfo &info = shared().ParamCatalogue[std::size_t(entry)];
+    GaugeInfo &info = shared().catalogue()[std::size_t(entry)];
     info.setVAlert(true);
     info.setWarnVal(info.minVal() + (info.maxVal() - info.minVal()) / 2);
     return float(info.maxVal());
@@ -59,22 +59,22 @@ struct AlertWindow {
 
 AlertWindow dataDisplay()
 {
-    const int entry = shared().GaugeSel[0];
+    const int entry = shared().gaugeSelection()[0];
     const float top = alertFromMiddle(entry);
     auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr));
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
-    shared().ParamValues[std::size_t(entry)] = top;
+    shared().values()[std::size_t(entry)] = top;
     w->setDataDisplay();
     return a;
 }
 
 AlertWindow dashboard()
 {
-    const int entry = shared().DashSel[0];
+    const int entry = shared().dashSelection()[0];
     const float top = alertFromMiddle(entry);
     auto *w = new ModernDashboard;
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(0); }, w->picGauge(0)};
-    shared().ParamValues[std::size_t(entry)] = top;
+    shared().values()[std::size_t(entry)] = top;
     w->setDashDisplay();
     return a;
 }
@@ -84,8 +84,8 @@ AlertWindow wideBand()
     const float top = alertFromMiddle(kWbo2Entry);
     auto *w = new ModernWideBandWindow;
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(); }, w->picGauge()};
-    shared().WBo2Values[0] = top;
-    shared().WBo2Current = true; // a reading, not a status
+    shared().wideBandValues()[0] = top;
+    shared().setWideBandCurrent(true); // a reading, not a status
     w->WBO2show();
     return a;
 }
@@ -93,11 +93,11 @@ AlertWindow wideBand()
 // A log of one catalogue column at the top of its scale; record 1 shows once loaded.
 AlertWindow replayWindow(const QString &folder)
 {
-    const int entry = shared().GaugeSel[0];
+    const int entry = shared().gaugeSelection()[0];
     const float top = alertFromMiddle(entry);
     const QString path = folder + QStringLiteral("/alert.log");
     datalog::DataLogFile file;
-    if (!file.create(path, datalog::headerLine({shared().ParamCatalogue[std::size_t(entry)].Name()})))
+    if (!file.create(path, datalog::headerLine({shared().catalogue()[std::size_t(entry)].Name()})))
         return {};
     for (int r = 0; r < 3; ++r)
         file.writeRecord(datalog::recordLine(std::uint64_t(r) * 63, {datalog::valueText(top)}));

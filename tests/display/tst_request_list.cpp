@@ -19,9 +19,9 @@ QByteArray list(const std::vector<std::uint8_t> &regs)
 
 void markAllSupported()
 {
-    for (GaugeInfo &g : shared().ParamCatalogue)
+    for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(true);
-    for (RegInfo &bit : shared().RegBits)
+    for (RegInfo &bit : shared().registerBits())
         bit.isValid = true;
 }
 
@@ -90,22 +90,22 @@ void RequestListTest::displayList()
     QFETCH(QByteArray, expected);
     for (int i = 0; i < settingKeys.size(); ++i)
         settings::write("Setup", settingKeys[i], settingValues[i]);
-    shared().Diesel = diesel;
+    shared().setDiesel(diesel);
     getSetup();
-    shared().ReqRegs = {0xAA};
+    shared().requestList() = {0xAA};
 
     QVERIFY(requests::iniFullData(*link_));
-    QCOMPARE(int(shared().FrameLen), int(expected.size()));
-    QCOMPARE(list(shared().ReqRegs).toHex(' '), expected.toHex(' '));
+    QCOMPARE(int(shared().frameLength()), int(expected.size()));
+    QCOMPARE(list(shared().requestList()).toHex(' '), expected.toHex(' '));
 }
 
 void RequestListTest::flagTwoIsOff()
 {
     getSetup();
-    shared().GaugeSel[13] = 2;
-    shared().FrameLen = 17;
+    shared().gaugeSelection()[13] = 2;
+    shared().setFrameLength(17);
     QVERIFY(requests::iniFullData(*link_));
-    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
+    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
 }
 
 void RequestListTest::refusedList_data()
@@ -116,7 +116,7 @@ void RequestListTest::refusedList_data()
 
     const QList<int> computed(12, 20);
     QTest::newRow("only computed cells, no switches") << computed << QList<int>{0, 0, 0, 0} << 0;
-    QTest::newRow("FrameLen from another selection")
+    QTest::newRow("frame length from another selection")
         << QList<int>{0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14} << QList<int>{1, 1, 1, 1} << 16;
     QTest::newRow("cell beyond the catalogue")
         << QList<int>{0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 42} << QList<int>{1, 1, 1, 1} << 17;
@@ -131,14 +131,14 @@ void RequestListTest::refusedList()
     getSetup();
     SharedData &d = shared();
     for (int i = 0; i < 12; ++i)
-        d.GaugeSel[std::size_t(i)] = std::uint8_t(cells[i]);
+        d.gaugeSelection()[std::size_t(i)] = std::uint8_t(cells[i]);
     for (int k = 0; k < 4; ++k)
-        d.GaugeSel[std::size_t(12 + k)] = std::uint8_t(flags[k]);
-    d.FrameLen = std::uint8_t(frameLen);
-    d.ReqRegs = {0x00, 0x01};
+        d.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+    d.setFrameLength(std::uint8_t(frameLen));
+    d.requestList() = {0x00, 0x01};
 
     QVERIFY(!requests::iniFullData(*link_));
-    QVERIFY(d.ReqRegs.empty());
+    QVERIFY(d.requestList().empty());
 }
 
 void RequestListTest::gaugesValid_data()
@@ -171,11 +171,11 @@ void RequestListTest::gaugesValid()
     markAllSupported();
     SharedData &d = shared();
     if (invalidEntry >= 0)
-        d.ParamCatalogue[std::size_t(invalidEntry)].setIsValid(false);
+        d.catalogue()[std::size_t(invalidEntry)].setIsValid(false);
     for (int bit : invalidBits)
-        d.RegBits[std::size_t(bit)].isValid = false;
+        d.registerBits()[std::size_t(bit)].isValid = false;
     for (int k = 0; k < 4; ++k)
-        d.GaugeSel[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+        d.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
 
     QCOMPARE(requests::checkGaugesValid(), expected);
 }
@@ -183,21 +183,21 @@ void RequestListTest::gaugesValid()
 void RequestListTest::dashList()
 {
     getSetup();
-    QCOMPARE(int(shared().DashFrameLen), 3);
+    QCOMPARE(int(shared().dashFrameLength()), 3);
     QVERIFY(requests::buildDashList());
-    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
+    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
 
     // Two computed gauges: only engine and road speed are requested.
     settings::write("Dashboard", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "24");
     getSetup();
-    QCOMPARE(int(shared().DashFrameLen), 0);
+    QCOMPARE(int(shared().dashFrameLength()), 0);
     QVERIFY(requests::buildDashList());
-    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
+    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
 
-    shared().DashSel[1] = 42;
+    shared().dashSelection()[1] = 42;
     QVERIFY(!requests::buildDashList());
-    QVERIFY(shared().ReqRegs.empty());
+    QVERIFY(shared().requestList().empty());
 }
 
 void RequestListTest::dashValid()
@@ -205,17 +205,17 @@ void RequestListTest::dashValid()
     getSetup();
     markAllSupported();
     QVERIFY(requests::checkDashValid());
-    shared().ParamCatalogue[6].setIsValid(false);
+    shared().catalogue()[6].setIsValid(false);
     QVERIFY(!requests::checkDashValid());
-    shared().ParamCatalogue[6].setIsValid(true);
-    shared().DashSel[0] = 42;
+    shared().catalogue()[6].setIsValid(true);
+    shared().dashSelection()[0] = 42;
     QVERIFY(!requests::checkDashValid());
 }
 
 void RequestListTest::tripList()
 {
     requests::buildTripList();
-    QCOMPARE(list(shared().ReqRegs).toHex(' '), QByteArray::fromHex("000114150B").toHex(' '));
+    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("000114150B").toHex(' '));
 }
 
 void RequestListTest::nothingLoggedWhileLogClosed()

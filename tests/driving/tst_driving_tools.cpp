@@ -16,6 +16,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -46,12 +47,7 @@ struct ManualTick {
     ~ManualTick() { tick::setSource({}); }
 };
 
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     DrivingStates driving{link, view, host};
     Rig()
     {
@@ -77,16 +73,6 @@ void writeTripSettings(const QString &cylinder = "1", const QString &usGallon = 
     settings::write("Trip", "Fuel", "0");
 }
 
-void connectEngine(Rig &rig)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-    rig.connect.connectEngine();
-    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
-}
 
 } // namespace
 
@@ -671,7 +657,7 @@ private slots:
                                                  qRound(0.8 * 1335 / 15)));
         QCOMPARE(w->Label1(3)->text(), QString("30"));
 
-        auto &v = shared().ParamValues;
+        auto &v = shared().values();
         v[0] = 3000;
         v[6] = 100;
         v[12] = 2.5f;
@@ -694,7 +680,7 @@ private slots:
         w->btnReset()->click();
         QCOMPARE(w->lblDistance()->text(), QString("12.4"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
-        shared().mph = true;
+        shared().setMph(true);
         v[6] = 0; // slowing to a stop: standing, miles show what km/h shows, no stale figure
         clock.now = 17000;
         w->setTripDisplay();
@@ -746,7 +732,7 @@ private slots:
         // The clock is held by hand here: wait on the real one.
         QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, testwait::limitMs()));
         QVERIFY(env.messages->messages[0].text.contains("could not be read"));
-        auto &v = shared().ParamValues;
+        auto &v = shared().values();
         v[0] = 3000;
         v[6] = 100;
         v[12] = 2.5f;
@@ -824,20 +810,20 @@ private slots:
         QCOMPARE(rig.link.port().readThreshold(), 6);
         const int progress = rig.link.progress();
         rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01 32 FF 01"));
-        QCOMPARE(shared().ParamValues[6], 100.0f);
+        QCOMPARE(shared().values()[6], 100.0f);
         QVERIFY(rig.link.progress() != progress);
         rig.trial()->close();
         QCOMPARE(rig.link.state(), EcuLink::kIdleEntry);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.trial(), testwait::limitMs()); // the manual clock stands: waits by the test's own timer
 
-        shared().ReqRegs = {0x00, 0x01, 0x14, 0x15, 0x0B};
+        shared().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B};
         rig.feed(DrivingStates::kTripEntry, hex("CF"));
         QCOMPARE(rig.link.state(), DrivingStates::kTripCommand);
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(int(rig.link.listIndex()), k);
             rig.feed(DrivingStates::kTripCommand, hex("A5"));
             QCOMPARE(rig.link.state(), DrivingStates::kTripEcho);
-            rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().ReqRegs[std::size_t(k)])));
+            rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().requestList()[std::size_t(k)])));
         }
         QCOMPARE(rig.link.state(), DrivingStates::kTripStream);
         QCOMPARE(rig.link.port().readThreshold(), 14);
@@ -845,7 +831,7 @@ private slots:
         QVERIFY(w);
         clock.now = 1000;
         rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05 00 F0 00 FA 32 FF 05"));
-        QCOMPARE(shared().ParamValues[0], 3000.0f);
+        QCOMPARE(shared().values()[0], 3000.0f);
         const double before = w->trip().totalDistance;
         clock.now = 2000;
         rig.feed(DrivingStates::kTripStream, hex("00 00 00")); // no frame: a sample all the same
@@ -877,7 +863,7 @@ private slots:
         auto beeps = std::make_shared<CountingBeeper>();
         beeper::install(beeps);
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
 
         // Speed trial: 0-60 and 0-100 from a standstill.
         QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));

@@ -130,14 +130,14 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
         QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QCOMPARE(shared().wideBandValues()[9], 0.f);
         QCOMPARE(rig.lambdaInput(), 0);
 
-        shared().Modern = false;
+        shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
-        shared().Modern = true;
+        shared().setModernGauges(true);
         rig.layout.button(Button::AFR)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("13.23"); }));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::green));
         QVERIFY(waitFor([&] {
-            return qAbs(lastPoint(classic->Graph1()) - 13.23) < 1e-4 && qAbs(lastPoint(modern->Graph1()) - 13.23) < 1e-4;
+            return qAbs(lastPoint(classic->ratioGraph()) - 13.23) < 1e-4 && qAbs(lastPoint(modern->ratioGraph()) - 13.23) < 1e-4;
         }));
         QCOMPARE(classic->lblValue()->text(), QString("13.23"));
         QCOMPARE(modern->gauge().Value(), 13.23f);
@@ -161,25 +161,25 @@ private slots:
         for (const Step &s : {Step{"warmup 15.6", 9, "WARMUP"}, Step{"error 2", 11, "ERROR"},
                               Step{"state need-cal", 8, "RQCALIB"}, Step{"state calibrating", 7, "INCALIB"}}) {
             QVERIFY(sim.command(s.command));
-            QVERIFY2(waitFor([&] { return shared().WBo2Values[9] == s.status; }), s.command);
-            QVERIFY(waitFor([&] { return classic->lblwPID()->text() == s.text && modern->lblwPID()->text() == s.text; }));
-            QVERIFY(!classic->lblwPID()->isHidden());
-            QVERIFY(!modern->lblwPID()->isHidden());
-            QVERIFY(!classic->lblWlable()->isHidden());
-            QVERIFY(!modern->lblWlable()->isHidden());
+            QVERIFY2(waitFor([&] { return shared().wideBandValues()[9] == s.status; }), s.command);
+            QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == s.text && modern->status().controllerStatus()->text() == s.text; }));
+            QVERIFY(!classic->status().controllerStatus()->isHidden());
+            QVERIFY(!modern->status().controllerStatus()->isHidden());
+            QVERIFY(!classic->status().controllerHeading()->isHidden());
+            QVERIFY(!modern->status().controllerHeading()->isHidden());
             QCOMPARE(rig.afr(), QString("--.--"));
-            QVERIFY(!shared().WBo2Current);
+            QVERIFY(!shared().wideBandCurrent());
             // The gauge shows no ratio beside the status, not the last one.
             QCOMPARE(classic->lblValue()->text(), QString("--.--"));
-            QVERIFY(qAbs(lastPoint(classic->Graph1()) - 13.23) < 1e-4);
+            QVERIFY(qAbs(lastPoint(classic->ratioGraph()) - 13.23) < 1e-4);
         }
         // The free-air O2 level is the status "O2", no ratio of 20.9.
         QVERIFY(sim.command("o2 20.9"));
-        QVERIFY(waitFor([&] { return shared().WBo2Values[9] == 6.f; }));
-        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "O2" && modern->lblwPID()->text() == "O2"; }));
+        QVERIFY(waitFor([&] { return shared().wideBandValues()[9] == 6.f; }));
+        QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "O2" && modern->status().controllerStatus()->text() == "O2"; }));
         QCOMPARE(rig.afr(), QString("--.--"));
         QCOMPARE(classic->lblValue()->text(), QString("--.--"));
-        QVERIFY(!shared().WBo2Current);
+        QVERIFY(!shared().wideBandCurrent());
 
         // A byte lost on the line costs one packet, never a wrong reading.
         QVERIFY(sim.command("lambda 1.0"));
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(rig.afr(), QString("--.--"));
         QVERIFY(waitFor([&] { return rig.afrIs("17.64"); }, 5000));
         QCOMPARE(rig.lambdaInput(), 0);
-        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QCOMPARE(shared().wideBandValues()[9], 0.f);
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("14.44"); }, 5000));
         QCOMPARE(rig.control.inputCount(), 9);
         QCOMPARE(rig.lambdaInput(), 8);
-        QCOMPARE(shared().WBo2Values[9], 0.f);
+        QCOMPARE(shared().wideBandValues()[9], 0.f);
     }
 
     // The LM-1's own stream, without a header.
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("13.23"); }, 5000));
         QCOMPARE(rig.control.inputCount(), 6);
         QVERIFY(sim.command("warmup 10"));
-        QVERIFY(waitFor([&] { return shared().WBo2Values[9] == 9.f; }));
+        QVERIFY(waitFor([&] { return shared().wideBandValues()[9] == 9.f; }));
     }
 
     void connectFailures_data()
@@ -372,16 +372,16 @@ private slots:
         rig.window.show();
         rig.connectTo(sim);
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 5000));
-        shared().Modern = false;
+        shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
-        shared().Modern = true;
+        shared().setModernGauges(true);
         rig.layout.button(Button::AFR)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(classic && modern);
-        QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 60; }, 15000));
+        QVERIFY(waitFor([&] { return modern->ratioGraph()->datasets().item(1)->points().count() >= 60; }, 15000));
         QVERIFY(sim.command("warmup 15.6"));
-        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "WARMUP" && modern->lblwPID()->text() == "WARMUP"; }));
+        QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "WARMUP" && modern->status().controllerStatus()->text() == "WARMUP"; }));
         savePng(classic, "innovate_classic.png");
         savePng(modern, "innovate_modern.png");
     }

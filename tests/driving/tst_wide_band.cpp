@@ -508,18 +508,18 @@ private slots:
         mts.raiseConnectResult(0);
         QCOMPARE(link.innovate().mtsChannel, 3);
         mts.raiseSampleReady();
-        QCOMPARE(shared().WBo2Values[0], 14.7f);
+        QCOMPARE(shared().wideBandValues()[0], 14.7f);
         mts.inputs.resize(2);
         mts.input = -1;
         const int refreshes = view.refreshes;
         mts.raiseSampleReady();
         QCOMPARE(mts.input, -1); // no input selected
-        QCOMPARE(shared().WBo2Values[9], 15.f);
-        QCOMPARE(shared().WBo2Values[0], 14.7f);
+        QCOMPARE(shared().wideBandValues()[9], 15.f);
+        QCOMPARE(shared().wideBandValues()[0], 14.7f);
         QCOMPARE(view.refreshes, refreshes); // no new ratio for the gauge or the chart
         QCOMPARE(view.statusRefreshes, 1);
         QCOMPARE(view.afr, QString("--.--"));
-        QVERIFY(!shared().WBo2Current);
+        QVERIFY(!shared().wideBandCurrent());
     }
 
     void innovateSamples_data()
@@ -552,17 +552,17 @@ private slots:
         FakeControl mts;
         FakeView view;
         WideBandLink link(view, mts);
-        shared().WBo2Values[0] = 9;
-        shared().WBo2Values[9] = 99;
-        shared().WBo2Values[10] = 36;
+        shared().wideBandValues()[0] = 9;
+        shared().wideBandValues()[9] = 99;
+        shared().wideBandValues()[10] = 36;
         mts.inputs = {FakeControl::Input{type, function, sample, 14.7f}};
         view.afr = QStringLiteral("old");
         const int progressBefore = view.progress;
         mts.raiseSampleReady();
-        QTEST(shared().WBo2Values[0], "cell0");
+        QTEST(shared().wideBandValues()[0], "cell0");
         QFETCH(int, cell9);
-        QCOMPARE(int(shared().WBo2Values[9]), cell9);
-        QCOMPARE(shared().WBo2Values[10], 36.f); // never written by this link
+        QCOMPARE(int(shared().wideBandValues()[9]), cell9);
+        QCOMPARE(shared().wideBandValues()[10], 36.f); // never written by this link
         QTEST(view.afr, "caption");
         QTEST(int(view.fore), "colour");
         QCOMPARE(view.afrEnabled, cell9 == 0);
@@ -570,7 +570,7 @@ private slots:
         QCOMPARE(view.refreshes, cell9 == 0 ? 1 : 0);
         QCOMPARE(view.statusRefreshes, cell9 == 0 || cell9 == 99 ? 0 : 1);
         if (cell9 != 99)
-            QCOMPARE(shared().WBo2Current, cell9 == 0);
+            QCOMPARE(shared().wideBandCurrent(), cell9 == 0);
         QCOMPARE(view.progress, progressBefore + 5);
     }
 
@@ -633,7 +633,7 @@ private slots:
         QCOMPARE(pty.commands, (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
-        QCOMPARE(shared().WBo2Values[0], 14.70f);
+        QCOMPARE(shared().wideBandValues()[0], 14.70f);
         QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::Window), QColor(Qt::black));
@@ -644,8 +644,8 @@ private slots:
         pty.heater = 36;
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "05.84"; }));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::green));
-        QVERIFY(waitFor([&] { return shared().WBo2Values[10] == 36.f; }));
-        QCOMPARE(shared().WBo2Values[9], 33.f);
+        QVERIFY(waitFor([&] { return shared().wideBandValues()[10] == 36.f; }));
+        QCOMPARE(shared().wideBandValues()[9], 33.f);
 
         // A wrong lambda word changes nothing but still steps the bar.
         pty.lambdaWord = 0x8000;
@@ -692,7 +692,7 @@ private slots:
                  qPrintable(QString("state %1, sent %2").arg(link.wideBandState).arg(sim.commands().join(','))));
         QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
-        shared().Modern = false;
+        shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
@@ -701,29 +701,29 @@ private slots:
         QSet<float> values;
         const auto watch = [&] {
             shown << rig.layout.lblAFR()->text();
-            values << shared().WBo2Values[0];
-            return classic->Graph1()->datasets().item(1)->points().count() >= 80;
+            values << shared().wideBandValues()[0];
+            return classic->ratioGraph()->datasets().item(1)->points().count() >= 80;
         };
         QVERIFY(waitFor(watch, 15000));
         QCOMPARE(shown, QSet<QString>{"14.70"});
         QCOMPARE(values, QSet<float>{14.70f});
-        for (const auto &point : classic->Graph1()->datasets().item(1)->points())
+        for (const auto &point : classic->ratioGraph()->datasets().item(1)->points())
             QCOMPARE(point->value(), double(14.70f));
         QCOMPARE(classic->lblValue()->text(), QString("14.70"));
-        QCOMPARE(classic->lblwPID()->text(), QString("Wideband Sense"));
+        QCOMPARE(classic->status().controllerStatus()->text(), QString("Wideband Sense"));
 
         // Nothing but words out of range: the status follows, the ratio stays, the chart waits.
         QVERIFY(sim.command("word 20000"));
         QVERIFY(sim.command("status 9"));
-        QVERIFY(waitFor([&] { return classic->lblwPID()->text() == "WARMUP"; }, 5000));
-        QCOMPARE(shared().WBo2Values[9], 9.f);
+        QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "WARMUP"; }, 5000));
+        QCOMPARE(shared().wideBandValues()[9], 9.f);
         QTest::qWait(100); // blocks of the old word may still be on the line
-        const auto newest = [&] { return classic->Graph1()->datasets().item(1)->points().item(80); };
+        const auto newest = [&] { return classic->ratioGraph()->datasets().item(1)->points().item(80); };
         const auto before = newest();
         const int progress = link.progCount2();
         QVERIFY(waitFor([&] { return link.progCount2() != progress; }, 5000)); // blocks keep coming
         QTest::qWait(300);
-        QCOMPARE(shared().WBo2Values[0], 14.70f);
+        QCOMPARE(shared().wideBandValues()[0], 14.70f);
         QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
         QCOMPARE(newest(), before); // no point added
         savePng(classic, "wide_band_out_of_range.png");
@@ -792,37 +792,37 @@ private slots:
         rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
 
-        shared().Modern = false;
+        shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         QCOMPARE(classic->windowTitle(), QString("WBO2"));
         QCOMPARE(classic->lblName()->text(), QString("AFR"));
         // Past 80 readings the chart keeps the last 80.
-        QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() >= 80; }, 8000));
+        QVERIFY(waitFor([&] { return classic->ratioGraph()->datasets().item(1)->points().count() >= 80; }, 8000));
         QTest::qWait(300);
-        QCOMPARE(classic->Graph1()->datasets().item(1)->points().count(), 80);
-        QCOMPARE(classic->lblwPID()->text(), QString("Wideband Sense"));
-        QVERIFY(!classic->lblWlable()->isHidden());
-        QCOMPARE(classic->lblhPID()->text(), QString("Heater open circuit"));
-        QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().WBo2Values[0]));
+        QCOMPARE(classic->ratioGraph()->datasets().item(1)->points().count(), 80);
+        QCOMPARE(classic->status().controllerStatus()->text(), QString("Wideband Sense"));
+        QVERIFY(!classic->status().controllerHeading()->isHidden());
+        QCOMPARE(classic->status().heaterStatus()->text(), QString("Heater open circuit"));
+        QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().wideBandValues()[0]));
         pty.sweep = true;
         QTest::qWait(1500);
         // The controller status stays left of the gauge, whatever its text.
-        QVERIFY(classic->lblwPID()->geometry().right() < classic->picGauge()->geometry().left());
-        QVERIFY(classic->lblhPID()->geometry().left() > classic->picGauge()->geometry().right());
+        QVERIFY(classic->status().controllerStatus()->geometry().right() < classic->picGauge()->geometry().left());
+        QVERIFY(classic->status().heaterStatus()->geometry().left() > classic->picGauge()->geometry().right());
         classic->lblMax()->clicked();
         QCOMPARE(classic->lblMax()->text(), QString()); // no peak until the next reading
         savePng(classic, "wide_band_classic.png");
 
-        shared().Modern = true;
+        shared().setModernGauges(true);
         rig.layout.button(Button::AFR)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
         QCOMPARE(modern->gauge().gaugeTitle(), QString("WBo2"));
-        QVERIFY(waitFor([&] { return modern->Graph1()->datasets().item(1)->points().count() >= 40; }, 5000));
+        QVERIFY(waitFor([&] { return modern->ratioGraph()->datasets().item(1)->points().count() >= 40; }, 5000));
         QVERIFY(classic->isVisible()); // both refreshed
-        QCOMPARE(modern->lblwPID()->text(), QString("Wideband Sense"));
+        QCOMPARE(modern->status().controllerStatus()->text(), QString("Wideband Sense"));
         savePng(modern, "wide_band_modern.png");
         rig.layout.tabStrip()->setCurrentIndex(3);
         savePng(&rig.window, "wide_band_main.png");
@@ -831,13 +831,13 @@ private slots:
         classic->close();
         QVERIFY(waitFor([] { return !feature::find("WideBandWindow"); }));
         pty.lambdaWord = 3000;
-        QVERIFY(waitFor([&] { return shared().WBo2Values[0] < 14.7f; }));
-        shared().Modern = false;
+        QVERIFY(waitFor([&] { return shared().wideBandValues()[0] < 14.7f; }));
+        shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
         classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
-        QVERIFY(waitFor([&] { return classic->Graph1()->datasets().item(1)->points().count() > 0; }));
-        QVERIFY(classic->Graph1()->datasets().item(1)->points().count() < 80);
+        QVERIFY(waitFor([&] { return classic->ratioGraph()->datasets().item(1)->points().count() > 0; }));
+        QVERIFY(classic->ratioGraph()->datasets().item(1)->points().count() < 80);
         rig.functions.closeWideBandPort();
     }
 
@@ -849,9 +849,9 @@ private slots:
         startup::writeDefaults("/opt");
         getSetup();
         SharedData &data = shared();
-        data.WBo2Values.fill(0);
-        data.WBo2Current = false; // a status before any ratio
-        data.WBo2Values[0] = 16.17f;
+        data.wideBandValues().fill(0);
+        data.setWideBandCurrent(false); // a status before any ratio
+        data.wideBandValues()[0] = 16.17f;
         WideBandWindow classic(nullptr);
         std::unique_ptr<QWidget> anti(ModernWideBandWindow::create(nullptr));
         auto *modern = static_cast<ModernWideBandWindow *>(anti.get());
@@ -863,13 +863,13 @@ private slots:
         QCOMPARE(classic.lblMax()->text(), QString());
         QVERIFY(!classic.Line1()->isVisible());
         QVERIFY(!modern->gauge().showsReading());
-        data.WBo2Current = true;
-        data.WBo2Values[0] = 13.23f;
+        data.setWideBandCurrent(true);
+        data.wideBandValues()[0] = 13.23f;
         classic.WBO2show();
         modern->WBO2show();
         QVERIFY(classic.Line1()->isVisible());
         QVERIFY(modern->gauge().showsReading());
-        data.WBo2Current = false; // RQCALIB: cell 0 still holds 13.23
+        data.setWideBandCurrent(false); // RQCALIB: cell 0 still holds 13.23
         classic.WBO2show();
         modern->WBO2show();
         QCOMPARE(classic.lblValue()->text(), wideband::kNoRatio);

@@ -1,6 +1,7 @@
 #include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
 #include "platform/SettingsStore.h"
+#include "support/LineRig.h"
 #include "support/PtyLine.h"
 #include "platform/Tick.h"
 #include "support/TestEnv.h"
@@ -29,22 +30,20 @@ private slots:
     // would begin, with a quiet line after it, is the stop answer, taken once.
     void staleTailIsNotTheStopAnswer()
     {
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        QVERIFY(line.open(link.port()));
+        LineRig rig;
+        QVERIFY(rig.open());
         int answered = 0;
-        link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
+        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xCF))
                 ++answered;
         });
-        link.stopStream(memread::kRomFastNext, {10, 4}); // four bytes of the frame in flight seen already
-        QVERIFY(waitFor([&] { return line.sent() == hex("30"); }, 2000));
+        rig.link.stopStream(memread::kRomFastNext, {10, 4}); // four bytes of the frame in flight seen already
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("30"); }, 2000));
         // The rest of the frame (six data bytes 0xCF), then the answer: one stop answer.
-        line.reply(hex("CF CF CF CF CF CF CF"));
+        rig.line.reply(hex("CF CF CF CF CF CF CF"));
         QVERIFY(waitFor([&] { return answered == 1; }, 2000));
-        QCOMPARE(int(link.state()), int(memread::kRomFastNext));
-        QCOMPARE(line.sent(), hex("30"));
+        QCOMPARE(int(rig.link.state()), int(memread::kRomFastNext));
+        QCOMPARE(rig.line.sent(), hex("30"));
     }
 
     // Ending where the unit may wait for an argument: the link completes the exchange with the
@@ -75,47 +74,45 @@ private slots:
         QFETCH(bool, echoOfCommand);
         QFETCH(QByteArray, sent);
         QFETCH(bool, ends);
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        QVERIFY(line.open(link.port()));
-        env.messages->answer = msgbox::Answer::Cancel;
-        link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
+        LineRig rig;
+        QVERIFY(rig.open());
+        rig.env.messages->answer = msgbox::Answer::Cancel;
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, 0xA5))
-                link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
+                rig.link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
         });
-        link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &block) {
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &block) {
             if (EcuLink::echoFound(block, std::uint8_t(reg)))
-                link.sendData(0xF0, LiveDataStates::kShowing, 20);
+                rig.link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
-        link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {std::uint8_t(reg)});
-        QVERIFY(waitFor([&] { return line.sent() == hex("5A"); }, 2000));
+        rig.link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {std::uint8_t(reg)});
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("5A"); }, 2000));
         bool ended = false;
-        link.endChain([&] { ended = true; });
-        QCOMPARE(line.sent(), hex("5A")); // nothing yet: the unit may wait for the register
+        rig.link.endChain([&] { ended = true; });
+        QCOMPARE(rig.line.sent(), hex("5A")); // nothing yet: the unit may wait for the register
         if (echoOfCommand)
-            line.reply(hex("A5"));
+            rig.line.reply(hex("A5"));
         if (!ends) {
-            QVERIFY(waitFor([&] { return !link.ending(); }, 5000));
-            QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 2000));
-            QCOMPARE(line.sent(), sent);
+            QVERIFY(waitFor([&] { return !rig.link.ending(); }, 5000));
+            QVERIFY(waitFor([&] { return !rig.env.messages->messages.empty(); }, 2000));
+            QCOMPARE(rig.line.sent(), sent);
             QVERIFY(!ended);
-            QVERIFY(link.unitMayAwaitValue());
+            QVERIFY(rig.link.unitMayAwaitValue());
             QCOMPARE(settings::read(QStringLiteral("Comms"), QStringLiteral("UnitMayAwaitValue")), QStringLiteral("1"));
             // Nothing goes out before the user confirms: not a stop, not a wake-up.
-            link.stopStream(EcuLink::kIdleEntry);
-            QVERIFY(!link.write(0xFF));
-            QCOMPARE(line.sent(), sent);
+            rig.link.stopStream(EcuLink::kIdleEntry);
+            QVERIFY(!rig.link.write(0xFF));
+            QCOMPARE(rig.line.sent(), sent);
             return;
         }
-        QVERIFY(waitFor([&] { return line.sent().size() == 2; }, 3000));
-        line.reply(QByteArray(1, char(reg)));
-        QVERIFY(waitFor([&] { return line.sent().size() == 3; }, 3000));
-        line.reply(hex("CF"));
+        QVERIFY(waitFor([&] { return rig.line.sent().size() == 2; }, 3000));
+        rig.line.reply(QByteArray(1, char(reg)));
+        QVERIFY(waitFor([&] { return rig.line.sent().size() == 3; }, 3000));
+        rig.line.reply(hex("CF"));
         QVERIFY(waitFor([&] { return ended; }, 3000));
-        QCOMPARE(line.sent(), sent);
-        QVERIFY(!link.ending());
-        QVERIFY(!link.unitMayAwaitValue());
+        QCOMPARE(rig.line.sent(), sent);
+        QVERIFY(!rig.link.ending());
+        QVERIFY(!rig.link.unitMayAwaitValue());
     }
 };
 

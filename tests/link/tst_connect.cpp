@@ -8,6 +8,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -21,22 +22,7 @@
 namespace {
 
 
-// The program's state after start-up: every default written, preferences read, catalogue built.
-void startUp(bool autoPort = false)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", autoPort ? "1" : "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-}
-
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
-};
+using Rig = LinkRig;
 
 QSet<int> hexList(const QString &list)
 {
@@ -79,14 +65,14 @@ private slots:
         TestEnv env;
         SimUnits sim(simArgs + QStringList{"--registers", registers, "--adjust", "80-85,90"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         if (simArgs.contains("--long-info")) {
             settings::write("Comms", "OBDIImodel", "1");
             startup::StatusPanels panels;
             QVERIFY(startup::readPreferences(panels));
         }
         // What an earlier unit supported must not carry over.
-        for (GaugeInfo &g : shared().ParamCatalogue)
+        for (GaugeInfo &g : shared().catalogue())
             g.setIsValid(true);
 
         Rig rig;
@@ -94,21 +80,21 @@ private slots:
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
         QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
-        QVERIFY(shared().connected);
-        QCOMPARE(shared().Diesel, diesel);
-        QCOMPARE(shared().FrameLen, std::uint8_t(diesel ? 17 : 18));
+        QVERIFY(shared().connected());
+        QCOMPARE(shared().diesel(), diesel);
+        QCOMPARE(shared().frameLength(), std::uint8_t(diesel ? 17 : 18));
 
         const QSet<int> supported = hexList(registers);
         for (int i = 0; i < kCatalogueSize; ++i) {
-            const GaugeInfo &g = shared().ParamCatalogue[i];
+            const GaugeInfo &g = shared().catalogue()[i];
             const bool expected = g.size() == 0 ? (i == 24 || (!diesel && (i == 20 || i == 21)))
                                                 : supported.contains(g.iniStr(0));
             QVERIFY2(g.isValid() == expected, qPrintable(QString("entry %1").arg(i)));
         }
-        for (const RegInfo &r : shared().RegBits)
+        for (const RegInfo &r : shared().registerBits())
             QCOMPARE(r.isValid, supported.contains(r.iniStr));
         const QSet<int> adjustable = hexList("80-85,90");
-        for (const AdjustInfo &a : shared().AdjustRegs)
+        for (const AdjustInfo &a : shared().adjustRegisters())
             QCOMPARE(a.isValid, adjustable.contains(a.iniStr));
 
         for (Button b : {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial,
@@ -135,7 +121,7 @@ private slots:
             args << "--hicas-short";
         SimUnits sim(args);
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.view.enabled[std::size_t(Button::DataDisplay)] = true;
         rig.connect.connectHicas();
@@ -146,7 +132,7 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
         QCOMPARE(rig.link.state(), ConnectStates::kHicasIdle);
-        QVERIFY(shared().connected);
+        QVERIFY(shared().connected());
     }
 
     void airBagConnect()
@@ -154,13 +140,13 @@ private slots:
         TestEnv env;
         SimUnits sim;
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
         QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
-        QVERIFY(shared().connected);
+        QVERIFY(shared().connected());
     }
 
     // Port 1 is silent, port 2 holds the engine: the scan moves on and stops at port 2.
@@ -173,7 +159,7 @@ private slots:
         settings::write("Ports", "3", "/dev/no-such-port"); // every later port fails to open
         for (int n = 4; n <= 16; ++n)
             settings::write("Ports", QString::number(n), "/dev/no-such-port");
-        startUp(true);
+        QVERIFY(startWithDefaults(true));
         Rig rig;
         QElapsedTimer timer;
         timer.start();
@@ -182,7 +168,7 @@ private slots:
         QCOMPARE(rig.view.ecu, QString("SCAN2"));
         QCOMPARE(rig.link.port().portNumber(), 2);
         QVERIFY(rig.link.port().isOpen());
-        QVERIFY(shared().connected);
+        QVERIFY(shared().connected());
     }
 
     // A search that ends without a unit says so: the ports it could open (with their
@@ -204,10 +190,10 @@ private slots:
             silent = std::make_unique<SimUnits>(QStringList{"--silent"}, 5);
             QVERIFY(silent->ready());
         }
-        startUp(true);
+        QVERIFY(startWithDefaults(true));
         Rig rig;
         rig.connect.connectEngine(); // returns after the scan
-        QVERIFY(!shared().connected);
+        QVERIFY(!shared().connected());
         QCOMPARE(int(env.messages->messages.size()), 1);
         const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
                                "and the ignition is on, then press Connect; or choose the port in Communication "
@@ -235,7 +221,7 @@ private slots:
     void shortFirstBlockStillProbes()
     {
         TestEnv env;
-        startUp();
+        QVERIFY(startWithDefaults());
         EcuLink link;
         FakeView view;
         ConnectStates states(link, view);
@@ -251,7 +237,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "PULL1"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
@@ -268,7 +254,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "12"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectEngine();
         tick::waitMs(2500);
@@ -291,7 +277,7 @@ private slots:
         {
             SimUnits clean({"--ecu-part", "AGAIN", "--trace", trace});
             QVERIFY(clean.ready());
-            startUp();
+            QVERIFY(startWithDefaults());
             Rig rig;
             rig.connect.connectEngine();
             QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));

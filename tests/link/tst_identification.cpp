@@ -46,21 +46,21 @@ private slots:
         QFETCH(bool, found);
         QFETCH(bool, diesel);
         TestEnv env;
-        shared().FrameLen = 99; // a rebuild resets it
+        shared().setFrameLength(99); // a rebuild resets it
         const QByteArray block = blockWith(at + 24 < 48 ? 48 : at + 24, at, ecmFrame(std::uint8_t(kind), "3F010"));
         QByteArray copy = block;
         ident::getEcuType(copy);
         QCOMPARE(copy, block); // the block is recorded as it arrived
-        QCOMPARE(shared().Diesel, diesel);
-        QCOMPARE(shared().FrameLen != 99, found);
+        QCOMPARE(shared().diesel(), diesel);
+        QCOMPARE(shared().frameLength() != 99, found);
     }
 
     void partNumberOnce()
     {
         TestEnv env;
         FakeView view;
-        shared().ParamCatalogue[0].setIsValid(true);
-        shared().ParamCatalogue[6].setIsValid(true);
+        shared().catalogue()[0].setIsValid(true);
+        shared().catalogue()[6].setIsValid(true);
         const QByteArray block = blockWith(48, 2, ecmFrame(0x00, "\x33\x46\x30\x31\x30"));
         ident::showEcuNo(block, view);
         QCOMPARE(view.ecu, QString("3F010"));
@@ -80,7 +80,7 @@ private slots:
         ident::getConnectHICAS(blockWith(56, 2, frame), view);
         QCOMPARE(view.hicas, QString("XY789"));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
-        QVERIFY(shared().connected);
+        QVERIFY(shared().connected());
     }
 
     void airBagWindow_data()
@@ -98,19 +98,19 @@ private slots:
         FakeView view;
         ident::getConnectAirBag(blockWith(20, at, QByteArray("\xFF\x03", 2)), view);
         QCOMPARE(view.buttonEnabled(Button::SelfDiagAirBag), enabled);
-        QCOMPARE(shared().connected, enabled);
+        QCOMPARE(shared().connected(), enabled);
     }
 
     void computedEntries()
     {
         TestEnv env;
-        shared().Diesel = true;
+        shared().setDiesel(true);
         ident::setGaugeValid();
-        QVERIFY(shared().ParamCatalogue[24].isValid());
-        QVERIFY(!shared().ParamCatalogue[20].isValid() && !shared().ParamCatalogue[21].isValid());
-        shared().Diesel = false;
+        QVERIFY(shared().catalogue()[24].isValid());
+        QVERIFY(!shared().catalogue()[20].isValid() && !shared().catalogue()[21].isValid());
+        shared().setDiesel(false);
         ident::setGaugeValid();
-        QVERIFY(shared().ParamCatalogue[20].isValid() && shared().ParamCatalogue[21].isValid());
+        QVERIFY(shared().catalogue()[20].isValid() && shared().catalogue()[21].isValid());
     }
 };
 

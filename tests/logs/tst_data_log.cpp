@@ -82,15 +82,15 @@ void fakeCatalogue(int params = 8)
     SharedData &d = shared();
     const char *names[] = {"RPM", "Air Flow", "Air Flow RH", "Water Temp F", "Water Temp C"};
     for (int p = 0; p < params && p < kCatalogueSize; ++p) {
-        d.ParamCatalogue[std::size_t(p)].setIsValid(true);
-        d.ParamCatalogue[std::size_t(p)].setName(p < 5 ? names[p] : QStringLiteral("P%1").arg(p));
+        d.catalogue()[std::size_t(p)].setIsValid(true);
+        d.catalogue()[std::size_t(p)].setName(p < 5 ? names[p] : QStringLiteral("P%1").arg(p));
     }
     const std::pair<std::uint8_t, const char *> bits[] = {{0x13, "Air Con sw"}, {0x13, ""},        {0x13, "Neutral sw"},
                                                           {0x13, "Start sig"},  {0x13, "Throttle cl"}, {0x1E, "Fuel pump"}};
     for (std::size_t r = 0; r < std::size(bits); ++r)
-        d.RegBits[r] = RegInfo{true, bits[r].first, QString::fromUtf8(bits[r].second), 0};
+        d.registerBits()[r] = RegInfo{true, bits[r].first, QString::fromUtf8(bits[r].second), 0};
     // Display cells: RPM, Water Temp C, Air Flow and P7; switch register 0x13 only.
-    d.GaugeSel = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    d.gaugeSelection() = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
 }
 
 QStringList captions(const EngineLoggingWindow &w, bool onlyChecked)
@@ -481,14 +481,14 @@ private slots:
         QCOMPARE(settings::read("DataLog", "Reg0"), QString("1"));
 
         SharedData &d = shared();
-        d.ParamValues[0] = 2450.0f;
-        d.ParamValues[4] = 87.5f;
-        d.LampText[0] = "Off";
+        d.values()[0] = 2450.0f;
+        d.values()[4] = 87.5f;
+        d.lampTexts()[0] = "Off";
         now = 12345 - 296;
         w.saveLogData();
         w.chcLog(0)->setChecked(false); // locked while logging in the window; the columns stay anyway
-        d.ParamValues[0] = 1.0f / 3.0f;
-        d.LampText[0] = "On";
+        d.values()[0] = 1.0f / 3.0f;
+        d.lampTexts()[0] = "On";
         now += 1;
         w.saveLogData();
         w.btnStop()->click();

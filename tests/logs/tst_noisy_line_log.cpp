@@ -143,8 +143,8 @@ void NoisyLineLogTest::oneLine()
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
-    const std::vector<std::uint8_t> regs = shared().ReqRegs;
-    const int count = shared().FrameLen;
+    const std::vector<std::uint8_t> regs = shared().requestList();
+    const int count = shared().frameLength();
     QCOMPARE(int(regs.size()), count);
     QVERIFY(count >= 4);
 

@@ -539,11 +539,11 @@ void TestReplay::classicReplay()
     QTemporaryDir dir;
     auto asker = std::make_shared<AnswerAsker>(writeLog(dir.filePath("drive.log"), 300));
     logs::installOpenFileAsker(asker);
-    shared().ParamCatalogue[0].setName(QStringLiteral("RPM"));
-    shared().ParamCatalogue[0].setMaxVal(8000);
-    shared().ParamCatalogue[0].setWarnVal(6500);
-    shared().ParamCatalogue[0].setTickerNum(8);
-    shared().ParamCatalogue[0].setSubTickerNum(5);
+    shared().catalogue()[0].setName(QStringLiteral("RPM"));
+    shared().catalogue()[0].setMaxVal(8000);
+    shared().catalogue()[0].setWarnVal(6500);
+    shared().catalogue()[0].setTickerNum(8);
+    shared().catalogue()[0].setSubTickerNum(5);
     ClassicReplayWindow w;
     w.show();
     QVERIFY(!w.btnPlay()->isEnabled());
@@ -554,11 +554,11 @@ void TestReplay::classicReplay()
     QCOMPARE(w.recCount(), 300);
     QCOMPARE(w.replayPos(), 1);
     QVERIFY(w.btnPlay()->isEnabled());
-    QCOMPARE(w.lblName(0)->text(), QStringLiteral("RPM"));
+    QCOMPARE(w.face(0).name->text(), QStringLiteral("RPM"));
     // Each name centred across its dial, as in the live display, not drawn from the middle on.
     for (int g = 0; g < 2; ++g) {
-        const double middle = w.lblName(g)->left() + w.lblName(g)->widthTwips() / 2.0;
-        QVERIFY2(std::abs(middle - w.picGauge(g)->scaleWidth() / 2.0) <= 30, qPrintable(QString::number(middle)));
+        const double middle = w.face(g).name->left() + w.face(g).name->widthTwips() / 2.0;
+        QVERIFY2(std::abs(middle - w.face(g).picture->scaleWidth() / 2.0) <= 30, qPrintable(QString::number(middle)));
     }
     QCOMPARE(w.gauge(0)->warningValue(), 6500);
     QCOMPARE(w.lblRegister(0)->text(), QStringLiteral(" - Air Con sw"));
@@ -592,7 +592,7 @@ void TestReplay::classicReplay()
     QCOMPARE(w.replayPos(), 300);
     QVERIFY(w.btnPlay()->isEnabled());
     w.resetPeak(0);
-    QCOMPARE(w.lblMax(0)->text(), QString()); // no peak until the next reading
+    QCOMPARE(w.face(0).max->text(), QString()); // no peak until the next reading
     logs::installOpenFileAsker(nullptr);
 }
 
@@ -874,7 +874,7 @@ void TestReplay::readingTexts()
     QFETCH(QString, peaks);
     TestEnv env;
     auto entry = [](int i, const char *name, int min, int max, int decimals) {
-        GaugeInfo &e = shared().ParamCatalogue[std::size_t(i)];
+        GaugeInfo &e = shared().catalogue()[std::size_t(i)];
         e.setName(QString::fromLatin1(name));
         e.setMinVal(min);
         e.setMaxVal(max);
@@ -895,7 +895,7 @@ void TestReplay::readingTexts()
     QVERIFY(window->btnPlay()->isEnabled());
     auto valueText = [&](int g) {
         return modern ? static_cast<ModernReplayWindow *>(window.get())->lblValue(g)->text()
-                      : static_cast<ClassicReplayWindow *>(window.get())->lblValue(g)->text();
+                      : static_cast<ClassicReplayWindow *>(window.get())->face(g).value->text();
     };
     for (const QString &move : moves.split(QLatin1Char(';'))) {
         const int record = move.section(QLatin1Char(':'), 0, 0).toInt();
@@ -907,7 +907,7 @@ void TestReplay::readingTexts()
             got << valueText(g);
             // No text, no needle or arc: never another record's reading on the dial.
             const bool reading = modern ? static_cast<ModernReplayWindow *>(window.get())->gauge(g)->showsReading()
-                                        : static_cast<ClassicReplayWindow *>(window.get())->Line1(g)->isVisible();
+                                        : static_cast<ClassicReplayWindow *>(window.get())->face(g).needle->isVisible();
             QCOMPARE(reading, !texts[g].isEmpty());
         }
         QCOMPARE(got.join(QLatin1Char('|')), texts.join(QLatin1Char('|')));
@@ -917,13 +917,13 @@ void TestReplay::readingTexts()
         const QStringList expected = peaks.split(QLatin1Char('|'));
         QStringList got;
         for (int g = 0; g < expected.size(); ++g)
-            got << classic.lblMax(g)->text();
+            got << classic.face(g).max->text();
         QCOMPARE(got.join(QLatin1Char('|')), peaks);
         // A new size draws the dials again; the peaks stay.
         window->resize(window->width() + 40, window->height() + 30);
         got.clear();
         for (int g = 0; g < expected.size(); ++g)
-            got << classic.lblMax(g)->text();
+            got << classic.face(g).max->text();
         QCOMPARE(got.join(QLatin1Char('|')), peaks);
     }
     logs::installOpenFileAsker(nullptr);
@@ -960,7 +960,7 @@ void TestReplay::widenedScales()
     QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
     const int g = QStringList{"Batt", "Const", "Four", "Wide"}.indexOf(column);
     std::vector<DrawOp> ops;
-    w.picGauge(g)->setDrawObserver([&](const DrawOp &op) { ops.push_back(op); });
+    w.face(g).picture->setDrawObserver([&](const DrawOp &op) { ops.push_back(op); });
     w.browse();
     const LogData &data = w.log().columns()[std::size_t(g)];
     QCOMPARE(QStringLiteral("%1:%2").arg(data.Min()).arg(data.Max()), scale);
@@ -983,7 +983,7 @@ void TestReplay::widenedScales()
     }
     QCOMPARE(printed.join(QLatin1Char(' ')), numbers);
     QCOMPARE(warnTicks, 0);
-    w.picGauge(g)->setDrawObserver({});
+    w.face(g).picture->setDrawObserver({});
     if (QTest::currentDataTag() == QLatin1String("battery 13 to 15")) {
         w.scrollBar1()->setValue(2);
         QVERIFY(w.grab().save(kPng + "replay_classic_widened.png"));

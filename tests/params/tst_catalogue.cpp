@@ -25,13 +25,13 @@ void writeSelectionDefaults()
 
 void build(bool diesel, bool fahr = false, bool mph = false)
 {
-    shared().Diesel = diesel;
-    shared().fahr = fahr;
-    shared().mph = mph;
+    shared().setDiesel(diesel);
+    shared().setFahrenheit(fahr);
+    shared().setMph(mph);
     getSetup();
 }
 
-const GaugeInfo &entry(int i) { return shared().ParamCatalogue[std::size_t(i)]; }
+const GaugeInfo &entry(int i) { return shared().catalogue()[std::size_t(i)]; }
 
 } // namespace
 
@@ -92,11 +92,11 @@ void CatalogueTest::frameLengths()
     writeSelectionDefaults();
     if (!section.isEmpty())
         settings::write(section, key, value);
-    shared().FrameLen = 99;
-    shared().DashFrameLen = 99;
+    shared().setFrameLength(99);
+    shared().setDashFrameLength(99);
     build(diesel);
-    QCOMPARE(int(shared().FrameLen), frameLen);
-    QCOMPARE(int(shared().DashFrameLen), dashFrameLen);
+    QCOMPARE(int(shared().frameLength()), frameLen);
+    QCOMPARE(int(shared().dashFrameLength()), dashFrameLen);
 }
 
 void CatalogueTest::missingSelectionTakesItsDefault()
@@ -104,18 +104,18 @@ void CatalogueTest::missingSelectionTakesItsDefault()
     TestEnv env;
     writeSelectionDefaults();
     settings::write("Setup", "Gauge5", "");
-    shared().GaugeSel.fill(99);
-    shared().DashSel.fill(77);
+    shared().gaugeSelection().fill(99);
+    shared().dashSelection().fill(77);
     build(false);
 
     // The missing key takes its default; the keys after it are read as stored.
     const std::uint8_t defaults[16] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14, 1, 1, 1, 1};
     for (std::size_t i = 0; i < 16; ++i)
-        QCOMPARE(int(shared().GaugeSel[i]), int(defaults[i]));
-    QCOMPARE(int(shared().DashSel[0]), 0);
-    QCOMPARE(int(shared().DashSel[1]), 6);
-    QCOMPARE(int(shared().FrameLen), 18);
-    QCOMPARE(int(shared().DashFrameLen), 3);
+        QCOMPARE(int(shared().gaugeSelection()[i]), int(defaults[i]));
+    QCOMPARE(int(shared().dashSelection()[0]), 0);
+    QCOMPARE(int(shared().dashSelection()[1]), 6);
+    QCOMPARE(int(shared().frameLength()), 18);
+    QCOMPARE(int(shared().dashFrameLength()), 3);
     QCOMPARE(entry(41).Name(), QString("Air Flow G"));
     QCOMPARE(settings::read("Param41", "vAlert"), QString("False"));
     QCOMPARE(settings::read("Setup", "Gauge5"), QString()); // the store is not rewritten here
@@ -131,7 +131,7 @@ void CatalogueTest::badOverrideTakesItsDefaultAlone()
     settings::write("Param7", "minVal", "5");
     settings::write("Param7", "warnVal", "x");
     settings::write("Param8", "minVal", "9");
-    shared().GaugeSel.fill(99);
+    shared().gaugeSelection().fill(99);
     build(false);
 
     QCOMPARE(entry(6).minVal(), 3);
@@ -142,8 +142,8 @@ void CatalogueTest::badOverrideTakesItsDefaultAlone()
     QVERIFY(settings::exists("Param7", "maxVal"));
     QVERIFY(settings::exists("Param9", "minVal"));
     QCOMPARE(settings::read("Param7", "warnVal"), QString("x"));
-    QCOMPARE(int(shared().GaugeSel[0]), 0);
-    QCOMPARE(int(shared().FrameLen), 18);
+    QCOMPARE(int(shared().gaugeSelection()[0]), 0);
+    QCOMPARE(int(shared().frameLength()), 18);
     QTRY_COMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.contains("Param7\\warnVal = \"x\""));
     build(false); // a rebuild (an ECU identifying itself) tells nothing new
@@ -222,14 +222,14 @@ void CatalogueTest::rebuildKeepsProbeResultsAndStaleRegister()
     writeSelectionDefaults();
     build(false);
     SharedData &data = shared();
-    data.ParamCatalogue[12].setIsValid(true);
-    data.ParamCatalogue[30].setIsValid(true);
-    data.ParamCatalogue[30].setVAlert(true);
-    data.RegBits[3].isValid = true;
-    data.AdjustRegs[5].isValid = true;
+    data.catalogue()[12].setIsValid(true);
+    data.catalogue()[30].setIsValid(true);
+    data.catalogue()[30].setVAlert(true);
+    data.registerBits()[3].isValid = true;
+    data.adjustRegisters()[5].isValid = true;
 
     build(true);
-    QCOMPARE(int(shared().FrameLen), 17);
+    QCOMPARE(int(shared().frameLength()), 17);
     QCOMPARE(int(entry(12).size()), 1);
     QCOMPARE(int(entry(12).iniStr(0)), 0x15);
     QCOMPARE(int(entry(12).iniStr(1)), 0x15); // left by the petrol build
@@ -238,8 +238,8 @@ void CatalogueTest::rebuildKeepsProbeResultsAndStaleRegister()
     QVERIFY(entry(12).isValid());
     QVERIFY(entry(30).isValid());
     QVERIFY(!entry(0).isValid());
-    QVERIFY(data.RegBits[3].isValid);
-    QVERIFY(data.AdjustRegs[5].isValid);
+    QVERIFY(data.registerBits()[3].isValid);
+    QVERIFY(data.adjustRegisters()[5].isValid);
     // The diesel section is new, so it takes the flag the record holds.
     QVERIFY(entry(30).vAlert());
     QCOMPARE(settings::read("Param30d", "vAlert"), QString("True"));
@@ -281,7 +281,7 @@ void CatalogueTest::switchBits()
     // A diesel build after a petrol one must also clear a name the petrol build set.
     build(false);
     build(diesel);
-    const RegInfo &r = shared().RegBits[std::size_t(index)];
+    const RegInfo &r = shared().registerBits()[std::size_t(index)];
     QCOMPARE(int(r.iniStr), reg);
     QCOMPARE(int(r.Bit), bit);
     QCOMPARE(r.Name, name);
@@ -291,7 +291,7 @@ void CatalogueTest::adjustRegisters()
 {
     TestEnv env;
     build(true);
-    const auto &regs = shared().AdjustRegs;
+    const auto &regs = shared().adjustRegisters();
     QCOMPARE(int(regs[0].iniStr), 0x80);
     QCOMPARE(int(regs[3].iniStr), 0x85);
     QCOMPARE(int(regs[4].iniStr), 0x81);
@@ -315,8 +315,8 @@ void CatalogueTest::namesFollowLanguageTable()
     QCOMPARE(entry(12).Name(), QString("Sleev"));    // empty text in the file
     QCOMPARE(entry(36).Name(), QString("Ladedruck"));
     QCOMPARE(entry(34).Name(), QString("Turbo Bst")); // same default, own id
-    QCOMPARE(shared().RegBits[12].Name, QString("Vollgas"));
-    QCOMPARE(shared().RegBits[0].Name, QString("Air Con sw"));
+    QCOMPARE(shared().registerBits()[12].Name, QString("Vollgas"));
+    QCOMPARE(shared().registerBits()[0].Name, QString("Air Con sw"));
 
     // Every catalogue text id 84 to 161 is defined exactly once.
     std::map<int, int> uses;
@@ -337,14 +337,14 @@ void CatalogueTest::dialogRecompute()
     settings::write("Dashboard", "Gauge1", "41");
     QVERIFY(loadDisplaySelection());
     QVERIFY(loadDashSelection());
-    QCOMPARE(int(shared().FrameLen), 16);
-    QCOMPARE(int(shared().DashFrameLen), 4);
+    QCOMPARE(int(shared().frameLength()), 16);
+    QCOMPARE(int(shared().dashFrameLength()), 4);
 
     // A cell naming no entry takes its default too.
     settings::write("Setup", "Gauge2", "42");
     QVERIFY(loadDisplaySelection());
-    QCOMPARE(int(shared().GaugeSel[2]), 3);
-    QCOMPARE(int(shared().FrameLen), 16);
+    QCOMPARE(int(shared().gaugeSelection()[2]), 3);
+    QCOMPARE(int(shared().frameLength()), 16);
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

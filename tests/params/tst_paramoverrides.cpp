@@ -119,7 +119,7 @@ void ParamOverridesTest::firstRunWritesBuiltIns()
     QFETCH(QStringList, texts);
 
     TestEnv env;
-    shared().Diesel = diesel;
+    shared().setDiesel(diesel);
     getSetup();
     QCOMPARE(storedTexts(section), texts);
 }
@@ -160,7 +160,7 @@ void ParamOverridesTest::conversions()
     const int before = unreadable::notedCount();
     settings::write("Other0", key, text);
     QVERIFY(runCheck("Other0", 0));
-    QCOMPARE(field(shared().ParamCatalogue[0], key), value);
+    QCOMPARE(field(shared().catalogue()[0], key), value);
     // Every other key is still written back.
     const qsizetype at = kKeys.indexOf(key);
     for (qsizetype i = 0; i < kKeys.size(); ++i)
@@ -173,11 +173,11 @@ void ParamOverridesTest::conversions()
 void ParamOverridesTest::emptyTextIsRewritten()
 {
     TestEnv env;
-    shared().ParamCatalogue[5].setMaxVal(77);
+    shared().catalogue()[5].setMaxVal(77);
     settings::write("Param5", "maxVal", "");
     QVERIFY(runCheck("Param5", 5));
     QCOMPARE(settings::read("Param5", "maxVal"), QString("77"));
-    QCOMPARE(shared().ParamCatalogue[5].maxVal(), 77);
+    QCOMPARE(shared().catalogue()[5].maxVal(), 77);
 }
 
 // A hand-edited count the dial cannot draw in reasonable time takes the built-in one;
@@ -206,7 +206,7 @@ void ParamOverridesTest::divisionCountsOutOfRange()
     settings::write("Param0", "subTicker", subTicker);
     settings::write("Param0", "maxVal", "9000");
     getSetup();
-    const GaugeInfo &g = shared().ParamCatalogue[0];
+    const GaugeInfo &g = shared().catalogue()[0];
     QTEST(g.tickerNum(), "majors");
     QTEST(g.subTickerNum(), "minors");
     QCOMPARE(g.maxVal(), 9000); // the other keys are still read
@@ -229,15 +229,15 @@ void ParamOverridesTest::unitSwitchKeepsOtherVariants()
     TestEnv env;
     getSetup();
     settings::write("Param3", "minVal", "7");
-    shared().fahr = true;
+    shared().setFahrenheit(true);
     getSetup();
-    QCOMPARE(shared().ParamCatalogue[3].minVal(), 20);
+    QCOMPARE(shared().catalogue()[3].minVal(), 20);
     QCOMPARE(settings::read("Param3f", "minVal"), QString("20"));
     QCOMPARE(settings::read("Param3", "minVal"), QString("7"));
 
-    shared().fahr = false;
+    shared().setFahrenheit(false);
     getSetup();
-    QCOMPARE(shared().ParamCatalogue[3].minVal(), 7);
+    QCOMPARE(shared().catalogue()[3].minVal(), 7);
 }
 
 QTEST_GUILESS_MAIN(ParamOverridesTest)

@@ -297,10 +297,10 @@ private slots:
         QCOMPARE(stored(), expected);
         // setStatusBar ran: units, design, timing and correction, the catalogue and the panels.
         const SharedData &d = shared();
-        QVERIFY(d.mph && d.fahr && d.Modern);
-        QCOMPARE(d.TimingCorrection, std::int16_t(-5));
-        QCOMPARE(d.SpeedCorrect, 1.09f);
-        QCOMPARE(d.ParamCatalogue[6].Name(), QString("Speed mph"));
+        QVERIFY(d.mph() && d.fahrenheit() && d.modernGauges());
+        QCOMPARE(d.timingCorrection(), std::int16_t(-5));
+        QCOMPARE(d.speedCorrection(), 1.09f);
+        QCOMPARE(d.catalogue()[6].Name(), QString("Speed mph"));
         QCOMPARE(rig.main.controls().panel(1)->text(), QString("Spd Corr: 1.09"));
         QCOMPARE(rig.main.controls().panel(3)->text(), QString("MPH"));
         QCOMPARE(rig.main.controls().panel(4)->text(), QString("Fahrenheit"));
@@ -412,7 +412,7 @@ private slots:
                  QString("The settings could not be saved to /dev/null/no-folder/NTorvane.ini: /dev/null is a file, "
                          "not a folder. Your changes are used until the program ends."));
         QVERIFY(rig.closed());
-        QVERIFY(shared().mph);
+        QVERIFY(shared().mph());
         QCOMPARE(settings::read("Preferences", "Speed"), QString("1"));
     }
 

@@ -30,19 +30,19 @@ void startUp(bool diesel = false, bool fahr = false, bool mph = false)
 {
     startup::writeDefaults("/opt");
     SharedData &d = shared();
-    d.Diesel = diesel;
-    d.fahr = fahr;
-    d.mph = mph;
+    d.setDiesel(diesel);
+    d.setFahrenheit(fahr);
+    d.setMph(mph);
     getSetup();
-    for (GaugeInfo &g : d.ParamCatalogue)
+    for (GaugeInfo &g : d.catalogue())
         g.setIsValid(true);
-    for (RegInfo &r : d.RegBits)
+    for (RegInfo &r : d.registerBits())
         r.isValid = true;
 }
 
 void supportNone()
 {
-    for (GaugeInfo &g : shared().ParamCatalogue)
+    for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(false);
 }
 
@@ -148,7 +148,7 @@ private slots:
         TestEnv env;
         startUp();
         for (const bool isDiesel : {false, true}) {
-            shared().Diesel = isDiesel;
+            shared().setDiesel(isDiesel);
             const auto items = choice::choiceList(choice::Dialog::DataDisplay);
             const auto it = std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.index == index; });
             QVERIFY(it != items.end());
@@ -169,8 +169,8 @@ private slots:
         auto all = choice::choiceList(choice::Dialog::DataDisplay);
         QCOMPARE(int(all.size()), 39);
         QCOMPARE(choice::choiceList(choice::Dialog::Dashboard)[23].text, QString("O2 Sensor Rear RH"));
-        shared().ParamCatalogue[7].setIsValid(false);
-        shared().ParamCatalogue[25].setIsValid(true);
+        shared().catalogue()[7].setIsValid(false);
+        shared().catalogue()[25].setIsValid(true);
         all = choice::choiceList(choice::Dialog::DataDisplay);
         QCOMPARE(int(all.size()), 38);
         QVERIFY(std::none_of(all.begin(), all.end(), [](const auto &i) { return i.index == 7 || i.index == 25; }));
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(choice::choiceList(choice::Dialog::Dashboard).empty());
     }
 
-    // Opening the data display dialog: selections from GaugeSel, register boxes by support and store.
+    // Opening the data display dialog: selections from the gauge selection, register boxes by support and store.
     void displayLoad_data()
     {
         QTest::addColumn<bool>("reg13Supported");
@@ -205,7 +205,7 @@ private slots:
         settings::write("Setup", "Register1E", reg1E);
         getSetup(); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
-            shared().RegBits[std::size_t(r)].isValid = reg13Supported;
+            shared().registerBits()[std::size_t(r)].isValid = reg13Supported;
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Data Display Settings"));
         const int expected[] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14};
@@ -240,7 +240,7 @@ private slots:
         const int firstBit[] = {0, 5, 9, 12, 13};
         for (int k = 0; k < 4; ++k)
             for (int bit = firstBit[k]; bit < firstBit[k + 1]; ++bit)
-                shared().RegBits[std::size_t(bit)].isValid = answered[k];
+                shared().registerBits()[std::size_t(bit)].isValid = answered[k];
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         for (int r = 0; r < 4; ++r) {
             auto *box = rig.get<QCheckBox>(QString("chkReg%1").arg(r));
@@ -256,11 +256,11 @@ private slots:
         rig.form->save();
         QVERIFY(rig.closed());
         for (int r = 0; r < 4; ++r)
-            QCOMPARE(int(shared().GaugeSel[std::size_t(12 + r)]), int(answered[r]));
+            QCOMPARE(int(shared().gaugeSelection()[std::size_t(12 + r)]), int(answered[r]));
         QVERIFY(requests::checkGaugesValid());
     }
 
-    // Saving the data display choice: keys, GaugeSel, FrameLen and what a refusal keeps.
+    // Saving the data display choice: keys, the gauge selection, the frame length and what a refusal keeps.
     void displaySave_data()
     {
         QTest::addColumn<QList<int>>("choice"); // -1: no selection
@@ -293,9 +293,9 @@ private slots:
         QFETCH(int, keysWritten);
         TestEnv env;
         startUp();
-        QCOMPARE(int(shared().FrameLen), 18);
+        QCOMPARE(int(shared().frameLength()), 18);
         const QStringList before = stored("Setup", kSetupKeys);
-        const auto selBefore = shared().GaugeSel;
+        const auto selBefore = shared().gaugeSelection();
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         for (int c = 0; c < 12; ++c) {
             if (choice[c] < 0)
@@ -313,14 +313,14 @@ private slots:
         for (int r = 0; keysWritten == 16 && r < 4; ++r)
             expected[12 + r] = registers[r] ? "1" : "0";
         QCOMPARE(stored("Setup", kSetupKeys), expected);
-        QCOMPARE(int(shared().FrameLen), frameLen);
+        QCOMPARE(int(shared().frameLength()), frameLen);
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
             QVERIFY(rig.closed());
             for (int c = 0; c < 12; ++c)
-                QCOMPARE(int(shared().GaugeSel[std::size_t(c)]), choice[c]);
+                QCOMPARE(int(shared().gaugeSelection()[std::size_t(c)]), choice[c]);
             for (int r = 0; r < 4; ++r)
-                QCOMPARE(int(shared().GaugeSel[std::size_t(12 + r)]), int(registers[r]));
+                QCOMPARE(int(shared().gaugeSelection()[std::size_t(12 + r)]), int(registers[r]));
             return;
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(env.messages->messages[0].title, kTitle);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::None);
         QVERIFY(!rig.closed());
-        QCOMPARE(shared().GaugeSel, selBefore);
+        QCOMPARE(shared().gaugeSelection(), selBefore);
     }
 
     // Unsupported parameters: lists open without a selection and Save refuses.
@@ -336,7 +336,7 @@ private slots:
     {
         TestEnv env;
         startUp();
-        shared().ParamCatalogue[13].setIsValid(false); // gauge 5's default
+        shared().catalogue()[13].setIsValid(false); // gauge 5's default
         {
             Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
             QCOMPARE(rig.list(4)->currentIndex(), -1);
@@ -407,11 +407,11 @@ private slots:
         settings::sync();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
-        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel);
-        QCOMPARE(shared().FrameLen, snapshot.FrameLen);
-        QCOMPARE(shared().DashSel, snapshot.DashSel);
-        QCOMPARE(shared().DashFrameLen, snapshot.DashFrameLen);
-        QCOMPARE(shared().ParamCatalogue[0].maxVal(), snapshot.ParamCatalogue[0].maxVal());
+        QCOMPARE(shared().gaugeSelection(), snapshot.gaugeSelection());
+        QCOMPARE(shared().frameLength(), snapshot.frameLength());
+        QCOMPARE(shared().dashSelection(), snapshot.dashSelection());
+        QCOMPARE(shared().dashFrameLength(), snapshot.dashFrameLength());
+        QCOMPARE(shared().catalogue()[0].maxVal(), snapshot.catalogue()[0].maxVal());
     }
 
     // The dashboard limits: the first failing check alone, nothing stored, focus kept.
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(speed->text(), QString("123"));
     }
 
-    // The two gauges: DashSel and DashFrameLen after Save, and what a refusal keeps.
+    // The two gauges: the dashboard selection and the dashboard frame length after Save, and what a refusal keeps.
     void dashSave_data()
     {
         QTest::addColumn<int>("gauge1");
@@ -506,7 +506,7 @@ private slots:
         QFETCH(QStringList, keys);
         TestEnv env;
         startUp();
-        QCOMPARE(int(shared().DashFrameLen), 3);
+        QCOMPARE(int(shared().dashFrameLength()), 3);
         Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.list(0)->currentData().toInt(), 0);
         QCOMPARE(rig.list(1)->currentData().toInt(), 6);
@@ -521,16 +521,16 @@ private slots:
         rig.edit("txtSpeed")->setText("120");
         rig.form->save();
         QCOMPARE(stored("Dashboard", kDashKeys), keys);
-        QCOMPARE(int(shared().DashFrameLen), frameLen);
+        QCOMPARE(int(shared().dashFrameLength()), frameLen);
         if (gauge1 >= 0 && gauge2 >= 0) {
             QVERIFY(rig.closed());
-            QCOMPARE(int(shared().DashSel[0]), gauge1);
-            QCOMPARE(int(shared().DashSel[1]), gauge2);
+            QCOMPARE(int(shared().dashSelection()[0]), gauge1);
+            QCOMPARE(int(shared().dashSelection()[1]), gauge2);
         } else {
             QVERIFY(!rig.closed());
             QCOMPARE(env.messages->messages.back().text, kSelectEvery);
             QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::None);
-            QCOMPARE(int(shared().DashSel[0]), 0);
+            QCOMPARE(int(shared().dashSelection()[0]), 0);
         }
     }
 
@@ -539,7 +539,7 @@ private slots:
     {
         TestEnv env;
         startUp(true);
-        shared().ParamCatalogue[6].setIsValid(false);
+        shared().catalogue()[6].setIsValid(false);
         Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Dashboard Settings"));
         const int at = rig.list(0)->findData(5);
@@ -590,10 +590,10 @@ private slots:
                      ": " + QDir::toNativeSeparators(env.folder() + "/blocker") +
                      " is a file, not a folder. Your changes are used until the program ends.");
         QVERIFY(!form || !form->isVisible());
-        QCOMPARE(shared().GaugeSel, snapshot.GaugeSel); // saved as they were
-        QCOMPARE(shared().DashFrameLen, snapshot.DashFrameLen);
+        QCOMPARE(shared().gaugeSelection(), snapshot.gaugeSelection()); // saved as they were
+        QCOMPARE(shared().dashFrameLength(), snapshot.dashFrameLength());
         if (window == "ParameterSettingsDialog")
-            QCOMPARE(shared().ParamCatalogue[0].maxVal(), 9999);
+            QCOMPARE(shared().catalogue()[0].maxVal(), 9999);
     }
 
     // Parameter checks in their order, with the focus on the failing box and its text selected.
@@ -734,8 +734,8 @@ private slots:
         QVERIFY(rig.closed());
         QCOMPARE(settings::read("Param0", "minVal"), stored[0]);
         QCOMPARE(settings::read("Param0", "decPoint"), stored[1]);
-        QCOMPARE(shared().ParamCatalogue[0].minVal(), -12);
-        QCOMPARE(shared().ParamCatalogue[0].decPointNum(), 2);
+        QCOMPARE(shared().catalogue()[0].minVal(), -12);
+        QCOMPARE(shared().catalogue()[0].decPointNum(), 2);
     }
 
     // The section written for the variant in force, ParamSet\Last and the catalogue entry.
@@ -769,7 +769,7 @@ private slots:
         QFETCH(QString, section);
         TestEnv env;
         startUp(diesel, fahr, mph);
-        shared().ParamCatalogue[std::size_t(index)].setIsValid(false);
+        shared().catalogue()[std::size_t(index)].setIsValid(false);
         Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->count(), 42);
@@ -784,7 +784,7 @@ private slots:
         QCOMPARE(stored(section, {"minVal", "warnVal", "maxVal", "decPoint", "ticker", "subTicker", "vAlert"}),
                  fields + QStringList{"True"});
         QCOMPARE(settings::read("ParamSet", "Last"), QString::number(index));
-        const GaugeInfo &g = shared().ParamCatalogue[std::size_t(index)];
+        const GaugeInfo &g = shared().catalogue()[std::size_t(index)];
         QCOMPARE(g.minVal(), 1);
         QCOMPARE(g.warnVal(), 5);
         QCOMPARE(g.maxVal(), 10);
@@ -794,8 +794,8 @@ private slots:
         QVERIFY(g.vAlert());
         // The builder reads the stored texts back to the same values.
         getSetup();
-        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].decPointNum(), 2);
-        QCOMPARE(shared().ParamCatalogue[std::size_t(index)].maxVal(), 10);
+        QCOMPARE(shared().catalogue()[std::size_t(index)].decPointNum(), 2);
+        QCOMPARE(shared().catalogue()[std::size_t(index)].maxVal(), 10);
     }
 
     // Opening on ParamSet\Last, showing the entry's values; a bad position opens the first.
@@ -816,12 +816,12 @@ private slots:
         TestEnv env;
         startUp(false, false, true);
         settings::write("ParamSet", "Last", last);
-        shared().ParamCatalogue[std::size_t(position)].setVAlert(true);
+        shared().catalogue()[std::size_t(position)].setVAlert(true);
         Rig<ParameterSettingsDialog> rig("ParameterSettingsDialog");
         QCOMPARE(rig.form->windowTitle(), QString("Parameter Settings"));
         auto *list = rig.get<QComboBox>("cmbParams");
         QCOMPARE(list->currentIndex(), position);
-        const GaugeInfo &g = shared().ParamCatalogue[std::size_t(position)];
+        const GaugeInfo &g = shared().catalogue()[std::size_t(position)];
         QCOMPARE(list->currentText(), g.Name());
         QCOMPARE(rig.edit("txtMin")->text(), QString::number(g.minVal()));
         QCOMPARE(rig.edit("txtWarn")->text(), QString::number(g.warnVal()));
@@ -843,7 +843,7 @@ private slots:
             QSKIP("TORVANE_SNAPSHOTS not set");
         TestEnv env;
         startUp();
-        shared().ParamCatalogue[13].setIsValid(false);
+        shared().catalogue()[13].setIsValid(false);
         {
             Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
             QVERIFY(rig.form->grab().save(folder + "/DisplaySettingsDialog.png"));

@@ -30,7 +30,7 @@ using Entries = std::vector<acttest::ListEntry>;
 QByteArray displayRequest()
 {
     QByteArray bytes;
-    for (std::uint8_t reg : shared().ReqRegs)
+    for (std::uint8_t reg : shared().requestList())
         bytes.append(char(0x5A)).append(char(reg));
     return bytes.append(char(0xF0));
 }
@@ -38,12 +38,12 @@ QByteArray displayRequest()
 void offerTests(std::initializer_list<int> tests, bool diesel = false)
 {
     for (std::size_t k = 0; k < 14; ++k) {
-        shared().AdjustRegs[k].isValid = false;
-        shared().AdjustRegs[k].iniStr = acttest::kCodes[k];
+        shared().adjustRegisters()[k].isValid = false;
+        shared().adjustRegisters()[k].iniStr = acttest::kCodes[k];
     }
     for (int k : tests)
-        shared().AdjustRegs[std::size_t(k)].isValid = true;
-    shared().Diesel = diesel;
+        shared().adjustRegisters()[std::size_t(k)].isValid = true;
+    shared().setDiesel(diesel);
 }
 
 struct MainRig {
@@ -128,7 +128,7 @@ private slots:
         TestEnv env;
         offerTests({}, diesel);
         for (int k : valid)
-            shared().AdjustRegs[std::size_t(k)].isValid = true;
+            shared().adjustRegisters()[std::size_t(k)].isValid = true;
         EcuLink link;
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(w.startButton(9)->text(), diesel ? QString("CLEAR") : QString("CLEAR SELF LEARN"));
     }
 
-    // The buttons on their own: what each START puts into ReqRegs, and the button states.
+    // The buttons on their own: what each START puts into the request list, and the button states.
     void startAndStop_data()
     {
         QTest::addColumn<int>("test");
@@ -182,7 +182,7 @@ private slots:
             QVERIFY(!w.stopButton(test)->isEnabled());
             return;
         }
-        QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
+        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
         QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
         QCOMPARE(w.runningTest(), test);
         QVERIFY(w.stopButton(test)->isEnabled());
@@ -210,7 +210,7 @@ private slots:
         ActiveTestWindow w(nullptr, &link, &view);
         QTimer::singleShot(200, &w, [&] {
             QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
-            QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x8B, 0}));
+            QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
             QVERIFY(!w.startButton(9)->isEnabled());
             w.close();
         });
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(sim.ready());
         MainRig rig(QStringLiteral(TORVANE_BINARY_DIR));
         QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }, 8000));
-        QVERIFY(shared().AdjustRegs[6].isValid && !shared().AdjustRegs[13].isValid);
+        QVERIFY(shared().adjustRegisters()[6].isValid && !shared().adjustRegisters()[13].isValid);
 
         rig.window.controls().button(Button::ActiveTest)->click();
         ActiveTestWindow *w = rig.activeTest();
@@ -241,7 +241,7 @@ private slots:
         const int before = int(SimUnits::received(trace).size());
         w->startButton(6)->click();
         QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
-        QCOMPARE(rig.window.link().port().readThreshold(), (shared().FrameLen + 2) * 2);
+        QCOMPARE(rig.window.link().port().readThreshold(), (shared().frameLength() + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
         w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-running.png"));

@@ -6,6 +6,7 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -68,12 +69,7 @@ public:
     QStringList shown;
 };
 
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     MapTraceStates trace{link, view, host};
     Rig()
     {
@@ -82,16 +78,6 @@ struct Rig {
     MapTraceWindow *window() const { return qobject_cast<MapTraceWindow *>(feature::find(maptrace::kWindow)); }
 };
 
-void connectEngine(Rig &rig)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-    rig.connect.connectEngine();
-    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
-}
 
 // RPM scale 400 to 6400 at 7B00, TP scale 10 to 160 at 7AF0, map bytes 0 to 255 row by
 // row at 7400; engine speed 0x00F0 (3000 rpm) at F70C, throttle 55 at F777.
@@ -298,7 +284,7 @@ private slots:
         host.window = &window;
         MapTraceStates states(link, view, host);
         view.enabled[std::size_t(Button::MapTrace)] = true;
-        shared().ReqRegs = list;
+        shared().requestList() = list;
         link.setListIndex(std::uint8_t(counter));
         link.memoryReadCommand = 0xC9;
         link.setState(std::int16_t(state));
@@ -457,7 +443,7 @@ private slots:
         w.startForm();
         QCOMPARE(int(link.state()), int(maptrace::kReadStart));
         QCOMPARE(link.memoryReadCommand, std::uint8_t(0xC9));
-        QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0x7B, 0x00}));
+        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.setState(maptrace::kReadStream);
         w.getMap(hex("01 FF 02 FF"));
@@ -466,7 +452,7 @@ private slots:
         feedMap(w, [](int n) { return n < 16 ? 8 * (n + 1) : n < 32 ? 10 * (n - 15) : n - 32; });
         QCOMPARE(w.mapPhase(), 3);
         QCOMPARE(int(link.state()), int(maptrace::kTraceStart));
-        QCOMPARE(shared().ReqRegs, (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
+        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
         QVERIFY(w.btnClear()->isEnabled());
         QCOMPARE(w.cell(0)->text(), QString());
         QCOMPARE(w.cell(1)->text(), QString("400"));
@@ -484,7 +470,7 @@ private slots:
         QCOMPARE(w.lastCell(), first);
         QCOMPARE(w.lblRPM()->text(), QString("3000"));
         QCOMPARE(w.lblTP()->text(), QString("55"));
-        QCOMPARE(shared().ParamValues[0], 3000.0f);
+        QCOMPARE(shared().values()[0], 3000.0f);
         QCOMPARE(w.cellColour(first), green);
         w.getTraceData(frame3(0x00, 0x40, 255)); // 800 rpm, beyond the TP scale
         const int second = mapgrid::mapCell(2, 16);
@@ -507,20 +493,20 @@ private slots:
 
         // Wide band in use: frame shown; 14.7 is red, below green.
         view.enabled[std::size_t(Button::AFR)] = true;
-        shared().WBo2Values[0] = 14.7f;
-        shared().WBo2Current = true;
+        shared().wideBandValues()[0] = 14.7f;
+        shared().setWideBandCurrent(true);
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QVERIFY(!w.fraWBo2()->isHidden());
         QCOMPARE(w.lblWBo2()->text(), QString("14.7"));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        shared().WBo2Values[0] = 12.5f;
+        shared().wideBandValues()[0] = 12.5f;
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         // The controller reports a status: its last ratio is no reading for this cell.
-        shared().WBo2Current = false;
+        shared().setWideBandCurrent(false);
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
-        shared().WBo2Current = true;
+        shared().setWideBandCurrent(true);
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
         view.enabled[std::size_t(Button::AFR)] = false;
         w.getTraceData(frame3(0x00, 0xF0, 55));
@@ -600,7 +586,7 @@ private slots:
         SimUnits sim(args);
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         settings::write(kSection, "MapAddress", "7800"); // the dialog's preset puts it right
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         MapTraceWindow *w = nullptr;
@@ -651,7 +637,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--garbage", "2", "--seed", "5"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         env.messages->messages.clear();
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         MapTraceWindow *w = nullptr;

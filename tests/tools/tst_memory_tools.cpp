@@ -8,6 +8,7 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -38,7 +39,7 @@ public:
     QString path_;
 };
 
-struct Rig {
+struct Rig : LinkRig {
     Rig() { g_link = &link; }
     ~Rig()
     {
@@ -47,27 +48,26 @@ struct Rig {
             delete feature::find(name);
         g_link = nullptr;
     }
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
     MemoryReadStates memory{link, view, host};
 };
 
-void connectEngine(Rig &rig)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-    rig.connect.connectEngine();
-    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
-}
 
 RomReadWindow *romWindow() { return qobject_cast<RomReadWindow *>(feature::find(memread::kRomDataWindow)); }
 AddressWatchWindow *watchWindow() { return qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow)); }
+
+// Opens the ROM read window on the connected engine, the file and addresses filled in; nullptr
+// when it did not open.
+RomReadWindow *openRomRead(Rig &rig, const QString &path, const char *start, const char *end)
+{
+    if (!engine::start(engine::Function::RomData, rig.link, rig.view)
+        || !waitFor([] { return romWindow() != nullptr; }, 5000))
+        return nullptr;
+    RomReadWindow *w = romWindow();
+    w->txtPath()->setText(path);
+    w->txtStart()->setText(QString::fromLatin1(start));
+    w->txtEnd()->setText(QString::fromLatin1(end));
+    return w;
+}
 
 std::uint8_t simByte(int a) { return std::uint8_t((a ^ (a >> 8)) & 0xFF); }
 
@@ -212,7 +212,7 @@ private slots:
         } else {
             QVERIFY(w.watching());
             QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
-            QCOMPARE(int(shared().ReqRegs.size()), 6);
+            QCOMPARE(int(shared().requestList().size()), 6);
         }
     }
 
@@ -245,7 +245,7 @@ private slots:
         FakeView view;
         WindowsByName host;
         MemoryReadStates states(link, view, host);
-        shared().ReqRegs = memread::requestList({0x1234, 0x00FF, 0xF70C});
+        shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.memoryReadCommand = 0xC9;
         link.setListIndex(0);
         link.setState(memread::kAdrWatchStart);
@@ -386,7 +386,7 @@ private slots:
         SimUnits sim(args);
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         // An older, longer file at the path: the user is asked, says Yes, and nothing of it survives.
         const QString path = env.folder() + "/rom.bin";
         env.messages->answer = msgbox::Answer::Yes;
@@ -443,14 +443,10 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
-        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
-        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        RomReadWindow *w = romWindow();
+        QVERIFY(connectEngine(rig));
         const QString path = env.folder() + "/rom.bin";
-        w->txtPath()->setText(path);
-        w->txtStart()->setText("1000");
-        w->txtEnd()->setText("7FFF");
+        RomReadWindow *w = openRomRead(rig, path, "1000", "7FFF");
+        QVERIFY(w);
         w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
         w->stop();
@@ -494,7 +490,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
         RomReadWindow *w = romWindow();
@@ -562,14 +558,10 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--batch", "1-16"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
-        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
-        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        RomReadWindow *w = romWindow();
+        QVERIFY(connectEngine(rig));
         const QString path = env.folder() + "/rom.bin";
-        w->txtPath()->setText(path);
-        w->txtStart()->setText("1000");
-        w->txtEnd()->setText("7FFF");
+        RomReadWindow *w = openRomRead(rig, path, "1000", "7FFF");
+        QVERIFY(w);
         w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
         QVERIFY(sim.command("silent on"));
@@ -629,7 +621,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         settings::write("AdrWatch", "Address1", "0012");
         settings::write("AdrWatch", "Address2", "1234");
         settings::write("AdrWatch", "Address3", "00FF");
@@ -682,14 +674,10 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
-        QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
-        QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        RomReadWindow *w = romWindow();
+        QVERIFY(connectEngine(rig));
         const QString path = env.folder() + "/rom.bin";
-        w->txtPath()->setText(path);
-        w->txtStart()->setText("0000");
-        w->txtEnd()->setText("7FFF");
+        RomReadWindow *w = openRomRead(rig, path, "0000", "7FFF");
+        QVERIFY(w);
         w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 32; }, 10000));
         w->close();

@@ -6,6 +6,8 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/LinkRig.h"
+#include "support/TestShard.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -36,33 +38,16 @@ public:
     QString path_;
 };
 
-struct Rig {
+struct Rig : LinkRig {
     Rig() { g_link = &link; }
     ~Rig()
     {
         delete feature::find(memread::kRomDataWindow);
         g_link = nullptr;
     }
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
     MemoryReadStates memory{link, view, host};
 };
 
-bool connectEngine(Rig &rig, int baud)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    settings::write("Comms", "Speed", QString::number(baud));
-    startup::StatusPanels panels;
-    if (!startup::readPreferences(panels))
-        return false;
-    getSetup();
-    rig.connect.connectEngine();
-    return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -123,6 +108,7 @@ private slots:
     // 32 KB of a 0xCF-rich image with stale tricky tails and batching: the file is the image.
     void fastReadIsExact()
     {
+        TORVANE_SHARDED_ROW();
         TestEnv env;
         const QString imagePath = env.folder() + "/image.bin";
         SimLine line = SimLine::real();
@@ -159,6 +145,7 @@ private slots:
     }
     void duplicatedAnswer()
     {
+        TORVANE_SHARDED_ROW();
         QFETCH(bool, fast);
         QFETCH(int, answerTo);
         QFETCH(int, gapMs);

@@ -7,6 +7,7 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -38,12 +39,7 @@ DiagBuffer buffer(std::initializer_list<int> bytes)
 
 QString suffix(int starts) { return QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts); }
 
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     SelfDiagStates diag{link, view, host};
     Rig()
     {
@@ -52,16 +48,6 @@ struct Rig {
     EngineCodesWindow *window() const { return qobject_cast<EngineCodesWindow *>(feature::find(SelfDiagStates::kWindow)); }
 };
 
-void connectEngine(Rig &rig)
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-    rig.connect.connectEngine();
-    QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
-}
 
 } // namespace
 
@@ -131,11 +117,11 @@ private slots:
         QFETCH(float, correct);
         QFETCH(float, value);
         TestEnv env;
-        shared().mph = mph;
-        shared().SpeedCorrect = correct;
-        shared().ParamValues[6] = -1.0f;
+        shared().setMph(mph);
+        shared().setSpeedCorrection(correct);
+        shared().values()[6] = -1.0f;
         driving::getSpeedData(block);
-        QCOMPARE(shared().ParamValues[6], value);
+        QCOMPARE(shared().values()[6], value);
     }
 
     void codeTexts_data()
@@ -315,7 +301,7 @@ private slots:
                                                               "--codes-ecu", "14 05 21 02"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCodes; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 100);
@@ -358,7 +344,7 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--codes-ecu", "55 00"});
         QVERIFY(sim.ready());
         Rig rig;
-        connectEngine(rig);
+        QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
         EngineCodesWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->faultText() == "Code 55: No Faults"; }, 5000));

@@ -6,6 +6,8 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/LineRig.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/PtyLine.h"
 #include "support/SimUnits.h"
@@ -107,22 +109,9 @@ public:
     QObject *window = nullptr;
 };
 
-void startUp()
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-}
 
 // The program's link with the real windows, reconnecting through the unit connect.
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()
@@ -195,8 +184,8 @@ private slots:
         QFETCH(QList<float>, values);
         QFETCH(int, flags);
         TestEnv env;
-        shared().mph = mph;
-        shared().SpeedCorrect = correct;
+        shared().setMph(mph);
+        shared().setSpeedCorrection(correct);
         hicasValues.fill(9);
         hicasFlags.fill(true);
         QCOMPARE(units::getDataDataDispHICAS(block), decoded);
@@ -402,36 +391,32 @@ private slots:
         QFETCH(int, after);
         QFETCH(int, threshold);
         QFETCH(int, failures);
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
+        LineRig rig;
         QStringList calls;
         RecordingHost host(calls);
         host.open << HicasAirBagChains::kHicasCodesWindow << HicasAirBagChains::kAirBagCodesWindow;
-        HicasAirBagChains chains(link, host);
-        QVERIFY(line.open(link.port()));
-        shared().ActTestHICAS = actTest;
-        link.port().setReadThreshold(7);
-        link.setState(std::int16_t(state));
-        const int progress = link.progress();
-        link.dispatcher().dispatch(state, block);
-        QCOMPARE(sentAfter(line), sent);
-        QCOMPARE(int(link.state()), after);
-        QCOMPARE(link.port().readThreshold(), threshold);
+        HicasAirBagChains chains(rig.link, host);
+        QVERIFY(rig.open());
+        shared().setHicasActiveTest(actTest);
+        rig.link.port().setReadThreshold(7);
+        rig.link.setState(std::int16_t(state));
+        const int progress = rig.link.progress();
+        rig.link.dispatcher().dispatch(state, block);
+        QCOMPARE(sentAfter(rig.line), sent);
+        QCOMPARE(int(rig.link.state()), after);
+        QCOMPARE(rig.link.port().readThreshold(), threshold);
         QCOMPARE(int(calls.count("Failed to reset Diagnostic Codes !!!")), failures);
-        QCOMPARE(link.progress(), progress + 5);
+        QCOMPARE(rig.link.progress(), progress + 5);
     }
 
     // The first step of every chain: state, threshold 1, the stop byte.
     void firstSteps()
     {
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
+        LineRig rig;
         QStringList calls;
         RecordingHost host(calls);
-        HicasAirBagChains c(link, host);
-        QVERIFY(line.open(link.port()));
+        HicasAirBagChains c(rig.link, host);
+        QVERIFY(rig.open());
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
             {&C::beginHicasCodes, C::kHicasCodesStop},
@@ -446,11 +431,11 @@ private slots:
             {&C::beginDiscNumber, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
-            link.port().setReadThreshold(56);
+            rig.link.port().setReadThreshold(56);
             (c.*step)();
-            QCOMPARE(sentAfter(line), hex("30"));
-            QCOMPARE(int(link.state()), state);
-            QCOMPARE(link.port().readThreshold(), 1);
+            QCOMPARE(sentAfter(rig.line), hex("30"));
+            QCOMPARE(int(rig.link.state()), state);
+            QCOMPARE(rig.link.port().readThreshold(), 1);
         }
     }
 
@@ -500,8 +485,8 @@ private slots:
         host.open << C::kHicasClassicDisplayWindow << C::kHicasLoggingWindow << C::kHicasActiveTestWindow << C::kHicasCodesWindow
                   << C::kAirBagCodesWindow << C::kAirBagPastCodesWindow << C::kDiscNumberWindow;
         C chains(link, host);
-        shared().DataLogHICAS = logging;
-        shared().ActTestHICAS = actTest;
+        shared().setHicasLogging(logging);
+        shared().setHicasActiveTest(actTest);
         link.setState(std::int16_t(state));
         link.dispatcher().dispatch(state, block);
         QCOMPARE(seen, calls);
@@ -517,7 +502,7 @@ private slots:
         RecordingHost host(seen);
         host.open << HicasAirBagChains::kHicasModernDisplayWindow;
         HicasAirBagChains chains(link, host);
-        shared().Modern = true;
+        shared().setModernGauges(true);
         QByteArray frame = hex("FF063C005A055028");
         link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
         QCOMPARE(seen, QStringList{"display"});
@@ -545,34 +530,31 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QByteArray, sent);
         QFETCH(int, state);
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        FakeView view;
+        LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
-        UnitFunctions units(link, view, host, {}, {});
-        QVERIFY(line.open(link.port()));
+        UnitFunctions units(rig.link, rig.view, host, {}, {});
+        QVERIFY(rig.open());
         const bool hicas = which < 4;
         const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
-        view.setButtonEnabled(group, true);
+        rig.view.setButtonEnabled(group, true);
         void (UnitFunctions::*click[])() = {
             &UnitFunctions::showHicasCodes,     &UnitFunctions::showHicasDisplay,
             &UnitFunctions::showHicasLogging,  &UnitFunctions::showHicasActiveTest,
             &UnitFunctions::showAirBagCodes,    &UnitFunctions::showAirBagPastCodes,
             &UnitFunctions::showAirBagDiscNumber,
         };
-        link.setState(hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
+        rig.link.setState(hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
         (units.*click[which])(); // no window built
-        QCOMPARE(sentAfter(line), QByteArray());
-        QVERIFY(view.buttonEnabled(group));
+        QCOMPARE(sentAfter(rig.line), QByteArray());
+        QVERIFY(rig.view.buttonEnabled(group));
         host.open << window;
         (units.*click[which])();
-        QCOMPARE(sentAfter(line), sent);
+        QCOMPARE(sentAfter(rig.line), sent);
         const int idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
-        QCOMPARE(int(link.state()), sent.isEmpty() ? idle : state);
-        QVERIFY(!view.buttonEnabled(group));
-        QVERIFY(view.buttonEnabled(Button::LogAnalyserHICAS));
+        QCOMPARE(int(rig.link.state()), sent.isEmpty() ? idle : state);
+        QVERIFY(!rig.view.buttonEnabled(group));
+        QVERIFY(rig.view.buttonEnabled(Button::LogAnalyserHICAS));
     }
 
     void logAnalyser()
@@ -608,23 +590,20 @@ private slots:
         QFETCH(int, state);
         QFETCH(QByteArray, sent);
         QFETCH(bool, actTest);
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        FakeView view;
+        LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
         int reconnects = 0;
-        UnitFunctions units(link, view, host, [&] { ++reconnects; }, {});
-        QVERIFY(line.open(link.port()));
+        UnitFunctions units(rig.link, rig.view, host, [&] { ++reconnects; }, {});
+        QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
-        link.setState(std::int16_t(state));
+        rig.link.setState(std::int16_t(state));
         w.startSimulatedDrive();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
-        QCOMPARE(sentAfter(line), sent);
-        QCOMPARE(int(link.state()), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
-        QCOMPARE(shared().ActTestHICAS, actTest);
+        QCOMPARE(sentAfter(rig.line), sent);
+        QCOMPARE(int(rig.link.state()), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
+        QCOMPARE(shared().hicasActiveTest(), actTest);
         w.enableSimulatedDrive();
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
     }
@@ -659,36 +638,33 @@ private slots:
         QFETCH(QByteArray, late);
         QFETCH(QByteArray, sent);
         QFETCH(int, reconnects);
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        FakeView view;
+        LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
         int count = 0;
-        UnitFunctions units(link, view, host, [&] { ++count; }, {});
-        QVERIFY(line.open(link.port()));
+        UnitFunctions units(rig.link, rig.view, host, [&] { ++count; }, {});
+        QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         w.show();
         if (state == HicasAirBagChains::kHicasTestCommand)
             units.chains().sendSimulatedDriveCommand(); // the test's request is on its way
         else
-            link.setState(std::int16_t(state));
-        link.port().setReadThreshold(1); // the test step's echoes are read byte by byte
-        shared().ActTestHICAS = actTest;
+            rig.link.setState(std::int16_t(state));
+        rig.link.port().setReadThreshold(1); // the test step's echoes are read byte by byte
+        shared().setHicasActiveTest(actTest);
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
-        QVERIFY(!shared().ActTestHICAS);
+        QVERIFY(!shared().hicasActiveTest());
         // The unit's late answers, each after the byte it answers.
         QByteArray wire;
         for (qsizetype k = 0; k < late.size(); ++k) {
-            line.reply(late.mid(k, 1));
+            rig.line.reply(late.mid(k, 1));
             // The request's own 0A is on the wire before the first answer.
-            QVERIFY(waitFor([&] { return (wire += sentAfter(line, 5)).size() > k + 1 || k + 1 == late.size(); }, 3000));
+            QVERIFY(waitFor([&] { return (wire += sentAfter(rig.line, 5)).size() > k + 1 || k + 1 == late.size(); }, 3000));
         }
-        QVERIFY2(waitFor([&] { return (wire += sentAfter(line, 5)) == sent && count == reconnects; }, 10000),
+        QVERIFY2(waitFor([&] { return (wire += sentAfter(rig.line, 5)) == sent && count == reconnects; }, 10000),
                  qPrintable(wire.toHex(' ') + QStringLiteral(", %1 reconnects").arg(count)));
-        QCOMPARE(wire + sentAfter(line, 100), sent);
+        QCOMPARE(wire + sentAfter(rig.line, 100), sent);
         QCOMPARE(count, reconnects);
     }
 
@@ -749,7 +725,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-part", "AB123", "--codes-hicas", "00 21 00 05 00 1A"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
@@ -772,7 +748,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
@@ -791,7 +767,7 @@ private slots:
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
         QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
-        QVERIFY(!shared().ActTestHICAS);
+        QVERIFY(!shared().hicasActiveTest());
 
         // The data stream decodes into the program-wide values.
         hicasValues.fill(0);
@@ -806,12 +782,12 @@ private slots:
         // A test from the running display goes back to the display stream.
         HicasActiveTestWindow fromDisplay(nullptr, &rig.units);
         fromDisplay.startSimulatedDrive();
-        QVERIFY(shared().ActTestHICAS);
+        QVERIFY(shared().hicasActiveTest());
         QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasDisplay; }, 5000));
         hicasValues.fill(0);
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
         fromDisplay.close();
-        QVERIFY(!shared().ActTestHICAS);
+        QVERIFY(!shared().hicasActiveTest());
         QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
         // Logging only, then the stop.
@@ -844,7 +820,7 @@ private slots:
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--codes-airbag", "41", "--trace", trace});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
@@ -884,7 +860,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--codes-airbag", "41 10 B5", "--codes-airbag-past", "81 82", "--airbag-disc", "3C"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
@@ -940,7 +916,7 @@ private slots:
         SimUnits sim(real, {"--codes-airbag", "41 10 B5", "--duplicate-answer", "@30", "--garbage", "1", "--seed",
                             "5", "--trace", trace});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
@@ -973,7 +949,7 @@ private slots:
         real.batchMinMs = 16;
         SimUnits sim(real, {"--codes-hicas", "00 21", "--duplicate-answer", "@30,@01,@0A", "--trace", trace});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
@@ -1005,7 +981,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--codes-airbag", "10 20 E0", "--codes-airbag-past", "FE"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
@@ -1035,33 +1011,30 @@ private slots:
     // A unit that refuses the clear: the failure line follows the resetting line, and the codes are read again.
     void airBagClearFails()
     {
-        TestEnv env;
-        PtyLine line;
-        EcuLink link;
-        FakeView view;
+        LineRig rig;
         OneWindow host;
-        UnitFunctions units(link, view, host, {}, {});
+        UnitFunctions units(rig.link, rig.view, host, {}, {});
         AirBagCodesWindow w(nullptr, &units);
         host.name = HicasAirBagChains::kAirBagCodesWindow;
         host.window = &w;
-        QVERIFY(line.open(link.port()));
+        QVERIFY(rig.open());
         w.displayCodes(buffer({1, 0x41}));
         // The unit answers the stop, then refuses the clear command once it has come.
-        QTimer::singleShot(300, [&] { line.reply(hex("CF")); });
+        QTimer::singleShot(300, [&] { rig.line.reply(hex("CF")); });
         bool refused = false;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (!refused && link.state() == HicasAirBagChains::kAirBagClearCommand) {
+            if (!refused && rig.link.state() == HicasAirBagChains::kAirBagClearCommand) {
                 refused = true;
-                line.reply(hex("00"));
+                rig.line.reply(hex("00"));
             }
         });
         answer.start(5);
         w.reset();
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
-        QCOMPARE(sentAfter(line), hex("30C130"));
-        QCOMPARE(int(link.state()), int(HicasAirBagChains::kAirBagCodesStop));
+        QCOMPARE(sentAfter(rig.line), hex("30C130"));
+        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kAirBagCodesStop));
         QVERIFY(!w.btnReset()->isEnabled());
         // The next listing replaces the lines, although the codes did not change.
         w.displayCodes(buffer({1, 0x41}));

@@ -12,6 +12,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -153,22 +154,9 @@ QStringList fileLines(const QString &path)
     return out;
 }
 
-void startUp()
-{
-    startup::writeDefaults("/opt");
-    settings::write("Comms", "ComPortAuto", "0");
-    startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    getSetup();
-}
 
 // The program's link and HICAS windows against the simulated units.
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     UnitFunctions units{link, view, host, [this] { connect.connectHicas(); }, {}};
     Rig()
     {
@@ -441,11 +429,11 @@ private slots:
         hicasValues = {80, 150, 0.5f, 0.05f};
         hicasFlags = {true, false, false, false, false, true};
         w.saveLogData(); // before START: dropped
-        shared().mph = true;
+        shared().setMph(true);
         w.start();
         QVERIFY(w.isLogging());
         QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled());
-        shared().mph = false; // the running log keeps its header
+        shared().setMph(false); // the running log keeps its header
         now = 256; // wrapped: 512 ms since START
         w.saveLogData();
         now = 1234;
@@ -517,9 +505,9 @@ private slots:
         // Closing while logging ends the file after its last record.
         w.start();
         w.saveLogData();
-        shared().DataLogHICAS = true;
+        shared().setHicasLogging(true);
         w.close();
-        QVERIFY(!shared().DataLogHICAS);
+        QVERIFY(!shared().hicasLogging());
         QCOMPARE(fileLines(folder + "logs/drive.log").size(), 2);
     }
 
@@ -534,17 +522,17 @@ private slots:
     {
         QFETCH(bool, mph);
         TestEnv env;
-        startUp();
-        shared().mph = mph;
+        QVERIFY(startWithDefaults());
+        shared().setMph(mph);
         getSetup();
         HicasClassicDisplay w;
-        QCOMPARE(w.lblName(1)->text(), QString("Speed")); // until the first layout
+        QCOMPARE(w.face(1).name->text(), QString("Speed")); // until the first layout
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
         QCOMPARE(w.windowTitle(), QString("Data Display HICAS"));
-        QTEST(w.lblName(1)->text(), "speedName");
-        QCOMPARE(w.lblName(0)->text(), QString("Steering Angle"));
-        QCOMPARE(w.lblName(2)->text(), QString("HICAS sol"));
+        QTEST(w.face(1).name->text(), "speedName");
+        QCOMPARE(w.face(0).name->text(), QString("Steering Angle"));
+        QCOMPARE(w.face(2).name->text(), QString("HICAS sol"));
         QCOMPARE(w.btnDataLog()->text(), QString("Data Logging"));
 
         // The wheel in the middle two columns of the top two thirds, the gauges either side.
@@ -553,8 +541,8 @@ private slots:
         const int t = int(std::lrint(frame.height() * 15 / 3.0));
         QCOMPARE(w.picSteeringWheel()->geometry(),
                  QRect(QPoint(qRound(q / 15), 0), QPoint(qRound(3 * q / 15) - 1, qRound(2.0 * t / 15) - 1)));
-        QCOMPARE(w.picGauge(1)->y(), qRound(t / 15.0));
-        QCOMPARE(w.picGauge(3)->x(), qRound(3 * q / 15));
+        QCOMPARE(w.face(1).picture->y(), qRound(t / 15.0));
+        QCOMPARE(w.face(3).picture->x(), qRound(3 * q / 15));
         QCOMPARE(w.lamp(0)->y(), qRound(2.0 * t / 15));
         QCOMPARE(w.lamp(4)->y(), w.lamp(0)->y() + w.lamp(0)->height());
         QCOMPARE(w.lamp(4)->width(), frame.width()); // the outer width, as the layout measures it
@@ -597,8 +585,8 @@ private slots:
     void modernWindow()
     {
         TestEnv env;
-        startUp();
-        shared().mph = true;
+        QVERIFY(startWithDefaults());
+        shared().setMph(true);
         getSetup();
         std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, nullptr));
         QVERIFY(w);
@@ -642,8 +630,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        startUp();
-        shared().Modern = modern;
+        QVERIFY(startWithDefaults());
+        shared().setModernGauges(modern);
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
@@ -678,7 +666,7 @@ private slots:
         QDir(env.folder()).mkdir("logs");
         settings::write("DataLog", "Path", env.folder() + "/logs/");
         w->showDataLog();
-        QVERIFY(shared().DataLogHICAS);
+        QVERIFY(shared().hicasLogging());
         auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow);
         QVERIFY(log);
         QCOMPARE(log->parentWidget(), w);
@@ -702,7 +690,7 @@ private slots:
         grab(log, "HicasLoggingWindow-from-display");
         // Closing the logging window: the display goes on, without logging.
         log->close();
-        QVERIFY(!shared().DataLogHICAS);
+        QVERIFY(!shared().hicasLogging());
         tick::waitMs(200);
         QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
@@ -715,7 +703,7 @@ private slots:
         w->close();
         QVERIFY2(waitFor([&] { return rig.idle(); }, 5000),
                  qPrintable(QString("state %1, HICAS %2").arg(rig.link.state()).arg(rig.view.hicas)));
-        QVERIFY(!shared().DataLogHICAS);
+        QVERIFY(!shared().hicasLogging());
         QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow));
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);
     }
@@ -726,9 +714,9 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"}); // 80 km/h
         QVERIFY(sim.ready());
-        startUp();
-        shared().Modern = true;
-        GaugeInfo &speed = shared().ParamCatalogue[6];
+        QVERIFY(startWithDefaults());
+        shared().setModernGauges(true);
+        GaugeInfo &speed = shared().catalogue()[6];
         speed.setVAlert(true);
         speed.setWarnVal(60);
         Rig rig;
@@ -765,7 +753,7 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
@@ -807,12 +795,12 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "60 00 B4 3C 90 50", "--moving"});
         QVERIFY(sim.ready());
-        startUp();
+        QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         for (bool modern : {false, true}) {
-            shared().Modern = modern;
+            shared().setModernGauges(modern);
             rig.units.showHicasDisplay();
             auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kHicasModernDisplayWindow
                                                             : HicasAirBagChains::kHicasClassicDisplayWindow);

@@ -127,7 +127,7 @@ void MainWindow::connectControls()
         feature::show(QStringLiteral("ActiveTestWindow"), this);
     });
     onClick(Button::DataReplay, [this] {
-        feature::show(shared().Modern ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
+        feature::show(shared().modernGauges() ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
     });
     onClick(Button::LogAnalyzer, [this] { feature::show(QStringLiteral("LogAnalyserWindow"), this); });
     onClick(Button::Connect, [this] { connectEngine(); });
@@ -185,9 +185,9 @@ void MainWindow::loadSettings(const QString &programFolder)
                      programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
     }
     SharedData &d = shared();
-    d.connected = false;
-    d.DataLogHICAS = false;
-    d.ActTestHICAS = false;
+    d.setConnected(false);
+    d.setHicasLogging(false);
+    d.setHicasActiveTest(false);
     link_.setListIndex(0);
     loaded_ = true;
     setStatusBar();
@@ -306,7 +306,7 @@ void MainWindow::linkLost()
     if (unloaded_ || connect_.scanning())
         return;
     linkloss::disableUnitFunctions(*this);
-    shared().connected = false;
+    shared().setConnected(false);
     // No unit is identified on a lost line.
     setEcuNo(kNoPartNumber);
     setEcuNoHICAS(kNoPartNumber);
@@ -333,7 +333,7 @@ void MainWindow::unitMayAwaitValue()
     // Nothing goes to the unit until the user has switched the ignition off and on: no
     // function may start, and the status bar says what to do.
     linkloss::disableUnitFunctions(*this);
-    shared().connected = false;
+    shared().setConnected(false);
     setEcuNo(kNoPartNumber);
     setEcuNoHICAS(kNoPartNumber);
     statusBar()->showMessage(langText(texts::LinkIgnitionNeeded));

@@ -17,8 +17,8 @@ namespace {
 
 const GaugeInfo *dashParam(int i)
 {
-    const int index = catalogueIndex(shared().DashSel[i]);
-    return index < 0 ? nullptr : &shared().ParamCatalogue[index];
+    const int index = catalogueIndex(shared().dashSelection()[i]);
+    return index < 0 ? nullptr : &shared().catalogue()[index];
 }
 
 } // namespace
@@ -54,11 +54,11 @@ ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link)
 
 void ClassicDashboard::loadSettings()
 {
-    shared().LampText[0].clear();
-    shared().LampText[1].clear();
+    shared().lampTexts()[0].clear();
+    shared().lampTexts()[1].clear();
     getColours();
     for (int i = 0; i < 2; ++i) {
-        shownCells_[i] = shared().DashSel[i];
+        shownCells_[i] = shared().dashSelection()[i];
         if (const GaugeInfo *p = dashParam(i))
             names_[i]->setText(p->Name());
     }
@@ -115,7 +115,7 @@ void ClassicDashboard::setDashDisplay()
 {
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading or peak of the parameter it showed before.
-    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().DashSel.data());
+    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().dashSelection().data());
     for (const int i : changed) {
         const GaugeInfo *p = dashParam(i);
         names_[i]->setText(p ? p->Name() : QString());
@@ -124,9 +124,9 @@ void ClassicDashboard::setDashDisplay()
     }
     if (!changed.empty())
         arrangeControls();
-    const auto &values = shared().ParamValues;
+    const auto &values = shared().values();
     for (int i = 0; i < 2; ++i)
-        if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)
+        if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
             gauges_[i].setValue(values[index]);
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);

@@ -13,8 +13,8 @@ namespace {
 // The catalogue entry of display cell i, or nullptr when the cell names none.
 const GaugeInfo *cellEntry(int i)
 {
-    const int index = catalogueIndex(shared().GaugeSel[std::size_t(i)]);
-    return index < 0 ? nullptr : &shared().ParamCatalogue[std::size_t(index)];
+    const int index = catalogueIndex(shared().gaugeSelection()[std::size_t(i)]);
+    return index < 0 ? nullptr : &shared().catalogue()[std::size_t(index)];
 }
 
 void setButtonBack(QPushButton *button, std::int32_t bgr)
@@ -30,16 +30,9 @@ ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link) : DataDisp
 {
     setObjectName(QStringLiteral("ClassicDataDisplay"));
     for (int i = 0; i < kCells; ++i) {
-        auto *pic = new PictureBox(this);
-        pic->setAutoRedraw(true);
-        picGauge_[std::size_t(i)] = pic;
-        Line1_[std::size_t(i)] = pic->addLine();
-        // No number until the unit sends one.
-        lblValue_[std::size_t(i)] = new AutoSizeLabel(pic);
-        lblMax_[std::size_t(i)] = new AutoSizeLabel(pic);
-        lblName_[std::size_t(i)] = new AutoSizeLabel(pic);
-        connect(lblMax_[std::size_t(i)], &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
-        pic->lower(); // beneath the lamp rows, which reach into the lowest row's place
+        const ClassicGaugeFace &face = faces_[std::size_t(i)] = ClassicGaugeFace::make(this); // no number until the unit sends one
+        connect(face.max, &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
+        face.picture->lower(); // beneath the lamp rows, which reach into the lowest row's place
     }
     loadSettings();
 }
@@ -50,12 +43,12 @@ void ClassicDataDisplay::loadSettings()
 {
     SharedData &data = shared();
     for (int k = 0; k < kLampRows; ++k)
-        data.LampText[std::size_t(k)].clear();
+        data.lampTexts()[std::size_t(k)].clear();
     getColours();
     for (int i = 0; i < kCells; ++i) {
-        shownCells_[std::size_t(i)] = shared().GaugeSel[std::size_t(i)];
+        shownCells_[std::size_t(i)] = shared().gaugeSelection()[std::size_t(i)];
         if (const GaugeInfo *entry = cellEntry(i))
-            lblName_[std::size_t(i)]->setText(entry->Name());
+            faces_[std::size_t(i)].name->setText(entry->Name());
     }
     loadLamps();
     setCaptions();
@@ -91,14 +84,9 @@ void ClassicDataDisplay::arrangeControls()
     if (!layout.cellsFit())
         return;
     for (int i = 0; i < kCells; ++i) {
-        PictureBox *pic = picGauge_[std::size_t(i)];
-        pic->setGeometry(DisplayLayout::toPixels(layout.cell(i)));
-        pic->setBackColor(c.GaugeBack);
-        pic->setForeColor(c.GaugeDigits);
-        lblMax_[std::size_t(i)]->setForeColor(c.GaugeMax);
-        lblValue_[std::size_t(i)]->setForeColor(c.GaugeValue);
-        lblName_[std::size_t(i)]->setForeColor(c.GaugeName);
-        Line1_[std::size_t(i)]->setBorderColor(c.GaugeNeedle);
+        const ClassicGaugeFace &face = faces_[std::size_t(i)];
+        face.picture->setGeometry(DisplayLayout::toPixels(layout.cell(i)));
+        face.paint(c);
     }
     if (!placeButtonsAndLamps(layout))
         return;
@@ -110,8 +98,8 @@ void ClassicDataDisplay::arrangeControls()
         const GaugeInfo *entry = cellEntry(i);
         if (!entry)
             continue;
-        gaugeAt(i).Setup(picGauge_[std::size_t(i)], Line1_[std::size_t(i)], lblMax_[std::size_t(i)],
-                         lblValue_[std::size_t(i)], lblName_[std::size_t(i)], entry->minVal(), entry->maxVal(),
+        const ClassicGaugeFace &face = faces_[std::size_t(i)];
+        gaugeAt(i).Setup(face.picture, face.needle, face.max, face.value, face.name, entry->minVal(), entry->maxVal(),
                          entry->warnVal(), entry->tickerNum(), entry->subTickerNum(),
                          std::int16_t(entry->decPointNum()), entry->vAlert());
     }
@@ -121,10 +109,10 @@ void ClassicDataDisplay::followSelection()
 {
     // A cell given another parameter while the window is open: its name, scale and format,
     // and no reading or peak of the parameter it showed before.
-    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().GaugeSel.data());
+    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().gaugeSelection().data());
     for (const int i : changed) {
         const GaugeInfo *entry = cellEntry(i);
-        lblName_[std::size_t(i)]->setText(entry ? entry->Name() : QString());
+        faces_[std::size_t(i)].name->setText(entry ? entry->Name() : QString());
         SpeedometerGauge &gauge = gaugeAt(i);
         gauge.clearReading();
         gauge.resetPeak();
@@ -138,9 +126,9 @@ void ClassicDataDisplay::setDataDisplay()
     followSelection();
     const SharedData &data = shared();
     for (int i = 0; i < kCells; ++i) {
-        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
-            gauges[std::size_t(i)]->setValue(data.ParamValues[std::size_t(index)]);
+            gauges[std::size_t(i)]->setValue(data.values()[std::size_t(index)]);
     }
     showLamps();
 }

@@ -2,6 +2,7 @@
 #include "display/GaugeColours.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "display/ui/SpeedometerGauge.h"
+#include "display/ui/ClassicGaugeFace.h"
 
 #include <array>
 #include <memory>
@@ -24,11 +25,7 @@ public:
     void setDataDisplay() override;
     void getColours();
 
-    PictureBox *picGauge(int i) const { return picGauge_.at(std::size_t(i)); }
-    LineShape *Line1(int i) const { return Line1_.at(std::size_t(i)); }
-    AutoSizeLabel *lblValue(int i) const { return lblValue_.at(std::size_t(i)); }
-    AutoSizeLabel *lblMax(int i) const { return lblMax_.at(std::size_t(i)); }
-    AutoSizeLabel *lblName(int i) const { return lblName_.at(std::size_t(i)); }
+    const ClassicGaugeFace &face(int i) const { return faces_.at(std::size_t(i)); }
     const SpeedometerGauge *gauge(int i) const { return gauges.at(std::size_t(i)).get(); }
     const GaugeColours &colours() const { return colours_; }
 
@@ -42,11 +39,7 @@ private:
     void followSelection();
     SpeedometerGauge &gaugeAt(int i);
 
-    std::array<PictureBox *, kCells> picGauge_{};
-    std::array<LineShape *, kCells> Line1_{};
-    std::array<AutoSizeLabel *, kCells> lblValue_{};
-    std::array<AutoSizeLabel *, kCells> lblMax_{};
-    std::array<AutoSizeLabel *, kCells> lblName_{};
+    std::array<ClassicGaugeFace, kCells> faces_{};
     std::array<std::unique_ptr<SpeedometerGauge>, kCells> gauges;
     GaugeColours colours_;
     // The selection the gauges were set up for.

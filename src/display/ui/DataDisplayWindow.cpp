@@ -64,10 +64,10 @@ std::vector<std::uint8_t> DataDisplayWindow::buildLampMap()
     const SharedData &data = shared();
     std::vector<std::uint8_t> map;
     for (std::size_t r = 0; r < std::size(kRegisters); ++r) {
-        if (data.GaugeSel[12 + r] != 1)
+        if (data.gaugeSelection()[12 + r] != 1)
             continue;
-        for (std::size_t j = 0; j < data.RegBits.size(); ++j) {
-            const RegInfo &bit = data.RegBits[j];
+        for (std::size_t j = 0; j < data.registerBits().size(); ++j) {
+            const RegInfo &bit = data.registerBits()[j];
             // A catalogue naming more bits than there are rows: the extra ones are not shown.
             if (bit.iniStr == kRegisters[r] && !bit.Name.isEmpty() && map.size() < std::size_t(kLampRows))
                 map.push_back(std::uint8_t(j));
@@ -98,7 +98,7 @@ void DataDisplayWindow::loadLamps()
     LampMap = buildLampMap();
     const SharedData &data = shared();
     for (std::size_t n = 0; n < LampMap.size(); ++n)
-        lblRegister_[n]->setText(QStringLiteral(" - ") + data.RegBits[LampMap[n]].Name);
+        lblRegister_[n]->setText(QStringLiteral(" - ") + data.registerBits()[LampMap[n]].Name);
 }
 
 void DataDisplayWindow::setCaptions()
@@ -112,7 +112,7 @@ void DataDisplayWindow::showLamps()
 {
     const SharedData &data = shared();
     for (std::size_t k = 0; k < LampMap.size(); ++k)
-        ChangelblOnOff(*lblOnOff_[k], data.LampText[LampMap[k]]);
+        ChangelblOnOff(*lblOnOff_[k], data.lampTexts()[LampMap[k]]);
 }
 
 DisplayLayout DataDisplayWindow::currentLayout() const

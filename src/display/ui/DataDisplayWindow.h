@@ -29,7 +29,7 @@ public:
     AutoSizeLabel *lblRegister(int k) const { return lblRegister_.at(std::size_t(k)); }
     QPushButton *btnActiveTest() const { return btnActiveTest_; }
     QPushButton *btnDataLog() const { return btnDataLog_; }
-    // Entry k: the RegBits index lamp k shows.
+    // Entry k: the register bits index lamp k shows.
     const std::vector<std::uint8_t> &lampMap() const { return LampMap; }
 
     // The named bits of the enabled switch registers (0x13, 0x1E, 0x1F, 0x21), in lamp

@@ -23,8 +23,8 @@ constexpr std::int32_t kWindowText = -2147483640; // system colour 8
 
 const GaugeInfo *dashParam(int i)
 {
-    const int index = catalogueIndex(shared().DashSel[i]);
-    return index < 0 ? nullptr : &shared().ParamCatalogue[index];
+    const int index = catalogueIndex(shared().dashSelection()[i]);
+    return index < 0 ? nullptr : &shared().catalogue()[index];
 }
 
 void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
@@ -106,7 +106,7 @@ void ModernDashboard::loadSettings()
 
 void ModernDashboard::setUpGauge(int i)
 {
-    shownCells_[i] = shared().DashSel[i];
+    shownCells_[i] = shared().dashSelection()[i];
     if (const GaugeInfo *p = dashParam(i))
         gauges_[i].Setup(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
                          std::uint8_t(p->decPointNum()), p->vAlert());
@@ -144,16 +144,16 @@ void ModernDashboard::setDashDisplay()
 {
     if (!loaded_)
         return;
-    const auto &values = shared().ParamValues;
+    const auto &values = shared().values();
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
-    for (const int i : cells::takeChanges(shownCells_, shared().DashSel.data())) {
+    for (const int i : cells::takeChanges(shownCells_, shared().dashSelection().data())) {
         gauges_[i].clearReading();
         setUpGauge(i);
         gauges_[i].redrawFace(kFaceBack);
     }
     for (int i = 0; i < 2; ++i)
-        if (const int index = catalogueIndex(shared().DashSel[i]); index >= 0)
+        if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
             gauges_[i].Value(values[index]);
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);

@@ -1,6 +1,7 @@
 #include "display/ui/ModernDataDisplay.h"
 
 #include "common/ProgramTitle.h"
+#include "params/Catalogue.h"
 #include "params/SharedData.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -8,6 +9,7 @@
 #include "display/ui/ReadingLabel.h"
 #include "params/CatalogueRows.h"
 #include "platform/MessageBox.h"
+#include "display/ui/WidgetColours.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,26 +21,7 @@ constexpr std::int32_t kButtonGrey = 0x404040;
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kBlack = 0x000000;
 
-void setColours(QWidget *widget, QPalette::ColorRole backRole, const QColor &back, QPalette::ColorRole textRole,
-                const QColor &text)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(backRole, back);
-    palette.setColor(textRole, text);
-    widget->setPalette(palette);
-}
 
-// Decimals go to the gauge as a byte: a stored override outside that range falls back to
-// the parameter's built-in decimals.
-std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
-{
-    const std::int32_t stored = entry.decPointNum();
-    if (stored >= 0 && stored <= 255)
-        return std::uint8_t(stored);
-    const SharedData &data = shared();
-    const std::int32_t builtIn = catalogue::chooseRow(index, data.Diesel, data.fahr, data.mph).row.decPointNum;
-    return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
-}
 
 } // namespace
 
@@ -101,7 +84,7 @@ bool ModernDataDisplay::loadSettings()
 void ModernDataDisplay::setUpCell(int i)
 {
     const SharedData &data = shared();
-    const std::uint8_t cell = data.GaugeSel[std::size_t(i)];
+    const std::uint8_t cell = data.gaugeSelection()[std::size_t(i)];
     shownCells_[std::size_t(i)] = cell;
     const int index = catalogueIndex(cell);
     auto &gauge = gauges[std::size_t(i)];
@@ -110,7 +93,7 @@ void ModernDataDisplay::setUpCell(int i)
             gauge->clearReading();
         return;
     }
-    const GaugeInfo &entry = data.ParamCatalogue[std::size_t(index)];
+    const GaugeInfo &entry = data.catalogue()[std::size_t(index)];
     if (!gauge)
         gauge = std::make_unique<ModernGauge>();
     gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
@@ -146,7 +129,7 @@ void ModernDataDisplay::setDataDisplay()
     const SharedData &data = shared();
     // A cell given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
-    for (const int i : cells::takeChanges(shownCells_, data.GaugeSel.data())) {
+    for (const int i : cells::takeChanges(shownCells_, data.gaugeSelection().data())) {
         if (auto &gauge = gauges[std::size_t(i)])
             gauge->clearReading();
         setUpCell(i);
@@ -154,9 +137,9 @@ void ModernDataDisplay::setDataDisplay()
             gauge->redrawFace(kFaceBlack);
     }
     for (int i = 0; i < kCells; ++i) {
-        const int index = catalogueIndex(data.GaugeSel[std::size_t(i)]);
+        const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
-            gauges[std::size_t(i)]->Value(data.ParamValues[std::size_t(index)]);
+            gauges[std::size_t(i)]->Value(data.values()[std::size_t(index)]);
     }
     showLamps();
 }

@@ -94,8 +94,8 @@ void EconBar::Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Lin
                     AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
                     BarLine &EdgeLine, std::int32_t Min, std::int32_t Max)
 {
-    pic1_ = &container;
-    pic2_ = &bar;
+    container_ = &container;
+    bar_ = &bar;
     lines_[0] = &Line0;
     lines_[1] = &Line1;
     lines_[2] = &Line2;
@@ -153,7 +153,7 @@ void EconBar::myRefresh()
 {
     if (!laidOut_)
         return;
-    pic2_->setTopTwips(pic2_->heightTwips() - double(barValue_ - float(min_)) * double(scaleFactor_));
+    bar_->setTopTwips(bar_->heightTwips() - double(barValue_ - float(min_)) * double(scaleFactor_));
 }
 
 void EconBar::setValue(float setValue)

@@ -68,8 +68,8 @@ public:
     float scaleFactor() const { return scaleFactor_; }
 
 private:
-    BarBox *pic1_ = nullptr;
-    BarBox *pic2_ = nullptr;
+    BarBox *container_ = nullptr;
+    BarBox *bar_ = nullptr;
     BarLine *lines_[4] = {};
     AutoSizeLabel *labels_[4] = {};
     BarLine *edge_ = nullptr;

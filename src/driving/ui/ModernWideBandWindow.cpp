@@ -22,7 +22,6 @@ constexpr int kWbo2Entry = 24;
 constexpr int kDesignedWidth = 12525 / twips::kPerPixel;
 constexpr int kDesignedHeight = 9915 / twips::kPerPixel;
 constexpr std::uint32_t kFaceBack = 0xFF000000; // opaque black, 0xAARRGGBB
-constexpr double kStatusPoints = 12;
 
 void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 {
@@ -55,20 +54,9 @@ ModernWideBandWindow::ModernWideBandWindow(QWidget *owner) : QWidget(owner, Qt::
     paint(lblValue_, QPalette::Window, Qt::black);
     paint(lblValue_, QPalette::WindowText, Qt::white);
 
-    Graph1_ = new Graph(this);
-    Graph1_->setObjectName(QStringLiteral("Graph1"));
+    ratioGraph_ = new Graph(this);
+    ratioGraph_->setObjectName(QStringLiteral("ratioGraph"));
 
-    lblWlable_ = new AutoSizeLabel(this);
-    lblwPID_ = new AutoSizeLabel(QStringLiteral("wPID"), this);
-    lblHlable_ = new AutoSizeLabel(this);
-    lblhPID_ = new AutoSizeLabel(QStringLiteral("hPID"), this);
-    for (AutoSizeLabel *label : {lblWlable_, lblwPID_, lblHlable_, lblhPID_}) {
-        label->setFontName(QStringLiteral("Arial"));
-        label->setFontSize(kStatusPoints);
-        label->setForeColor(0xFFFFFF);
-    }
-    lblWlable_->setFontBold(true);
-    lblHlable_->setFontBold(true);
 
     resize(kDesignedWidth, kDesignedHeight);
     loadSettings();
@@ -92,11 +80,11 @@ void ModernWideBandWindow::loadSettings()
                      msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return;
     }
-    const GaugeInfo &p = shared().ParamCatalogue[kWbo2Entry];
+    const GaugeInfo &p = shared().catalogue()[kWbo2Entry];
     gauge_.Setup(picGauge_, lblValue_, p.Name(), p.minVal(), p.maxVal(), p.warnVal(), std::uint8_t(p.decPointNum()),
                  p.vAlert());
-    wbo2::setupGraph(Graph1_);
-    wbo2::setupDataset(Graph1_);
+    wbo2::setupGraph(ratioGraph_);
+    wbo2::setupDataset(ratioGraph_);
     setCaptions();
     loaded_ = true;
 }
@@ -104,8 +92,7 @@ void ModernWideBandWindow::loadSettings()
 void ModernWideBandWindow::setCaptions()
 {
     setWindowTitle(langText(texts::Wbo2Caption));
-    lblWlable_->setText(langText(texts::Wbo2WidebandHeading));
-    lblHlable_->setText(langText(texts::Wbo2HeaterHeading));
+    status_.setHeadings();
 }
 
 void ModernWideBandWindow::arrangeControls()
@@ -120,35 +107,21 @@ void ModernWideBandWindow::arrangeControls()
     const double t = m->t;
     picGauge_->setGeometry(twips::toPixels(q), twips::toPixels(float(0.1 * t)), twips::toPixels(2 * q),
                            twips::toPixels(t));
-    Graph1_->setGeometry(twips::toPixels(float(0.1 * q)), twips::toPixels(float(1.2 * t)),
+    ratioGraph_->setGeometry(twips::toPixels(float(0.1 * q)), twips::toPixels(float(1.2 * t)),
                          twips::toPixels(float(3.7 * q)), twips::toPixels(float(0.6 * t)));
-    statusRight_ = float(0.9 * q);
-    lblWlable_->setLeft(statusRight_ - lblWlable_->widthTwips());
-    lblWlable_->setTop(float(0.2 * t));
-    lblwPID_->setTop(lblWlable_->top() + lblWlable_->heightTwips());
-    alignControllerStatus();
-    lblHlable_->setLeft(float(3.1 * q));
-    lblHlable_->setTop(float(0.2 * t));
-    lblhPID_->setLeft(float(3.1 * q));
-    lblhPID_->setTop(lblHlable_->top() + lblHlable_->heightTwips());
+    status_.arrange(q, float(3.1 * q), float(0.2 * t));
     if (loaded_)
         gauge_.redrawFace(kFaceBack); // in alert it stays red
-}
-
-void ModernWideBandWindow::alignControllerStatus()
-{
-    if (statusRight_ >= 0)
-        lblwPID_->setLeft(statusRight_ - lblwPID_->widthTwips());
 }
 
 void ModernWideBandWindow::WBO2show()
 {
     if (!loaded_)
         return;
-    const auto &values = shared().WBo2Values;
+    const auto &values = shared().wideBandValues();
     // During a controller status cell 0 holds an older ratio: no reading for the gauge.
-    gauge_.Value(shared().WBo2Current ? values[0] : std::numeric_limits<float>::quiet_NaN());
-    wbo2::addReading(Graph1_, values[0]);
+    gauge_.Value(shared().wideBandCurrent() ? values[0] : std::numeric_limits<float>::quiet_NaN());
+    wbo2::addReading(ratioGraph_, values[0]);
     showStatus();
 }
 
@@ -157,14 +130,11 @@ void ModernWideBandWindow::showStatus()
     if (!loaded_)
         return;
     // A status carries no ratio: the gauge shows none rather than the last one.
-    if (!shared().WBo2Current) {
+    if (!shared().wideBandCurrent()) {
         gauge_.Value(std::numeric_limits<float>::quiet_NaN());
         lblValue_->setText(wideband::kNoRatio);
     }
-    const auto &values = shared().WBo2Values;
-    wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
-    wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
-    alignControllerStatus();
+    status_.show(shared().wideBandValues());
 }
 
 void ModernWideBandWindow::resizeEvent(QResizeEvent *event)

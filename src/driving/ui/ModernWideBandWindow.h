@@ -1,4 +1,5 @@
 #pragma once
+#include "driving/ui/WideBandStatusTexts.h"
 #include "display/DrawingSession.h"
 #include "display/ui/ModernGauge.h"
 
@@ -26,11 +27,8 @@ public:
     bool loaded() const { return loaded_; }
     QWidget *picGauge() const { return picGauge_; }
     QLabel *lblValue() const { return lblValue_; }
-    AutoSizeLabel *lblWlable() const { return lblWlable_; }
-    AutoSizeLabel *lblwPID() const { return lblwPID_; }
-    AutoSizeLabel *lblHlable() const { return lblHlable_; }
-    AutoSizeLabel *lblhPID() const { return lblhPID_; }
-    Graph *Graph1() const { return Graph1_; }
+    const WideBandStatusTexts &status() const { return status_; }
+    Graph *ratioGraph() const { return ratioGraph_; }
     const ModernGauge &gauge() const { return gauge_; }
 
 protected:
@@ -44,17 +42,12 @@ private:
     void arrangeControls();
     void shutDown();
     void setCaptions();
-    void alignControllerStatus();
 
     DrawingSession session_;
     QWidget *picGauge_ = nullptr;
     QLabel *lblValue_ = nullptr;
-    AutoSizeLabel *lblWlable_ = nullptr;
-    AutoSizeLabel *lblwPID_ = nullptr;
-    AutoSizeLabel *lblHlable_ = nullptr;
-    AutoSizeLabel *lblhPID_ = nullptr;
-    Graph *Graph1_ = nullptr;
+    Graph *ratioGraph_ = nullptr;
+    WideBandStatusTexts status_{this, 0xFFFFFF};
     ModernGauge gauge_;
-    double statusRight_ = -1;
     bool loaded_ = false;
 };

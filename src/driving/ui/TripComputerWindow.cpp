@@ -113,14 +113,14 @@ void TripComputerWindow::loadSettings()
                          msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         });
     setCaptions();
-    if (shared().mph) {
+    if (shared().mph()) {
         frames_[0]->setTitle(langText(texts::TripDistanceMiles));
         frames_[1]->setTitle(langText(trip_.usGallonUnits ? texts::TripFuelUsGallons : texts::TripFuelGallons));
         frames_[2]->setTitle(langText(trip_.usGallonUnits ? texts::TripEconomyMpgUs : texts::TripEconomyMpg));
         frames_[3]->setTitle(langText(trip_.usGallonUnits ? texts::TripCurrentMpgUs : texts::TripCurrentMpg));
     }
     // The stored totals show at once, not only from the first sample on.
-    showFigures(trip_.figures(shared().mph));
+    showFigures(trip_.figures(shared().mph()));
 }
 
 void TripComputerWindow::setCaptions()
@@ -171,10 +171,10 @@ void TripComputerWindow::setupBar()
 void TripComputerWindow::setTripDisplay()
 {
     guarded([this] {
-        const auto &values = shared().ParamValues;
+        const auto &values = shared().values();
         const std::uint32_t now = tick::now();
         trip_.sample(values[0], values[6], values[12], now);
-        showFigures(trip_.figures(shared().mph));
+        showFigures(trip_.figures(shared().mph()));
         if (std::uint32_t(now - lastSave_) >= kSaveEveryMs) {
             lastSave_ = now;
             trip_.saveTotals();

@@ -41,7 +41,7 @@ WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mt
 
 WideBandFunctions::~WideBandFunctions() = default;
 
-void WideBandFunctions::showAirFuelRatio() { feature::show(shared().Modern ? kModern : kClassic, owner_); }
+void WideBandFunctions::showAirFuelRatio() { feature::show(shared().modernGauges() ? kModern : kClassic, owner_); }
 
 QString WideBandFunctions::romVersion() const { return tab_.version->text(); }
 

@@ -19,7 +19,6 @@ constexpr int kWbo2Entry = 24;
 // Designed client area 12525 x 9915 twips.
 constexpr int kDesignedWidth = 12525 / twips::kPerPixel;
 constexpr int kDesignedHeight = 9915 / twips::kPerPixel;
-constexpr double kStatusPoints = 12;
 
 } // namespace
 
@@ -133,19 +132,9 @@ WideBandWindow::WideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
         label->setFontName(QStringLiteral("Arial"));
     connect(lblMax_, &AutoSizeLabel::clicked, this, [this] { gauge_.resetPeak(); });
 
-    Graph1_ = new Graph(this);
-    Graph1_->setObjectName(QStringLiteral("Graph1"));
+    ratioGraph_ = new Graph(this);
+    ratioGraph_->setObjectName(QStringLiteral("ratioGraph"));
 
-    lblWlable_ = new AutoSizeLabel(this);
-    lblwPID_ = new AutoSizeLabel(QStringLiteral("wPID"), this);
-    lblHlable_ = new AutoSizeLabel(this);
-    lblhPID_ = new AutoSizeLabel(QStringLiteral("hPID"), this);
-    for (AutoSizeLabel *label : {lblWlable_, lblwPID_, lblHlable_, lblhPID_}) {
-        label->setFontName(QStringLiteral("Arial"));
-        label->setFontSize(kStatusPoints);
-    }
-    lblWlable_->setFontBold(true);
-    lblHlable_->setFontBold(true);
 
     resize(kDesignedWidth, kDesignedHeight);
     loadSettings();
@@ -154,8 +143,8 @@ WideBandWindow::WideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 void WideBandWindow::loadSettings()
 {
     getColours();
-    wbo2::setupGraph(Graph1_);
-    wbo2::setupDataset(Graph1_);
+    wbo2::setupGraph(ratioGraph_);
+    wbo2::setupDataset(ratioGraph_);
     setCaptions();
 }
 
@@ -164,8 +153,7 @@ void WideBandWindow::getColours() { colours_ = GaugeColours::read(); }
 void WideBandWindow::setCaptions()
 {
     setWindowTitle(langText(texts::Wbo2Caption));
-    lblWlable_->setText(langText(texts::Wbo2WidebandHeading));
-    lblHlable_->setText(langText(texts::Wbo2HeaterHeading));
+    status_.setHeadings();
 }
 
 void WideBandWindow::arrangeControls()
@@ -179,7 +167,7 @@ void WideBandWindow::arrangeControls()
     const double q = m->q;
     const double t = m->t;
     picGauge_->setGeometryTwips(q, float(0.1 * t), 2 * q, t);
-    Graph1_->setGeometry(twips::toPixels(float(0.1 * q)), twips::toPixels(float(1.2 * t)),
+    ratioGraph_->setGeometry(twips::toPixels(float(0.1 * q)), twips::toPixels(float(1.2 * t)),
                          twips::toPixels(float(3.7 * q)), twips::toPixels(float(0.6 * t)));
 
     QPalette pal = palette();
@@ -192,49 +180,30 @@ void WideBandWindow::arrangeControls()
     lblName_->setForeColor(colours_.GaugeName);
     Line1_->setBorderColor(colours_.GaugeNeedle);
 
-    const GaugeInfo &p = shared().ParamCatalogue[kWbo2Entry];
+    const GaugeInfo &p = shared().catalogue()[kWbo2Entry];
     gauge_.Setup(picGauge_, Line1_, lblMax_, lblValue_, lblName_, p.minVal(), p.maxVal(), p.warnVal(), p.tickerNum(),
                  p.subTickerNum(), std::int16_t(p.decPointNum()), p.vAlert());
 
-    const double gaugeLeft = q;
-    statusRight_ = float(0.9 * gaugeLeft);
-    lblWlable_->setLeft(statusRight_ - lblWlable_->widthTwips());
-    lblWlable_->setTop(float(0.2 * t));
-    lblwPID_->setTop(lblWlable_->top() + lblWlable_->heightTwips());
-    alignControllerStatus();
-    lblHlable_->setLeft(float(3.1 * q));
-    lblHlable_->setTop(float(0.2 * t));
-    lblhPID_->setLeft(float(3.1 * q));
-    lblhPID_->setTop(lblHlable_->top() + lblHlable_->heightTwips());
+    status_.arrange(q, float(3.1 * q), float(0.2 * t));
 }
 
 void WideBandWindow::WBO2show()
 {
-    const auto &values = shared().WBo2Values;
+    const auto &values = shared().wideBandValues();
     // During a controller status cell 0 holds an older ratio: no reading for the gauge.
-    gauge_.setValue(shared().WBo2Current ? values[0] : std::numeric_limits<float>::quiet_NaN());
-    wbo2::addReading(Graph1_, values[0]);
+    gauge_.setValue(shared().wideBandCurrent() ? values[0] : std::numeric_limits<float>::quiet_NaN());
+    wbo2::addReading(ratioGraph_, values[0]);
     showStatus();
 }
 
 void WideBandWindow::showStatus()
 {
     // A status carries no ratio: the gauge shows none rather than the last one.
-    if (!shared().WBo2Current) {
+    if (!shared().wideBandCurrent()) {
         gauge_.setValue(std::numeric_limits<float>::quiet_NaN());
         lblValue_->setText(wideband::kNoRatio);
     }
-    const auto &values = shared().WBo2Values;
-    wbo2::showStatus(values[9], lblWlable_, lblwPID_, &wbo2::widebandStatus);
-    wbo2::showStatus(values[10], lblHlable_, lblhPID_, &wbo2::heaterStatus);
-    alignControllerStatus();
-}
-
-// The controller status ends where the gauge begins, also after its text has changed.
-void WideBandWindow::alignControllerStatus()
-{
-    if (statusRight_ >= 0)
-        lblwPID_->setLeft(statusRight_ - lblwPID_->widthTwips());
+    status_.show(shared().wideBandValues());
 }
 
 void WideBandWindow::resizeEvent(QResizeEvent *event)

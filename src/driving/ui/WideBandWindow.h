@@ -1,4 +1,5 @@
 #pragma once
+#include "driving/ui/WideBandStatusTexts.h"
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
 
@@ -27,7 +28,7 @@ float reduce(float code);
 // What a reduced controller or heater code does to its text; nothing for a code without a row.
 std::optional<StatusChange> widebandStatus(float reduced);
 std::optional<StatusChange> heaterStatus(float reduced);
-// Heading and text of one status pair from a WBo2Values cell.
+// Heading and text of one status pair from a cell of the wide-band values.
 void showStatus(float code, AutoSizeLabel *heading, AutoSizeLabel *text,
                 std::optional<StatusChange> (*table)(float));
 
@@ -64,11 +65,8 @@ public:
     AutoSizeLabel *lblName() const { return lblName_; }
     AutoSizeLabel *lblMax() const { return lblMax_; }
     AutoSizeLabel *lblValue() const { return lblValue_; }
-    AutoSizeLabel *lblWlable() const { return lblWlable_; }
-    AutoSizeLabel *lblwPID() const { return lblwPID_; }
-    AutoSizeLabel *lblHlable() const { return lblHlable_; }
-    AutoSizeLabel *lblhPID() const { return lblhPID_; }
-    Graph *Graph1() const { return Graph1_; }
+    const WideBandStatusTexts &status() const { return status_; }
+    Graph *ratioGraph() const { return ratioGraph_; }
     const SpeedometerGauge &gauge() const { return gauge_; }
     const GaugeColours &colours() const { return colours_; }
 
@@ -80,19 +78,14 @@ private:
     void loadSettings();
     void arrangeControls();
     void setCaptions();
-    void alignControllerStatus();
 
     PictureBox *picGauge_ = nullptr;
     LineShape *Line1_ = nullptr;
     AutoSizeLabel *lblName_ = nullptr;
     AutoSizeLabel *lblMax_ = nullptr;
     AutoSizeLabel *lblValue_ = nullptr;
-    AutoSizeLabel *lblWlable_ = nullptr;
-    AutoSizeLabel *lblwPID_ = nullptr;
-    AutoSizeLabel *lblHlable_ = nullptr;
-    AutoSizeLabel *lblhPID_ = nullptr;
-    Graph *Graph1_ = nullptr;
+    Graph *ratioGraph_ = nullptr;
+    WideBandStatusTexts status_{this};
     SpeedometerGauge gauge_;
     GaugeColours colours_;
-    double statusRight_ = -1; // right edge of the controller status, twips; -1 before the first layout
 };

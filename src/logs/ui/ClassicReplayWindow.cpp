@@ -24,21 +24,15 @@ ClassicReplayWindow::ClassicReplayWindow(QWidget *owner) : ReplayWindow(owner, f
 {
     setObjectName(QStringLiteral("ClassicReplayWindow"));
     for (int i = 0; i < kCells; ++i) {
-        auto *pic = new PictureBox(this);
-        pic->setAutoRedraw(true);
-        picGauge_[std::size_t(i)] = pic;
-        Line1_[std::size_t(i)] = pic->addLine();
-        for (auto *labels : {&lblValue_, &lblMax_, &lblName_}) {
-            auto *label = new AutoSizeLabel(pic); // no number until a record shows one
+        const ClassicGaugeFace &face = faces_[std::size_t(i)] = ClassicGaugeFace::make(this); // no number until a record shows one
+        for (AutoSizeLabel *label : {face.value, face.max, face.name})
             label->setFontName(QStringLiteral("Arial"));
-            (*labels)[std::size_t(i)] = label;
-        }
-        connect(lblMax_[std::size_t(i)], &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
-        pic->lower(); // beneath the lamp rows, which reach into the lowest row's place
+        connect(face.max, &AutoSizeLabel::clicked, this, [this, i] { resetPeak(i); });
+        face.picture->lower(); // beneath the lamp rows, which reach into the lowest row's place
     }
     getColours();
     for (int i = 0; i < kCells; ++i)
-        lblName_[std::size_t(i)]->setText(QString());
+        faces_[std::size_t(i)].name->setText(QString());
     finishLoad();
 }
 
@@ -57,13 +51,13 @@ void ClassicReplayWindow::setUp(int i, const Scale &s)
     auto &gauge = gauges[std::size_t(i)];
     if (!gauge)
         gauge = std::make_unique<SpeedometerGauge>();
-    gauge->Setup(picGauge_[std::size_t(i)], Line1_[std::size_t(i)], lblMax_[std::size_t(i)], lblValue_[std::size_t(i)],
-                 lblName_[std::size_t(i)], s.min, s.max, s.warn, s.ticks, s.subTicks, s.decimals, s.alert);
+    const ClassicGaugeFace &face = faces_[std::size_t(i)];
+    gauge->Setup(face.picture, face.needle, face.max, face.value, face.name, s.min, s.max, s.warn, s.ticks, s.subTicks, s.decimals, s.alert);
 }
 
 void ClassicReplayWindow::resetGauge(int i)
 {
-    lblName_[std::size_t(i)]->setText(QString());
+    faces_[std::size_t(i)].name->setText(QString());
     scales_[std::size_t(i)] = Scale{};
     setUp(i, scales_[std::size_t(i)]);
     gauges[std::size_t(i)]->clearReading();
@@ -85,7 +79,7 @@ bool ClassicReplayWindow::setupGauge(int g, const LogData &column)
     s.alert = column.vAlert();
     scales_[std::size_t(g)] = s;
     // The name first: the set-up centres the labels by their texts.
-    lblName_[std::size_t(g)]->setText(column.Name());
+    faces_[std::size_t(g)].name->setText(column.Name());
     setUp(g, s);
     return true;
 }
@@ -108,14 +102,9 @@ void ClassicReplayWindow::paintWindow()
 
 void ClassicReplayWindow::placeCell(int i, const QRect &pixels)
 {
-    PictureBox *pic = picGauge_[std::size_t(i)];
-    pic->setGeometry(pixels);
-    pic->setBackColor(colours_.GaugeBack);
-    pic->setForeColor(colours_.GaugeDigits);
-    lblMax_[std::size_t(i)]->setForeColor(colours_.GaugeMax);
-    lblValue_[std::size_t(i)]->setForeColor(colours_.GaugeValue);
-    lblName_[std::size_t(i)]->setForeColor(colours_.GaugeName);
-    Line1_[std::size_t(i)]->setBorderColor(colours_.GaugeNeedle);
+    const ClassicGaugeFace &face = faces_[std::size_t(i)];
+    face.picture->setGeometry(pixels);
+    face.paint(colours_);
 }
 
 void ClassicReplayWindow::paintLamps()

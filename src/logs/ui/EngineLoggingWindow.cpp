@@ -85,7 +85,7 @@ void EngineLoggingWindow::loadSettings()
         int k = 0;
         int params = 0;
         for (int p = 0; p < kCatalogueSize; ++p) {
-            const GaugeInfo &info = data.ParamCatalogue[std::size_t(p)];
+            const GaugeInfo &info = data.catalogue()[std::size_t(p)];
             if (!info.isValid())
                 continue;
             makeBox(k++, info.Name());
@@ -93,7 +93,7 @@ void EngineLoggingWindow::loadSettings()
         }
         int regs = 0;
         for (int r = 0; r < kRegBitCount; ++r) {
-            const RegInfo &bit = data.RegBits[std::size_t(r)];
+            const RegInfo &bit = data.registerBits()[std::size_t(r)];
             if (!bit.isValid || bit.Name.isEmpty())
                 continue;
             makeBox(k++, bit.Name);
@@ -112,13 +112,13 @@ void EngineLoggingWindow::loadSettings()
 
         for (int cell = 0; cell < kDisplayCells; ++cell)
             for (std::size_t b = 0; b < boxParam_.size(); ++b)
-                if (boxParam_[b] == data.GaugeSel[std::size_t(cell)])
+                if (boxParam_[b] == data.gaugeSelection()[std::size_t(cell)])
                     chcLog_[b]->setEnabled(true);
         for (std::size_t i = 0; i < std::size(requests::kSwitchRegisters); ++i) {
-            if (data.GaugeSel[kDisplayCells + i] != 1)
+            if (data.gaugeSelection()[kDisplayCells + i] != 1)
                 continue;
             for (std::size_t m = 0; m < boxReg_.size(); ++m)
-                if (data.RegBits[boxReg_[m]].iniStr == requests::kSwitchRegisters[i])
+                if (data.registerBits()[boxReg_[m]].iniStr == requests::kSwitchRegisters[i])
                     chcLog_[boxParam_.size() + m]->setEnabled(true);
         }
 
@@ -181,9 +181,9 @@ QStringList EngineLoggingWindow::recordFields()
     QStringList fields;
     fields.reserve(qsizetype(logParams_.size() + logRegs_.size()));
     for (std::uint8_t p : logParams_)
-        fields << datalog::valueText(data.ParamValues[p]);
+        fields << datalog::valueText(data.values()[p]);
     for (std::uint8_t r : logRegs_)
-        fields << data.LampText[r];
+        fields << data.lampTexts()[r];
     return fields;
 }
 

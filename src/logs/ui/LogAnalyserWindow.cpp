@@ -6,7 +6,7 @@
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "logs/LogAnalysis.h"
-#include "logs/OpenFileAsker.h"
+#include "logs/ui/OpenLogQuestion.h"
 #include "logs/ui/AnalyserGraph.h"
 #include "logs/ui/ReadOutLabel.h"
 #include "platform/MessageBox.h"
@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,21 +158,7 @@ void LogAnalyserWindow::setCaptions()
 
 // --- opening ----------------------------------------------------------------------
 
-QString LogAnalyserWindow::askOpenFileName()
-{
-    logs::OpenFileQuestion question{langText(texts::AnalyserOpen),
-                                    QStringLiteral("Log Files (*.log);;Text Files (*.txt);;All Files (*)"),
-                                    QStringLiteral("log")};
-    if (auto asker = logs::openFileAsker())
-        return asker->ask(question);
-    QFileDialog dialog(this, question.title, QString(), question.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(question.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().front();
-}
+QString LogAnalyserWindow::askOpenFileName() { return logs::askLogFileToOpen(this, langText(texts::AnalyserOpen)); }
 
 void LogAnalyserWindow::browse()
 {

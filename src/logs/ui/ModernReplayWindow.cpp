@@ -6,6 +6,7 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "platform/MessageBox.h"
+#include "display/ui/WidgetColours.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -18,14 +19,6 @@ constexpr std::uint32_t kFaceBlack = 0xFF000000;
 constexpr std::int32_t kButtonGrey = 0x404040;
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
-void setColours(QWidget *widget, QPalette::ColorRole backRole, const QColor &back, QPalette::ColorRole textRole,
-                const QColor &text)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(backRole, back);
-    palette.setColor(textRole, text);
-    widget->setPalette(palette);
-}
 
 QString neutralName(int i) { return QStringLiteral("Gauge") + QString::number(i + 1); }
 

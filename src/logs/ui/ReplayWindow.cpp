@@ -8,14 +8,13 @@
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "logs/GaugeFields.h"
-#include "logs/OpenFileAsker.h"
+#include "logs/ui/OpenLogQuestion.h"
 #include "platform/MessageBox.h"
 #include "platform/Tick.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -167,21 +166,7 @@ void ReplayWindow::setCaptions()
     progress_->setFormat(langText(texts::ReplayLoading) + QStringLiteral(" %p%"));
 }
 
-QString ReplayWindow::askOpenFileName()
-{
-    const logs::OpenFileQuestion question{langText(texts::ReplayCaption),
-                                          QStringLiteral("Log Files (*.log);;Text Files (*.txt);;All Files (*)"),
-                                          QStringLiteral("log")};
-    if (auto asker = logs::openFileAsker())
-        return asker->ask(question);
-    QFileDialog dialog(this, question.title, QString(), question.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(question.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
+QString ReplayWindow::askOpenFileName() { return logs::askLogFileToOpen(this, langText(texts::ReplayCaption)); }
 
 void ReplayWindow::browse()
 {
@@ -267,7 +252,7 @@ bool ReplayWindow::loadLogFile()
         if (columns[c].isGauge())
             badFields[c] = logs::fitToGauge(columns[c], loader_.table(), loader_.numberCount(int(c)));
     int badColumn = -1;
-    if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().ParamCatalogue); }))
+    if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().catalogue()); }))
         badColumn = 0;
     if (badColumn >= 0) {
         loadFailed(langText(texts::ReplayScaleTooLarge).arg(columns[std::size_t(badColumn)].Name()));

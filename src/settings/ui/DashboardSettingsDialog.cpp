@@ -69,7 +69,7 @@ void DashboardSettingsDialog::build()
 
 void DashboardSettingsDialog::loadSettings()
 {
-    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().DashSel);
+    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().dashSelection());
     txtRPM->setText(selection::storedRpm());
     txtSpeed->setText(selection::storedSpeed());
     setCaptions();

@@ -68,7 +68,7 @@ void DisplaySettingsDialog::build()
 void DisplaySettingsDialog::loadSettings()
 {
     setCaptions();
-    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, shared().GaugeSel);
+    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, shared().gaugeSelection());
     // A box can be ticked exactly when the data display will accept it.
     for (int r = 0; r < 4; ++r) {
         const bool supported = requests::switchRegisterSupported(r);

@@ -89,7 +89,7 @@ void ParameterSettingsDialog::build()
 void ParameterSettingsDialog::loadSettings()
 {
     const SharedData &data = shared();
-    for (const GaugeInfo &entry : data.ParamCatalogue)
+    for (const GaugeInfo &entry : data.catalogue())
         cmbParams->addItem(entry.Name());
     connect(cmbParams, &QComboBox::currentIndexChanged, this, &ParameterSettingsDialog::parameterChosen);
     cmbParams->setCurrentIndex(ranges::lastSaved());

@@ -68,7 +68,7 @@ const texts::Text *frameCaption(int k)
 std::vector<acttest::ListEntry> listEntries(int k)
 {
     switch (k) {
-    case 0: return acttest::engineTempList(shared().fahr);
+    case 0: return acttest::engineTempList(shared().fahrenheit());
     case 1: return acttest::timingList();
     case 2:
     case 3: return acttest::valveList();
@@ -181,7 +181,7 @@ void ActiveTestWindow::loadSettings()
             t.stop->setEnabled(false);
     }
     setCaptions();
-    if (shared().Diesel) {
+    if (shared().diesel()) {
         tests_[5].frame->setTitle(langText(texts::ActTestThrottleRelay));
         tests_[acttest::kSelfLearn].frame->setTitle(langText(texts::ActTestAccelSignal));
         tests_[acttest::kSelfLearn].start->setText(langText(texts::ActTestClear));
@@ -276,13 +276,13 @@ void ActiveTestWindow::sendTest(std::uint8_t code, std::uint8_t value)
         // The exchange that is ending still reads the request list: the test's bytes wait for its end.
         QPointer<EcuLink> guard(l);
         l->endChain([guard, code, value] {
-            shared().ReqRegs = {code, value};
+            shared().requestList() = {code, value};
             if (guard)
                 guard->stopStream(ActiveTestStates::kTestEntry);
         });
         return;
     }
-    shared().ReqRegs = {code, value};
+    shared().requestList() = {code, value};
     if (l)
         l->endChainInto(ActiveTestStates::kTestEntry);
 }

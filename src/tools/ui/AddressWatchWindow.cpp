@@ -165,7 +165,7 @@ void AddressWatchWindow::iniAdrWatch()
     const auto command = memread::commandFromSettings();
     if (!link_ || !command)
         return;
-    shared().ReqRegs = memread::requestList({adr_[0], adr_[1], adr_[2]});
+    shared().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
     link_->setListIndex(0);
     link_->memoryReadCommand = *command;
     sendAddressRequest(*link_, memread::kAdrWatchStart);

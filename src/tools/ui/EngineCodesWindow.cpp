@@ -55,7 +55,7 @@ void EngineCodesWindow::displayCodes(const faults::DiagBuffer &diagCodes)
     if (diagCodes == lastCodes && !noteShown_)
         return;
     noteShown_ = false;
-    const faults::Listing listing = faults::listCodes(diagCodes, shared().Diesel);
+    const faults::Listing listing = faults::listCodes(diagCodes, shared().diesel());
     setText(listing.text, listing.cursor);
     lastCodes = diagCodes;
 }

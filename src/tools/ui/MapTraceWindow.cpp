@@ -208,7 +208,7 @@ void MapTraceWindow::setAddress()
         endAdr_ = curAdr_ + 15;
         if (const auto command = mappresets::romCommand(); command && link())
             link()->memoryReadCommand = *command;
-        shared().ReqRegs.assign(2, 0);
+        shared().requestList().assign(2, 0);
         sendComm();
         break;
     case 1:
@@ -224,7 +224,7 @@ void MapTraceWindow::setAddress()
         sendComm();
         break;
     case 3:
-        shared().ReqRegs.assign(6, 0);
+        shared().requestList().assign(6, 0);
         btnClear_->setEnabled(true);
         iniMapTrace();
         break;
@@ -243,7 +243,7 @@ void MapTraceWindow::sendComm()
     EcuLink *l = link();
     if (!l)
         return;
-    shared().ReqRegs = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
+    shared().requestList() = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
     ++curAdr_;
     l->setListIndex(0);
     requestAddresses(maptrace::kReadStart);
@@ -282,7 +282,7 @@ void MapTraceWindow::iniMapTrace()
     EcuLink *l = link();
     if (!l)
         return;
-    shared().ReqRegs = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
+    shared().requestList() = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
                                                 addresses_[mappresets::TPmsb]});
     l->setListIndex(0);
     requestAddresses(maptrace::kTraceStart);
@@ -297,7 +297,7 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
     if (!speed)
         return;
     const int throttle = std::uint8_t(receivedBlock.at(*at + 4));
-    shared().ParamValues[0] = float(*speed);
+    shared().values()[0] = float(*speed);
     lblRPM_->setText(QString::number(*speed));
     lblTP_->setText(QString::number(throttle));
 
@@ -314,12 +314,12 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
 
     if (wideBandInUse()) {
         fraWBo2_->show();
-        const float afr = shared().WBo2Values[0];
+        const float afr = shared().wideBandValues()[0];
         QPalette p = lblWBo2_->palette();
         p.setColor(QPalette::WindowText, afr >= 14.7f ? QColor(255, 0, 0) : QColor(0, 255, 0));
         lblWBo2_->setPalette(p);
         // While the controller reports a status, its last ratio is no reading for this cell.
-        lblWBo2_->setText(shared().WBo2Current ? convert::generalText(afr) : QStringLiteral("--.--"));
+        lblWBo2_->setText(shared().wideBandCurrent() ? convert::generalText(afr) : QStringLiteral("--.--"));
     } else {
         fraWBo2_->hide();
     }

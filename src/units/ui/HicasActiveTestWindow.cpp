@@ -58,7 +58,7 @@ void HicasActiveTestWindow::startSimulatedDrive()
     if (state == kHicasIdle) {
         u->chains().beginSimulatedDrive();
     } else if (state == C::kHicasDisplay) {
-        shared().ActTestHICAS = true;
+        shared().setHicasActiveTest(true);
         u->chains().beginSimulatedDrive();
     }
     // Any other state: the link switches the button on again when its stream runs.
@@ -72,8 +72,8 @@ void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
     unloaded_ = true;
     UnitFunctions *u = units();
     const std::int16_t state = u ? u->link().state() : 0;
-    const bool fromDisplay = shared().ActTestHICAS;
-    shared().ActTestHICAS = false;
+    const bool fromDisplay = shared().hicasActiveTest();
+    shared().setHicasActiveTest(false);
     if (!u)
         return;
     // The test stream ends with a reconnect; so does the idle link (the main window

@@ -191,7 +191,7 @@ void HicasDisplayWindow::showDataLog()
 {
     // The display stream feeds the logging window only once there is one.
     if (feature::show(HicasAirBagChains::kHicasLoggingWindow, this))
-        shared().DataLogHICAS = true;
+        shared().setHicasLogging(true);
 }
 
 void HicasDisplayWindow::unload()
@@ -233,20 +233,14 @@ HicasClassicDisplay::HicasClassicDisplay(QWidget *owner, UnitFunctions *units) :
 {
     setObjectName(HicasAirBagChains::kHicasClassicDisplayWindow);
     for (int i = 0; i < kGauges; ++i) {
-        auto *pic = new PictureBox(this);
-        pic->setAutoRedraw(true);
-        pic_[std::size_t(i)] = pic;
-        needle_[std::size_t(i)] = pic->addLine();
-        value_[std::size_t(i)] = new AutoSizeLabel(pic);
-        max_[std::size_t(i)] = new AutoSizeLabel(pic);
-        name_[std::size_t(i)] = new AutoSizeLabel(pic);
+        faces_[std::size_t(i)] = ClassicGaugeFace::make(this);
     }
     loadSettings();
 }
 
 HicasClassicDisplay::~HicasClassicDisplay() = default;
 
-QWidget *HicasClassicDisplay::gaugePicture(int i) const { return pic_.at(std::size_t(i)); }
+QWidget *HicasClassicDisplay::gaugePicture(int i) const { return faces_.at(std::size_t(i)).picture; }
 
 void HicasClassicDisplay::getColours() { colours_ = GaugeColours::read(); }
 
@@ -255,10 +249,10 @@ void HicasClassicDisplay::loadSettings()
     getColours();
     picSteeringWheel()->setAutoRedraw(true);
     applyLanguage();
-    lblName(0)->setText(langText(texts::HicasDisplaySteerAngle));
-    lblName(1)->setText(langText(texts::HicasDisplaySpeed));
-    lblName(2)->setText(langText(texts::HicasDisplayHicasSol));
-    lblName(3)->setText(langText(texts::HicasDisplayPwrSteerSol));
+    faces_[0].name->setText(langText(texts::HicasDisplaySteerAngle));
+    faces_[1].name->setText(langText(texts::HicasDisplaySpeed));
+    faces_[2].name->setText(langText(texts::HicasDisplayHicasSol));
+    faces_[3].name->setText(langText(texts::HicasDisplayPwrSteerSol));
 }
 
 void HicasClassicDisplay::resizeEvent(QResizeEvent *event)
@@ -288,22 +282,17 @@ void HicasClassicDisplay::arrangeControls()
 
     placePictures(m);
     for (int i = 0; i < kGauges; ++i) {
-        pic_[std::size_t(i)]->setBackColor(c.GaugeBack);
-        pic_[std::size_t(i)]->setForeColor(c.GaugeDigits);
-        max_[std::size_t(i)]->setForeColor(c.GaugeMax);
-        value_[std::size_t(i)]->setForeColor(c.GaugeValue);
-        name_[std::size_t(i)]->setForeColor(c.GaugeName);
-        needle_[std::size_t(i)]->setBorderColor(c.GaugeNeedle);
+        faces_[std::size_t(i)].paint(c);
     }
     // The speed's name follows the unit in force at every layout.
-    name_[1]->setText(shared().mph ? QStringLiteral("Speed mph") : QStringLiteral("Speed kph"));
+    faces_[1].name->setText(shared().mph() ? QStringLiteral("Speed mph") : QStringLiteral("Speed kph"));
     for (int i = 0; i < kGauges; ++i) {
-        const GaugeInfo &entry = shared().ParamCatalogue[std::size_t(kEntry[i])];
+        const GaugeInfo &entry = shared().catalogue()[std::size_t(kEntry[i])];
         auto &gauge = gauges[std::size_t(i)];
         if (!gauge)
             gauge = std::make_unique<SpeedometerGauge>();
-        gauge->Setup(pic_[std::size_t(i)], needle_[std::size_t(i)], max_[std::size_t(i)], value_[std::size_t(i)],
-                     name_[std::size_t(i)], entry.minVal(), entry.maxVal(), entry.warnVal(), entry.tickerNum(),
+        const ClassicGaugeFace &face = faces_[std::size_t(i)];
+        gauge->Setup(face.picture, face.needle, face.max, face.value, face.name, entry.minVal(), entry.maxVal(), entry.warnVal(), entry.tickerNum(),
                      entry.subTickerNum(), std::int16_t(entry.decPointNum()), entry.vAlert());
     }
     placeLampsAndButtons(m);

@@ -5,6 +5,7 @@
 #include "units/UnitFunctions.h"
 #include "units/ui/SteeringWheel.h"
 #include "link/LiveDisplay.h"
+#include "display/ui/ClassicGaugeFace.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -118,11 +119,7 @@ public:
     void getColours();
 
     QWidget *gaugePicture(int i) const override;
-    PictureBox *picGauge(int i) const { return pic_.at(std::size_t(i)); }
-    LineShape *needle(int i) const { return needle_.at(std::size_t(i)); }
-    AutoSizeLabel *lblName(int i) const { return name_.at(std::size_t(i)); }
-    AutoSizeLabel *lblMax(int i) const { return max_.at(std::size_t(i)); }
-    AutoSizeLabel *lblValue(int i) const { return value_.at(std::size_t(i)); }
+    const ClassicGaugeFace &face(int i) const { return faces_.at(std::size_t(i)); }
     const SpeedometerGauge *gauge(int i) const { return gauges.at(std::size_t(i)).get(); }
     const GaugeColours &colours() const { return colours_; }
 
@@ -133,11 +130,7 @@ private:
     void loadSettings();
     void arrangeControls();
 
-    std::array<PictureBox *, kGauges> pic_{};
-    std::array<LineShape *, kGauges> needle_{};
-    std::array<AutoSizeLabel *, kGauges> name_{};
-    std::array<AutoSizeLabel *, kGauges> max_{};
-    std::array<AutoSizeLabel *, kGauges> value_{};
+    std::array<ClassicGaugeFace, kGauges> faces_{};
     std::array<std::unique_ptr<SpeedometerGauge>, kGauges> gauges;
     GaugeColours colours_;
 };

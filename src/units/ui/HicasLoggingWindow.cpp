@@ -41,7 +41,7 @@ HicasLoggingWindow::~HicasLoggingWindow()
     // Destroyed with its owner without a close: the display stream no longer calls a
     // window that is gone.
     if (!unloaded())
-        shared().DataLogHICAS = false;
+        shared().setHicasLogging(false);
 }
 
 UnitFunctions *HicasLoggingWindow::units() const { return units_.data(); }
@@ -58,7 +58,7 @@ void HicasLoggingWindow::applyLanguage()
     lblInfo_->setText(langText(texts::HicasLogInfo));
 }
 
-QStringList HicasLoggingWindow::columnsAtStart() { return hicaslog::captions(shared().mph); }
+QStringList HicasLoggingWindow::columnsAtStart() { return hicaslog::captions(shared().mph()); }
 
 QStringList HicasLoggingWindow::recordFields() { return hicaslog::recordFields(hicasValues, hicasFlags); }
 
@@ -70,5 +70,5 @@ void HicasLoggingWindow::leaveStream()
         if (inLoggingChain(u->link().state()))
             u->reconnectHICAS();
     }
-    shared().DataLogHICAS = false;
+    shared().setHicasLogging(false);
 }

@@ -1,6 +1,7 @@
 #include "units/ui/HicasModernDisplay.h"
 
 #include "common/ProgramTitle.h"
+#include "params/Catalogue.h"
 #include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/LineShape.h"
@@ -10,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFrames.h"
+#include "display/ui/WidgetColours.h"
 
 #include <QLabel>
 
@@ -22,26 +24,13 @@ constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr int kEntry[HicasDisplayWindow::kGauges] = {25, 6, 26, 27};
 constexpr int kValue[HicasDisplayWindow::kGauges] = {1, 0, 2, 3};
 
-void setColours(QWidget *widget, const QColor &back, const QColor &text)
+// A black face with white text, filled.
+void setBlackFace(QWidget *widget)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
+    setColours(widget, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
     widget->setAutoFillBackground(true);
 }
 
-// Decimals go to the gauge as a byte: a stored value outside that range falls back
-// to the entry's built-in decimals.
-std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
-{
-    const std::int32_t stored = entry.decPointNum();
-    if (stored >= 0 && stored <= 255)
-        return std::uint8_t(stored);
-    const SharedData &data = shared();
-    const std::int32_t builtIn = catalogue::chooseRow(index, data.Diesel, data.fahr, data.mph).row.decPointNum;
-    return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
-}
 
 } // namespace
 
@@ -49,12 +38,12 @@ HicasModernDisplay::HicasModernDisplay(QWidget *owner, UnitFunctions *units)
     : HicasDisplayWindow(owner, units)
 {
     setObjectName(HicasAirBagChains::kHicasModernDisplayWindow);
-    setColours(this, Qt::black, Qt::white);
+    setBlackFace(this);
     for (int i = 0; i < kGauges; ++i) {
         auto *pic = new QWidget(this);
-        setColours(pic, Qt::black, Qt::white);
+        setBlackFace(pic);
         auto *value = new PlainLabel(QString(), pic);
-        setColours(value, Qt::black, Qt::white);
+        setBlackFace(value);
         value->setAlignment(Qt::AlignCenter);
         QFont font(QStringLiteral("Arial Narrow"));
         font.setBold(true);
@@ -96,10 +85,10 @@ bool HicasModernDisplay::loadSettings()
     }
     const SharedData &data = shared();
     const QString names[kGauges] = {QStringLiteral("Steering Angle"),
-                                    langText(data.mph ? texts::HicasDisplaySpeedMph : texts::HicasDisplaySpeedKph),
+                                    langText(data.mph() ? texts::HicasDisplaySpeedMph : texts::HicasDisplaySpeedKph),
                                     langText(texts::HicasDisplayHicasSol), langText(texts::HicasDisplayPwrSteerSol)};
     for (int i = 0; i < kGauges; ++i) {
-        const GaugeInfo &entry = data.ParamCatalogue[std::size_t(kEntry[i])];
+        const GaugeInfo &entry = data.catalogue()[std::size_t(kEntry[i])];
         auto &gauge = gauges[std::size_t(i)];
         if (!gauge)
             gauge = std::make_unique<ModernGauge>();

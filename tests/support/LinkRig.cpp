@@ -1,0 +1,27 @@
+#include "support/LinkRig.h"
+
+#include "app/StartupSettings.h"
+#include "params/Catalogue.h"
+#include "platform/SettingsStore.h"
+#include "support/WaitFor.h"
+
+bool startWithDefaults(bool portSearch, int baud)
+{
+    startup::writeDefaults("/opt");
+    settings::write("Comms", "ComPortAuto", portSearch ? "1" : "0");
+    if (baud > 0)
+        settings::write("Comms", "Speed", QString::number(baud));
+    startup::StatusPanels panels;
+    if (!startup::readPreferences(panels))
+        return false;
+    getSetup();
+    return true;
+}
+
+bool connectEngine(LinkRig &rig, int baud)
+{
+    if (!startWithDefaults(false, baud))
+        return false;
+    rig.connect.connectEngine();
+    return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);
+}
