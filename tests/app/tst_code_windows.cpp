@@ -10,6 +10,7 @@
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/LinkRig.h"
 #include "support/TestShard.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
@@ -41,12 +42,7 @@ QString engineLine(const QString &text, int starts)
     return text + QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts);
 }
 
-struct Rig {
-    EcuLink link;
-    FakeView view;
-    WindowsByName host;
-    ConnectStates states{link, view};
-    UnitConnect connect{link, view};
+struct Rig : LinkRig {
     SelfDiagStates diag{link, view, host};
     UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};

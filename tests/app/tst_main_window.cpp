@@ -8,6 +8,7 @@
 #include "settings/ParamRanges.h"
 #include "settings/Preferences.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -275,7 +276,7 @@ private slots:
             QVERIFY(window.controls().menuAction(MenuEntry::Setup)->isEnabled());
             QVERIFY(!window.buttonEnabled(Button::SelfDiagAirBag));
             QVERIFY(waitFor([&] { return window.controls().progressBar1()->value() > 0; }, 2000));
-            window.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/main-window-connected.png"));
+            QVERIFY(PictureFolder().save(window.grab(), "main-window-connected"));
 
             // Esc closes the main window: port closed, wide-band control disconnected.
             QTest::keyClick(window.controls().button(Button::Connect), Qt::Key_Escape);

@@ -2,6 +2,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -85,7 +86,7 @@ private slots:
             return false;
         };
         QVERIFY(waitFor(visited, 30000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-MapTraceWindow.png")));
+        QVERIFY(PictureFolder().save(w->grab(), "tryout-MapTraceWindow"));
         QVERIFY(env_->messages->messages.empty());
     }
 
@@ -102,7 +103,7 @@ private slots:
                 return w && w->faultText().startsWith("Code 6: Steering angle signal");
             },
             8000));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/tryout-HicasCodesWindow.png")));
+        QVERIFY(PictureFolder().save(w->grab(), "tryout-HicasCodesWindow"));
     }
 };
 

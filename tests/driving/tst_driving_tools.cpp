@@ -16,6 +16,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
@@ -589,7 +590,7 @@ private slots:
         QCOMPARE(beeps->count, 1);
         QVERIFY(w->chcTime(0)->isEnabled());
         QCOMPARE(w->lblTime(0)->text(), QString("5.2")); // results stay until the next Activate
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/SpeedTrialWindow-unit.png")));
+        QVERIFY(PictureFolder().save(w->grab(), "SpeedTrialWindow-unit"));
 
         // Activate with nothing ticked arms; the next value disarms with a beep.
         w->btnStart()->click();
@@ -668,7 +669,7 @@ private slots:
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
         QCOMPARE(w->econBar().Value(), 5.62f);
         QCOMPARE(w->trip().totalDistance, 12.34 + 2 * 100.0 / 3600);
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/TripComputerWindow-unit.png")));
+        QVERIFY(PictureFolder().save(w->grab(), "TripComputerWindow-unit"));
 
         // Ten seconds on, the totals are stored while the window stays open. Nine of them
         // without a block are a stall, which adds nothing.
@@ -903,7 +904,7 @@ private slots:
         QVERIFY2(r100 * 1000 >= sent100 - seen10 - shown && r100 * 1000 <= seen100 - sent10 + shown,
                  qPrintable(t->lblTime(1)->text()));
         QVERIFY2(r100 > r60, qPrintable(t->lblTime(1)->text()));
-        QVERIFY(t->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/SpeedTrialWindow.png")));
+        QVERIFY(PictureFolder().save(t->grab(), "SpeedTrialWindow"));
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(t, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.trial(); }, 2000));
@@ -928,7 +929,7 @@ private slots:
         const double km = w->trip().totalDistance - distance0;
         const double expected = double(real.elapsed() - from) * 100 / 3600000;
         QVERIFY2(std::abs(km - expected) < 0.01, qPrintable(QString::number(km)));
-        QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/TripComputerWindow.png")));
+        QVERIFY(PictureFolder().save(w->grab(), "TripComputerWindow"));
         QVERIFY(tick::now() < 0x80000000u); // the counter has wrapped meanwhile
         tick::waitMs(1000);
         QVERIFY(std::abs(w->trip().totalDistance - distance0 - double(real.elapsed() - from) * 100 / 3600000) < 0.01);

@@ -13,6 +13,7 @@
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/PictureFolder.h"
 #include "support/SimInnovate.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -62,12 +63,8 @@ double lastPoint(Graph *graph)
     return points.count() ? points.item(points.count())->value() : -1;
 }
 
-QString savePng(QWidget *w, const QString &name)
-{
-    const QString path = QStringLiteral(TORVANE_BINARY_DIR) + "/" + name;
-    w->grab().save(path);
-    return path;
-}
+// A picture of the window for a look by eye, in a folder of the test's own.
+bool savePng(QWidget *w, const QString &name) { return PictureFolder().save(w->grab(), QString(name).remove(".png")); }
 
 std::vector<QString> messageTexts(const TestEnv &env)
 {
@@ -382,8 +379,8 @@ private slots:
         QVERIFY(waitFor([&] { return modern->ratioGraph()->datasets().item(1)->points().count() >= 60; }, 15000));
         QVERIFY(sim.command("warmup 15.6"));
         QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "WARMUP" && modern->status().controllerStatus()->text() == "WARMUP"; }));
-        savePng(classic, "innovate_classic.png");
-        savePng(modern, "innovate_modern.png");
+        QVERIFY(savePng(classic, "innovate_classic.png"));
+        QVERIFY(savePng(modern, "innovate_modern.png"));
     }
 };
 

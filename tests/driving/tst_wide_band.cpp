@@ -15,6 +15,7 @@
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/PictureFolder.h"
 #include "support/PtyLine.h"
 #include "support/SimTechEdge.h"
 #include "support/TestEnv.h"
@@ -217,12 +218,8 @@ void useController(const PtyController &pty)
     settings::write("Display", "GaugeBack", "0");
 }
 
-QString savePng(QWidget *w, const QString &name)
-{
-    const QString path = QStringLiteral(TORVANE_BINARY_DIR) + "/" + name;
-    w->grab().save(path);
-    return path;
-}
+// A picture of the window for a look by eye, in a folder of the test's own.
+bool savePng(QWidget *w, const QString &name) { return PictureFolder().save(w->grab(), QString(name).remove(".png")); }
 
 } // namespace
 
@@ -726,7 +723,7 @@ private slots:
         QCOMPARE(shared().wideBandValues()[0], 14.70f);
         QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
         QCOMPARE(newest(), before); // no point added
-        savePng(classic, "wide_band_out_of_range.png");
+        QVERIFY(savePng(classic, "wide_band_out_of_range.png"));
 
         // Back in range: ratios again.
         QVERIFY(sim.command("word 5000"));
@@ -813,7 +810,7 @@ private slots:
         QVERIFY(classic->status().heaterStatus()->geometry().left() > classic->picGauge()->geometry().right());
         classic->lblMax()->clicked();
         QCOMPARE(classic->lblMax()->text(), QString()); // no peak until the next reading
-        savePng(classic, "wide_band_classic.png");
+        QVERIFY(savePng(classic, "wide_band_classic.png"));
 
         shared().setModernGauges(true);
         rig.layout.button(Button::AFR)->click();
@@ -823,9 +820,9 @@ private slots:
         QVERIFY(waitFor([&] { return modern->ratioGraph()->datasets().item(1)->points().count() >= 40; }, 5000));
         QVERIFY(classic->isVisible()); // both refreshed
         QCOMPARE(modern->status().controllerStatus()->text(), QString("Wideband Sense"));
-        savePng(modern, "wide_band_modern.png");
+        QVERIFY(savePng(modern, "wide_band_modern.png"));
         rig.layout.tabStrip()->setCurrentIndex(3);
-        savePng(&rig.window, "wide_band_main.png");
+        QVERIFY(savePng(&rig.window, "wide_band_main.png"));
 
         // Closing a window stops nothing; reopening starts an empty chart that fills at once.
         classic->close();
