@@ -201,18 +201,15 @@ private slots:
             QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
             break;
         case Window::Hicas:
-            rig.connect.connectHicas();
-            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 8000));
+            QVERIFY(connectHicas(rig));
             rig.units.showHicasCodes();
             break;
         case Window::AirBag:
-            rig.connect.connectAirBag();
-            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 8000));
+            QVERIFY(connectAirBag(rig));
             rig.units.showAirBagCodes();
             break;
         case Window::AirBagPast:
-            rig.connect.connectAirBag();
-            QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 8000));
+            QVERIFY(connectAirBag(rig));
             rig.units.showAirBagPastCodes();
             break;
         }

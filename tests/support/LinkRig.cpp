@@ -25,3 +25,15 @@ bool connectEngine(LinkRig &rig, int baud)
     rig.connect.connectEngine();
     return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);
 }
+
+bool connectHicas(LinkRig &rig)
+{
+    rig.connect.connectHicas();
+    return waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 8000);
+}
+
+bool connectAirBag(LinkRig &rig)
+{
+    rig.connect.connectAirBag();
+    return waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 8000);
+}

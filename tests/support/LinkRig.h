@@ -23,3 +23,7 @@ bool startWithDefaults(bool portSearch = false, int baud = 0);
 // Starts with the defaults, then presses Connect: true once the simulated engine unit
 // (part 3F010) is identified.
 bool connectEngine(LinkRig &rig, int baud = 0);
+// Presses Connect HICAS, or Connect Air Bag (the settings as they stand): true once the unit's
+// functions are offered.
+bool connectHicas(LinkRig &rig);
+bool connectAirBag(LinkRig &rig);

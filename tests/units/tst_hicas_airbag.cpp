@@ -750,8 +750,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectHicas();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+        QVERIFY(connectHicas(rig));
 
         // Simulated drive from idle: the test stream switches the button on again.
         rig.units.showHicasActiveTest();
@@ -822,8 +821,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectAirBag();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
@@ -862,8 +860,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectAirBag();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();
         QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
@@ -918,8 +915,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectAirBag();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
@@ -951,8 +947,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectHicas();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+        QVERIFY(connectHicas(rig));
 
         int before = int(SimUnits::received(trace).size());
         rig.units.showHicasCodes();
@@ -983,8 +978,7 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.connect.connectAirBag();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);

@@ -97,11 +97,8 @@ void ModernWideBandWindow::setCaptions()
 
 void ModernWideBandWindow::arrangeControls()
 {
-    if (isMinimized())
-        return;
-    const QSize outer = frameGeometry().size();
-    const auto m = wbo2::measures(outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel);
-    if (!m || m->q <= 0 || m->t <= 0)
+    const auto m = wbo2::windowMeasures(*this);
+    if (!m)
         return;
     const double q = m->q;
     const double t = m->t;

@@ -116,6 +116,17 @@ std::optional<Measures> measures(double outerWidth, double outerHeight)
     return Measures{*w / 4, std::int16_t(half)};
 }
 
+std::optional<Measures> windowMeasures(const QWidget &window)
+{
+    if (window.isMinimized())
+        return std::nullopt;
+    const QSize outer = window.frameGeometry().size();
+    const auto m = measures(outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel);
+    if (!m || m->q <= 0 || m->t <= 0)
+        return std::nullopt;
+    return m;
+}
+
 } // namespace wbo2
 
 WideBandWindow::WideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -158,11 +169,8 @@ void WideBandWindow::setCaptions()
 
 void WideBandWindow::arrangeControls()
 {
-    if (isMinimized())
-        return;
-    const QSize outer = frameGeometry().size();
-    const auto m = wbo2::measures(outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel);
-    if (!m || m->q <= 0 || m->t <= 0)
+    const auto m = wbo2::windowMeasures(*this);
+    if (!m)
         return;
     const double q = m->q;
     const double t = m->t;

@@ -44,6 +44,8 @@ struct Measures {
     std::int16_t t = 0;
 };
 std::optional<Measures> measures(double outerWidth, double outerHeight);
+// The measures of `window`'s outer size; none while it is minimised or too small to lay out.
+std::optional<Measures> windowMeasures(const QWidget &window);
 
 } // namespace wbo2
 
