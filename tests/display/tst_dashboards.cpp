@@ -16,6 +16,7 @@
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -352,7 +353,7 @@ private slots:
             d->window()->resize(1280, 720);
             QCOMPARE(d->pic(0)->width(), 640);
             QCOMPARE(d->pic(0)->height(), 480);
-            d->window()->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/dashboard-resized-%1.png").arg(modern));
+            d->window()->grab().save(PictureFolder::ofProgram() + QStringLiteral("dashboard-resized-%1.png").arg(modern));
             QCOMPARE(d->gaugeValue(0), 3000.0f);
             if (!modern)
                 QCOMPARE(static_cast<Classic *>(d.get())->w.lblMax(0)->text(), QString("3000"));
@@ -443,7 +444,7 @@ private slots:
         QCOMPARE(counter->count, 0);
         QCOMPARE(fill(0), quiet);
         QCOMPARE(fill(1), quiet);
-        window->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/") + name + "-quiet.png");
+        window->grab().save(PictureFolder::ofProgram() + name + "-quiet.png");
 
         // 0x01F4 = 6250 rpm, 0x3C = 120 km/h: both alerts, two beeps a frame. All three registers
         // change in one step, so no frame carries only one alert.
@@ -453,7 +454,7 @@ private slots:
         QCOMPARE(counter->count % 2, 0);
         QVERIFY(fill(0) == kOrange || fill(0) == quiet);
         QVERIFY(fill(1) == kRed || fill(1) == kBlue);
-        window->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/") + name + "-alert.png");
+        window->grab().save(PictureFolder::ofProgram() + name + "-alert.png");
 
         // Esc: one 0x30 with EcuLink::kIdleEntry, then the idle stream and the part number again.
         const int stopsBefore = received(trace).count("30");

@@ -17,6 +17,7 @@
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "settings/GaugeSelection.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+const QString kPng = PictureFolder::ofProgram();
 
 void registerDisplays(EcuLink *link)
 {

@@ -8,6 +8,7 @@
 #include "logs/OpenFileAsker.h"
 #include "logs/ui/ModernReplayWindow.h"
 #include "params/Catalogue.h"
+#include "support/PictureFolder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+const QString kPng = PictureFolder::ofProgram();
 constexpr int kWbo2Entry = 24;
 
 // The start-up settings and the catalogue built from them, as after a program start.

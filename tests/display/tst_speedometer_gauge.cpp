@@ -3,6 +3,7 @@
 #include "display/ui/PictureBox.h"
 #include "display/ui/SpeedometerGauge.h"
 #include "platform/SettingsStore.h"
+#include "support/PictureFolder.h"
 #include "support/PartialRepaint.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -403,7 +404,7 @@ private slots:
         QTEST(g.gauge.alertShowing(), "alertOn");
         // The text stays centred under the dial whatever its length.
         QVERIFY(std::abs(g.value->left() + g.value->widthTwips() / 2 - g.pic.scaleWidth() / 2.0) <= 1);
-        shown(g).save(QStringLiteral(TORVANE_BINARY_DIR "/classic-beyond-%1.png")
+        shown(g).save(PictureFolder::ofProgram() + QStringLiteral("classic-beyond-%1.png")
                           .arg(QString(QTest::currentDataTag()).replace(' ', '_')));
     }
 

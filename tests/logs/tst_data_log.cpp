@@ -10,6 +10,7 @@
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+const QString kPng = PictureFolder::ofProgram();
 
 QByteArray readAll(const QString &path)
 {

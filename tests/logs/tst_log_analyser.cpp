@@ -2,6 +2,7 @@
 #include "logs/LogAnalysis.h"
 #include "logs/ui/AnalyserGraph.h"
 #include "logs/ui/LogAnalyserWindow.h"
+#include "support/PictureFolder.h"
 #include "support/FifoWatch.h"
 #include "support/TestEnv.h"
 
@@ -487,7 +488,7 @@ void TestLogAnalyser::rendersLoadedLog()
     w.check2(2)->setChecked(true);
     w.stepUp();
     const QImage shot = w.grab().toImage();
-    shot.save(QStringLiteral(TORVANE_BINARY_DIR "/log_analyser.png"));
+    shot.save(PictureFolder::ofProgram() + QStringLiteral("log_analyser.png"));
     // The RPM trace of graph 1 is drawn in black somewhere in its picture.
     const QImage g = w.picGraph(0)->grab().toImage();
     bool dark = false;
@@ -556,7 +557,7 @@ void TestLogAnalyser::logsAsTheyStand()
         QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
     for (const QString &part : told.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         QVERIFY2(said.join(QLatin1Char('\n')).contains(part), qPrintable(said.join(QLatin1Char('\n'))));
-    w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/log_analyser_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    w.grab().save(PictureFolder::ofProgram() + QStringLiteral("log_analyser_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
 }
 
 // Zoomed in as far as the surface goes, the scroll bar still reaches the last record of a

@@ -11,6 +11,7 @@
 #include "logs/ui/ClassicReplayWindow.h"
 #include "logs/ui/ModernReplayWindow.h"
 #include "platform/Tick.h"
+#include "support/PictureFolder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString kPng = QStringLiteral(TORVANE_BINARY_DIR "/");
+const QString kPng = PictureFolder::ofProgram();
 
 class AnswerAsker : public logs::OpenFileAsker {
 public:

@@ -15,3 +15,9 @@ bool PictureFolder::save(const QImage &image, const QString &name) const
 {
     return !image.isNull() && image.save(path(name));
 }
+
+QString PictureFolder::ofProgram()
+{
+    static const PictureFolder folder;
+    return folder.folder_ + QLatin1Char('/');
+}

@@ -14,6 +14,8 @@ public:
     bool save(const QImage &image, const QString &name) const;
     bool save(const QPixmap &pixmap, const QString &name) const { return save(pixmap.toImage(), name); }
     QString path(const QString &name) const;
+    // One folder for the whole test program, ending in "/", that lasts as long as the program.
+    static QString ofProgram();
 
 private:
     QTemporaryDir temp_;

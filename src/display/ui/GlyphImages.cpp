@@ -18,10 +18,6 @@ QList<GlyphImages *> &instances()
 }
 qsizetype g_programKeptBytes = 0;
 
-} // namespace
-
-namespace {
-
 // Qt's own limit for its glyph images, in pixels (its default unless set for the process).
 int cachedGlyphLimit()
 {
