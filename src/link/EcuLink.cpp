@@ -268,8 +268,8 @@ bool EcuLink::sendByte(std::uint8_t byte)
 
 std::uint8_t EcuLink::memoryReadByte() const
 {
-    if (memoryReadCommand != 0)
-        return memoryReadCommand;
+    if (memoryReadCommand_ != 0)
+        return memoryReadCommand_;
     const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
     return romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
 }

@@ -67,7 +67,10 @@ public:
     void setListIndex(int index) { listIndex_ = std::uint8_t(index); }
     // The fault codes a chain decodes (cell 0 the count, then the codes).
     std::array<std::uint8_t, 256> &codeBuffer() { return codeBuffer_; }
-    std::uint8_t memoryReadCommand = 0;
+    // The memory read command of the read under way, taken from the settings when it started
+    // (0: none set, the settings or the built-in 0xC9 are read afresh).
+    std::uint8_t memoryReadCommand() const { return memoryReadCommand_; }
+    void setMemoryReadCommand(std::uint8_t command) { memoryReadCommand_ = command; }
 
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Shows the message of a failure; false when the port did not open.
@@ -274,6 +277,7 @@ private:
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
 
     std::int16_t state_ = 0;
+    std::uint8_t memoryReadCommand_ = 0;
     std::uint8_t listIndex_ = 0;
     std::array<std::uint8_t, 256> codeBuffer_{};
     CommPort port_;

@@ -28,7 +28,7 @@ void sendAddressRequest(EcuLink &link, ReceiveState state)
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
         address = {list[at], list[at + 1]};
-    link.sendData(link.memoryReadCommand, std::uint8_t(state), 1, std::move(address));
+    link.sendData(link.memoryReadCommand(), std::uint8_t(state), 1, std::move(address));
 }
 
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
@@ -46,7 +46,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     };
     d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        const auto answer = std::uint8_t(255 - link.memoryReadCommand);
+        const auto answer = std::uint8_t(255 - link.memoryReadCommand());
         if (!hi || !EcuLink::echoFound(block, answer)) {
             if (onlyRepeats(block, *taken, true))
                 return;

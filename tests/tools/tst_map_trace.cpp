@@ -286,7 +286,7 @@ private slots:
         view.enabled[std::size_t(Button::MapTrace)] = true;
         shared().requestList() = list;
         link.setListIndex(std::uint8_t(counter));
-        link.memoryReadCommand = 0xC9;
+        link.setMemoryReadCommand(0xC9);
         link.setState(std::int16_t(state));
         link.port().setReadThreshold(0);
         const int progress = link.progress();
@@ -442,7 +442,7 @@ private slots:
 
         w.startForm();
         QCOMPARE(int(link.state()), int(maptrace::kReadStart));
-        QCOMPARE(link.memoryReadCommand, std::uint8_t(0xC9));
+        QCOMPARE(link.memoryReadCommand(), std::uint8_t(0xC9));
         QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.setState(maptrace::kReadStream);

@@ -246,7 +246,7 @@ private slots:
         WindowsByName host;
         MemoryReadStates states(link, view, host);
         shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
-        link.memoryReadCommand = 0xC9;
+        link.setMemoryReadCommand(0xC9);
         link.setListIndex(0);
         link.setState(memread::kAdrWatchStart);
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };

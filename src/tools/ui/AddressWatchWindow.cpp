@@ -167,7 +167,7 @@ void AddressWatchWindow::iniAdrWatch()
         return;
     shared().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
     link_->setListIndex(0);
-    link_->memoryReadCommand = *command;
+    link_->setMemoryReadCommand(*command);
     sendAddressRequest(*link_, memread::kAdrWatchStart);
 }
 

@@ -193,7 +193,7 @@ void MapTraceWindow::startForm()
         return;
     started_ = true;
     addresses_ = *stored.addresses;
-    l->memoryReadCommand = *command;
+    l->setMemoryReadCommand(*command);
     lastCell_ = 0;
     mapPhase_ = 0;
     setAddress();
@@ -207,7 +207,7 @@ void MapTraceWindow::setAddress()
         curAdr_ = addresses_[mappresets::RPMScale];
         endAdr_ = curAdr_ + 15;
         if (const auto command = mappresets::romCommand(); command && link())
-            link()->memoryReadCommand = *command;
+            link()->setMemoryReadCommand(*command);
         shared().requestList().assign(2, 0);
         sendComm();
         break;

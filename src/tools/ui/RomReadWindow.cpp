@@ -215,7 +215,7 @@ void RomReadWindow::startRead()
     prgBar_->setMaximum(stopAdr - startAdr);
     prgBar_->setValue(0);
     lblStatus_->clear();
-    link_->memoryReadCommand = *command;
+    link_->setMemoryReadCommand(*command);
     reading_ = true;
     stopRequested_ = false;
     setReadingControls(true);
