@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 export QT_QPA_PLATFORM=offscreen
-# Most tests spend their time waiting on the simulated line's pace, not on the processor:
-# twice as many as there are processors run at once.
-ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 2 ))"
+# Most tests spend their time waiting on the simulated line's pace, not on the processor (the
+# whole suite keeps two processors a third busy at eight at once): four times as many as there are
+# processors run at once.
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 4 ))"
