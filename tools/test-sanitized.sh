@@ -12,7 +12,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$PWD/tests/sanitizers/asan.supp
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Most tests spend their time waiting on the simulated line's pace, not on the processor (under the
-# sanitizers the whole suite keeps two processors just over half busy at eight at once): four times as many as there are
-# processors run at once.
+# Most tests spend their time waiting on the simulated line's pace, not on the processor (under
+# the sanitizers the whole suite keeps two processors just over half busy at eight at once): four
+# times as many as there are processors run at once.
 ctest --test-dir build-sanitized --output-on-failure -j"$(( $(nproc) * 4 ))"
