@@ -14,5 +14,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Most tests spend their time waiting on the simulated line's pace, not on the processor (under
 # the sanitizers the whole suite keeps two processors just over half busy at eight at once): four
-# times as many as there are processors run at once.
-ctest --test-dir build-sanitized --output-on-failure -j"$(( $(nproc) * 4 ))"
+# times as many as there are processors run at once, sixteen at the most (memory).
+jobs=$(( $(nproc) * 4 ))
+if (( jobs > 16 )); then jobs=16; fi
+ctest --test-dir build-sanitized --output-on-failure -j"$jobs"
