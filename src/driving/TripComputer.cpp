@@ -114,6 +114,7 @@ void TripComputer::start(std::uint32_t tickNow)
     lastTick_ = tickNow;
     prevSpeed_ = prevRPM_ = prevInjTime_ = 0;
     firstSample_ = true;
+    currentKnown_ = false;
 }
 
 void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_t tickNow)
@@ -121,8 +122,7 @@ void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_
     // Nothing read yet (no trip frame since the stream started): no sample, and the totals
     // never take a number nobody sent. The time until the first frame counts as a gap.
     if (!std::isfinite(rpm) || !std::isfinite(speed) || !std::isfinite(injTime)) {
-        lastTick_ = tickNow;
-        firstSample_ = true;
+        pause(tickNow);
         return;
     }
     // Unsigned difference: right across any number of wraps of the 32-bit counter.
@@ -133,6 +133,7 @@ void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_
         // The car went on during the gap, but how is not known: count none of it,
         // and average from this sample on as after the first one.
         firstSample_ = true;
+        currentKnown_ = false;
         dt = 0;
     } else if (!firstSample_ && dt > 0) {
         // The first interval runs from the window's load and says nothing of the stream.
@@ -159,8 +160,16 @@ void TripComputer::sample(double rpm, double speed, double injTime, std::uint32_
     if (dt > 0) {
         currentEconomy = distanceStep > 0 ? fuelStep / distanceStep * 100 : 0;
         standing_ = distanceStep <= 0;
+        currentKnown_ = true;
     }
     tripEconomy = totalDistance > 0 ? totalFuel / totalDistance * 100 : 0;
+}
+
+void TripComputer::pause(std::uint32_t tickNow)
+{
+    lastTick_ = tickNow;
+    firstSample_ = true;
+    currentKnown_ = false;
 }
 
 double TripComputer::gapLimit() const { return std::max(kMinGapLimitMs, kGapBlockPeriods * blockPeriod); }
@@ -168,12 +177,18 @@ double TripComputer::gapLimit() const { return std::max(kMinGapLimitMs, kGapBloc
 TripComputer::Figures TripComputer::figures(bool mph) const
 {
     Figures f;
+    if (!currentKnown_) {
+        f.currentKnown = false;
+        f.currentEconomy = QString();
+    }
     if (!mph) {
         f.distance = fixedText(totalDistance, 1);
         f.fuel = fixedText(totalFuel, 2);
-        f.currentEconomy = fixedText(currentEconomy, 1);
         f.tripEconomy = fixedText(tripEconomy, 1);
-        f.bar = float(convert::roundTo(currentEconomy, 2));
+        if (currentKnown_) {
+            f.currentEconomy = fixedText(currentEconomy, 1);
+            f.bar = float(convert::roundTo(currentEconomy, 2));
+        }
         return f;
     }
     const double gallon = usGallonUnits ? 3.785 : 4.546;
@@ -183,10 +198,10 @@ TripComputer::Figures TripComputer::figures(bool mph) const
     // A car standing still has no economy: it shows as in km/h, 0.0 and an empty bar, not the
     // last figure. With distance but no fuel (a fuel cut) the miles per gallon have no bound,
     // and the figure shown before stays.
-    if (currentEconomy > 0) {
+    if (currentKnown_ && currentEconomy > 0) {
         f.currentEconomy = fixedText(constant / currentEconomy, 1);
         f.bar = float(convert::roundTo(constant / currentEconomy, 2));
-    } else if (standing_) {
+    } else if (currentKnown_ && standing_) {
         f.currentEconomy = fixedText(0, 1);
         f.bar = 0;
     }

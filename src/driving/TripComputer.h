@@ -17,6 +17,9 @@ public:
         std::optional<QString> tripEconomy;
         std::optional<QString> currentEconomy;
         std::optional<float> bar;
+        // False while no interval since the data began (again) gave a current economy: its
+        // label and the bar show nothing rather than an old figure.
+        bool currentKnown = true;
     };
 
     // Section Trip: injector flow, gallon kind, cylinders and the stored totals.
@@ -37,6 +40,10 @@ public:
     // An interval longer than a few block periods (a stalled stream) adds nothing:
     // the values before it are stale, so the averaging starts again after it.
     void sample(double rpm, double speed, double injTime, std::uint32_t tickNow);
+    // No data comes: the time up to now counts nothing, the averaging starts again with the
+    // next sample, and no current economy is known until an interval after it gives one.
+    void pause(std::uint32_t tickNow);
+    bool currentKnown() const { return currentKnown_; }
     // The longest interval integrated now, ms.
     double gapLimit() const;
     Figures figures(bool mph) const;
@@ -60,6 +67,7 @@ private:
     double prevSpeed_ = 0, prevRPM_ = 0, prevInjTime_ = 0;
     bool firstSample_ = true;
     bool standing_ = false; // the last interval covered no distance
+    bool currentKnown_ = false;
     bool distanceReadable_ = true;
     bool fuelReadable_ = true;
 };

@@ -178,6 +178,8 @@ private slots:
         p.main.controls().button(button)->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
         const QPointer<QWidget> leftOpen = feature::find(window);
+        if (qobject_cast<DataDisplayWindow *>(leftOpen.data())) // showing values when the line goes
+            QVERIFY(waitFor([&] { return p.main.link().streamWatch().framed(); }, 5000));
         QVERIFY(sim->command("close"));
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QCOMPARE(p.main.ecuNo(), QString("#####"));
@@ -185,10 +187,11 @@ private slots:
         if (auto *display = qobject_cast<DataDisplayWindow *>(leftOpen.data())) {
             // Not looking live: the no-data notice, and nothing to start from it. The notice
             // stays once the link has left its stream.
-            QCOMPARE(stallnotice::shown(display), langText(texts::StreamStalled));
+            const QString lost = "The connection to the unit was lost: the values shown are old.";
+            QCOMPARE(stallnotice::shown(display), lost);
             QVERIFY(!display->btnDataLog()->isEnabled() && !display->btnActiveTest()->isEnabled());
             QVERIFY(waitFor([&] { return !p.main.link().streamWatch().watching(); }, 5000));
-            QCOMPARE(stallnotice::shown(display), langText(texts::StreamStalled));
+            QCOMPARE(stallnotice::shown(display), lost);
         }
 
         sim = std::make_unique<SimUnits>(QStringList{"--ecu-part", "BACK1", "--registers", "00-3A", "--hicas-part",

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(stallnotice::shown(w), QString());
         QVERIFY(sim.command("silent on"));
         QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 3000));
-        QCOMPARE(stallnotice::shown(w), langText(texts::StreamStalled));
+        QCOMPARE(stallnotice::shown(w), QString("No data from the unit for 2 seconds: the values shown are old."));
         const auto written = log ? log->recordsWritten() : 0;
         QTest::qWait(1000);
         if (log)
@@ -145,7 +145,8 @@ private slots:
         auto *w = qobject_cast<ClassicDataDisplay *>(feature::find("ClassicDataDisplay"));
         QVERIFY(w);
         QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 5000));
-        QCOMPARE(stallnotice::shown(w), langText(texts::StreamStalled));
+        // Nothing was ever shown: no word of values that are not current.
+        QCOMPARE(stallnotice::shown(w), QString("No data has come from the unit yet: no values are shown."));
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(w->face(i).value->text(), QString());
             QCOMPARE(w->face(i).max->text(), QString());
@@ -155,6 +156,33 @@ private slots:
         QVERIFY(waitFor([&] { return stallnotice::shown(w).isEmpty() && w->gauge(0)->showsReading(); }, 5000));
         QVERIFY(!w->face(0).value->text().isEmpty());
         w->close();
+    }
+
+    // The line is lost while a live window shows values: its notice names the lost line, and
+    // keeps it once the link has left its stream.
+    void lostLineTold_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard";
+        QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay";
+    }
+    void lostLineTold()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, window);
+        TestEnv env;
+        Connected rig({});
+        QVERIFY(rig.connect());
+        rig.main.controls().button(Button(button))->click();
+        QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));
+        QWidget *w = feature::find(window);
+        QVERIFY(waitFor([&] { return rig.main.link().streamWatch().framed(); }, 5000));
+        QVERIFY(rig.sim.pullCable());
+        const QString lost = "The connection to the unit was lost: the values shown are old.";
+        QVERIFY(waitFor([&] { return stallnotice::shown(w) == lost; }, 5000));
+        QVERIFY(waitFor([&] { return !rig.main.link().streamWatch().watching(); }, 5000));
+        QCOMPARE(stallnotice::shown(w), lost);
     }
 
     // The stream pauses: the log's last record is the last whole frame the unit sent, not one

@@ -328,6 +328,38 @@ private slots:
         QVERIFY(!empty.totalsUnreadable());
     }
 
+    // No current economy is shown that no interval of the present data gave: none before the
+    // first interval, none after a stall or a pause, until the next interval.
+    void tripCurrentOnlyFromNewData()
+    {
+        TestEnv env;
+        writeTripSettings();
+        TripComputer t;
+        t.load();
+        t.start(0);
+        for (bool mph : {false, true}) {
+            QVERIFY(!t.figures(mph).currentKnown);
+            QCOMPARE(t.figures(mph).currentEconomy.value_or("-"), QString());
+            QVERIFY(!t.figures(mph).bar);
+        }
+        t.sample(3000, 100, 2.5, 100);
+        QVERIFY(t.figures(false).currentKnown);
+        QCOMPARE(*t.figures(false).currentEconomy, QString("5.6"));
+        t.sample(3000, 100, 2.5, 200);
+        const double distance = t.totalDistance;
+        t.sample(3000, 100, 2.5, 10000); // a stall
+        QVERIFY(!t.figures(false).currentKnown);
+        QCOMPARE(t.totalDistance, distance);
+        t.sample(3000, 100, 2.5, 10100);
+        QCOMPARE(*t.figures(true).currentEconomy, QString("41.8"));
+        t.pause(10150); // no data: the time up to here counts nothing
+        QVERIFY(!t.figures(true).currentKnown);
+        const double before = t.totalDistance;
+        t.sample(3000, 100, 2.5, 10250);
+        QCOMPARE(t.totalDistance, before + 100 * 100.0 / 3600000);
+        QVERIFY(t.figures(false).currentKnown);
+    }
+
     // Intervals between blocks: a stall adds no phantom distance or fuel.
     void tripStall_data()
     {
@@ -551,9 +583,11 @@ private slots:
         QVERIFY(!w->btnCancel()->isEnabled());
         QVERIFY(w->lblMsg()->isHidden());
 
-        // Not armed: speeds are ignored.
+        // No speed yet: nothing, not a "0". Not armed: the speed shows, nothing is timed.
+        QCOMPARE(w->lblSpeed()->text(), QString());
         w->checkSpeed(33.0f);
-        QCOMPARE(w->lblSpeed()->text(), QString("0"));
+        QCOMPARE(w->lblSpeed()->text(), QString("33"));
+        QVERIFY(w->lblMsg()->isHidden());
 
         // A bad custom speed of a ticked option: message, not armed.
         w->chcTime(3)->setChecked(true);
@@ -610,6 +644,11 @@ private slots:
         QVERIFY(!w->chcTime(0)->isChecked());
         w->checkSpeed(70.0f);
         QVERIFY(!w->armed());
+        // Disarmed, the reason stays with the empty result until the next Activate.
+        QVERIFY(!w->lblMsg()->isHidden());
+        QCOMPARE(w->lblMsg()->text(), QString("No time: already moving when timing started"));
+        w->checkSpeed(72.0f);
+        QVERIFY(!w->lblMsg()->isHidden());
 
         // A custom stop at or below the custom start: told at Activate, not armed.
         const std::size_t told = env.messages->messages.size();
@@ -646,6 +685,9 @@ private slots:
         clock.now = 5000;
         auto *w = new TripComputerWindow(nullptr, &link);
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        // No interval measured yet: no current economy, no bar.
+        QCOMPARE(w->lblCurEcon()->text(), QString());
+        QVERIFY(w->picBox2()->isHidden());
         QCOMPARE(w->frmCurEcon()->title(), QString("Current Economy L/100Km"));
         QCOMPARE(w->btnReset()->text(), QString("Reset"));
         // Stored totals show at once.
@@ -676,6 +718,9 @@ private slots:
         clock.now = 16000;
         w->setTripDisplay();
         QCOMPARE(settings::read("Trip", "Distance").toDouble(), convert::roundTo(w->trip().totalDistance, 6));
+        // After the stall the economy of before is not the current one.
+        QCOMPARE(w->lblCurEcon()->text(), QString());
+        QVERIFY(w->picBox2()->isHidden());
 
         // Reset: totals 0 at once, labels at the next sample; a close stores "0".
         w->btnReset()->click();
@@ -874,10 +919,11 @@ private slots:
         t->chcTime(0)->setChecked(true);
         t->chcTime(1)->setChecked(true);
         // The first speed after Activate tells whether the car stood: wait until the armed
-        // trial has shown one, rather than taking the label's earlier "0" for it.
-        t->lblSpeed()->clear();
+        // trial has shown one, rather than taking the speed shown before it for it.
+        QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
         QTest::mouseClick(t->btnStart(), Qt::LeftButton);
         QVERIFY(t->armed());
+        t->lblSpeed()->clear();
         QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
         wrapIn(700);
         // Each step of the run happens after its command is sent and before the test sees

@@ -13,6 +13,7 @@
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
 #include "link/NoAnswer.h"
+#include "link/NoData.h"
 #include "common/ui/StallNotice.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
@@ -358,10 +359,14 @@ void MainWindow::showStreamStalled(bool stalled)
 {
     if (!stalled && lineLost_)
         return; // the link leaving its stream after a loss clears nothing: no data comes
-    const QString text = stalled ? langText(texts::StreamStalled) : QString();
+    const nodata::Cause cause = nodata::cause(stalled, lineLost_, link_.streamWatch().framed());
+    const QString text = nodata::keptValuesNotice(cause);
     for (const char *name : {"ClassicDataDisplay", "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "HicasClassicDisplay",
                              "HicasModernDisplay", "EngineLoggingWindow", "HicasLoggingWindow"})
         stallnotice::show(feature::find(QString::fromLatin1(name)), text);
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *view = dynamic_cast<NoDataView *>(w))
+            view->showNoData(cause);
 }
 
 // Esc closes the main window whichever of its controls has the focus, and with it the program.

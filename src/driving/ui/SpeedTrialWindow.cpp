@@ -4,6 +4,7 @@
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
+#include "common/ui/StallNotice.h"
 #include "display/ui/Beeper.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -80,7 +81,8 @@ SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
     Label1_->setAlignment(Qt::AlignCenter);
     txtCustomStop_ = speedBox(frames_[0], 1380, 360 + 480 * 4 + 15);
 
-    lblSpeed_ = new PlainLabel(QStringLiteral("0"), frames_[2]);
+    // Empty until a speed comes: a "0" would claim a car standing still.
+    lblSpeed_ = new PlainLabel(frames_[2]);
     lblSpeed_->setGeometry(twips::toPixels(60, 300, 1155, 900));
     lblSpeed_->setAlignment(Qt::AlignCenter);
     lblSpeed_->setFont(fontOf(18, true));
@@ -143,6 +145,7 @@ void SpeedTrialWindow::start()
             return;
         }
         trial_.clear();
+        noTimeShown_ = false;
         btnStart_->setEnabled(false);
         btnCancel_->setEnabled(true);
         lblMsg_->setText(langText(texts::TrialStartHint));
@@ -156,7 +159,9 @@ void SpeedTrialWindow::cancel()
 {
     btnCancel_->setEnabled(false);
     btnStart_->setEnabled(true);
-    lblMsg_->hide();
+    // Why a run shows no time stays with its empty result; the start hint goes.
+    if (!noTimeShown_)
+        lblMsg_->hide();
     lockInputs(false);
     trial_.clear();
     for (QCheckBox *option : chcTime_)
@@ -183,9 +188,9 @@ void SpeedTrialWindow::clearResults()
 void SpeedTrialWindow::checkSpeed(const float &speed)
 {
     guarded([this, speed] {
+        lblSpeed_->setText(convert::generalText(speed));
         if (!armed())
             return;
-        lblSpeed_->setText(convert::generalText(speed));
         std::array<bool, driving::SpeedTrial::OptionCount> ticked{};
         bool pending = false;
         for (std::size_t k = 0; k < ticked.size(); ++k)
@@ -196,6 +201,7 @@ void SpeedTrialWindow::checkSpeed(const float &speed)
             chcTime_[std::size_t(done.option)]->setChecked(false);
             if (done.noTime != driving::SpeedTrial::NoTime::None) {
                 result->setText(QString());
+                noTimeShown_ = true;
                 lblMsg_->setText(langText(done.noTime == driving::SpeedTrial::NoTime::AlreadyMoving
                                               ? texts::TrialAlreadyMoving
                                               : texts::TrialStopNotAboveStart));
@@ -206,6 +212,14 @@ void SpeedTrialWindow::checkSpeed(const float &speed)
         if (!pending)
             cancel();
     });
+}
+
+void SpeedTrialWindow::showNoData(nodata::Cause cause)
+{
+    // The speed shown last is not the car's speed now; the next one shows again.
+    if (cause != nodata::Cause::None)
+        lblSpeed_->clear();
+    stallnotice::show(this, nodata::notice(cause, langText(texts::TrialNoData)));
 }
 
 void SpeedTrialWindow::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
+#include "link/NoData.h"
 #include "driving/DrivingStates.h"
 #include "driving/SpeedTrial.h"
 
@@ -15,14 +16,16 @@ class QLineEdit;
 class QPushButton;
 
 // The speed trial: times the chosen acceleration runs from the speed stream.
-// Armed exactly while Activate is disabled.
-class SpeedTrialWindow : public QWidget, public SpeedTrialView {
+// Armed exactly while Activate is disabled. The Speed box shows the speed streamed last,
+// and nothing while no data comes.
+class SpeedTrialWindow : public QWidget, public SpeedTrialView, public NoDataView {
     Q_OBJECT
 public:
     // Commands go to `link`, or to the main window's link when none is given.
     explicit SpeedTrialWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
 
     void checkSpeed(const float &speed) override;
+    void showNoData(nodata::Cause cause) override;
 
     bool armed() const;
     const driving::SpeedTrial &trial() const { return trial_; }
@@ -62,4 +65,6 @@ private:
     QPushButton *btnCancel_ = nullptr;
     QPointer<EcuLink> link_;
     bool unloaded_ = false;
+    // A run of this Activate ended without a time: the reason stays shown until the next one.
+    bool noTimeShown_ = false;
 };

@@ -5,6 +5,7 @@
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
+#include "common/ui/StallNotice.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
@@ -173,13 +174,27 @@ void TripComputerWindow::setTripDisplay()
     guarded([this] {
         const auto &values = shared().values();
         const std::uint32_t now = tick::now();
-        trip_.sample(values[0], values[6], values[12], now);
+        // Blocks without a frame while no data comes repeat old values: they count nothing.
+        if (noData_ != nodata::Cause::None)
+            trip_.pause(now);
+        else
+            trip_.sample(values[0], values[6], values[12], now);
         showFigures(trip_.figures(shared().mph()));
         if (std::uint32_t(now - lastSave_) >= kSaveEveryMs) {
             lastSave_ = now;
             trip_.saveTotals();
         }
     });
+}
+
+void TripComputerWindow::showNoData(nodata::Cause cause)
+{
+    noData_ = cause;
+    if (cause != nodata::Cause::None) {
+        trip_.pause(tick::now());
+        showFigures(trip_.figures(shared().mph()));
+    }
+    stallnotice::show(this, nodata::notice(cause, langText(texts::TripNoData)));
 }
 
 void TripComputerWindow::showFigures(const driving::TripComputer::Figures &figures)
@@ -190,8 +205,13 @@ void TripComputerWindow::showFigures(const driving::TripComputer::Figures &figur
         values_[3]->setText(*figures.currentEconomy);
     if (figures.tripEconomy)
         values_[2]->setText(*figures.tripEconomy);
-    if (figures.bar)
+    // No current economy: an empty container, not a bar left where an old figure put it.
+    if (!figures.currentKnown) {
+        picBox2_->hide();
+    } else if (figures.bar) {
         econBar_.setValue(*figures.bar);
+        picBox2_->show();
+    }
 }
 
 void TripComputerWindow::reset()

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
+#include "link/NoData.h"
 #include "driving/DrivingStates.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
@@ -16,8 +17,9 @@ class QPushButton;
 
 // The trip computer: distance, fuel and economy from the trip stream, the
 // current economy also as a bar. Borderless; Esc or a mouse press closes it.
-// The totals are kept in the settings store from one run to the next.
-class TripComputerWindow : public QWidget, public TripView {
+// The totals are kept in the settings store from one run to the next. While no data comes
+// it says so, counts nothing and shows no current economy.
+class TripComputerWindow : public QWidget, public TripView, public NoDataView {
     Q_OBJECT
 public:
     // Commands go to `link`, or to the main window's link when none is given.
@@ -25,6 +27,7 @@ public:
     ~TripComputerWindow() override;
 
     void setTripDisplay() override;
+    void showNoData(nodata::Cause cause) override;
 
     const driving::TripComputer &trip() const { return trip_; }
     const EconBar &econBar() const { return econBar_; }
@@ -68,5 +71,6 @@ private:
     std::array<AutoSizeLabel *, 4> scale_{};
     QPointer<EcuLink> link_;
     bool unloaded_ = false;
+    nodata::Cause noData_ = nodata::Cause::None;
     std::uint32_t lastSave_ = 0;
 };
