@@ -115,6 +115,8 @@ bool DataLogFile::create(const QString &path, const QString &header)
     path_ = path;
     error_.clear();
     records_ = 0;
+    wholeBytes_ = 0;
+    cutLineLeft_ = false;
     auto device = openDevice(path);
     if (!device->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         error_ = device->errorString();
@@ -148,13 +150,34 @@ bool DataLogFile::writeLine(const QString &line)
 {
     const QString text = line + QStringLiteral("\r\n");
     const QByteArray bytes = latin1_ ? text.toLatin1() : text.toUtf8();
-    const qint64 written = device_->write(bytes);
-    if (written == bytes.size())
+    qint64 written = qMax<qint64>(device_->write(bytes), 0);
+    // A full disk takes what fits and says nothing of why: writing the rest either ends the
+    // line after all or fails with the reason.
+    while (written > 0 && written < bytes.size()) {
+        const qint64 more = device_->write(bytes.constData() + written, bytes.size() - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
+    if (written == bytes.size()) {
+        wholeBytes_ += written;
         return true;
+    }
     error_ = device_->errorString();
     if (error_.isEmpty() || error_ == QLatin1String("Unknown error"))
-        error_ = QStringLiteral("Only %1 of %2 bytes written").arg(qMax<qint64>(written, 0)).arg(bytes.size());
+        error_ = QStringLiteral("Only %1 of %2 bytes written").arg(written).arg(bytes.size());
+    cutBack(written);
     return false;
+}
+
+void DataLogFile::cutBack(qint64 lineBytesWritten)
+{
+    if (lineBytesWritten <= 0)
+        return;
+    // A reader would take the half line for a record cut by a crash, or read "87.5" cut to "8"
+    // as a value.
+    auto *file = qobject_cast<QFileDevice *>(device_.get());
+    cutLineLeft_ = !(file && file->resize(wholeBytes_));
 }
 
 bool DataLogFile::close()

@@ -62,24 +62,32 @@ public:
 
     // Replaces the file and writes the header; false (nothing open) when either failed.
     bool create(const QString &path, const QString &header);
-    // One record line; false when it was not written in full (the file stays open).
+    // One record line; false when it was not written in full (the file stays open). A line
+    // that went out only in part is cut off again: the file ends in its last whole record.
     bool writeRecord(const QString &line);
     // False when closing lost data.
     bool close();
 
     bool isOpen() const { return device_ != nullptr; }
     QString path() const { return path_; }
+    // Why the last write or close failed, as the system says it ("No space left on device").
     QString errorString() const { return error_; }
+    // A line went out only in part and could not be cut off again: the file ends in it.
+    bool endsInCutLine() const { return cutLineLeft_; }
     // Record lines written since create.
     std::int64_t records() const { return records_; }
 
 private:
     bool writeLine(const QString &line);
+    // Takes the file back to its last whole line after a line that went out in part.
+    void cutBack(qint64 lineBytesWritten);
 
     std::unique_ptr<QIODevice> device_;
     QString path_;
     QString error_;
     std::int64_t records_ = 0;
+    qint64 wholeBytes_ = 0; // the file's size up to the end of its last whole line
+    bool cutLineLeft_ = false;
     bool latin1_ = true;
 };
 

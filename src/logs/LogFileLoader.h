@@ -15,9 +15,10 @@
 // Reads a data log file (header "Time, <name>, ..." and one record a line, fields split at
 // ", ") into one LogData per data column and the table of records, in one pass over the
 // bytes. Lines end at LF, CR LF or CR, in any mix; empty lines are skipped. The writer ends
-// every record, so a last line without its end is a record cut by a crash ("87.5" cut to "8"
-// looks whole): it is left out and said so (droppedLine). A column is numeric when most of
-// the fields it holds are numbers, whatever record 1 holds. The time stamps are not kept.
+// every record, so a last line without its end is a record cut while it was written, by a
+// crash or a full disk ("87.5" cut to "8" looks whole): it is left out and said so
+// (droppedLine). A column is numeric when most of the fields it holds are numbers, whatever
+// record 1 holds. The time stamps are not kept.
 namespace logs {
 
 // Where in the file a load is, for a progress display.

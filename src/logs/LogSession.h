@@ -39,6 +39,8 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     QString path() const { return file_.path(); }
     QString errorString() const { return file_.errorString(); }
+    // The last record went out only in part and could not be taken out again.
+    bool endsInCutRecord() const { return file_.endsInCutLine(); }
     // Records written to the file of the current (or last) START.
     std::int64_t recordsWritten() const { return file_.records(); }
 

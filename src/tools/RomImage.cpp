@@ -30,13 +30,38 @@ bool RomImage::append(const char *data, qint64 size)
         error_ = QStringLiteral("file not open");
         return false;
     }
-    if (file_.write(data, size) != size)
-        return fail();
-    written_ += size;
-    return true;
+    qint64 done = qMax<qint64>(file_.write(data, size), 0);
+    // A full disk takes what fits and says nothing of why: writing the rest either goes
+    // through after all or fails with the reason.
+    while (done > 0 && done < size) {
+        const qint64 more = file_.write(data + done, size - done);
+        if (more <= 0)
+            break;
+        done += more;
+    }
+    if (done == size) {
+        written_ += size;
+        return true;
+    }
+    error_ = file_.errorString();
+    // Byte k of the image is the byte at the start address + k: no request is kept in part.
+    if (done > 0)
+        file_.resize(written_);
+    if (file_.isOpen())
+        file_.close();
+    return false;
 }
 
 bool RomImage::close()
+{
+    const bool ok = closeFile();
+    // Nothing read: no file to name as holding the bytes read.
+    if (partial() && written_ == 0)
+        QFile::remove(file_.fileName());
+    return ok;
+}
+
+bool RomImage::closeFile()
 {
     if (!file_.isOpen())
         return error_.isEmpty();
@@ -55,10 +80,10 @@ bool RomImage::commit()
     // On disk before the rename: a power cut must not leave an empty file under the name.
     if (file_.isOpen() && file_.flush() && ::fsync(file_.handle()) != 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
-        close();
+        closeFile();
         return false;
     }
-    if (!close())
+    if (!closeFile())
         return false;
     // One step: the earlier file is either still there whole or replaced whole.
     std::error_code error;

@@ -16,10 +16,11 @@ public:
     // cannot be written.
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
-    // Appends bytes at the end of the image; false when they did not all reach the file.
+    // Appends bytes at the end of the image; false when they did not all reach the file,
+    // which then ends after the bytes appended before (none of these in part).
     bool append(const char *data, qint64 size);
     // Flushes and closes; false when the last bytes could not be written. The bytes
-    // stay where they were written.
+    // stay where they were written; a file apart that holds none is removed.
     bool close();
     // Closes, writes the whole image to disk and gives it the chosen name; false (with
     // errorString) when that failed, an earlier file then as it was.
@@ -30,12 +31,15 @@ public:
     QString path() const { return file_.fileName(); }
     // True while the bytes are kept apart from the chosen name (not committed).
     bool partial() const { return !target_.isEmpty(); }
+    // Bytes read are kept in the file apart (see path).
+    bool partKept() const { return partial() && written_ > 0; }
     // A file was under the chosen name when the read began (it stays until the commit).
     bool earlierFileKept() const { return earlier_; }
 
     static QString partPath(const QString &path) { return path + QStringLiteral(".part"); }
 
 private:
+    bool closeFile();
     bool fail();
 
     QFile file_;

@@ -10,6 +10,7 @@
 #include "logs/ui/EngineLoggingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "support/FileSizeLimit.h"
 #include "support/PictureFolder.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -51,15 +54,18 @@ private:
     QString answer_;
 };
 
-// A file that takes `room` bytes and then refuses, as a full disk does.
+// A file that takes `room` bytes and then refuses, as a full disk does: a write that does not
+// fit is refused whole, or with `inPart` takes what fits first. It cannot be cut back.
 class FullDisk : public QBuffer {
 public:
-    explicit FullDisk(qint64 room) : room_(room) {}
+    explicit FullDisk(qint64 room, bool inPart = false) : room_(room), inPart_(inPart) {}
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
     {
         if (size() + len > room_) {
+            if (inPart_ && size() < room_)
+                return QBuffer::writeData(data, room_ - size());
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
@@ -68,6 +74,7 @@ protected:
 
 private:
     qint64 room_;
+    bool inPart_;
 };
 
 void registerLogWindow(EcuLink *link)
@@ -404,6 +411,69 @@ private slots:
         QCOMPARE(file.records(), 1);
         QVERIFY(!file.create("x", QString(30, 'T'))); // not even the header fits
         QVERIFY(!file.isOpen());
+
+        // A record that went out in part and cannot be taken out again is said to be there;
+        // the reason is the system's, not a count of bytes.
+        datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(30, true); });
+        QVERIFY(file.create("x", "Time, RPM"));
+        QVERIFY(file.writeRecord("000.001, 1"));
+        QVERIFY(!file.endsInCutLine());
+        QVERIFY(!file.writeRecord("000.002, 2"));
+        QCOMPARE(file.errorString(), QString("No space left on device"));
+        QVERIFY(file.endsInCutLine());
+    }
+
+    // A full file system mid-log (a file-size limit): the file ends in its last whole record,
+    // the message names the system's reason and what to do, and the analyser reads every
+    // record without a word of a cut one.
+    void fullFileSystem_data()
+    {
+        QTest::addColumn<int>("room"); // bytes the file may hold
+        QTest::newRow("cut mid-record") << 1000;
+        QTest::newRow("cut in the header") << 10;
+    }
+    void fullFileSystem()
+    {
+        QFETCH(int, room);
+        TestEnv env;
+        fakeCatalogue();
+        settings::write("DataLog", "Path", env.folder() + "/");
+        const QString path = env.folder() + "/full.log";
+        EngineLoggingWindow w;
+        w.txtPath()->setText("full.log");
+        FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.isSet());
+        w.btnStart()->click();
+        int calls = 0;
+        while (w.isLogging() && calls < 1000) {
+            w.saveLogData();
+            ++calls;
+        }
+        limit.lift();
+        QVERIFY(!w.isLogging());
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 1000));
+        const QString text = env.messages->messages[0].text;
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains("bytes written"), qPrintable(text));
+        QVERIFY2(text.contains("Make room on the disk or choose another folder with Browse, then press START."),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("cut off"), qPrintable(text));
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.size() <= room);
+        if (room < 100) {
+            QVERIFY(text.startsWith("The log file cannot be created:"));
+            QCOMPARE(bytes, QByteArray()); // not half a header
+            return;
+        }
+        QVERIFY(text.startsWith("Logging has stopped: the log file could not be written."));
+        QVERIFY(w.recordsWritten() > 0);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count("\r\n"), w.recordsWritten() + 1);
+        logs::LogFileLoader loader;
+        QVERIFY(loader.load(path));
+        QCOMPARE(loader.droppedLine(), std::int64_t(0));
+        QCOMPARE(std::int64_t(loader.recCount()), w.recordsWritten());
     }
 
     // Loading: boxes in catalogue order, eight a column; only streamed ones enabled; ticks
@@ -585,7 +655,8 @@ private slots:
         const QString text = env.messages->messages[0].text;
         QVERIFY(text.startsWith("Logging has stopped: the log file could not be written."));
         QVERIFY(text.contains("No space left on device"));
-        QVERIFY(text.endsWith("Records saved in the file: " + QString::number(w.recordsWritten())));
+        QVERIFY(text.contains("Records saved in the file: " + QString::number(w.recordsWritten()) + "\n"));
+        QVERIFY(text.endsWith("Make room on the disk or choose another folder with Browse, then press START."));
         QCOMPARE(w.recordsWritten(), calls - 1);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Critical);
     }

@@ -508,7 +508,9 @@ void TestLogAnalyser::logsAsTheyStand_data()
     QTest::addColumn<QString>("readOut"); // record 1, "|" between the cells
     QTest::addColumn<QString>("told");    // what loading and ticking every column tell, ";" between
     QTest::newRow("cut in the last field") << QByteArray("Time, Batt\r\n000.001, 12.5\r\n000.002, 13.5\r\n000.003, 8")
-                                           << 2 << "g" << "12.5" << "The last record (line 4) was cut off";
+                                           << 2 << "g" << "12.5"
+                                           << "The last record (line 4) was cut off while it was written (a crash, a "
+                                              "power loss or a full disk) and is left out.";
     QTest::newRow("ERR in record 1")
         << QByteArray("Time, RPM, AC\r\n000.001, ERR, On\r\n000.002, 2450, Off\r\n000.003, 800, On\r\n") << 3
         << "gt" << "ERR|On" << "Column RPM holds 1 fields that are no number";

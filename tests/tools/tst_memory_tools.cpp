@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "support/LinkRig.h"
 #include "support/FakeView.h"
+#include "support/FileSizeLimit.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -27,6 +28,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -304,10 +307,11 @@ private slots:
         QVERIFY(w->btnRead()->isEnabled() && w->btnBrowse()->isEnabled() && !w->btnStop()->isEnabled());
         feed(bytes({0x55}));
         QCOMPARE(int(env.messages->messages.size()), 1);
-        // A failed read leaves nothing under the chosen name: its (no) bytes are in the .part.
+        // A failed read leaves nothing under the chosen name; it read nothing, so no file beside
+        // it is named as holding the bytes read.
         QVERIFY(!QFile::exists(path));
-        QVERIFY(QFile::exists(RomImage::partPath(path)));
-        QCOMPARE(QFileInfo(RomImage::partPath(path)).size(), 0);
+        QVERIFY(!QFile::exists(RomImage::partPath(path)));
+        QVERIFY(!w->lblStatus()->text().contains(".part"));
         QCOMPARE(settings::read("RomData", "StopAddress"), QString());
         delete w;
         g_link = nullptr;
@@ -477,6 +481,60 @@ private slots:
         QCOMPARE(second.size(), 0x20);
         for (int k = 0; k < second.size(); ++k)
             QCOMPARE(std::uint8_t(second[k]), simByte(0x2000 + k));
+        w->close();
+        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
+    }
+
+    // A full file system during a read (a file-size limit): the message names the system's
+    // reason and what to do; the file beside the chosen name holds whole requests only, and
+    // is named only when it holds any.
+    void romReadOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("room"); // bytes the file may hold
+        QTest::addColumn<int>("kept"); // bytes of whole requests in it
+        QTest::newRow("cut mid-request") << 100 << 96;
+        QTest::newRow("no room at all") << 0 << 0;
+    }
+    void romReadOnAFullDisk()
+    {
+        QFETCH(int, room);
+        QFETCH(int, kept);
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(connectEngine(rig));
+        const QString path = env.folder() + "/rom.bin";
+        RomReadWindow *w = openRomRead(rig, path, "1000", "1FFF");
+        QVERIFY(w);
+        FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.isSet());
+        w->startRead();
+        QVERIFY(waitFor([&] { return !w->reading(); }, 20000));
+        limit.lift();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const QString text = env.messages->messages[0].text;
+        QVERIFY2(text.startsWith("The ROM image could not be written:"), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(text));
+        QVERIFY2(text.endsWith("Make room on the disk or choose another file with Browse, then press Start Download."),
+                 qPrintable(text));
+        QVERIFY(!QFile::exists(path));
+        const QString part = RomImage::partPath(path);
+        const QString status = w->lblStatus()->text();
+        QVERIFY2(status.startsWith(QStringLiteral("Failed: %1 bytes written").arg(kept)), qPrintable(status));
+        if (kept == 0) {
+            QVERIFY(!QFile::exists(part));
+            QVERIFY2(!status.contains(part), qPrintable(status));
+        } else {
+            QCOMPARE(QFileInfo(part).size(), qint64(kept));
+            QVERIFY2(status.contains(QDir::toNativeSeparators(part)), qPrintable(status));
+            QFile in(part);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray written = in.readAll();
+            for (int k = 0; k < written.size(); ++k)
+                QCOMPARE(std::uint8_t(written[k]), simByte(0x1000 + k));
+        }
+        savePicture(w, QStringLiteral("romdata_full_disk_%1.png").arg(room));
         w->close();
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
     }

@@ -483,7 +483,7 @@ private slots:
         datalog::DataLogFile::setDeviceFactory({});
         QVERIFY(!w.isLogging());
         QVERIFY(waitFor([&] { return env.messages->messages.back().text.startsWith("Logging has stopped"); }));
-        QVERIFY(env.messages->messages.back().text.endsWith(QString::number(w.recordsWritten())));
+        QVERIFY(env.messages->messages.back().text.contains("Records saved in the file: " + QString::number(w.recordsWritten()) + "\n"));
         QVERIFY(w.recordsWritten() > 0);
 
         // Browse: the chosen folder and name, kept as the folder for next time; a cancel keeps both.

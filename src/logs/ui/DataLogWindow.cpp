@@ -137,7 +137,7 @@ void DataLogWindow::start()
         return;
     if (!session_.start(path, columnsAtStart())) {
         msgbox::show(langText(texts::DataLogCannotCreate) + QStringLiteral("\n") + path + QStringLiteral("\n")
-                         + session_.errorString(),
+                         + session_.errorString() + QStringLiteral("\n\n") + langText(texts::DataLogMakeRoom),
                      QStringLiteral("Error!"), msgbox::Buttons::Ok, msgbox::Icon::Critical);
         return;
     }
@@ -186,11 +186,14 @@ void DataLogWindow::saveLogData()
         return;
     if (session_.writeRecord(recordFields()))
         return;
-    // A full disk or a lost drive: stop and say so, rather than go on dropping records.
-    const QString text = langText(texts::DataLogWriteFailed) + QStringLiteral("\n") + session_.path()
-                         + QStringLiteral("\n") + session_.errorString() + QStringLiteral("\n")
-                         + langText(texts::DataLogRecordsKept) + QStringLiteral(" ")
-                         + QString::number(recordsWritten());
+    // A full disk or a lost drive: stop and say so, rather than go on dropping records. The
+    // file ends in its last whole record (or says it does not), and the user learns what to do.
+    QString text = langText(texts::DataLogWriteFailed) + QStringLiteral("\n") + session_.path()
+                   + QStringLiteral("\n") + session_.errorString() + QStringLiteral("\n")
+                   + langText(texts::DataLogRecordsKept) + QStringLiteral(" ") + QString::number(recordsWritten());
+    if (session_.endsInCutRecord())
+        text += QStringLiteral("\n") + langText(texts::DataLogCutRecordLeft);
+    text += QStringLiteral("\n\n") + langText(texts::DataLogMakeRoom);
     session_.close();
     setLogging(false);
     reportLater(text);

@@ -362,7 +362,7 @@ void RomReadWindow::showOutcome(Outcome outcome)
                                                             : texts::MemToolsReadFailed;
     QString text = langText(head) + QLatin1Char(' ') + QString::number(romFile.written()) + QLatin1Char(' ') +
                    langText(texts::MemToolsBytesWritten);
-    if (outcome != Outcome::Done && romFile.partial())
+    if (outcome != Outcome::Done && romFile.partKept())
         text += QLatin1Char('\n') + langText(romFile.earlierFileKept() ? texts::RomDataEarlierKept : texts::RomDataPartKept) +
                 QLatin1Char('\n') + QDir::toNativeSeparators(romFile.path());
     lblStatus_->setText(text);
@@ -371,7 +371,7 @@ void RomReadWindow::showOutcome(Outcome outcome)
 void RomReadWindow::fileMessage(const QString &reason)
 {
     msgbox::show(langText(texts::MemToolsFileNotWritten) + QLatin1Char('\n') + txtPath_->text() +
-                     QLatin1Char('\n') + reason,
+                     QLatin1Char('\n') + reason + QStringLiteral("\n\n") + langText(texts::MemToolsMakeRoom),
                  programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
 
