@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(stallnotice::shown(w), QString());
         QVERIFY(sim.command("silent on"));
         QVERIFY(waitFor([&] { return !stallnotice::shown(w).isEmpty(); }, 3000));
-        QCOMPARE(stallnotice::shown(w), QString("No data from the unit for 2 seconds: the values shown are old."));
+        QCOMPARE(stallnotice::shown(w), log ? QString("No data from the unit for 2 seconds: nothing is logged until data comes.")
+                                            : QString("No data from the unit for 2 seconds: the values shown are old."));
         const auto written = log ? log->recordsWritten() : 0;
         QTest::qWait(1000);
         if (log)

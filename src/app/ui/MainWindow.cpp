@@ -362,8 +362,12 @@ void MainWindow::showStreamStalled(bool stalled)
     const nodata::Cause cause = nodata::cause(stalled, lineLost_, link_.streamWatch().framed());
     const QString text = nodata::keptValuesNotice(cause);
     for (const char *name : {"ClassicDataDisplay", "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "HicasClassicDisplay",
-                             "HicasModernDisplay", "EngineLoggingWindow", "HicasLoggingWindow"})
+                             "HicasModernDisplay"})
         stallnotice::show(feature::find(QString::fromLatin1(name)), text);
+    // The logging windows show no values: what they miss is records.
+    const QString logText = nodata::notice(cause, langText(texts::DataLogNoData));
+    for (const char *name : {"EngineLoggingWindow", "HicasLoggingWindow"})
+        stallnotice::show(feature::find(QString::fromLatin1(name)), logText);
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *view = dynamic_cast<NoDataView *>(w))
             view->showNoData(cause);
