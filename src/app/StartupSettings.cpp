@@ -29,8 +29,8 @@ bool writeDefaults(const QString &programFolder)
 
 namespace {
 
-// A stored number; one that does not convert takes its default, so that no other setting
-// is lost with it, and is told.
+// A stored number; one that breaks its rule or does not convert takes its default, so that
+// no other setting is lost with it, and is told.
 template <class T>
 T storedOr(const char *section, const char *key, std::optional<T> (*convert)(const QString &))
 {
@@ -46,7 +46,7 @@ bool readPreferences(StatusPanels &panels)
     SharedData &d = shared();
     const int noted = unreadable::notedCount();
     auto readText = [](const char *section, const char *key) {
-        return settings::read(QString::fromLatin1(section), QString::fromLatin1(key));
+        return unreadable::checkedText(QString::fromLatin1(section), QString::fromLatin1(key));
     };
     const auto number = [](const char *section, const char *key) {
         return storedOr<double>(section, key, &convert::storedDouble);

@@ -1,6 +1,17 @@
 #include "common/SettingDefaults.h"
 
 namespace defaults {
+namespace {
+
+// The Innovate port as the port list names the machine's devices. Elsewhere than on Windows
+// the ECU link's default port 1 is ttyUSB0: the controller's adapter is the next one.
+#ifdef Q_OS_WIN
+constexpr const char *kWideBandPortName = "COM1";
+#else
+constexpr const char *kWideBandPortName = "ttyUSB1";
+#endif
+
+} // namespace
 
 const std::vector<SettingDefault> &settingDefaults()
 {
@@ -18,7 +29,7 @@ const std::vector<SettingDefault> &settingDefaults()
         {"Comms", "ECUid", "EF"},        {"Comms", "ECUidHICAS", "E4"},
         {"Comms", "ECUidAirBag", "DC"},  {"Comms", "OBDIImodel", "0"},
         {"Comms", "AutoConnect", "0"},   {"Comms", "Debug", "0"},
-        {"WBO2", "ComPort", "0"},        {"WBO2", "PortName", "COM1"},
+        {"WBO2", "ComPort", "0"},        {"WBO2", "PortName", kWideBandPortName},
         {"WBO2", "Manufacture", "TechEdge"},
         {"Preferences", "Speed", "0"},   {"Preferences", "Temperature", "0"},
         {"Preferences", "TimeCorr", "0"}, {"Preferences", "GaugeDesign", "0"},

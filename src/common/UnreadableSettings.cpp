@@ -1,6 +1,8 @@
 #include "common/UnreadableSettings.h"
 
 #include "common/ProgramTitle.h"
+#include "common/SettingDefaults.h"
+#include "common/SettingRules.h"
 #include "platform/MessageBox.h"
 
 #include <QSet>
@@ -39,6 +41,30 @@ void note(const QString &section, const QString &key, const QString &text)
         return;
     g_told.insert(line);
     g_pending << line;
+}
+
+QString checkedText(const QString &section, const QString &key, const QString &fallback)
+{
+    const QString text = settings::read(section, key);
+    if (!text.isEmpty() && setting_rules::accepts(section, key, text))
+        return text;
+    if (!text.isEmpty()) {
+        note(section, key, text);
+        tellSoon();
+    }
+    const QString builtIn = defaults::defaultText(section, key);
+    return builtIn.isEmpty() ? fallback : builtIn;
+}
+
+void noteBrokenValues()
+{
+    for (const QString &section : setting_rules::sections())
+        for (const QString &key : settings::keys(section)) {
+            const QString text = settings::read(section, key);
+            if (!text.isEmpty() && !setting_rules::accepts(section, key, text))
+                note(section, key, text);
+        }
+    tellSoon();
 }
 
 void tellSoon()

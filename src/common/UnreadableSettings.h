@@ -1,4 +1,5 @@
 #pragma once
+#include "common/SettingRules.h"
 #include "platform/SettingsStore.h"
 
 #include <QString>
@@ -11,17 +12,28 @@ namespace unreadable {
 
 void note(const QString &section, const QString &key, const QString &text);
 
-// The stored value of section\key converted by `convert`; one that does not convert is
-// noted and `fallback` taken in its place.
+// The stored value of section\key converted by `convert`; one that breaks the key's rule
+// (SettingRules.h) or does not convert is noted and `fallback` taken in its place.
 template <class T>
 T readOr(const QString &section, const QString &key, std::optional<T> (*convert)(const QString &), T fallback)
 {
     const QString text = settings::read(section, key);
-    if (const auto value = convert(text))
-        return *value;
+    if (setting_rules::accepts(section, key, text))
+        if (const auto value = convert(text))
+            return *value;
     note(section, key, text);
     return fallback;
 }
+
+// The stored text of section\key when it passes the rule of its dialog (SettingRules.h);
+// otherwise the key's default (SettingDefaults.h, or `fallback` for a key the table does not
+// hold), and the stored value is noted. A missing or empty value reads as the default, unnoted:
+// start-up writes the default there. The stored text itself is left as it is.
+QString checkedText(const QString &section, const QString &key, const QString &fallback = QString());
+
+// Notes every stored value of the sections with rules that breaks its rule: the start-up
+// pass, so that one message names them all before any window reads them.
+void noteBrokenValues();
 
 // Shows the message for what was noted, once the event loop is free (a rebuild can run
 // inside the link's receive event); nothing when nothing new was noted.

@@ -1,7 +1,7 @@
 #include "display/DashAlerts.h"
 
 #include "platform/Convert.h"
-#include "platform/SettingsStore.h"
+#include "common/UnreadableSettings.h"
 
 namespace dash {
 
@@ -9,8 +9,9 @@ Limits readLimits()
 {
     const QString section = QStringLiteral("Dashboard");
     Limits limits;
-    limits.rpm = convert::storedInt16(settings::read(section, QStringLiteral("RPM"))).value_or(kDefaultRpmLimit);
-    limits.speed = convert::storedInt16(settings::read(section, QStringLiteral("Speed"))).value_or(kDefaultSpeedLimit);
+    limits.rpm = convert::storedInt16(unreadable::checkedText(section, QStringLiteral("RPM"))).value_or(kDefaultRpmLimit);
+    limits.speed =
+        convert::storedInt16(unreadable::checkedText(section, QStringLiteral("Speed"))).value_or(kDefaultSpeedLimit);
     return limits;
 }
 

@@ -1,13 +1,13 @@
 #include "display/GaugeColours.h"
 
 #include "platform/Convert.h"
-#include "platform/SettingsStore.h"
+#include "common/UnreadableSettings.h"
 
 namespace display_settings {
 
 std::int32_t wholeNumber(const QString &section, const QString &key, std::int32_t fallback)
 {
-    return convert::toInt32(settings::read(section, key)).value_or(fallback);
+    return convert::toInt32(unreadable::checkedText(section, key)).value_or(fallback);
 }
 
 } // namespace display_settings

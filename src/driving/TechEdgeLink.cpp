@@ -175,7 +175,7 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
         break;
     case AwaitStream: {
         // A damaged colour setting leaves the label as Connect set it.
-        if (const auto back = convert::toInt32(settings::read(QStringLiteral("Display"), QStringLiteral("GaugeBack"))))
+        if (const auto back = convert::toInt32(unreadable::checkedText(QStringLiteral("Display"), QStringLiteral("GaugeBack"))))
             view_.setAfrBackColor(*back);
         port_.setReadThreshold(kFrameThreshold);
         wideBandState = Streaming;

@@ -80,8 +80,10 @@ void TripComputer::load()
     usGallonUnits = tripNumber("USgallon", &wholeNumber<0, 1>) == 1;
     const auto total = [](const char *key, double &value, bool &readable) {
         const QString text = settings::read(kTrip, QLatin1String(key));
-        const auto number = convert::storedDouble(text);
-        // A missing total is an empty trip; one that is there but unreadable is the user's data.
+        const auto number = setting_rules::accepts(kTrip, QString::fromLatin1(key), text) ? convert::storedDouble(text)
+                                                                                   : std::nullopt;
+        // A missing total is an empty trip; one that is there but unreadable (or below 0) is the
+        // user's data, kept until the trip is reset.
         readable = number.has_value() || text.trimmed().isEmpty();
         value = number.value_or(0);
     };

@@ -2,7 +2,9 @@
 
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
+#include "common/SettingRules.h"
 #include "lang/Texts.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 
@@ -12,7 +14,7 @@ namespace {
 const QString kComms = QStringLiteral("Comms");
 const QString kWbo2 = QStringLiteral("WBO2");
 
-QString readComms(const char *key) { return settings::read(kComms, QString::fromLatin1(key)); }
+QString readComms(const char *key) { return unreadable::checkedText(kComms, QString::fromLatin1(key)); }
 
 QString boxText(const std::optional<BoxValue> &value)
 {
@@ -46,7 +48,7 @@ Fields load()
     f.obdIIModel = boxValue(readComms("OBDIImodel"));
     f.autoConnect = boxValue(readComms("AutoConnect"));
     f.debug = boxValue(readComms("Debug"));
-    f.wbComPort = settings::read(kWbo2, QStringLiteral("ComPort"));
+    f.wbComPort = unreadable::checkedText(kWbo2, QStringLiteral("ComPort"));
     f.techEdge = settings::read(kWbo2, QStringLiteral("Manufacture")) == QLatin1String("TechEdge");
     f.wbPortName = storedPortName();
     return f;
@@ -67,6 +69,15 @@ std::optional<Refusal> check(const Fields &f)
 {
     const QString title = programShortTitle();
     const QString titleI = programTitle();
+    if (!setting_rules::isPortSpeed(f.speed)) {
+        // The field as its label names it, and what it takes.
+        QString field = langText(texts::CommsPortSpeed).trimmed();
+        if (field.endsWith(QLatin1Char(':')))
+            field = field.chopped(1).trimmed();
+        return Refusal{Field::Speed,
+                       QStringLiteral("Invalid %1 \"%2\": use %3.").arg(field, f.speed, setting_rules::portSpeedList()),
+                       titleI};
+    }
     if (!isHexByte(f.romComm))
         return Refusal{Field::RomComm, QStringLiteral("Invalid address read command"), titleI};
     if (!isHexByte(f.ecuId))

@@ -39,7 +39,7 @@ std::optional<BoxValue> boxValue(const QString &stored);
 // (the dialog stores them upper-case).
 bool isHexByte(const QString &text);
 
-enum class Field { RomComm, EcuId, EcuIdHicas, EcuIdAirBag, ComPort };
+enum class Field { Speed, RomComm, EcuId, EcuIdHicas, EcuIdAirBag, ComPort };
 
 struct Refusal {
     Field field;
@@ -47,7 +47,8 @@ struct Refusal {
     QString title;
 };
 
-// The checks of Save in their order; the first that fails, or nothing.
+// The checks of Save in their order (the port speed first: it must be one the port takes,
+// SettingRules.h); the first that fails, or nothing.
 std::optional<Refusal> check(const Fields &fields);
 
 // Writes the fields in the dialog's order (a refused write is skipped and the

@@ -4,6 +4,7 @@
 #include "common/Failure.h"
 #include "params/SharedData.h"
 #include "link/UnitIdentification.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -21,7 +22,7 @@ ConnectStates::ConnectStates(EcuLink &link, MainView &view) : link_(link), view_
 
 std::uint8_t ConnectStates::idAnswer(const char *key)
 {
-    const auto id = need(convert::fromHex(settings::read(QStringLiteral("Comms"), QString::fromLatin1(key)), 4));
+    const auto id = need(convert::fromHex(unreadable::checkedText(QStringLiteral("Comms"), QString::fromLatin1(key)), 4));
     return need(convert::roundToByte(255.0 - double(id)));
 }
 

@@ -92,7 +92,7 @@ bool EcuLink::openPort()
                                                    &convert::toInt16, std::int16_t(1));
     unreadable::tellSoon();
     port_.setPortNumber(number);
-    port_.setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
+    port_.setSettings(unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
     if (const CommPort::OpenResult result = port_.open(); !result.opened()) {
         showOpenFailure(result);
         return false;
@@ -131,7 +131,7 @@ void EcuLink::closePort(int limitMs)
 
 bool EcuLink::confirmIgnitionCycle()
 {
-    if (settings::read(kCommsGroup, kAwaitValueKey) == QStringLiteral("1"))
+    if (unreadable::checkedText(kCommsGroup, kAwaitValueKey, QStringLiteral("0")) == QStringLiteral("1"))
         awaitValue_ = true; // kept from an earlier start
     if (!awaitValue_)
         return true;
@@ -270,7 +270,7 @@ std::uint8_t EcuLink::memoryReadByte() const
 {
     if (memoryReadCommand_ != 0)
         return memoryReadCommand_;
-    const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
+    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
     return romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
 }
 
@@ -526,7 +526,7 @@ bool EcuLink::isCommandByte(std::uint8_t byte) const
     if (UnitExpectation::isUnitCommand(byte, memoryReadByte()))
         return true;
     // The command of the settings too, where a window has set another for its own chain.
-    const auto romComm = convert::fromHex(settings::read(kCommsGroup, QStringLiteral("RomComm")), 2);
+    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
     return byte == (romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9));
 }
 

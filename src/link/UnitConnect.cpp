@@ -7,6 +7,7 @@
 #include "link/UnitIdentification.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
@@ -19,7 +20,7 @@ constexpr int kScanCloseWaitMs = 5000;
 
 std::optional<std::uint8_t> unitId(const char *key)
 {
-    const auto id = convert::fromHex(settings::read(QStringLiteral("Comms"), QString::fromLatin1(key)), 2);
+    const auto id = convert::fromHex(unreadable::checkedText(QStringLiteral("Comms"), QString::fromLatin1(key)), 2);
     if (!id)
         return std::nullopt;
     return std::uint8_t(*id);
@@ -110,7 +111,8 @@ void UnitConnect::connectUnit(Unit unit)
     }
 
     scanning_ = true;
-    link_.port().setSettings(settings::read(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
+    link_.port().setSettings(unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) +
+                             QStringLiteral(",N,8,1"));
     const int start = d.connected() ? link_.port().portNumber() : 1;
     d.setConnected(false);
     if (unit == Unit::Engine)

@@ -15,10 +15,10 @@ QString paramSection(int paramNum);
 
 // Takes each stored value of section `param` over into catalogue entry paramNum and
 // writes the record's current value under each key that is missing or empty. Numbers
-// read with "." or "," as the decimal point. A text that does not read (or does not fit
-// its field) leaves the record's value for that key alone and is noted to be told
-// (UnreadableSettings.h); so does a ticker or subTicker outside the dial's bounds
-// (GaugeDivisions.h), untold.
+// read with "." or "," as the decimal point. A text the parameter settings dialog would
+// refuse (not a number, decimals other than 0 to 2, division counts beyond the dial's
+// bounds of GaugeDivisions.h, a minimum not below the maximum) leaves the record's value
+// for that key alone and is noted to be told (UnreadableSettings.h).
 // Not guarded: a failed write or an index outside 0 to 41 throws RunFailure, leaving the
 // keys before it done.
 void checkParam(const QString &param, std::int16_t paramNum);

@@ -1,6 +1,7 @@
 #include "settings/ClassicColours.h"
 
 #include "platform/Convert.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 
@@ -30,7 +31,7 @@ Colours load()
     Colours out{};
     for (int i = 0; i < kCount; ++i) {
         const Entry &e = entries()[std::size_t(i)];
-        const auto v = convert::toInt32(settings::read(QStringLiteral("Display"), QString::fromLatin1(e.key)));
+        const auto v = convert::toInt32(unreadable::checkedText(QStringLiteral("Display"), QString::fromLatin1(e.key)));
         out[std::size_t(i)] = v.value_or(e.startUp);
     }
     return out;

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "params/SharedData.h"
 #include "params/Catalogue.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 
@@ -99,8 +100,8 @@ const texts::Text *dashRefusal(const DashChoice &choice)
     return nullptr;
 }
 
-QString storedRpm() { return settings::read(kDashboard, QStringLiteral("RPM")); }
-QString storedSpeed() { return settings::read(kDashboard, QStringLiteral("Speed")); }
+QString storedRpm() { return unreadable::checkedText(kDashboard, QStringLiteral("RPM")); }
+QString storedSpeed() { return unreadable::checkedText(kDashboard, QStringLiteral("Speed")); }
 
 SaveResult saveDashSelection(const DashChoice &choice)
 {

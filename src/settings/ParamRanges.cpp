@@ -4,6 +4,7 @@
 #include "params/SharedData.h"
 #include "params/GaugeDivisions.h"
 #include "params/ParamOverrides.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 
@@ -51,7 +52,7 @@ std::optional<Fields> load(int index)
 int lastSaved()
 {
     // The store is a file the user can edit: a position beyond the list opens the first.
-    const auto last = convert::storedInt32(settings::read(kParamSet, kLast));
+    const auto last = convert::storedInt32(unreadable::checkedText(kParamSet, kLast));
     return last && validIndex(*last) ? *last : 0;
 }
 

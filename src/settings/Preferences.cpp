@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "platform/Convert.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 #include "settings/TyreSize.h"
@@ -12,7 +13,7 @@ namespace {
 
 QString read(const char *section, const char *key)
 {
-    return settings::read(QString::fromLatin1(section), QString::fromLatin1(key));
+    return unreadable::checkedText(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
 // A stored whole number within [low, high], or nothing.

@@ -1,6 +1,7 @@
 #include "tools/MapPresets.h"
 
 #include "platform/Convert.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
 namespace mappresets {
@@ -103,7 +104,7 @@ std::array<QString, kFieldCount> stored()
 {
     std::array<QString, kFieldCount> texts;
     for (int f = 0; f < kFieldCount; ++f)
-        texts[std::size_t(f)] = settings::read(kSection, settingKey(Field(f)));
+        texts[std::size_t(f)] = unreadable::checkedText(kSection, settingKey(Field(f)));
     return texts;
 }
 
@@ -127,7 +128,7 @@ std::vector<std::uint8_t> requestList(std::initializer_list<std::uint16_t> addre
 
 std::optional<std::uint8_t> romCommand()
 {
-    const QString text = settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")).trimmed();
+    const QString text = unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("RomComm")).trimmed();
     const auto value = convert::fromHex(text, 2);
     if (!value)
         return std::nullopt;

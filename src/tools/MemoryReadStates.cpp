@@ -5,6 +5,7 @@
 #include "link/FrameStream.h"
 #include "link/UnitIdentification.h"
 #include "tools/MemoryReadChain.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace memread {
 
 std::optional<std::uint8_t> commandFromSettings()
 {
-    const QString text = settings::read(QStringLiteral("Comms"), QStringLiteral("RomComm")).trimmed();
+    const QString text = unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("RomComm")).trimmed();
     if (text.isEmpty() || text.size() > 2)
         return std::nullopt;
     const auto value = convert::fromHex(text, 2);

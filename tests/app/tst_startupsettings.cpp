@@ -59,7 +59,7 @@ private slots:
         startup::writeDefaults("/opt");
         settings::write("Comms", "ComPortAuto", "2");
         settings::write("Comms", "ComPort", "3");
-        settings::write("Preferences", "Speed", "2");
+        settings::write("Preferences", "Speed", "1");
         settings::write("Preferences", "Temperature", "1");
         settings::write("Preferences", "TimeCorr", "2.5");
         startup::StatusPanels panels;

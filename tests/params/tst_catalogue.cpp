@@ -130,14 +130,14 @@ void CatalogueTest::badOverrideTakesItsDefaultAlone()
     settings::write("Param6", "minVal", "3");
     settings::write("Param7", "minVal", "5");
     settings::write("Param7", "warnVal", "x");
-    settings::write("Param8", "minVal", "9");
+    settings::write("Param8", "minVal", "4");
     shared().gaugeSelection().fill(99);
     build(false);
 
     QCOMPARE(entry(6).minVal(), 3);
     QCOMPARE(entry(7).minVal(), 5);
     QCOMPARE(entry(7).warnVal(), 15);
-    QCOMPARE(entry(8).minVal(), 9);
+    QCOMPARE(entry(8).minVal(), 4);
     QCOMPARE(entry(41).maxVal(), 660);
     QVERIFY(settings::exists("Param7", "maxVal"));
     QVERIFY(settings::exists("Param9", "minVal"));

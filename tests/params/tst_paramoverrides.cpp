@@ -139,7 +139,8 @@ void ParamOverridesTest::conversions_data()
     QTest::newRow("negative") << "warnVal" << "-50" << true << -50;
     QTest::newRow("beyond 32 bits") << "maxVal" << "3000000000" << false << 8000;
     QTest::newRow("decimals 2.5") << "decPoint" << "2.5" << true << 2;
-    QTest::newRow("decimals 32767") << "decPoint" << "32767" << true << 32767;
+    QTest::newRow("decimals 3") << "decPoint" << "3" << false << 0; // the dialog takes 0 to 2
+    QTest::newRow("decimals 32767") << "decPoint" << "32767" << false << 0;
     QTest::newRow("decimals beyond 16 bits") << "decPoint" << "32768" << false << 0;
     QTest::newRow("ticks not a number") << "ticker" << "abc" << false << 8;
     QTest::newRow("alert lower case") << "vAlert" << "true" << true << 1;

@@ -145,7 +145,16 @@ private slots:
         QCOMPARE(m.buttons, msgbox::Buttons::Ok);
         QVERIFY(!rig.closed());
         QCOMPARE(storedValues(), before); // not even the keys before the failing field
-        QCOMPARE(rig.form->focusWidget(), rig.edit("txtSpeed"));
+        // The keyboard is back in the field the message names (the wide-band port: automatic
+        // search keeps the ECU port's field disabled), its text selected to type over.
+        const QHash<QString, const char *> named{{"Invalid address read command", "txtRomComm"},
+                                                 {"Invalid ECM Id", "txtECUid"},
+                                                 {"Invalid HICAS Id", "txtECUidHICAS"},
+                                                 {"Invalid Air Bag Id", "txtECUidAirBag"},
+                                                 {"Can not use same port number", "txtComPort2"}};
+        QLineEdit *field = rig.edit(named.value(message));
+        QCOMPARE(rig.form->focusWidget(), field);
+        QCOMPARE(field->selectedText(), field->text());
         for (int i = 0; i < 6; ++i)
             QCOMPARE(rig.edit(names[i])->text(), fields[i].toUpper()); // as typed
     }
@@ -170,18 +179,20 @@ private slots:
         QCOMPARE(env.messages->messages[2].text, QString("Can not use same port number"));
     }
 
-    // Typing: at most two characters in an id field, upper-cased; a longer stored text is shown whole.
+    // Typing: at most two characters in an id field, upper-cased. A stored speed the field
+    // cannot take shows the default in use; the stored text stays until Save.
     void typing()
     {
         TestEnv env;
         settings::write("Comms", "Speed", "115200");
         Rig rig;
         rig.open();
+        QCOMPARE(rig.edit("txtSpeed")->text(), QString("9600"));
+        QCOMPARE(settings::read("Comms", "Speed"), QString("115200"));
         QLineEdit *id = rig.edit("txtECUid");
         id->clear();
         QTest::keyClicks(id, "efa");
         QCOMPARE(id->text(), QString("EF"));
-        QCOMPARE(rig.edit("txtSpeed")->text(), QString("115200"));
         QLineEdit *port = rig.edit("txtComPort2");
         port->clear();
         QTest::keyClicks(port, "123");
@@ -201,7 +212,8 @@ private slots:
         QTest::newRow("ticked") << "0" << "1,1,1" << "Innovate" << false << L{2, 2, 2} << false;
         QTest::newRow("greyed") << "2" << "2,2,2" << "TechEdge" << false << L{1, 1, 1} << true;
         QTest::newRow("one as a fraction") << "1.0" << "1,0,2" << "techedge" << true << L{2, 0, 1} << false;
-        QTest::newRow("not showable") << "x" << "3,x,-1" << "" << false << L{0, 0, 0} << false;
+        // Values no box takes show their defaults, the ones in use.
+        QTest::newRow("not showable") << "x" << "3,x,-1" << "" << true << L{0, 0, 0} << false;
     }
     void load()
     {

@@ -216,7 +216,18 @@ private slots:
         QCOMPARE(m.icon, msgbox::Icon::Exclamation);
         QCOMPARE(m.buttons, msgbox::Buttons::Ok);
         QVERIFY(!rig.closed());
-        QCOMPARE(rig.form->focusWidget(), rig.edit("txtUsize"));
+        // The keyboard is back in the box the message is about.
+        QLineEdit *named = rig.edit("txtInjector");
+        if (message != QLatin1String("Invalid injector size")) {
+            // The first box that is no size; where all are, the tyre without a circumference.
+            const auto oem = tyre::parse(tyres[0], tyres[1], tyres[2]);
+            named = rig.edit(oem && tyre::circumference(*oem) > 0 ? "txtUwidth" : "txtSwidth");
+            const char *boxes[] = {"txtSwidth", "txtShight", "txtSsize", "txtUwidth", "txtUhight", "txtUsize"};
+            for (int i = 5; i >= 0; --i)
+                if (!tyre::hasDigits(tyres[i], i % 3 == 0 ? 3 : 2))
+                    named = rig.edit(boxes[i]);
+        }
+        QCOMPARE(rig.form->focusWidget(), named);
         QCOMPARE(rig.edit("txtSwidth")->text(), tyres[0]); // the entries stay as typed
         // Cancel now keeps what Save stored.
         rig.get<QPushButton>("btnCancel")->click();

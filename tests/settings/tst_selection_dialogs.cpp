@@ -464,17 +464,22 @@ private slots:
         QCOMPARE(m.icon, msgbox::Icon::Exclamation);
         QVERIFY(!rig.closed());
         QCOMPARE(stored("Dashboard", kDashKeys), before);
-        QCOMPARE(rig.form->focusWidget(), rig.list(1));
+        // The keyboard is back in the box the message names, its text selected to type over.
+        QLineEdit *named = rig.edit(message.contains("RPM") ? "txtRPM" : "txtSpeed");
+        QCOMPARE(rig.form->focusWidget(), named);
+        QCOMPARE(named->selectedText(), named->text());
     }
 
-    // At most four and three characters can be typed; a longer stored text is shown whole.
+    // At most four and three characters can be typed; a longer stored text is no limit the
+    // dialog takes: it shows the default in use, and the stored text stays until Save.
     void dashTyping()
     {
         TestEnv env;
         startUp();
         settings::write("Dashboard", "Speed", "1100");
         Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
-        QCOMPARE(rig.edit("txtSpeed")->text(), QString("1100"));
+        QCOMPARE(rig.edit("txtSpeed")->text(), QString("110"));
+        QCOMPARE(settings::read("Dashboard", "Speed"), QString("1100"));
         QLineEdit *rpm = rig.edit("txtRPM");
         rpm->clear();
         QTest::keyClicks(rpm, "65000");

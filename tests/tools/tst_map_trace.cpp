@@ -338,10 +338,12 @@ private slots:
         QCOMPARE(d->cmbECUmap()->currentIndex(), -1);
         QCOMPARE(d->cmbECUmap()->itemText(21), QString("VH45DE - fuel"));
         QCOMPARE(d->btnOK()->text(), QString("OK"));
-        // A stored value is shown as it stands.
-        QCOMPARE(d->txt(Map)->text(), QString("zz"));
+        // A stored value no address box takes shows the default in use.
+        QCOMPARE(d->txt(Map)->text(), QString("7400"));
         QCOMPARE(d->txt(RPMmsb)->maxLength(), 4);
-        QCOMPARE(d->txt(TPScale)->text(), QString("7AF00"));
+        QCOMPARE(d->txt(TPScale)->text(), QString("7AF0"));
+        d->txt(Map)->setText("zz");
+        d->txt(TPScale)->setText("7AF");
 
         // Two bad fields: only the first in table order is reported, then the next.
         d->txt(TPmsb)->setText("f777");
@@ -357,11 +359,10 @@ private slots:
         d->txt(Map)->setText("7400");
         QTest::mouseClick(d->btnOK(), Qt::LeftButton);
         QCOMPARE(env.messages->messages.back().text, QString("Invalid TP Scale Address"));
-        // The bad field is selected for retyping; edited down to four characters it takes no fifth.
-        QCOMPARE(d->txt(TPScale)->selectedText(), QString("7AF00"));
+        // The bad field is selected for retyping; it takes no fifth character.
+        QCOMPARE(d->txt(TPScale)->selectedText(), QString("7AF"));
         QTest::keyClick(d->txt(TPScale), Qt::Key_End);
-        QTest::keyClick(d->txt(TPScale), Qt::Key_Backspace);
-        QTest::keyClicks(d->txt(TPScale), "12");
+        QTest::keyClicks(d->txt(TPScale), "01");
         QCOMPARE(d->txt(TPScale)->text(), QString("7AF0"));
         QCOMPARE(env.messages->messages.size(), std::size_t(3));
         QCOMPARE(handedOver, 0);
@@ -522,38 +523,41 @@ private slots:
         QCOMPARE(int(link.state()), 0);
     }
 
-    // Stored values the dialog was closed over without OK, a bad command byte, closing mid-chain.
-    void windowRefusesToStart_data()
+    // Stored values no address box or command field takes (edited by hand), one missing, and
+    // closing mid-chain: the tracer reads with the values in use, their defaults, and names
+    // each spoiled one once.
+    void windowStartsOnTheValuesInUse_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("asksAgain");
-        QTest::newRow("map with a space") << "MapAddress" << "74 0" << "Invalid Map Address" << true;
-        QTest::newRow("empty RPM LSB") << "RPMlsbAddress" << "" << "Invalid RPM LSB Address" << true;
-        QTest::newRow("scale past FFFF") << "RPMscaleAddress" << "FFF8" << "Invalid RPM Scale Address" << true;
-        QTest::newRow("RomComm") << "RomComm" << "XY"
-                                 << "The memory-read command in the communication settings is not a two-digit hexadecimal number."
-                                 << false;
+        QTest::addColumn<bool>("named");
+        QTest::newRow("map with a space") << "MapAddress" << "74 0" << true;
+        QTest::newRow("empty RPM LSB") << "RPMlsbAddress" << "" << false;
+        QTest::newRow("scale past FFFF") << "RPMscaleAddress" << "FFF8" << true;
+        QTest::newRow("RomComm") << "RomComm" << "XY" << true;
     }
-    void windowRefusesToStart()
+    void windowStartsOnTheValuesInUse()
     {
         QFETCH(QString, key);
         QFETCH(QString, value);
-        QFETCH(QString, message);
-        QFETCH(bool, asksAgain);
+        QFETCH(bool, named);
         TestEnv env;
         startup::writeDefaults("/opt");
-        settings::write(key == "RomComm" ? "Comms" : "MapTrace", key, value);
+        const QString section = key == "RomComm" ? "Comms" : "MapTrace";
+        settings::write(section, key, value);
         EcuLink link;
         FakeView view;
         MapTraceWindow w(nullptr, &link, &view);
         link.setState(maptrace::kOpen);
         w.startForm();
-        QCOMPARE(int(link.state()), int(maptrace::kOpen));
-        QCOMPARE(env.messages->messages.size(), std::size_t(1));
-        QCOMPARE(env.messages->messages[0].text, message);
-        QCOMPARE(bool(w.presets()), asksAgain);
+        QCOMPARE(int(link.state()), int(maptrace::kReadStart));
+        QCOMPARE(int(link.memoryReadCommand()), 0xC9);
+        QVERIFY(!w.presets());
+        QCoreApplication::processEvents(); // the message comes once the event loop is free
+        QCOMPARE(env.messages->messages.size(), std::size_t(named ? 1 : 0));
+        if (named)
+            QVERIFY(env.messages->messages[0].text.contains(QString("%1\\%2 = \"%3\"").arg(section, key, value)));
+        QCOMPARE(settings::read(section, key), value);
         QVERIFY(w.open());
         // Mid-chain the stop would pass for an address byte: the link ends the chain
         // (with no port, nothing is sent and it rests where the end leads: idle).
@@ -563,7 +567,7 @@ private slots:
         QVERIFY(!w.open());
         // The dialog closed with it and did not start the reading.
         QVERIFY(!w.presets() || !w.presets()->isVisible());
-        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        QCOMPARE(env.messages->messages.size(), std::size_t(named ? 1 : 0));
     }
 
     // Against the simulated ECU with a prepared memory image; with --stale the frame in

@@ -219,7 +219,7 @@ private slots:
         }
     }
 
-    // A command setting that is no hex byte: neither tool starts, both stay usable.
+    // A command setting that is no hex byte: both tools read with the default command.
     void badCommandSetting()
     {
         TestEnv env;
@@ -227,17 +227,20 @@ private slots:
         EcuLink link;
         AddressWatchWindow watch(nullptr, &link);
         watch.start();
-        QVERIFY(!watch.watching());
-        QVERIFY(watch.btnStart()->isEnabled() && watch.txtAddress(0)->isEnabled());
-        RomReadWindow rom(nullptr, &link);
+        QVERIFY(watch.watching());
+        QCOMPARE(int(link.memoryReadCommand()), 0xC9); // the default, in use
+        EcuLink romLink;
+        RomReadWindow rom(nullptr, &romLink);
         rom.txtStart()->setText("0000");
         rom.txtEnd()->setText("00FF");
         rom.txtPath()->setText(env.folder() + "/x.bin");
         rom.startRead();
-        QVERIFY(!rom.reading());
-        QVERIFY(!QFile::exists(env.folder() + "/x.bin"));
-        QCOMPARE(int(env.messages->messages.size()), 2);
-        QCOMPARE(link.state(), std::int16_t(0));
+        QVERIFY(rom.reading());
+        QCOMPARE(int(romLink.memoryReadCommand()), 0xC9);
+        // The stored text is named once, and stays as it is until the settings are saved.
+        QTRY_COMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY(env.messages->messages[0].text.contains("Comms\\RomComm = \"Z9\""));
+        QCOMPARE(settings::read("Comms", "RomComm"), QString("Z9"));
     }
 
     // The address chain as the states walk it: three bytes per address, then the stream.

@@ -9,6 +9,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PacedProgress.h"
 #include "common/ui/WindowActivation.h"
+#include "common/UnreadableSettings.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
@@ -185,6 +186,8 @@ void MainWindow::loadSettings(const QString &programFolder)
                          langText(storedBefore ? texts::StoreReadOnly : texts::StoreInMemory),
                      programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
     }
+    // Every stored value that breaks its rule is named in the one message start-up shows.
+    unreadable::noteBrokenValues();
     SharedData &d = shared();
     d.setConnected(false);
     d.setHicasLogging(false);

@@ -5,7 +5,7 @@
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
 #include "params/GaugeDivisions.h"
-#include "platform/SettingsStore.h"
+#include "common/UnreadableSettings.h"
 
 #include <cmath>
 #include <limits>
@@ -19,7 +19,7 @@ constexpr double kPi = 3.14159; // the dial's own value, so ticks land where the
 // falls back to the start-up default rather than leaving the dial half drawn.
 std::int32_t displayColour(const char *key, std::int32_t fallback)
 {
-    const auto value = convert::toInt32(settings::read(QStringLiteral("Display"), QLatin1String(key)));
+    const auto value = convert::toInt32(unreadable::checkedText(QStringLiteral("Display"), QLatin1String(key)));
     return value ? *value : fallback;
 }
 

@@ -1,5 +1,6 @@
 #include "driving/ui/SpeedTrialWindow.h"
 
+#include "common/ui/FieldFocus.h"
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
@@ -9,6 +10,7 @@
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
@@ -101,9 +103,9 @@ SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
     setFixedSize(twips::toPixels(0, 0, 5955, 3660).size());
 
     guarded([this] {
-        txtCustomSpeed_->setText(settings::read(kTrial, QStringLiteral("customSpd")));
-        txtCustomStart_->setText(settings::read(kTrial, QStringLiteral("customStart")));
-        txtCustomStop_->setText(settings::read(kTrial, QStringLiteral("customStop")));
+        txtCustomSpeed_->setText(unreadable::checkedText(kTrial, QStringLiteral("customSpd")));
+        txtCustomStart_->setText(unreadable::checkedText(kTrial, QStringLiteral("customStart")));
+        txtCustomStop_->setText(unreadable::checkedText(kTrial, QStringLiteral("customStop")));
         setCaptions();
     });
 }
@@ -128,6 +130,7 @@ void SpeedTrialWindow::start()
             if (!driving::SpeedTrial::validSpeedText(box->text())) {
                 msgbox::show(langText(texts::TrialInvalidSpeed), programTitle(),
                              msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+                field_focus::returnTo(box);
                 return false;
             }
             into = box->text().toFloat();
@@ -142,6 +145,7 @@ void SpeedTrialWindow::start()
         if (chcTime_[4]->isChecked() && !(trial_.customStopSpeed > trial_.customStartSpeed)) {
             msgbox::show(langText(texts::TrialStopNotAboveStart), programTitle(),
                          msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+            field_focus::returnTo(txtCustomStop_);
             return;
         }
         trial_.clear();

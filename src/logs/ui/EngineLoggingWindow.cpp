@@ -6,6 +6,7 @@
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 #include "lang/Texts.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>
@@ -35,6 +36,10 @@ int boxLeft(int k) { return (k / kBoxesPerColumn) * 1900 + 240; }
 int boxTop(int k) { return (k % kBoxesPerColumn) * 360 + 480; }
 
 QString tickText(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// A box's stored state: "1" ticks it; one that is neither "0" nor "1" counts as missing,
+// which ticks it as a new box is.
+bool ticked(const QString &key) { return unreadable::checkedText(kSection, key, QStringLiteral("1")) == QLatin1String("1"); }
 
 } // namespace
 
@@ -123,11 +128,11 @@ void EngineLoggingWindow::loadSettings()
         }
 
         for (std::size_t b = 0; b < boxParam_.size(); ++b)
-            if (chcLog_[b]->isEnabled() && settings::read(kSection, QStringLiteral("Param%1").arg(boxParam_[b])) == "1")
+            if (chcLog_[b]->isEnabled() && ticked(QStringLiteral("Param%1").arg(boxParam_[b])))
                 chcLog_[b]->setChecked(true);
         for (std::size_t m = 0; m < boxReg_.size(); ++m) {
             QCheckBox *box = chcLog_[boxParam_.size() + m];
-            if (box->isEnabled() && settings::read(kSection, QStringLiteral("Reg%1").arg(boxReg_[m])) == "1")
+            if (box->isEnabled() && ticked(QStringLiteral("Reg%1").arg(boxReg_[m])))
                 box->setChecked(true);
         }
     });

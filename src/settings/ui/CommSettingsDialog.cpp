@@ -1,5 +1,6 @@
 #include "settings/ui/CommSettingsDialog.h"
 
+#include "common/ui/FieldFocus.h"
 #include "link/EcuLink.h"
 #include "driving/WideBandControl.h"
 #include "link/MainView.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,9 +175,13 @@ void CommSettingsDialog::build()
     layout->addLayout(columns);
     layout->addLayout(saveCancelRow(ButtonRow::BothRight));
 
-    chainTabOrder({btnSave, btnCancel, chkDebug, btnECUfind, txtSpeed, txtComPort, txtComPort2, optInnovate,
-                   optTechEdge, PortList, txtECUid, txtRomComm, chkOBDIImodel, chkAutoConnect, txtECUidHICAS,
-                   chkComAuto, txtECUidAirBag});
+    // Tab runs through the frames as they stand, each from the top: the left column, then the
+    // right one, then the buttons.
+    chainTabOrder({txtComPort, chkComAuto, txtSpeed, chkDebug, btnECUfind, txtECUid, txtRomComm, chkOBDIImodel,
+                   chkAutoConnect, optTechEdge, txtComPort2, optInnovate, PortList, txtECUidHICAS, txtECUidAirBag,
+                   btnSave, btnCancel});
+    // Return saves, from any field; on a focused button it presses that button.
+    btnSave->setDefault(true);
 
     connect(btnECUfind, &QPushButton::clicked, this, &CommSettingsDialog::findUnitIds);
     connect(chkComAuto, &QCheckBox::toggled, this, &CommSettingsDialog::automaticPortToggled);
@@ -295,6 +301,7 @@ void CommSettingsDialog::save()
 
     if (const auto refusal = comms::check(f)) {
         warn(refusal->text, refusal->title);
+        field_focus::returnTo(fieldOf(refusal->field));
         return;
     }
     if (!comms::save(f)) {
@@ -303,6 +310,23 @@ void CommSettingsDialog::save()
         return;
     }
     applyAndClose();
+}
+
+QWidget *CommSettingsDialog::fieldOf(comms::Field field) const
+{
+    switch (field) {
+    case comms::Field::Speed: return txtSpeed;
+    case comms::Field::RomComm: return txtRomComm;
+    case comms::Field::EcuId: return txtECUid;
+    case comms::Field::EcuIdHicas: return txtECUidHICAS;
+    case comms::Field::EcuIdAirBag: return txtECUidAirBag;
+    case comms::Field::ComPort:
+        // The field the user can change: the ECU port unless automatic search disables it.
+        if (txtComPort->isEnabled())
+            return txtComPort;
+        return txtComPort2->isEnabled() ? txtComPort2 : static_cast<QWidget *>(txtComPort);
+    }
+    return nullptr;
 }
 
 UnitIdScanWindow *CommSettingsDialog::finder() const { return finder_.data(); }
@@ -333,6 +357,17 @@ void CommSettingsDialog::findUnitIds()
         return;
     if (--scansRunning_ == 0 && deleteWhenScanEnds_)
         deleteLater();
+}
+
+void CommSettingsDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        (button && button->isEnabled() ? button : btnSave)->click();
+        return;
+    }
+    SettingsDialog::keyPressEvent(event);
 }
 
 void CommSettingsDialog::showEvent(QShowEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/CommSettings.h"
 #include "settings/ui/SettingsDialog.h"
 
 #include <QPointer>
@@ -30,6 +31,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
@@ -39,6 +41,8 @@ private:
     void automaticPortToggled();
     void chooseTechEdge();
     void chooseInnovate();
+    // The control a refused Save names.
+    QWidget *fieldOf(comms::Field field) const;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/ui/DashboardSettingsDialog.h"
 
+#include "common/ui/FieldFocus.h"
 #include "settings/ui/CatalogueChoice.h"
 #include "settings/ui/DialogFields.h"
 
@@ -96,6 +97,7 @@ void DashboardSettingsDialog::save()
 
     if (const texts::Text *refusal = selection::dashRefusal(choice)) {
         warn(langText(*refusal));
+        field_focus::returnTo(refusal == &texts::DashSetupBadRpm ? txtRPM : txtSpeed);
         return;
     }
     endSelectionSave(selection::saveDashSelection(choice));

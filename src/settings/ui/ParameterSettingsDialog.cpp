@@ -1,5 +1,6 @@
 #include "settings/ui/ParameterSettingsDialog.h"
 
+#include "common/ui/FieldFocus.h"
 #include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -150,8 +151,7 @@ void ParameterSettingsDialog::save()
         case ranges::Box::Ticker: box = txtTicker; break;
         case ranges::Box::SubTicker: box = txtSubTicker; break;
         }
-        box->setFocus();
-        box->setSelection(0, int(box->text().size()));
+        field_focus::returnTo(box);
         return;
     }
     switch (ranges::save(cmbParams->currentIndex(), f)) {

@@ -1,7 +1,9 @@
 #include "settings/ui/PreferencesDialog.h"
 
+#include "common/ui/FieldFocus.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
+#include "settings/TyreSize.h"
 #include "settings/ui/DialogFields.h"
 
 #include <QCheckBox>
@@ -251,11 +253,29 @@ void PreferencesDialog::browse()
     showLangFile();
 }
 
+QLineEdit *PreferencesDialog::firstBadTyreBox() const
+{
+    const std::pair<QLineEdit *, int> boxes[] = {{txtSwidth, 3}, {txtShight, 2}, {txtSsize, 2},
+                                                 {txtUwidth, 3}, {txtUhight, 2}, {txtUsize, 2}};
+    for (const auto &[box, digits] : boxes)
+        if (!tyre::hasDigits(box->text(), digits))
+            return box;
+    // Every size reads, but one tyre has no circumference.
+    const auto oem = tyre::parse(txtSwidth->text(), txtShight->text(), txtSsize->text());
+    return oem && tyre::circumference(*oem) > 0 ? txtUwidth : txtSwidth;
+}
+
 void PreferencesDialog::save()
 {
     switch (preferences::save(fields())) {
-    case preferences::Outcome::BadTyre: warn(langText(texts::PrefInvalidTyre)); return;
-    case preferences::Outcome::BadInjector: warn(langText(texts::PrefInvalidInjector)); return;
+    case preferences::Outcome::BadTyre:
+        warn(langText(texts::PrefInvalidTyre));
+        field_focus::returnTo(firstBadTyreBox());
+        return;
+    case preferences::Outcome::BadInjector:
+        warn(langText(texts::PrefInvalidInjector));
+        field_focus::returnTo(txtInjector);
+        return;
     // Closing would lose the edits without a word.
     case preferences::Outcome::NotWritten: warn(langText(texts::SettingsNotSaved)); return;
     case preferences::Outcome::Saved: break;

@@ -43,6 +43,8 @@ private:
     void showLangFile();
     void setCaptions();
     preferences::Fields fields() const;
+    // The tyre box a refused Save points at: the first that is not a size.
+    QLineEdit *firstBadTyreBox() const;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

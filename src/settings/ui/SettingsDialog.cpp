@@ -8,6 +8,8 @@
 #include "settings/GaugeSelection.h"
 #include "link/MainCommands.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QKeyEvent>
@@ -100,9 +102,24 @@ void SettingsDialog::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (placed_)
         return;
+    keepTitleWhole();
     centreOnOwnerOnce(this, placed_);
     if (firstFocus_ == FirstFocus::Save)
         btnSave->setFocus();
+}
+
+void SettingsDialog::keepTitleWhole()
+{
+    // Room for the title beside the frame's icon and close button: a narrow dialog has its
+    // title cut by the window manager ("Parame... Settings").
+    constexpr int kFrameControls = 140;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kFrameControls;
+    auto *box = qobject_cast<QBoxLayout *>(layout());
+    if (!box || width() >= wanted)
+        return;
+    box->addSpacerItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    box->activate();
 }
 
 void SettingsDialog::keyPressEvent(QKeyEvent *event)

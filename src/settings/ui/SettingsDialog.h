@@ -52,6 +52,8 @@ protected:
     QPushButton *btnCancel = nullptr;
 
 private:
+    void keepTitleWhole();
+
     FirstFocus firstFocus_;
     bool placed_ = false;
 };

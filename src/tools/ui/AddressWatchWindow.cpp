@@ -1,11 +1,13 @@
 #include "tools/ui/AddressWatchWindow.h"
 
+#include "common/ui/FieldFocus.h"
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "tools/MemoryReadChain.h"
 #include "tools/HexAddress.h"
@@ -96,7 +98,7 @@ AddressWatchWindow::AddressWatchWindow(QWidget *owner, EcuLink *link) : QWidget(
 
     // loadSettings
     for (int n = 0; n < kRows; ++n)
-        txtAddress_[std::size_t(n)]->setText(settings::read(kSection, addressKey(n)));
+        txtAddress_[std::size_t(n)]->setText(unreadable::checkedText(kSection, addressKey(n)));
     setCaptions();
 }
 
@@ -141,6 +143,7 @@ void AddressWatchWindow::start()
             // Fixed texts: these messages do not pass through the language table.
             msgbox::show(QStringLiteral("Invalid Address %1").arg(n + 1), programTitle(), msgbox::Buttons::Ok,
                          msgbox::Icon::Exclamation);
+            field_focus::returnTo(txtAddress_[std::size_t(n)]);
             return;
         }
         addresses[std::size_t(n)] = *a;

@@ -1,5 +1,6 @@
 #include "tools/ui/MapPresetsDialog.h"
 
+#include "common/ui/FieldFocus.h"
 #include "common/ProgramTitle.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
@@ -107,8 +108,7 @@ void MapPresetsDialog::confirm()
         const auto bad = std::size_t(result.firstBad);
         const QString title = result.firstBad == Map ? programShortTitle() : programTitle();
         msgbox::show(langText(kInvalid[bad]), title, msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
-        txt_[bad]->setFocus();
-        txt_[bad]->selectAll();
+        field_focus::returnTo(txt_[bad]);
         return;
     }
     if (!store(typed)) {

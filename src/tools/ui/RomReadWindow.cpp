@@ -1,11 +1,13 @@
 #include "tools/ui/RomReadWindow.h"
 
+#include "common/ui/FieldFocus.h"
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
+#include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "tools/MemoryReadChain.h"
 #include "tools/HexAddress.h"
@@ -48,9 +50,10 @@ public:
     }
 };
 
-void invalid(const texts::Text &text)
+void invalid(const texts::Text &text, QLineEdit *box)
 {
     msgbox::show(langText(text), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    field_focus::returnTo(box);
 }
 
 QLineEdit *addressBox(QWidget *parent)
@@ -137,8 +140,8 @@ RomReadWindow::RomReadWindow(QWidget *owner, EcuLink *link)
 
     // loadSettings
     txtPath_->setText(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/rom.bin")));
-    txtStart_->setText(settings::read(kSection, QStringLiteral("StartAddress")));
-    txtEnd_->setText(settings::read(kSection, QStringLiteral("StopAddress")));
+    txtStart_->setText(unreadable::checkedText(kSection, QStringLiteral("StartAddress")));
+    txtEnd_->setText(unreadable::checkedText(kSection, QStringLiteral("StopAddress")));
     setCaptions();
     resize(460, sizeHint().height());
 }
@@ -190,12 +193,12 @@ void RomReadWindow::startRead()
 
     const auto first = hexaddr::parse(start);
     if (!first)
-        return invalid(texts::RomDataInvalidStart);
+        return invalid(texts::RomDataInvalidStart, txtStart_);
     const auto last = hexaddr::parse(stop);
     if (!last)
-        return invalid(texts::RomDataInvalidStop);
+        return invalid(texts::RomDataInvalidStop, txtEnd_);
     if (*first > *last)
-        return invalid(texts::RomDataInvalidStart);
+        return invalid(texts::RomDataInvalidStart, txtStart_);
 
     const auto command = memread::commandFromSettings();
     if (!command) {
