@@ -1,18 +1,37 @@
-# Sourced by the build scripts: installs the Debian packages given that are missing.
+# Sourced by the build scripts: installs the Debian packages given that are missing, as root
+# or through sudo. A user who is neither gets the list of what is missing and how to install
+# it, and the script stops before building.
 install_missing() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      missing_packages_help "${missing[@]}"
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  if ! { "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"; }; then
+    missing_packages_help "${missing[@]}"
+    return 1
   fi
 }
 
-# What the program and its tests need.
+missing_packages_help() {
+  {
+    echo "These Debian packages are missing: $*"
+    echo "Installing them needs root: run this script as root or as a user with sudo rights, or have"
+    echo "them installed first:"
+    echo "  apt-get install $*"
+  } >&2
+}
+
+# What the program and its tests need (README.md lists them for a user without sudo rights: keep both).
 # The key tests run under an X server of their own (Xvfb), bare and with openbox, typing with xdotool.
 BUILD_PACKAGES=(build-essential cmake ninja-build lld qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
   xvfb openbox xdotool)

@@ -7,6 +7,8 @@
 #include "driving/TripComputer.h"
 #include "driving/ui/SpeedTrialWindow.h"
 #include "link/CommSettings.h"
+#include "link/EcuLink.h"
+#include "support/PtyLine.h"
 #include "params/SharedData.h"
 #include "platform/SettingsStore.h"
 #include "settings/Preferences.h"
@@ -342,6 +344,24 @@ private slots:
         }
         QCOMPARE(seen, inUse);
         QCOMPARE(settings::read(section, key), bad); // the file as the user left it
+    }
+
+    // A port speed that is no number: the link opens at the default speed, with no message of
+    // its own beside the one that names the value.
+    void portSpeedNoNumber()
+    {
+        TestEnv env;
+        writeStore(env, {"Comms", "Speed", "", ""}, QStringLiteral("fast"));
+        settings::write("Comms", "ComPortAuto", "0");
+        PtyLine line(1);
+        QVERIFY(line.ready());
+        EcuLink link;
+        QVERIFY(link.openPort());
+        QCOMPARE(link.port().settings(), QString("9600,N,8,1"));
+        QTRY_COMPARE(startMessages(*env.messages), 1);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(namedValues(*env.messages), QStringList{"Comms\\Speed = \"fast\""});
+        link.closePort();
     }
 
     // Saving the dialog that edits a spoiled value puts the value in use into the file.

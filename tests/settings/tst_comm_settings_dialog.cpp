@@ -179,6 +179,93 @@ private slots:
         QCOMPARE(env.messages->messages[2].text, QString("Can not use same port number"));
     }
 
+    // The port speed must be one the port takes: checked first, with a message that names the
+    // field and the speeds; nothing is stored and the keyboard is back in the field.
+    void portSpeed_data()
+    {
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no standard speed") << "9601" << false;
+        QTest::newRow("leading zero") << "09600" << false;
+        QTest::newRow("19200") << "19200" << true;
+        QTest::newRow("300") << "300" << true;
+    }
+    void portSpeed()
+    {
+        QFETCH(QString, speed);
+        QFETCH(bool, saved);
+        TestEnv env;
+        Rig rig;
+        rig.open();
+        const QStringList before = storedValues();
+        rig.edit("txtSpeed")->setText(speed);
+        rig.edit("txtECUidHICAS")->setText("ZZ"); // checked after the speed
+        rig.get<QPushButton>("btnCancel")->setFocus();
+        env.messages->messages.clear();
+        rig.form->save();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const QString text = env.messages->messages[0].text;
+        if (saved) {
+            QCOMPARE(text, QString("Invalid HICAS Id"));
+            return;
+        }
+        QCOMPARE(text, QString("Invalid Port Speed \"%1\": use 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or 57600.")
+                           .arg(speed));
+        QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
+        QCOMPARE(storedValues(), before);
+        QVERIFY(!rig.closed());
+        QCOMPARE(rig.form->focusWidget(), rig.edit("txtSpeed"));
+    }
+
+    // Tab runs through the frames as they stand: the left column from the top, then the right
+    // one, then Save and Cancel.
+    void tabFollowsTheFrames()
+    {
+        TestEnv env;
+        settings::write("Comms", "ComPortAuto", "0"); // the port field takes the keyboard
+        Rig rig;
+        rig.open();
+        rig.edit("txtComPort")->setFocus();
+        QStringList visited{rig.form->focusWidget()->objectName()};
+        for (int i = 0; i < 16; ++i) {
+            QTest::keyClick(rig.form->focusWidget(), Qt::Key_Tab);
+            visited << rig.form->focusWidget()->objectName();
+        }
+        // TechEdge chosen: the Innovate port list is disabled and passed over.
+        QCOMPARE(visited, (QStringList{"txtComPort", "chkComAuto", "txtSpeed", "chkDebug", "btnECUfind", "txtECUid",
+                                       "txtRomComm", "chkOBDIImodel", "chkAutoConnect", "optTechEdge", "txtComPort2",
+                                       "optInnovate", "txtECUidHICAS", "txtECUidAirBag", "btnSave", "btnCancel",
+                                       "txtComPort"}));
+    }
+
+    // Return saves from a field or a box; on a focused button it presses that button.
+    void returnPressesTheDefault_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("in a field") << "txtECUid" << true;
+        QTest::newRow("on a box") << "chkOBDIImodel" << true;
+        QTest::newRow("on Save") << "btnSave" << true;
+        QTest::newRow("on Cancel") << "btnCancel" << false;
+    }
+    void returnPressesTheDefault()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, stored);
+        TestEnv env;
+        Rig rig;
+        rig.open();
+        rig.edit("txtECUid")->setText("EE");
+        QWidget *w = rig.form->findChild<QWidget *>(focus);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QVERIFY(rig.closed());
+        QCOMPARE(settings::read("Comms", "ECUid"), stored ? QString("EE") : QString("EF"));
+        QVERIFY(env.messages->messages.empty());
+    }
+
     // Typing: at most two characters in an id field, upper-cased. A stored speed the field
     // cannot take shows the default in use; the stored text stays until Save.
     void typing()

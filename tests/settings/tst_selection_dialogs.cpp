@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace {
@@ -551,6 +553,29 @@ private slots:
         QCOMPARE(rig.list(0)->itemText(at), QString("Spill Valve"));
         QCOMPARE(rig.list(1)->currentIndex(), -1);
         QCOMPARE(rig.list(0)->currentData().toInt(), 0);
+    }
+
+    // Each dialog is wide enough for its title beside the frame's icon and close button: the
+    // window manager cuts nothing ("Parame... Settings").
+    void titleShowsWhole_data() { storeFailure_data(); }
+    void titleShowsWhole()
+    {
+        QFETCH(QString, window);
+        TestEnv env;
+        startUp();
+        QWidget owner;
+        if (window == "DisplaySettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+        else if (window == "DashboardSettingsDialog")
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
+        else
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
+        QPointer<QWidget> form = feature::show(window, &owner);
+        QVERIFY(form);
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY2(form->width() >= title.horizontalAdvance(form->windowTitle()) + 140,
+                 qPrintable(QString("%1 px for \"%2\"").arg(form->width()).arg(form->windowTitle())));
+        form->close();
     }
 
     // A store that cannot be written: the choice is put in force for the run, and the user is
