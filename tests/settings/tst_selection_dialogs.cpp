@@ -9,6 +9,7 @@
 #include "settings/ui/DashboardSettingsDialog.h"
 #include "settings/ui/ParameterSettingsDialog.h"
 #include "settings/ui/DisplaySettingsDialog.h"
+#include "support/PictureFolder.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -575,6 +576,8 @@ private slots:
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
         QVERIFY2(form->width() >= title.horizontalAdvance(form->windowTitle()) + 140,
                  qPrintable(QString("%1 px for \"%2\"").arg(form->width()).arg(form->windowTitle())));
+        const PictureFolder pictures;
+        QVERIFY(pictures.save(form->grab(), window));
         form->close();
     }
 
