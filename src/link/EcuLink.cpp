@@ -98,6 +98,7 @@ bool EcuLink::openPort()
         return false;
     }
     selected_ = false;
+    awaitingConnect_ = false;
     openDebugLogIfWanted();
     return true;
 }
@@ -138,8 +139,9 @@ bool EcuLink::confirmIgnitionCycle()
     if (askingIgnition_ || shuttingDown_)
         return false;
     askingIgnition_ = true;
-    const auto answer = msgbox::show(langText(texts::LinkIgnitionCycle), programTitle(), msgbox::Buttons::OkCancel,
-                                     msgbox::Icon::Exclamation);
+    // A reflex Return sends nothing: OK confirms an ignition cycle only the user can have made.
+    const auto answer = msgbox::show(langText(texts::LinkIgnitionCycle), programTitle(),
+                                     msgbox::Buttons::OkCancelDefaultCancel, msgbox::Icon::Exclamation);
     askingIgnition_ = false;
     if (answer != msgbox::Answer::Ok)
         return false;
@@ -147,6 +149,9 @@ bool EcuLink::confirmIgnitionCycle()
     setAwaitValue(false);
     expect_.reset();
     selected_ = false;
+    // Asked at a window's end: every unit sleeps until Connect wakes one.
+    if (!connecting_ && !handingOver_)
+        awaitingConnect_ = true;
     emit ignitionCycleDone();
     return true;
 }
@@ -162,6 +167,8 @@ void EcuLink::setAwaitValue(bool awaits)
 
 bool EcuLink::settle(int limitMs)
 {
+    if (port_.isOpen())
+        emit takingOver();
     if (!port_.isOpen() || !selected_ || awaitValue_) {
         // No unit listens for anything of ours (a stop would only reach a unit that never chose
         // to hear it), or nothing may go out before the user's ignition cycle.

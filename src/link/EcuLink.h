@@ -86,7 +86,11 @@ public:
     bool settle(int limitMs = kNoLimit);
     static constexpr int kNoLimit = -1;
     // A wake-up begins: no unit is selected until one answers.
-    void wakeUpStarted() { selected_ = false; }
+    void wakeUpStarted()
+    {
+        selected_ = false;
+        awaitingConnect_ = false;
+    }
     // True once a unit has answered since the port opened or the last wake-up began.
     bool unitSelected() const { return selected_; }
     // Threshold, read length 0, state, then the one byte. A command that takes arguments
@@ -111,6 +115,9 @@ public:
     // Asks the user to switch the ignition off and on; true when nothing stands in the way of
     // using the port (confirmed, or no such wait).
     bool confirmIgnitionCycle();
+    // True from an ignition cycle confirmed outside Connect until the next wake-up: every unit
+    // is asleep, and windows' requests are refused; only Connect brings a unit back.
+    bool awaitingConnect() const { return awaitingConnect_; }
     // True while Connect or a close ends the exchange to take the link over, and while Connect
     // wakes and identifies its unit: windows' requests are refused (the chains' own go on).
     bool handingOver() const { return handingOver_ || connecting_; }
@@ -200,6 +207,9 @@ signals:
     void ignitionCycleNeeded();
     // The user confirmed the ignition cycle: the port may be used again.
     void ignitionCycleDone();
+    // Connect, the unit-id scan or a close takes the link over: every window's exchange ends
+    // here, and a window's request is refused until a unit is connected again.
+    void takingOver();
     // An awaited answer is overdue (true): the link keeps waiting for it. False when the
     // unit has answered after all, or the wait was ended (a stop, a close, a connect).
     void answerOverdue(bool overdue);
@@ -268,7 +278,12 @@ private:
     bool handingOver_ = false;
     bool connecting_ = false;
     // A request from a window (not from a chain's handler) while Connect or a close owns the link.
-    bool refusesWindows() const { return handingOver_ || (connecting_ && !inHandler_); }
+    // Also while no byte may go out (a unit may wait for a value), or every unit sleeps until Connect.
+    bool refusesWindows() const
+    {
+        return handingOver_ || (connecting_ && !inHandler_) || awaitValue_ || awaitingConnect_;
+    }
+    bool awaitingConnect_ = false;
     bool awaitValue_ = false;
     bool askingIgnition_ = false;
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order

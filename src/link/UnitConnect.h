@@ -13,8 +13,8 @@ public:
     UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(view) {}
 
     // Runs when a connect has ended the exchange under way and closed the port, before it
-    // opens a port again: the windows of the other units are closed there, so none of them
-    // can command the unit woken next.
+    // opens a port again: the unit windows are closed there, so none of them can command the
+    // unit woken next or show a chain that Connect has ended.
     void setBeforeWakeUp(std::function<void(Unit)> beforeWakeUp) { beforeWakeUp_ = std::move(beforeWakeUp); }
 
     void connectEngine();

@@ -61,9 +61,27 @@ void UnitIdScan::run()
         ident::disableHicasButtons(*view_);
         ident::disableAirBagButtons(*view_);
     }
-    link_.openPort(); // shows its own message; the first burst then fails
+    // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
+    // A window closed meanwhile has started a Connect of its own, which owns the link from then on.
+    struct LinkOwned {
+        EcuLink &link;
+        const bool &stopped;
+        ~LinkOwned()
+        {
+            if (!stopped)
+                link.connectDone();
+        }
+    } owned{link_, stopped_};
+    link_.beginConnect();
+    const bool opened = link_.openPort(); // shows its own message; the first burst then fails
     if (stopped_) { // closed during the wait of closing the port
         running_ = false;
+        return;
+    }
+    if (!opened && link_.unitMayAwaitValue()) {
+        // Declined at the ignition question: nothing was sent, and no scan runs.
+        running_ = false;
+        emit notStarted();
         return;
     }
     link_.setState(kReadMode);

@@ -53,6 +53,9 @@ signals:
     void found(std::uint8_t id);
     // The last id was tried, or the scan was cancelled, or the port failed mid-scan.
     void completed();
+    // No id was tried: a unit may still wait for a value, and the user did not confirm the
+    // ignition cycle that must come before any byte.
+    void notStarted();
 
 private:
     enum class Burst { Sent, Failed, Stopped };

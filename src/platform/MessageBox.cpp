@@ -14,6 +14,8 @@ Answer show(const QString &text, const QString &title, Buttons buttons, Icon ico
     if (g_sink)
         return g_sink->show(text, title, buttons, icon);
     qInfo().noquote() << title << ":" << text;
+    if (buttons == Buttons::OkCancelDefaultCancel)
+        return Answer::Cancel;
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 

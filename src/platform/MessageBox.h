@@ -7,7 +7,9 @@
 namespace msgbox {
 
 enum class Icon { None, Information, Exclamation, Critical, Question };
-enum class Buttons { Ok, OkCancel, YesNo };
+// OkCancelDefaultCancel: Return and Esc both answer Cancel; OK only by choice (a question whose
+// OK confirms something the user must have done first).
+enum class Buttons { Ok, OkCancel, YesNo, OkCancelDefaultCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct Sink {

@@ -65,14 +65,24 @@ void UnitFunctions::showAirBagDiscNumber()
     start(HicasAirBagChains::kDiscNumberWindow, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagButtons);
 }
 
+namespace {
+// Not while a unit may still wait for a value (the Connect would only ask for the ignition cycle
+// again, which the user has declined), nor while every unit sleeps until the user's Connect, nor
+// while Connect or the unit-id scan owns the link: the window's work has ended already.
+bool mayReconnect(EcuLink &link)
+{
+    return link.port().isOpen() && !link.unitMayAwaitValue() && !link.awaitingConnect() && !link.handingOver();
+}
+} // namespace
+
 void UnitFunctions::reconnectHICAS()
 {
-    if (link_.port().isOpen() && connectHICAS_)
+    if (mayReconnect(link_) && connectHICAS_)
         connectHICAS_();
 }
 
 void UnitFunctions::reconnectAirbag()
 {
-    if (link_.port().isOpen() && connectAirbag_)
+    if (mayReconnect(link_) && connectAirbag_)
         connectAirbag_();
 }

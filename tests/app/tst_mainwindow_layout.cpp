@@ -7,6 +7,7 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,10 +21,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(Button)
 
 namespace {
+
+struct Window;
+QList<QAction *> followingEntries(const Window &w);
 
 struct Window {
     QMainWindow window;
@@ -72,6 +77,13 @@ QString writeLang(const QString &folder, const QByteArray &bytes)
     return path;
 }
 
+
+QList<QAction *> followingEntries(const Window &w)
+{
+    const auto &m = w.layout.menus();
+    return {m.mnuSelfDiagnosticsAirBag, m.mnuPastSelfDiagnosticsAirBag, m.mnuECUNoAirBag, m.mnuDataDisplayHICAS,
+            m.mnuDataLoggingHICAS,      m.mnuSelfDiagnosticsHICAS,      m.mnuLogAnalyserHICAS, m.mnuActiveTestHICAS};
+}
 } // namespace
 
 class MainWindowLayoutTest : public QObject {
@@ -285,10 +297,37 @@ private slots:
         QCOMPARE(dash, w.layout.menus().mnuDashboardSetup);
         const auto actions = w.window.findChildren<QAction *>(QRegularExpression("^mnu"));
         QCOMPARE(actions.size(), 27);
+        // The HICAS and air-bag entries are greyed like their buttons (all disabled when created).
+        const QList<QAction *> unitEntries = followingEntries(w);
         for (QAction *a : actions) {
-            QCOMPARE(a->isEnabled(), a != setup && a != dash);
+            QCOMPARE(a->isEnabled(), a != setup && a != dash && !unitEntries.contains(a));
             QVERIFY(a->isVisible());
         }
+    }
+
+    // The HICAS and air-bag entries follow their buttons' enabled state both ways; the
+    // engine entries stay enabled and forward only while their button is.
+    void unitEntriesFollowButtons()
+    {
+        TestEnv env;
+        Window w;
+        const auto &m = w.layout.menus();
+        const struct { QAction *entry; Button button; } rows[] = {
+            {m.mnuSelfDiagnosticsAirBag, Button::SelfDiagAirBag}, {m.mnuPastSelfDiagnosticsAirBag, Button::PastSelfDiagAirBag},
+            {m.mnuECUNoAirBag, Button::DiscNoAirBag},             {m.mnuDataDisplayHICAS, Button::DataDisplayHICAS},
+            {m.mnuDataLoggingHICAS, Button::DataLoggingHICAS},    {m.mnuSelfDiagnosticsHICAS, Button::SelfDiagHICAS},
+            {m.mnuLogAnalyserHICAS, Button::LogAnalyserHICAS},    {m.mnuActiveTestHICAS, Button::ActiveTestHICAS},
+        };
+        for (const auto &row : rows) {
+            QPushButton *button = w.layout.button(row.button);
+            QCOMPARE(row.entry->isEnabled(), false);
+            button->setEnabled(true);
+            QCOMPARE(row.entry->isEnabled(), true);
+            button->setEnabled(false);
+            QCOMPARE(row.entry->isEnabled(), false);
+        }
+        w.layout.button(Button::DataDisplay)->setEnabled(false);
+        QVERIFY(m.mnuDataDisplay->isEnabled());
     }
 
     void shortcuts_data()
@@ -382,7 +421,8 @@ private slots:
         w.showActive();
         QPushButton *target = w.layout.button(button);
         QAction *action = w.find<QAction>(entry);
-        QVERIFY(action && action->isEnabled());
+        QVERIFY(action);
+        QVERIFY(action->isEnabled() || followingEntries(w).contains(action));
 
         int clicks = 0;
         for (int b = 0; b < int(Button::Count); ++b)
@@ -477,6 +517,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about, testwait::limitMs()));
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
+    }
+
+    // The question whose OK confirms what only the user can have done: Return and Esc answer
+    // Cancel; OK goes only by choice. The plain OK/Cancel question keeps OK as its default.
+    void safeQuestionDefaultsToCancel_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        using B = msgbox::Buttons;
+        using A = msgbox::Answer;
+        QTest::newRow("safe, Return") << int(B::OkCancelDefaultCancel) << int(Qt::Key_Return) << int(A::Cancel);
+        QTest::newRow("safe, Esc") << int(B::OkCancelDefaultCancel) << int(Qt::Key_Escape) << int(A::Cancel);
+        QTest::newRow("plain, Return") << int(B::OkCancel) << int(Qt::Key_Return) << int(A::Ok);
+    }
+    void safeQuestionDefaultsToCancel()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        installQtMessageBoxes();
+        QString defaultText;
+        // The box runs its own modal loop: the key comes from inside it, once it is shown.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        poll.start();
+        const msgbox::Answer got = msgbox::show("Switched the ignition off and on?", "Dazide Torvane I",
+                                                msgbox::Buttons(buttons), msgbox::Icon::Exclamation);
+        msgbox::install(nullptr);
+        QCOMPARE(int(got), answer);
+        if (msgbox::Buttons(buttons) == msgbox::Buttons::OkCancelDefaultCancel)
+            QCOMPARE(defaultText, QMessageBox(QMessageBox::NoIcon, {}, {}, QMessageBox::Cancel).buttons().constFirst()->text());
     }
 
     // A message box with a short text is still wide enough for its whole title.

@@ -1,4 +1,5 @@
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/StallNotice.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
@@ -47,8 +48,9 @@ std::optional<QString> windowText(QWidget *w)
         return codes->faultText();
     if (auto *codes = qobject_cast<UnitCodesWindow *>(w))
         return codes->faultText();
-    if (auto *test = qobject_cast<ActiveTestWindow *>(w))
-        return test->lblMsg()->text();
+    // The other function windows: across the top (the main window's status bar may lie under them).
+    if (qobject_cast<ActiveTestWindow *>(w) || qobject_cast<AddressWatchWindow *>(w))
+        return stallnotice::shown(w);
     return std::nullopt;
 }
 
@@ -130,8 +132,10 @@ private slots:
 
         // Told after 2 s, where the user looks; the wait goes on.
         QVERIFY2(waitFor([&] { return p.status() == kMainText; }, 8000), qPrintable(p.status()));
+        // A test shown running may not run: the active test says so.
+        const QString expected = function == "test" ? langText(texts::ActTestNoAnswer) : kWindowText;
         if (const auto shown = windowText(feature::find(window)))
-            QVERIFY2(shown->contains(kWindowText), qPrintable(*shown));
+            QVERIFY2(shown->contains(expected), qPrintable(*shown));
         QVERIFY(p.main.buttonEnabled(connectButton));
 
         // Ending the wait leaves the unit usable again and the notice gone.

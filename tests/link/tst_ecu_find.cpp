@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
+#include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/UnitIdScan.h"
@@ -431,10 +432,58 @@ private slots:
         QVERIFY(child<QPushButton>(finder, "btnCancel")->isEnabled());
         QVERIFY(!finder->scanning());
         child<QPushButton>(finder, "btnCancel")->click();
-        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
+        // No id was tried: nothing says the scan completed.
+        QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Not started"));
         QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
+        QVERIFY(!child<QPushButton>(finder, "btnCancel")->isEnabled());
         finder->close(); // the reconnect tries the port again
         QCOMPARE(int(env.messages->messages.size()), 2);
+        QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs()));
+    }
+
+    // A unit may still wait for a value (an earlier run's end stopped short): Find ECU asks for
+    // the ignition cycle first. Cancel: no byte goes out, and the window says that no scan runs
+    // and why, with only Close to press. OK: the scan runs as usual.
+    void afterIgnitionQuestion_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+    void afterIgnitionQuestion()
+    {
+        QFETCH(bool, confirmed);
+        TestEnv env;
+        useFixedPort();
+        settings::write("Comms", "UnitMayAwaitValue", "1");
+        env.messages->answer = confirmed ? msgbox::Answer::Ok : msgbox::Answer::Cancel;
+        PtyUnits units({0xEF});
+        QVERIFY(units.ready());
+        FastClock clock(25);
+        Rig rig;
+        UnitIdScan::setDefaultRange({0xF0, 0xEC});
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        finder->show();
+        finder->iniECUfind();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text, langText(texts::LinkIgnitionCycle));
+        QVERIFY(!finder->scanning());
+        auto *info = child<QLabel>(finder, "lblInfo");
+        auto *note = child<QLabel>(finder, "lblMsg");
+        if (confirmed) {
+            QCOMPARE(info->text(), QString("- Completed !"));
+            QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
+            QCOMPARE(note->text(), langText(texts::EcuFindNote));
+        } else {
+            QCOMPARE(info->text(), QString("- Not started"));
+            QCOMPARE(note->text(), langText(texts::EcuFindDeclined));
+            QCOMPARE(units.received.size(), 0);
+            QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
+            QVERIFY(!child<QPushButton>(finder, "btnCancel")->isEnabled());
+            QVERIFY(PictureFolder().save(finder->grab(), "ecufind-declined"));
+        }
+        QVERIFY(child<QPushButton>(finder, "btnClose")->isEnabled());
+        finder->close();
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs()));
     }
 

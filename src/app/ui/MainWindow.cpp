@@ -16,6 +16,7 @@
 #include "link/NoAnswer.h"
 #include "link/NoData.h"
 #include "common/ui/StallNotice.h"
+#include "common/ui/UnitWorkEnd.h"
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/MessageBox.h"
@@ -74,14 +75,24 @@ const QStringList &unitFunctionWindows()
     return names;
 }
 
-const QStringList &windowsOf(UnitConnect::Unit unit)
+// The live windows: their notice strip says when no data comes (see showStreamStalled).
+const QStringList &liveWindows()
 {
-    switch (unit) {
-    case UnitConnect::Unit::Engine: return engineWindows();
-    case UnitConnect::Unit::Hicas: return hicasWindows();
-    case UnitConnect::Unit::AirBag: break;
-    }
-    return airBagWindows();
+    static const QStringList names{
+        QStringLiteral("ClassicDataDisplay"), QStringLiteral("ModernDataDisplay"), QStringLiteral("ClassicDashboard"),
+        QStringLiteral("ModernDashboard"),    QStringLiteral("HicasClassicDisplay"), QStringLiteral("HicasModernDisplay"),
+        QStringLiteral("EngineLoggingWindow"), QStringLiteral("HicasLoggingWindow"),
+    };
+    return names;
+}
+
+// The windows whose notice strip says that the unit does not answer: the function windows that
+// show no such notice of their own (the live ones say that no data comes; the trip and the
+// speed trial say it their own way).
+bool showsNoAnswerStrip(const QString &name, QWidget *w)
+{
+    return !liveWindows().contains(name) && name != QStringLiteral("SpeedTrialWindow") &&
+           name != QStringLiteral("TripComputerWindow") && !dynamic_cast<NoAnswerView *>(w);
 }
 
 } // namespace
@@ -159,17 +170,24 @@ void MainWindow::connectControls()
         about.exec();
     });
 
-    // A connect has ended the exchange and closed the port: the other units' windows go.
-    connect_.setBeforeWakeUp([this](UnitConnect::Unit unit) { closeUnitWindows(unit); });
+    // A connect has ended the exchange and closed the port: every unit window goes, its work
+    // ended (the same unit's too: a window left open would show a chain Connect has ended).
+    connect_.setBeforeWakeUp([this](UnitConnect::Unit) { closeUnitWindows(); });
     auto *activity = new PacedProgress(layout_.progressBar1(), this);
     connect(&link_, &EcuLink::progressChanged, activity, &PacedProgress::setValue);
     connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
     connect(&link_, &EcuLink::ignitionCycleNeeded, this, &MainWindow::unitMayAwaitValue);
-    connect(&link_, &EcuLink::ignitionCycleDone, this, [this] {
-        if (statusBar()->currentMessage() == langText(texts::LinkIgnitionNeeded))
-            statusBar()->clearMessage();
-    });
+    connect(&link_, &EcuLink::ignitionCycleDone, this, &MainWindow::ignitionCycled);
+    connect(&link_, &EcuLink::takingOver, this, [this] { endWindowsWork(langText(texts::WindowLinkTakenOver)); });
     connect(&link_, &EcuLink::answerOverdue, this, &MainWindow::showNoAnswer);
+    noAnswerAfterEnd_.setSingleShot(true);
+    noAnswerAfterEnd_.setInterval(100);
+    connect(&noAnswerAfterEnd_, &QTimer::timeout, this, [this] {
+        if (link_.ending())
+            noAnswerAfterEnd_.start();
+        else if (link_.overdue() && !link_.unitMayAwaitValue())
+            showNoAnswer(true);
+    });
     connect(&link_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);
 }
 
@@ -236,19 +254,28 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::connectEngine()
 {
     closeWindowsLeftByLoss();
+    clearPressConnect();
     connect_.connectEngine();
 }
 
 void MainWindow::connectHicas()
 {
     closeWindowsLeftByLoss();
+    clearPressConnect();
     connect_.connectHicas();
 }
 
 void MainWindow::connectAirBag()
 {
     closeWindowsLeftByLoss();
+    clearPressConnect();
     connect_.connectAirBag();
+}
+
+void MainWindow::clearPressConnect()
+{
+    if (statusBar()->currentMessage() == langText(texts::LinkPressConnect))
+        statusBar()->clearMessage();
 }
 
 void MainWindow::closeWindowsLeftByLoss()
@@ -264,25 +291,37 @@ void MainWindow::closeWindowsLeftByLoss()
     }
 }
 
-void MainWindow::closeUnitWindows(std::optional<UnitConnect::Unit> keep)
+void MainWindow::closeUnitWindows()
 {
     for (const QString &name : unitFunctionWindows()) {
-        if (keep && windowsOf(*keep).contains(name))
-            continue;
         QPointer<QWidget> w = feature::find(name);
         if (!w)
             continue;
         leftByLoss_.removeAll(w);
+        // At once out of the registry: the name must not find the closed window while the connect
+        // runs. Gone once the event loop turns (a window whose own close runs this Connect is on the stack).
+        feature::forget(w);
         w->close();
-        delete w.data(); // at once: the name must not find the closed window while the connect runs
+        if (w)
+            w->deleteLater();
     }
+}
+
+void MainWindow::endWindowsWork(const QString &why)
+{
+    if (unloaded_)
+        return;
+    for (const QString &name : unitFunctionWindows())
+        if (QWidget *w = feature::find(name))
+            unitwork::end(w, why, liveWindows().contains(name) ? stallnotice::Place::OverTop
+                                                              : stallnotice::Place::AboveContent);
 }
 
 void MainWindow::endUnitWork()
 {
     link_.closePort();
     if (!unloaded_ && !link_.port().isOpen())
-        closeUnitWindows(std::nullopt);
+        closeUnitWindows();
 }
 
 void MainWindow::closeWideBandPort()
@@ -341,6 +380,23 @@ void MainWindow::unitMayAwaitValue()
     setEcuNo(kNoPartNumber);
     setEcuNoHICAS(kNoPartNumber);
     statusBar()->showMessage(langText(texts::LinkIgnitionNeeded));
+    // Each window says so where the user looks, and offers only its close: its work has ended.
+    endWindowsWork(langText(texts::WindowIgnitionNeeded));
+}
+
+void MainWindow::ignitionCycled()
+{
+    if (unloaded_)
+        return;
+    if (!link_.awaitingConnect()) {
+        // Confirmed on the way to a wake-up (Connect, the unit-id scan): it follows at once.
+        if (statusBar()->currentMessage() == langText(texts::LinkIgnitionNeeded))
+            statusBar()->clearMessage();
+        return;
+    }
+    // Every unit sleeps now: only Connect wakes one, and the windows left open say so too.
+    statusBar()->showMessage(langText(texts::LinkPressConnect));
+    endWindowsWork(langText(texts::WindowPressConnect));
 }
 
 void MainWindow::showNoAnswer(bool overdue)
@@ -348,14 +404,26 @@ void MainWindow::showNoAnswer(bool overdue)
     // The port scan moves on to the next port by itself.
     if (overdue && (unloaded_ || connect_.scanning()))
         return;
+    if (!overdue)
+        noAnswerAfterEnd_.stop();
+    else if (link_.ending()) {
+        // An end under way decides by itself within its bound: it completes, asks for the
+        // ignition cycle, or gives up on a stop; said only if the answer is still missing then.
+        noAnswerAfterEnd_.start();
+        return;
+    }
     if (overdue)
         statusBar()->showMessage(langText(texts::LinkNoAnswer));
-    else
+    else if (statusBar()->currentMessage() == langText(texts::LinkNoAnswer))
         statusBar()->clearMessage();
     const QString text = overdue ? langText(texts::WindowNoAnswer) : QString();
     for (QWidget *w : findChildren<QWidget *>())
-        if (auto *view = dynamic_cast<NoAnswerView *>(w))
+        if (auto *view = dynamic_cast<NoAnswerView *>(w); view && !unitwork::ended(w))
             view->showNoAnswer(text);
+    // The other function windows: a strip across the top, as the live windows' no-data notice.
+    for (const QString &name : unitFunctionWindows())
+        if (QWidget *w = feature::find(name); w && !unitwork::ended(w) && showsNoAnswerStrip(name, w))
+            stallnotice::show(w, text, stallnotice::Place::AboveContent);
 }
 
 void MainWindow::showStreamStalled(bool stalled)
@@ -364,15 +432,20 @@ void MainWindow::showStreamStalled(bool stalled)
         return; // the link leaving its stream after a loss clears nothing: no data comes
     const nodata::Cause cause = nodata::cause(stalled, lineLost_, link_.streamWatch().framed());
     const QString text = nodata::keptValuesNotice(cause);
+    // An ended window says why instead.
+    auto show = [](const QString &name, const QString &notice) {
+        if (QWidget *w = feature::find(name); w && !unitwork::ended(w))
+            stallnotice::show(w, notice);
+    };
     for (const char *name : {"ClassicDataDisplay", "ModernDataDisplay", "ClassicDashboard", "ModernDashboard", "HicasClassicDisplay",
                              "HicasModernDisplay"})
-        stallnotice::show(feature::find(QString::fromLatin1(name)), text);
+        show(QString::fromLatin1(name), text);
     // The logging windows show no values: what they miss is records.
     const QString logText = nodata::notice(cause, langText(texts::DataLogNoData));
     for (const char *name : {"EngineLoggingWindow", "HicasLoggingWindow"})
-        stallnotice::show(feature::find(QString::fromLatin1(name)), logText);
+        show(QString::fromLatin1(name), logText);
     for (QWidget *w : findChildren<QWidget *>())
-        if (auto *view = dynamic_cast<NoDataView *>(w))
+        if (auto *view = dynamic_cast<NoDataView *>(w); view && !unitwork::ended(w))
             view->showNoData(cause);
 }
 

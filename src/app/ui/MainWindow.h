@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -79,9 +80,16 @@ private:
     // with it. With the port still shut their closing sends nothing and reconnects nothing,
     // and the new connection starts with every function window closed.
     void closeWindowsLeftByLoss();
-    // Closes, at once, the function windows of every unit but `keep` (all with nullopt). Run
-    // with the port closed, so that their closing sends nothing and reconnects nothing.
-    void closeUnitWindows(std::optional<UnitConnect::Unit> keep);
+    // Closes, at once, the function windows of every unit. Run with the port closed, so that
+    // their closing sends nothing and reconnects nothing.
+    void closeUnitWindows();
+    // The link can no longer carry the windows' work: each open unit window ends it, offers
+    // only its close, and says `why` (again: only the text changes).
+    void endWindowsWork(const QString &why);
+    // The user confirmed the ignition cycle.
+    void ignitionCycled();
+    // A Connect is pressed: the status bar's request for it has been answered.
+    void clearPressConnect();
     // An awaited answer is overdue (or came after all): said on the status bar and in the
     // windows that wait on the unit.
     void showNoAnswer(bool overdue);
@@ -102,5 +110,7 @@ private:
     bool unloaded_ = false;
     // The line was lost: the live windows keep the no-data notice until Connect.
     bool lineLost_ = false;
+    // An answer overdue while an end runs: looked at again once the end has decided.
+    QTimer noAnswerAfterEnd_;
     QList<QPointer<QWidget>> leftByLoss_;
 };

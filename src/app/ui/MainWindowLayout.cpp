@@ -5,6 +5,7 @@
 #include "driving/ui/WideBandFunctions.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -126,6 +127,39 @@ QAction *MainWindowLayout::makeForwardingEntry(QMenu *menu, const char *name, co
         if (button->isEnabled())
             button->click();
     });
+    return action;
+}
+
+namespace {
+
+// Keeps a menu entry greyed exactly while its button is disabled.
+class EnabledFollower : public QObject {
+public:
+    EnabledFollower(QPushButton *button, QAction *action) : QObject(action), button_(button), action_(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == button_ && event->type() == QEvent::EnabledChange)
+            action_->setEnabled(button_->isEnabled());
+        return false;
+    }
+
+private:
+    QPushButton *button_;
+    QAction *action_;
+};
+
+} // namespace
+
+QAction *MainWindowLayout::makeFollowingEntry(QMenu *menu, const char *name, const Text &caption, Button target)
+{
+    QAction *action = makeForwardingEntry(menu, name, caption, {}, target);
+    new EnabledFollower(button(target), action);
     return action;
 }
 
@@ -299,25 +333,23 @@ void MainWindowLayout::buildMenus(QMainWindow *window)
     m.mnuLogAnalyzer->setText(QStringLiteral("Log Analyzer"));
 
     QMenu *airBag = m.mnuAirBagfunction = addMenu("mnuAirBagfunction", CaptionMnuAirBagfunction);
-    m.mnuSelfDiagnosticsAirBag = makeForwardingEntry(airBag, "mnuSelfDiagnosticsAirBag",
-                                                     CaptionMnuSelfDiagnosticsAirBag, {}, Button::SelfDiagAirBag);
-    m.mnuPastSelfDiagnosticsAirBag =
-        makeForwardingEntry(airBag, "mnuPastSelfDiagnosticsAirBag", CaptionMnuPastSelfDiagnosticsAirBag, {},
-                            Button::PastSelfDiagAirBag);
-    m.mnuECUNoAirBag =
-        makeForwardingEntry(airBag, "mnuECUNoAirBag", CaptionMnuECUNoAirBag, {}, Button::DiscNoAirBag);
+    m.mnuSelfDiagnosticsAirBag =
+        makeFollowingEntry(airBag, "mnuSelfDiagnosticsAirBag", CaptionMnuSelfDiagnosticsAirBag, Button::SelfDiagAirBag);
+    m.mnuPastSelfDiagnosticsAirBag = makeFollowingEntry(airBag, "mnuPastSelfDiagnosticsAirBag",
+                                                        CaptionMnuPastSelfDiagnosticsAirBag, Button::PastSelfDiagAirBag);
+    m.mnuECUNoAirBag = makeFollowingEntry(airBag, "mnuECUNoAirBag", CaptionMnuECUNoAirBag, Button::DiscNoAirBag);
 
     QMenu *hicas = m.mnuHICASfunction = addMenu("mnuHICASfunction", CaptionMnuHICASfunction);
-    m.mnuDataDisplayHICAS = makeForwardingEntry(hicas, "mnuDataDisplayHICAS", CaptionMnuDataDisplayHICAS, {},
-                                                Button::DataDisplayHICAS);
-    m.mnuDataLoggingHICAS = makeForwardingEntry(hicas, "mnuDataLoggingHICAS", CaptionMnuDataLoggingHICAS, {},
-                                                Button::DataLoggingHICAS);
-    m.mnuSelfDiagnosticsHICAS = makeForwardingEntry(hicas, "mnuSelfDiagnosticsHICAS", CaptionMnuSelfDiagnosticsHICAS,
-                                                    {}, Button::SelfDiagHICAS);
-    m.mnuLogAnalyserHICAS = makeForwardingEntry(hicas, "mnuLogAnalyserHICAS", CaptionMnuLogAnalyserHICAS, {},
-                                                Button::LogAnalyserHICAS);
-    m.mnuActiveTestHICAS = makeForwardingEntry(hicas, "mnuActiveTestHICAS", CaptionMnuActiveTestHICAS, {},
-                                               Button::ActiveTestHICAS);
+    m.mnuDataDisplayHICAS =
+        makeFollowingEntry(hicas, "mnuDataDisplayHICAS", CaptionMnuDataDisplayHICAS, Button::DataDisplayHICAS);
+    m.mnuDataLoggingHICAS =
+        makeFollowingEntry(hicas, "mnuDataLoggingHICAS", CaptionMnuDataLoggingHICAS, Button::DataLoggingHICAS);
+    m.mnuSelfDiagnosticsHICAS =
+        makeFollowingEntry(hicas, "mnuSelfDiagnosticsHICAS", CaptionMnuSelfDiagnosticsHICAS, Button::SelfDiagHICAS);
+    m.mnuLogAnalyserHICAS =
+        makeFollowingEntry(hicas, "mnuLogAnalyserHICAS", CaptionMnuLogAnalyserHICAS, Button::LogAnalyserHICAS);
+    m.mnuActiveTestHICAS =
+        makeFollowingEntry(hicas, "mnuActiveTestHICAS", CaptionMnuActiveTestHICAS, Button::ActiveTestHICAS);
 
     m.mnuHelp = addMenu("mnuHelp", CaptionMnuHelp);
     m.mnuAbout = makeEntry(m.mnuHelp, "mnuAbout", CaptionMnuAbout, {});

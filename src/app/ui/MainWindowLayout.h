@@ -117,6 +117,8 @@ private:
     QAction *makeEntry(QMenu *menu, const char *name, const texts::Text &caption, const QKeySequence &shortcut);
     QAction *makeForwardingEntry(QMenu *menu, const char *name, const texts::Text &caption,
                                  const QKeySequence &shortcut, Button target);
+    // A forwarding entry that is also greyed while its button is disabled (the HICAS and air-bag menus).
+    QAction *makeFollowingEntry(QMenu *menu, const char *name, const texts::Text &caption, Button target);
 
     std::array<QPushButton *, std::size_t(Button::Count)> buttons_{};
     Menus menus_;

@@ -30,6 +30,11 @@ public:
         case msgbox::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case msgbox::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case msgbox::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case msgbox::Buttons::OkCancelDefaultCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         }
         fitTitle(box);
         switch (box.exec()) {

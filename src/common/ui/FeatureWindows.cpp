@@ -37,6 +37,13 @@ QWidget *find(const QString &name)
     return it == windows().constEnd() ? nullptr : it->open.data();
 }
 
+void forget(const QWidget *window)
+{
+    for (Entry &e : windows())
+        if (e.open == window)
+            e.open = nullptr;
+}
+
 QWidget *show(const QString &name, QWidget *owner)
 {
     auto it = windows().find(name);

@@ -16,5 +16,7 @@ bool available(const QString &name);
 QWidget *show(const QString &name, QWidget *owner);
 // The open instance, or nullptr.
 QWidget *find(const QString &name);
+// From now on `window` is not found by its name, though it may not be gone yet (it closes).
+void forget(const QWidget *window);
 
 } // namespace feature

@@ -112,6 +112,8 @@ void UnitIdScanWindow::iniECUfind()
         return;
     // A second scan in the same window starts from the initial state.
     txtRegisters->clear();
+    lblInfo->clear();
+    lblMsg->setText(langText(texts::EcuFindNote));
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
 
@@ -120,6 +122,7 @@ void UnitIdScanWindow::iniECUfind()
     connect(scan.get(), &UnitIdScan::trying, this, &UnitIdScanWindow::showTrying);
     connect(scan.get(), &UnitIdScan::found, this, &UnitIdScanWindow::addActive);
     connect(scan.get(), &UnitIdScan::completed, this, &UnitIdScanWindow::showCompleted);
+    connect(scan.get(), &UnitIdScan::notStarted, this, [this] { showNotStarted(langText(texts::EcuFindDeclined)); });
 
     QPointer<UnitIdScanWindow> self(this);
     scan->run();
@@ -145,13 +148,22 @@ void UnitIdScanWindow::showCompleted()
     btnCancel->setEnabled(false);
 }
 
+void UnitIdScanWindow::showNotStarted(const QString &note)
+{
+    lblInfo->setText(langText(texts::EcuFindNotStarted));
+    if (!note.isEmpty())
+        lblMsg->setText(note);
+    btnClose->setEnabled(true);
+    btnCancel->setEnabled(false);
+}
+
 void UnitIdScanWindow::cancel()
 {
     btnCancel->setEnabled(false);
     if (scanning())
         scan_->cancel(); // the step in progress finishes, then the scan completes
     else
-        showCompleted(); // the port never opened: nothing left to wait for
+        showNotStarted(QString()); // the port never opened: no id was tried, nothing left to wait for
 }
 
 void UnitIdScanWindow::closeWindow() { close(); }

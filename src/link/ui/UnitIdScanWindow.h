@@ -38,6 +38,8 @@ private:
     void showTrying(std::uint8_t id);
     void addActive(std::uint8_t id);
     void showCompleted();
+    // No scan ran (the ignition question declined, or Cancel before any id was tried).
+    void showNotStarted(const QString &note);
 
     QLabel *lblQECU = nullptr;
     QLabel *lblInfo = nullptr;

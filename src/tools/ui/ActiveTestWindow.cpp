@@ -3,6 +3,7 @@
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
+#include "common/ui/StallNotice.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "platform/Tick.h"
@@ -210,8 +211,16 @@ void ActiveTestWindow::setCaptions()
 
 void ActiveTestWindow::showNoAnswer(const QString &text)
 {
-    const QString warning = langText(texts::ActTestWarning);
-    lblMsg_->setText(text.isEmpty() ? warning : warning + QStringLiteral("\n\n") + text);
+    // Where the user looks: the main window's status bar lies under this window.
+    // Above the tests, so that STOP, which ends the wait, stays in sight.
+    const QString shown = text.isEmpty() || running_ < 0 ? text : langText(texts::ActTestNoAnswer);
+    stallnotice::show(this, shown, stallnotice::Place::AboveContent);
+}
+
+void ActiveTestWindow::endUnitWork()
+{
+    running_ = -1;
+    clearing_ = false;
 }
 
 std::optional<std::uint8_t> ActiveTestWindow::testValue(int k) const
@@ -260,7 +269,8 @@ void ActiveTestWindow::clearSelfLearning()
     QPointer<ActiveTestWindow> self(this);
     tick::waitMs(1000);
     // Closed during the wait: the close has already ended the exchange; a stop now would undo it.
-    if (!self || unloaded_)
+    // Its work ended meanwhile: nothing more is sent.
+    if (!self || unloaded_ || unitwork::ended(this))
         return;
     clearing_ = false;
     stopTest();
@@ -329,6 +339,8 @@ void ActiveTestWindow::closeEvent(QCloseEvent *event)
     if (unloaded_)
         return;
     unloaded_ = true;
+    if (unitwork::ended(this))
+        return; // the link ended this window's work already: closing sends nothing
     if (displayShown()) {
         // The display's stream goes on; a test still driving the engine is stopped first.
         if (running_ >= 0 || clearing_)

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
+#include "common/ui/UnitWorkEnd.h"
 #include "link/NoAnswer.h"
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,7 @@ class QRadioButton;
 // The engine active-test window: each supported test starts with its START
 // button (register code and value, then the display stream again) and ends
 // with its STOP button. At most one test runs at a time.
-class ActiveTestWindow : public QWidget, public NoAnswerView {
+class ActiveTestWindow : public QWidget, public NoAnswerView, public UnitWorkWindow {
     Q_OBJECT
 public:
     // Commands go to `link` and the part-number label to `view`, or to the main window's when not given.
@@ -37,8 +38,11 @@ public:
     QRadioButton *offOption(int k) const { return tests_.at(std::size_t(k)).off; }
     QCheckBox *cylinder(int i) const { return cylinders_.at(std::size_t(i)); }
     QLabel *lblMsg() const { return lblMsg_; }
-    // NoAnswerView: under the warning while the unit does not answer.
+    // NoAnswerView: across the window's top while the unit does not answer; with a test shown
+    // running, that it may not run.
     void showNoAnswer(const QString &text) override;
+    // UnitWorkWindow: no test is shown running, and none starts again (nothing is sent).
+    void endUnitWork() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

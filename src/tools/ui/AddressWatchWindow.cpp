@@ -222,8 +222,9 @@ void AddressWatchWindow::unload()
         return;
     unloaded_ = true;
     watching_ = false;
-    // The link ends whatever runs (an address request completes first), then idles.
-    if (link_)
+    // The link ends whatever runs (an address request completes first), then idles; when it
+    // has ended this window's work already, closing sends nothing.
+    if (link_ && !unitwork::ended(this))
         link_->endChain();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ui/UnitWorkEnd.h"
 #include "tools/MemoryReadStates.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ class QPushButton;
 
 // Shows live the bytes at three ECU addresses, with the largest and smallest seen
 // since START; the ECU streams them until STOP.
-class AddressWatchWindow : public QWidget, public AdrWatchReceiver {
+class AddressWatchWindow : public QWidget, public AdrWatchReceiver, public UnitWorkWindow {
     Q_OBJECT
 public:
     static constexpr int kRows = 3;
@@ -29,6 +30,8 @@ public:
 
     void start();
     void stop();
+    // UnitWorkWindow: the values shown stay, the watch is no longer running.
+    void endUnitWork() override { watching_ = false; }
 
     bool watching() const { return watching_; }
     QLineEdit *txtAddress(int n) const { return txtAddress_.at(std::size_t(n)); }

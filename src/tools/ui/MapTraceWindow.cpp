@@ -159,9 +159,15 @@ void MapTraceWindow::paintCell(int index, const Rgb &colour)
     label->setPalette(p);
 }
 
+void MapTraceWindow::endUnitWork()
+{
+    if (presets_)
+        presets_->dismiss();
+}
+
 void MapTraceWindow::openPresets()
 {
-    if (unloaded_)
+    if (unloaded_ || unitwork::ended(this))
         return;
     if (!presets_)
         // Cancelled, the tracer has no addresses to read: its window goes, and the link back to rest.
@@ -173,7 +179,7 @@ void MapTraceWindow::openPresets()
 
 void MapTraceWindow::startForm()
 {
-    if (unloaded_ || started_)
+    if (unloaded_ || started_ || unitwork::ended(this))
         return;
     const mappresets::Check stored = mappresets::check(mappresets::stored(), false);
     if (!stored.addresses) {
@@ -346,8 +352,8 @@ void MapTraceWindow::closeEvent(QCloseEvent *event)
     if (presets_)
         presets_->dismiss();
     // The link ends whatever runs: an address request completes first, no stop is taken
-    // for an address byte.
-    if (EcuLink *l = link())
+    // for an address byte. When it has ended this window's work already, closing sends nothing.
+    if (EcuLink *l = link(); l && !unitwork::ended(this))
         l->endChain();
 }
 

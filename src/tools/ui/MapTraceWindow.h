@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ui/UnitWorkEnd.h"
 #include "link/EcuLink.h"
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
@@ -18,7 +19,7 @@ class QPushButton;
 
 // Reads a 16 x 16 map with its RPM and TP scales from the ECU, one byte per chain,
 // shows it colour-graded, then follows live the cell the engine is in.
-class MapTraceWindow : public QWidget, public MapTraceView {
+class MapTraceWindow : public QWidget, public MapTraceView, public UnitWorkWindow {
     Q_OBJECT
 public:
     // Commands go to `link` and the wide-band button is read from `view`; the main
@@ -38,6 +39,8 @@ public:
     bool open() const override { return !unloaded_; }
 
     void clearTrace();
+    // UnitWorkWindow: the address dialog goes without starting anything; nothing is read again.
+    void endUnitWork() override;
 
     int mapPhase() const { return mapPhase_; }
     int lastCell() const { return lastCell_; }

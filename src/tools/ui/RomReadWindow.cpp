@@ -404,7 +404,7 @@ void RomReadWindow::enableReadWhenLinkRests()
         QTimer::singleShot(50, this, &RomReadWindow::enableReadWhenLinkRests);
         return;
     }
-    if (!reading_ && link_ && link_->port().isOpen())
+    if (!reading_ && link_ && link_->port().isOpen() && !unitwork::ended(this))
         btnRead_->setEnabled(true);
 }
 
@@ -421,6 +421,18 @@ QString RomReadWindow::linkLost()
     }
     btnRead_->setEnabled(false); // nothing can be read until the window is opened again
     return note;
+}
+
+void RomReadWindow::endUnitWork()
+{
+    if (!reading_)
+        return;
+    stall_.stop();
+    romFile.close();
+    reading_ = false;
+    cutByLink_ = true;
+    setReadingControls(false);
+    showOutcome(Outcome::Failed);
 }
 
 void RomReadWindow::browse()
@@ -448,9 +460,14 @@ void RomReadWindow::unload()
         showOutcome(Outcome::Stopped);
         msgbox::show(langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text(), programTitle(),
                      msgbox::Buttons::Ok, msgbox::Icon::Information);
+    } else if (cutByLink_) {
+        // Connect may close the window the moment it ends the read: what was kept is said all the same.
+        msgbox::show(langText(texts::RomDataCaption) + QStringLiteral(": ") + lblStatus_->text(), programTitle(),
+                     msgbox::Buttons::Ok, msgbox::Icon::Information);
     }
-    // The link ends whatever runs (an address request completes first), then idles.
-    if (link_)
+    // The link ends whatever runs (an address request completes first), then idles; when it
+    // has ended this window's work already, closing sends nothing.
+    if (link_ && !unitwork::ended(this))
         link_->endChain();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include "common/ui/UnitWorkEnd.h"
 #include "link/LinkLoss.h"
+#include "link/NoAnswer.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/RomImage.h"
 
@@ -26,7 +28,8 @@ public:
 
 // Copies a range of the engine ECU's memory into a file, eight addresses per request
 // (Fast) or one (Slow), driven by the echoes and frames the receive states pass on.
-class RomReadWindow : public QWidget, public RomDataReceiver, public LinkLossAware {
+class RomReadWindow : public QWidget, public RomDataReceiver, public LinkLossAware, public NoAnswerView,
+                      public UnitWorkWindow {
     Q_OBJECT
 public:
     // `link` is the main window's when not given.
@@ -44,6 +47,10 @@ public:
 
     // LinkLossAware: a running read ends with the bytes it has.
     QString linkLost() override;
+    // NoAnswerView: the read's own status line says it (see kStallMs).
+    void showNoAnswer(const QString &) override {}
+    // UnitWorkWindow: a running read ends with the bytes it has, and says so when the window closes.
+    void endUnitWork() override;
 
     // Without a request or a frame for this long the read is shown as stalled.
     static constexpr int kStallMs = 2000;
@@ -100,6 +107,7 @@ private:
     bool reading_ = false;
     bool stopRequested_ = false;
     bool unloaded_ = false;
+    bool cutByLink_ = false; // a read the link ended: the close says where its bytes are
     QString confirmedPath_;
     QTimer stall_;
 
