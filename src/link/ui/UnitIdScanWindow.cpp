@@ -69,6 +69,8 @@ void UnitIdScanWindow::build()
     }
     lblMsg = new PlainLabel(QStringLiteral("* Test will take up to 4 minutes"), this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    // A longer note (why no scan ran) takes more lines, not a wider window.
+    lblMsg->setWordWrap(true);
 
     auto *top = new QHBoxLayout;
     top->addWidget(lblQECU);
@@ -155,6 +157,7 @@ void UnitIdScanWindow::showNotStarted(const QString &note)
         lblMsg->setText(note);
     btnClose->setEnabled(true);
     btnCancel->setEnabled(false);
+    layout()->activate(); // the window takes the note's height now, not at the next layout pass
 }
 
 void UnitIdScanWindow::cancel()
