@@ -221,10 +221,8 @@ private slots:
         }
         QVERIFY(!p.main.buttonEnabled(r.button));
         QVERIFY(p.main.buttonEnabled(Button::Connect));
-        if (row == 0)
-            QVERIFY(PictureFolder().save(w->grab(), confirmed ? "active-test-press-connect" : "active-test-ignition"));
-        if (row == 1)
-            QVERIFY(PictureFolder().save(w->grab(), confirmed ? "rom-read-press-connect" : "rom-read-ignition"));
+        QVERIFY(PictureFolder().save(w->grab(), QString::fromLatin1(r.name).replace(' ', '-') +
+                                                    (confirmed ? "-press-connect" : "-ignition")));
 
         // Nothing goes out: not from the window's controls (off), nor from its close.
         QVERIFY(lineQuiet(rig.trace, p.link()));
