@@ -102,6 +102,10 @@ bool tripTotal(const QString &text)
     return value && *value >= 0;
 }
 
+// A stored speed may also be one a fast adapter runs at that the five-character field cannot
+// hold: the port takes it, and the dialog shows it as stored.
+bool storedPortSpeed(const QString &text) { return isPortSpeed(text) || text == QLatin1String("115200"); }
+
 struct Row {
     const char *section;
     const char *key; // a key ending in '#' stands for that name followed by a number
@@ -116,7 +120,7 @@ const Row kRows[] = {
     {"Setup", "Register21", &flag},
     {"Comms", "ComPort", &portNumber},
     {"Comms", "ComPortAuto", &boxValue},
-    {"Comms", "Speed", &isPortSpeed},
+    {"Comms", "Speed", &storedPortSpeed},
     {"Comms", "RomComm", &hexByte},
     {"Comms", "ECUid", &hexByte},
     {"Comms", "ECUidHICAS", &hexByte},

@@ -347,20 +347,38 @@ private slots:
     }
 
     // A port speed that is no number: the link opens at the default speed, with no message of
-    // its own beside the one that names the value.
-    void portSpeedNoNumber()
+    // its own beside the one that names the value. A fast adapter's speed, longer than the
+    // dialog's field, is a good one.
+    void portSpeedAtOpen_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("no number") << "fast" << "9600,N,8,1" << QStringList{"Comms\\Speed = \"fast\""};
+        QTest::newRow("fast adapter") << "115200" << "115200,N,8,1" << QStringList{};
+    }
+    void portSpeedAtOpen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, opened);
+        QFETCH(QStringList, named);
         TestEnv env;
-        writeStore(env, {"Comms", "Speed", "", ""}, QStringLiteral("fast"));
+        writeStore(env, {"Comms", "Speed", "", ""}, stored);
         settings::write("Comms", "ComPortAuto", "0");
         PtyLine line(1);
         QVERIFY(line.ready());
         EcuLink link;
         QVERIFY(link.openPort());
-        QCOMPARE(link.port().settings(), QString("9600,N,8,1"));
-        QTRY_COMPARE(startMessages(*env.messages), 1);
-        QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(namedValues(*env.messages), QStringList{"Comms\\Speed = \"fast\""});
+        QCOMPARE(link.port().settings(), opened);
+        if (named.isEmpty()) {
+            QCoreApplication::processEvents(); // where a message is due, it is shown by now
+            QCoreApplication::processEvents();
+            QVERIFY(env.messages->messages.empty());
+        } else {
+            QTRY_COMPARE(startMessages(*env.messages), 1);
+            QCOMPARE(int(env.messages->messages.size()), 1);
+            QCOMPARE(namedValues(*env.messages), named);
+        }
         link.closePort();
     }
 
