@@ -1,5 +1,7 @@
 #include "logs/DataLogFile.h"
 
+#include "platform/WriteFully.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QLocale>
@@ -150,15 +152,7 @@ bool DataLogFile::writeLine(const QString &line)
 {
     const QString text = line + QStringLiteral("\r\n");
     const QByteArray bytes = latin1_ ? text.toLatin1() : text.toUtf8();
-    qint64 written = qMax<qint64>(device_->write(bytes), 0);
-    // A full disk takes what fits and says nothing of why: writing the rest either ends the
-    // line after all or fails with the reason.
-    while (written > 0 && written < bytes.size()) {
-        const qint64 more = device_->write(bytes.constData() + written, bytes.size() - written);
-        if (more <= 0)
-            break;
-        written += more;
-    }
+    const qint64 written = files::writeFully(*device_, bytes.constData(), bytes.size());
     if (written == bytes.size()) {
         wholeBytes_ += written;
         return true;

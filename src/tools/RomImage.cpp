@@ -1,5 +1,7 @@
 #include "tools/RomImage.h"
 
+#include "platform/WriteFully.h"
+
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -30,15 +32,7 @@ bool RomImage::append(const char *data, qint64 size)
         error_ = QStringLiteral("file not open");
         return false;
     }
-    qint64 done = qMax<qint64>(file_.write(data, size), 0);
-    // A full disk takes what fits and says nothing of why: writing the rest either goes
-    // through after all or fails with the reason.
-    while (done > 0 && done < size) {
-        const qint64 more = file_.write(data + done, size - done);
-        if (more <= 0)
-            break;
-        done += more;
-    }
+    const qint64 done = files::writeFully(file_, data, size);
     if (done == size) {
         written_ += size;
         return true;
