@@ -456,7 +456,7 @@ private slots:
         const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
         QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY2(!text.contains("bytes written"), qPrintable(text));
-        QVERIFY2(text.contains("Make room on the disk or choose another folder with Browse, then press START."),
+        QVERIFY2(text.contains("If the disk is full, make room on it; or choose another folder with Browse. Then press START."),
                  qPrintable(text));
         QVERIFY2(!text.contains("cut off"), qPrintable(text));
         const QByteArray bytes = readAll(path);
@@ -656,7 +656,7 @@ private slots:
         QVERIFY(text.startsWith("Logging has stopped: the log file could not be written."));
         QVERIFY(text.contains("No space left on device"));
         QVERIFY(text.contains("Records saved in the file: " + QString::number(w.recordsWritten()) + "\n"));
-        QVERIFY(text.endsWith("Make room on the disk or choose another folder with Browse, then press START."));
+        QVERIFY(text.endsWith("If the disk is full, make room on it; or choose another folder with Browse. Then press START."));
         QCOMPARE(w.recordsWritten(), calls - 1);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Critical);
     }

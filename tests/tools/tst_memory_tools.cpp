@@ -334,6 +334,9 @@ private slots:
         QCOMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.startsWith("The ROM image could not be written:"));
         QVERIFY(env.messages->messages[0].text.contains("/no/such/folder/rom.bin"));
+        // The folder is missing, the disk need not be full: the advice says no more than is known.
+        QVERIFY(env.messages->messages[0].text.endsWith(
+            "If the disk is full, make room on it; or choose another file with Browse. Then press Start Download."));
         QCOMPARE(link.state(), std::int16_t(0)); // nothing sent
     }
 
@@ -519,7 +522,7 @@ private slots:
         const QString text = env.messages->messages[0].text;
         QVERIFY2(text.startsWith("The ROM image could not be written:"), qPrintable(text));
         QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(text));
-        QVERIFY2(text.endsWith("Make room on the disk or choose another file with Browse, then press Start Download."),
+        QVERIFY2(text.endsWith("If the disk is full, make room on it; or choose another file with Browse. Then press Start Download."),
                  qPrintable(text));
         QVERIFY(!QFile::exists(path));
         const QString part = RomImage::partPath(path);
