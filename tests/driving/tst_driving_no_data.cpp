@@ -7,7 +7,6 @@
 #include "driving/ui/SpeedTrialWindow.h"
 #include "driving/ui/TripComputerWindow.h"
 #include "lang/Texts.h"
-#include "link/NoData.h"
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/SimUnits.h"
@@ -22,7 +21,7 @@
 namespace {
 
 // How the data stops coming.
-enum class Silence { FromTheStart, MidStream, LostLine };
+enum class Silence { FromTheStart, MidStream, LostLine, LostBeforeData };
 
 // The main window connected to the simulated engine: 60 km/h, 3000 rpm, 2.5 ms injection.
 struct Program {
@@ -40,24 +39,35 @@ struct Program {
         main.connectEngine();
         return waitFor([&] { return main.ecuNo() == "3F010"; }, 8000);
     }
-    // Makes the data stop as `silence` says, once the window shows what came.
+    // Makes the data stop as `silence` says, once the window shows what came (if anything).
     bool silence(Silence how)
     {
         if (how == Silence::MidStream)
             return sim.command("silent on");
-        if (how == Silence::LostLine)
+        if (how == Silence::LostLine || how == Silence::LostBeforeData)
             return sim.pullCable();
         return true;
     }
 };
 
-QString expectedNotice(Silence how, const texts::Text &consequence)
+// The notice of a window for which no data means `consequence`.
+QString expectedNotice(Silence how, const QString &consequence)
 {
-    const nodata::Cause cause = how == Silence::FromTheStart ? nodata::Cause::NothingYet
-                                : how == Silence::MidStream  ? nodata::Cause::Stopped
-                                                             : nodata::Cause::LineLost;
-    return nodata::notice(cause, langText(consequence));
+    switch (how) {
+    case Silence::FromTheStart:
+        return "No data has come from the unit yet: " + consequence + ".";
+    case Silence::MidStream:
+        return "No data from the unit for 2 seconds: " + consequence + ".";
+    case Silence::LostLine:
+        return "The connection to the unit was lost: " + consequence + ".";
+    case Silence::LostBeforeData:
+        break;
+    }
+    return "The connection to the unit was lost before any data came: " + consequence + ".";
 }
+
+// No frame comes from the start: the unit answers, but streams nothing.
+bool framelessFromTheStart(Silence how) { return how == Silence::FromTheStart || how == Silence::LostBeforeData; }
 
 void addSilences()
 {
@@ -65,6 +75,7 @@ void addSilences()
     QTest::newRow("silent unit") << int(Silence::FromTheStart);
     QTest::newRow("silent mid-stream") << int(Silence::MidStream);
     QTest::newRow("lost line") << int(Silence::LostLine);
+    QTest::newRow("lost line before data") << int(Silence::LostBeforeData);
 }
 
 } // namespace
@@ -82,7 +93,7 @@ private slots:
         TestEnv env;
         Program p;
         QVERIFY(p.connect());
-        if (how == Silence::FromTheStart)
+        if (framelessFromTheStart(how))
             QVERIFY(p.sim.command("frameless on"));
         p.main.controls().button(Button::Trip)->click();
         QVERIFY(waitFor([&] { return feature::find(DrivingStates::kTripWindow) != nullptr; }, 5000));
@@ -91,18 +102,18 @@ private slots:
         // Before any interval was measured, no current economy is made up.
         QCOMPARE(w->lblCurEcon()->text(), QString());
         QVERIFY(w->picBox2()->isHidden());
-        if (how != Silence::FromTheStart) {
+        if (!framelessFromTheStart(how)) {
             QVERIFY(waitFor([&] { return !w->lblCurEcon()->text().isEmpty() && !w->picBox2()->isHidden(); }, 5000));
             QCOMPARE(stallnotice::shown(w), QString());
-            QVERIFY(p.silence(how));
         }
-        const QString notice = expectedNotice(how, texts::TripNoData);
+        QVERIFY(p.silence(how));
+        const QString notice = expectedNotice(how, "the trip counts nothing until data comes");
         QVERIFY(waitFor([&] { return stallnotice::shown(w) == notice; }, 5000));
         QCOMPARE(w->lblCurEcon()->text(), QString());
         QVERIFY(w->picBox2()->isHidden());
         const double distance = w->trip().totalDistance;
         QVERIFY(PictureFolder().save(w->grab(), QStringLiteral("TripNoData-%1").arg(QTest::currentDataTag())));
-        if (how == Silence::LostLine) {
+        if (how == Silence::LostLine || how == Silence::LostBeforeData) {
             // Still said once the link has left its stream, and nothing counts meanwhile.
             QVERIFY(waitFor([&] { return !p.main.link().streamWatch().watching(); }, 5000));
             QCOMPARE(stallnotice::shown(w), notice);
@@ -124,14 +135,14 @@ private slots:
         TestEnv env;
         Program p;
         QVERIFY(p.connect());
-        if (how == Silence::FromTheStart)
+        if (framelessFromTheStart(how))
             QVERIFY(p.sim.command("frameless on"));
         p.main.controls().button(Button::SpeedTrial)->click();
         QVERIFY(waitFor([&] { return feature::find(DrivingStates::kTrialWindow) != nullptr; }, 5000));
         auto *w = qobject_cast<SpeedTrialWindow *>(feature::find(DrivingStates::kTrialWindow));
         QVERIFY(w);
         QCOMPARE(w->lblSpeed()->text(), QString()); // no "0" for a car that may be moving
-        if (how != Silence::FromTheStart) {
+        if (!framelessFromTheStart(how)) {
             // Before Activate the box shows the streamed speed.
             QVERIFY(waitFor([&] { return w->lblSpeed()->text() == "60"; }, 5000));
             // Activated with the car moving: the run ends without a time, and the window keeps
@@ -142,15 +153,17 @@ private slots:
             QCOMPARE(w->lblTime(0)->text(), QString());
             QVERIFY(!w->lblMsg()->isHidden());
             QCOMPARE(w->lblMsg()->text(), langText(texts::TrialAlreadyMoving));
-            QTest::qWait(300); // more speeds come
+            // Another speed comes, and the reason stays.
+            w->lblSpeed()->clear();
+            QVERIFY(waitFor([&] { return w->lblSpeed()->text() == "60"; }, 5000));
             QVERIFY(!w->lblMsg()->isHidden());
-            QVERIFY(p.silence(how));
         }
-        const QString notice = expectedNotice(how, texts::TrialNoData);
+        QVERIFY(p.silence(how));
+        const QString notice = expectedNotice(how, "no speed is shown or timed until data comes");
         QVERIFY(waitFor([&] { return stallnotice::shown(w) == notice; }, 5000));
         QCOMPARE(w->lblSpeed()->text(), QString());
         QVERIFY(PictureFolder().save(w->grab(), QStringLiteral("SpeedTrialNoData-%1").arg(QTest::currentDataTag())));
-        if (how == Silence::LostLine) {
+        if (how == Silence::LostLine || how == Silence::LostBeforeData) {
             QVERIFY(waitFor([&] { return !p.main.link().streamWatch().watching(); }, 5000));
             QCOMPARE(stallnotice::shown(w), notice);
             QCOMPARE(w->lblSpeed()->text(), QString());

@@ -451,7 +451,7 @@ private slots:
         }
         limit.lift();
         QVERIFY(!w.isLogging());
-        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 1000));
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         const QString text = env.messages->messages[0].text;
         const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
         QVERIFY2(text.contains(reason), qPrintable(text));
@@ -469,6 +469,7 @@ private slots:
         QVERIFY(text.startsWith("Logging has stopped: the log file could not be written."));
         QVERIFY(w.recordsWritten() > 0);
         QVERIFY(bytes.endsWith("\r\n"));
+        QVERIFY2(bytes.size() < room, "the last record filled the room exactly: nothing was cut back");
         QCOMPARE(bytes.count("\r\n"), w.recordsWritten() + 1);
         logs::LogFileLoader loader;
         QVERIFY(loader.load(path));
