@@ -41,6 +41,16 @@ float afrFromLambdaWord(std::int16_t word)
     return float(convert::roundTo(double(float(lambda * 14.7)), 2));
 }
 
+bool statusCarriesRatio(std::uint8_t status)
+{
+    // The windows read the low five bits; the bits above them flag the status heading.
+    const int code = status % 32;
+    // "Wideband Cold" and the conditions from calibration to an invalid input: warming up,
+    // calibrating or failing, the sensor measures nothing. The others (running, sensing,
+    // configuration, codes the windows do not name) leave the reading as it is.
+    return code != 2 && (code < 7 || code > 15);
+}
+
 std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
 {
     // Where the block holds the next frame's start, it must be a sync pair too.
@@ -64,10 +74,10 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
         return std::nullopt; // outside the signed word: not a reading
     Reading r;
     const int word = high * 256 + low;
-    if (word < kLambdaWordLimit)
-        r.afr = afrFromLambdaWord(std::int16_t(word));
     r.status = std::uint8_t(receivedBlock[p + kStatusOffset]);
     r.heater = std::uint8_t(receivedBlock[p + kHeaterOffset]);
+    if (word < kLambdaWordLimit && statusCarriesRatio(r.status))
+        r.afr = afrFromLambdaWord(std::int16_t(word));
     return r;
 }
 
@@ -196,11 +206,15 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
     if (!reading)
         return;
     auto &values = shared().wideBandValues();
+    values[9] = reading->status;
+    values[10] = reading->heater;
+    // The frame shows the controller is there: its status can be looked at in the window.
+    if (!view_.afrButtonEnabled())
+        view_.setAfrButtonEnabled(true);
     if (!reading->afr) {
-        // The controller's status, without a ratio: no gauge, chart, map or log gets one.
-        values[9] = reading->status;
-        values[10] = reading->heater;
-        shared().setWideBandCurrent(false);
+        // The controller's status, without a ratio: the label, gauge, chart, map and log
+        // show none rather than the last one, as for the other maker's status samples.
+        wideband::showNoRatio(view_);
         view_.refreshStatus();
         return;
     }
@@ -208,10 +222,6 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
     shared().setWideBandCurrent(true);
     view_.setAfrForeColor(wideband::afrColour(values[0]));
     view_.setAfrText(wideband::fixedCaption(values[0]));
-    values[9] = reading->status;
-    values[10] = reading->heater;
-    if (!view_.afrButtonEnabled())
-        view_.setAfrButtonEnabled(true);
     view_.refreshWindows();
 }
 

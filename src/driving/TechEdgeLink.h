@@ -17,9 +17,13 @@ constexpr int kLambdaWordLimit = 8192;
 // A TechEdge sample frame, from its first sync byte to the next frame's.
 constexpr int kTechEdgeFrameLength = 28;
 
+// Whether a frame with this status byte carries a ratio: not while the controller reports
+// that it warms up, calibrates or fails (conditions the wide-band windows name).
+bool statusCarriesRatio(std::uint8_t status);
+
 // One TechEdge sample frame as the program reads it.
 struct Reading {
-    std::optional<float> afr; // none: the word is outside the controller's range
+    std::optional<float> afr; // none: the word is outside the controller's range, or a condition
     std::uint8_t status = 0;
     std::uint8_t heater = 0;
 };

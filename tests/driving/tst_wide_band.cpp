@@ -272,6 +272,14 @@ private slots:
         QTest::newRow("word 8192") << frame(8192, 9, 4) + frame(0) << true << -1.f << 9 << 4;
         QTest::newRow("word 20000") << frame(20000, 33, 0) + frame(0) << true << -1.f << 33 << 0;
         QTest::newRow("word 32767") << frame(32767, 11, 5) + frame(0) << true << -1.f << 11 << 5;
+        // Warming up, calibrating or failing, the controller measures nothing: no ratio.
+        QTest::newRow("cold") << frame(4096, 2, 0) + frame(0) << true << -1.f << 2 << 0;
+        QTest::newRow("cold, heading bit") << frame(4096, 34, 0) + frame(0) << true << -1.f << 34 << 0;
+        QTest::newRow("warm-up") << frame(4096, 9, 0) + frame(0) << true << -1.f << 9 << 0;
+        QTest::newRow("error") << frame(4096, 139, 3) + frame(0) << true << -1.f << 139 << 3;
+        QTest::newRow("invalid") << frame(4096, 15, 0) + frame(0) << true << -1.f << 15 << 0;
+        QTest::newRow("configuration") << frame(4096, 4, 0) + frame(0) << true << 14.70f << 4 << 0;
+        QTest::newRow("no named condition") << frame(4096, 20, 0) + frame(0) << true << 14.70f << 20 << 0;
         // A sync pair among a frame's data: the next sync is not a frame length on.
         QByteArray tail(12, char(0x11));
         tail[0] = char(0x5A);
@@ -669,7 +677,8 @@ private slots:
 
     // The simulated controller on a pseudo-terminal, steady at 14.70, with words above its range
     // in every third frame and a sync pair among the data of every fourth: only 14.70 ever reaches
-    // the label, the values, the gauge and the chart; the status of the bad frames still shows.
+    // the values, the gauge and the chart, and the label shows 14.70 or no ratio; the status of
+    // the bad frames still shows.
     void techEdgeBadWordsAndFalseSyncs()
     {
         TestEnv env;
@@ -702,7 +711,8 @@ private slots:
             return classic->ratioGraph()->datasets().item(1)->points().count() >= 80;
         };
         QVERIFY(waitFor(watch, 15000));
-        QCOMPARE(shown, QSet<QString>{"14.70"});
+        // A frame without a ratio shows none, never an older one.
+        QCOMPARE(shown, (QSet<QString>{"14.70", "--.--"}));
         QCOMPARE(values, QSet<float>{14.70f});
         for (const auto &point : classic->ratioGraph()->datasets().item(1)->points())
             QCOMPARE(point->value(), double(14.70f));
@@ -721,13 +731,83 @@ private slots:
         QVERIFY(waitFor([&] { return link.progCount2() != progress; }, 5000)); // blocks keep coming
         QTest::qWait(300);
         QCOMPARE(shared().wideBandValues()[0], 14.70f);
-        QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
+        // No ratio: the main window's label says so, as the window's gauge does.
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
+        QCOMPARE(classic->lblValue()->text(), QString("--.--"));
+        QVERIFY(!shared().wideBandCurrent());
         QCOMPARE(newest(), before); // no point added
         QVERIFY(savePng(classic, "wide_band_out_of_range.png"));
 
-        // Back in range: ratios again.
+        // Back in range and out of the warm-up: ratios again.
+        QVERIFY(sim.command("status 33"));
         QVERIFY(sim.command("word 5000"));
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }, 5000));
+        rig.functions.closeWideBandPort();
+    }
+
+    // The main window's label and both windows' gauges across the controller's states: a ratio
+    // where the frame carries one, "--.--" on all three where it does not, the status shown.
+    void techEdgeLabelAcrossStates()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        getSetup();
+        PtyController pty;
+        QVERIFY(pty.ready());
+        useController(pty);
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.window.show();
+        rig.functions.connectWideBand();
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }));
+        shared().setModernGauges(false);
+        rig.layout.button(Button::AFR)->click();
+        shared().setModernGauges(true);
+        rig.layout.button(Button::AFR)->click();
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
+        auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
+        QVERIFY(classic && modern);
+        struct Step {
+            int word, status;
+            QString label;
+            const char *statusText;
+        };
+        const Step steps[] = {
+            {4096, 0, "14.70", "Wideband null/off"},
+            {20000, 0, "--.--", "Wideband null/off"}, // a word above the range
+            {5000, 1, "24.25", "Wideband Sense"},
+            {4096, 2, "--.--", "Wideband Cold"},
+            {0, 33, "05.84", "Wideband Sense"},
+            {4096, 9, "--.--", "WARMUP"},
+            {4300, 4, wideband::fixedCaption(wideband::afrFromLambdaWord(4300)), "Wideband Config"},
+            {4096, 11, "--.--", "ERROR"},
+            {4096, 3, "14.70", "ERROR"}, // 3 hides the text, leaving it as it was
+            {8192, 7, "--.--", "INCALIB"},
+            {5000, 0, "24.25", "Wideband null/off"},
+        };
+        for (const Step &step : steps) {
+            const QString &label = step.label;
+            pty.lambdaWord = step.word;
+            pty.status = step.status;
+            QVERIFY2(waitFor([&] {
+                         return rig.layout.lblAFR()->text() == label
+                                && classic->status().controllerStatus()->text() == step.statusText;
+                     }),
+                     qPrintable(QString("word %1 status %2: %3").arg(step.word).arg(step.status)
+                                    .arg(rig.layout.lblAFR()->text())));
+            // Blocks of the old state may still be on the line: the next ones settle it.
+            const int progress = rig.functions.link().techEdge().progCount2();
+            QVERIFY(waitFor([&] { return rig.functions.link().techEdge().progCount2() != progress; }));
+            QCOMPARE(rig.layout.lblAFR()->text(), label);
+            QCOMPARE(classic->lblValue()->text() == "--.--", label == "--.--");
+            QCOMPARE(modern->lblValue()->text() == "--.--", label == "--.--");
+            QCOMPARE(modern->gauge().showsReading(), label != "--.--");
+            QCOMPARE(shared().wideBandCurrent(), label != "--.--");
+            QCOMPARE(shared().wideBandValues()[9], float(step.status));
+            if (step.status == 9)
+                QVERIFY(savePng(&rig.window, "wide_band_main_warmup.png"));
+        }
+        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
         rig.functions.closeWideBandPort();
     }
 
