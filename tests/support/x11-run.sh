@@ -2,6 +2,8 @@
 # Runs a test program under an X server of its own (Xvfb), bare or with the openbox
 # window manager, for tests that need real key events and a real keyboard focus.
 #   x11-run.sh none|openbox PROGRAM [ARGS...]
+# The screen is 1280x1024 unless TORVANE_X11_SCREEN names another (WIDTHxHEIGHTxDEPTH).
+# The program finds the window manager's name (or none) in TORVANE_X11_WM.
 # No X server, no window manager or no xdotool is a failure, never a quiet pass:
 # tools/packages.sh installs them.
 set -u
@@ -32,7 +34,7 @@ trap cleanup EXIT
 # (-r): xdotool presses and releases a key as two events, and on a busy machine the release
 # can come later than the repeat delay; a repeated Esc would reach the window beneath a list
 # that the first one closed.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${TORVANE_X11_SCREEN:-1280x1024x24}" -nolisten tcp -r 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 # A busy machine gets all the time it takes (the test's own time-out ends a hang);
 # a server that died is a failure.
@@ -53,6 +55,6 @@ if [ "$wm" != none ]; then
 fi
 
 # Qt's file dialog keeps its history under XDG_CONFIG_HOME: never the user's own.
-QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work" "$@"
+QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work" TORVANE_X11_WM="$wm" "$@"
 rc=$?
 exit $rc
