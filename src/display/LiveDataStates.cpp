@@ -4,6 +4,7 @@
 #include "common/Failure.h"
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
+#include "display/RequestList.h"
 #include "link/UnitIdentification.h"
 #include "link/DashDisplay.h"
 #include "link/DataLogWriter.h"
@@ -72,6 +73,30 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     });
 }
 
+bool LiveDataStates::askForDisplaySelection(EcuLink &link)
+{
+    const SharedData &d = shared();
+    // While a log records the stream its columns stay: the next stream takes the new cells.
+    if (d.gaugeSelection() == d.streamSelection() || link.state() != kShowing || link.ending() || link.handingOver())
+        return false;
+    if (!requests::checkGaugesValid())
+        return false;
+    link.stopStream(kDisplayRestart);
+    return true;
+}
+
+bool LiveDataStates::askForDashSelection(EcuLink &link)
+{
+    const SharedData &d = shared();
+    if (d.dashSelection() == d.streamDashSelection() || link.state() != kDashStream || link.ending()
+        || link.handingOver())
+        return false;
+    if (!requests::checkDashValid())
+        return false;
+    link.stopStream(kDashRestart);
+    return true;
+}
+
 bool LiveDataStates::open(const QString &name)
 {
     host_.showWindow(name);
@@ -82,6 +107,19 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
                                    std::function<std::uint8_t()> threshold)
 {
     ReceiveDispatcher &d = link_.dispatcher();
+    // The stream stopped for a new selection: its list, then the same steps into the open window.
+    if (const int restart = chain.entry == kDisplayEntry ? kDisplayRestart : chain.entry == kDashEntry ? kDashRestart : 0)
+        d.setHandler(restart, [this, chain](QByteArray &block) {
+            if (!EcuLink::echoFound(block, 0xCF))
+                return;
+            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_) : requests::buildDashList();
+            if (!listed || shared().requestList().empty()) {
+                link_.returnToIdle();
+                return;
+            }
+            link_.setListIndex(0);
+            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
+        });
     d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;

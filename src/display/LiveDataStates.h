@@ -26,7 +26,17 @@ public:
     static constexpr std::int16_t kLogEcho = 123;
     static constexpr std::int16_t kLogging = 3;
 
+    // The stop answer of a display or dashboard stream that asks for a new selection.
+    static constexpr std::int16_t kDisplayRestart = 230;
+    static constexpr std::int16_t kDashRestart = 231;
+
     LiveDataStates(EcuLink &link, MainView &view, WindowHost &host);
+
+    // A selection changed while its window is open: when the running stream does not carry it
+    // and the link can stop it now (no log records it, nothing else under way), the stream stops
+    // and asks for the new registers, into the same window. True when the stop went out.
+    static bool askForDisplaySelection(EcuLink &link);
+    static bool askForDashSelection(EcuLink &link);
 
     // The window that the running display and dashboard chains feed.
     QString displayWindow() const { return displayWindow_; }

@@ -437,7 +437,8 @@ private slots:
 
         // Saved in the settings while the stream runs: cell 0 to Fuel Temperature, which the
         // stream does not carry, cell 1 to engine speed, which it does. Each shows its new
-        // parameter, with no reading the unit did not send.
+        // parameter, with no reading the unit did not send, and the stream asks for the new
+        // selection: the new cell shows its readings too, in the same window.
         selection::DisplayChoice choice;
         for (int i = 0; i < 12; ++i)
             choice.gauges[std::size_t(i)] = data.gaugeSelection()[std::size_t(i)];
@@ -457,8 +458,10 @@ private slots:
         QVERIFY(waitFor([&] { return title(0) == data.catalogue()[9].Name() && title(1) == data.catalogue()[0].Name(); },
                         5000));
         QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.values()[0]; }, 5000));
-        QCOMPARE(text(0), QString());
-        QVERIFY(std::isnan(data.values()[9]));
+        QVERIFY(waitFor([&] { return !std::isnan(data.values()[9]) && !text(0).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
+        QCOMPARE(data.streamSelection(), data.gaugeSelection());
+        QCOMPARE(qobject_cast<DataDisplayWindow *>(feature::find(name)), display);
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
         feature::registerWindow("EngineLoggingWindow", [](QWidget *) { return nullptr; });

@@ -17,6 +17,8 @@
 #include "link/DashDisplay.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
 #include <QHash>
 #include <QTest>
 
@@ -100,6 +102,48 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
     }
 
+    // A cell changed to a parameter the stream does not carry: the stream stops and asks for the
+    // new selection, into the window it feeds; while a log records it, not until the log stops.
+    void selectionChangedWhileStreaming()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(connectEngine(rig));
+        QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
+        FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
+        QVERIFY(waitFor([&] { return display->shown >= 2; }, 3000));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link)); // nothing changed
+
+        constexpr int kBattery = 9; // fuel temperature, which the default cells do not show
+        QVERIFY(!std::count(shared().streamSelection().begin(), shared().streamSelection().begin() + 12, kBattery));
+        // While a log records the stream, its columns stay: no new request.
+        QVERIFY(rig.link.switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging));
+        settings::write("Setup", "Gauge0", QString::number(kBattery));
+        getSetup();
+        QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link));
+        QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
+        QVERIFY(std::isnan(shared().values()[kBattery]));
+
+        // The log stopped: the stream asks for the new cells and goes on into the same window.
+        QVERIFY(rig.link.switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing));
+        QVERIFY(LiveDataStates::askForDisplaySelection(rig.link));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link)); // once
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing && !std::isnan(shared().values()[kBattery]); }, 5000));
+        QCOMPARE(shared().streamSelection(), shared().gaugeSelection());
+        QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
+        const int before = display->shown;
+        QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
+
+        // A selection the unit cannot stream is not asked for.
+        shared().gaugeSelection()[1] = 200;
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link));
+        QCOMPARE(rig.link.state(), LiveDataStates::kShowing);
+    }
+
     void dashboardStreams()
     {
         TestEnv env;
@@ -113,6 +157,16 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
         QVERIFY(waitFor([&] { return rig.windows.window("ClassicDashboard")->dashShown >= 2; }, 3000));
+
+        // A gauge changed to a parameter the stream does not carry: asked for, in the same window.
+        constexpr int kBattery = 7;
+        settings::write("Dashboard", "Gauge0", QString::number(kBattery));
+        getSetup();
+        QVERIFY(std::isnan(shared().values()[kBattery]));
+        QVERIFY(LiveDataStates::askForDashSelection(rig.link));
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(shared().values()[kBattery]); }, 5000));
+        QCOMPARE(shared().streamDashSelection(), shared().dashSelection());
+        QCOMPARE(rig.windows.opened, QStringList{"ClassicDashboard"});
     }
 
     // The logging states write a record for a whole frame only, never for a block without one.

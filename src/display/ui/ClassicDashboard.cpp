@@ -1,6 +1,7 @@
 #include "display/ui/ClassicDashboard.h"
 
 #include "params/SharedData.h"
+#include "display/LiveDataStates.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
@@ -131,6 +132,9 @@ void ClassicDashboard::setDashDisplay()
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
+    // A gauge changed to a parameter the stream does not carry: the stream asks for it.
+    if (link_)
+        LiveDataStates::askForDashSelection(*link_);
 }
 
 void ClassicDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

@@ -131,6 +131,7 @@ void ClassicDataDisplay::setDataDisplay()
             gauges[std::size_t(i)]->setValue(data.values()[std::size_t(index)]);
     }
     showLamps();
+    askForSelection();
 }
 
 void ClassicDataDisplay::resetPeak(int index) { gaugeAt(index).resetPeak(); }

@@ -115,6 +115,12 @@ void DataDisplayWindow::showLamps()
         ChangelblOnOff(*lblOnOff_[k], data.lampTexts()[LampMap[k]]);
 }
 
+void DataDisplayWindow::askForSelection()
+{
+    if (link_)
+        LiveDataStates::askForDisplaySelection(*link_);
+}
+
 DisplayLayout DataDisplayWindow::currentLayout() const
 {
     // Outer size, title bar and border included; before the window is mapped that is its client size.

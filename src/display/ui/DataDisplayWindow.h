@@ -53,6 +53,9 @@ protected:
     void setCaptions();
     // The lamp step of setDataDisplay.
     void showLamps();
+    // The last step of setDataDisplay: a cell changed to a parameter the stream does not carry
+    // has the stream ask for the new selection, as soon as the link can.
+    void askForSelection();
     // Outer size in twips, as the layouts are made for.
     DisplayLayout currentLayout() const;
     // Buttons and lamp rows; false when the window is too small and the layout stopped.

@@ -2,6 +2,7 @@
 
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
+#include "display/LiveDataStates.h"
 #include "display/SelectionChanges.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/Beeper.h"
@@ -158,6 +159,9 @@ void ModernDashboard::setDashDisplay()
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
+    // A gauge changed to a parameter the stream does not carry: the stream asks for it.
+    if (link_)
+        LiveDataStates::askForDashSelection(*link_);
 }
 
 void ModernDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

@@ -142,6 +142,7 @@ void ModernDataDisplay::setDataDisplay()
             gauges[std::size_t(i)]->Value(data.values()[std::size_t(index)]);
     }
     showLamps();
+    askForSelection();
 }
 
 void ModernDataDisplay::unloading()
