@@ -230,7 +230,38 @@ QString readingText(float value, int places)
     }
     if (exactWhole(v))
         return userLocale().toString(qlonglong(v));
-    return generalText(value);
+    return plainText(v, 7);
+}
+
+QString plainText(double value, int digits) { return plainText(value, digits, userLocale()); }
+
+QString plainText(double value, int digits, const QLocale &locale)
+{
+    constexpr double kPlainLimit = 1e15;
+    constexpr int kMostDecimals = 12;
+    if (!std::isfinite(value) || std::fabs(value) >= kPlainLimit)
+        return locale.toString(value, 'g', digits);
+    if (value == 0)
+        return locale.toString(0);
+    digits = std::max(1, digits);
+    // Rounded to its significant digits first: the order of magnitude may move up by one.
+    const int magnitude = int(std::floor(std::log10(std::fabs(value))));
+    double rounded = roundTo(value / std::pow(10.0, magnitude - digits + 1), 0) * std::pow(10.0, magnitude - digits + 1);
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    const int decimals = std::clamp(digits - 1 - magnitude, 0, kMostDecimals);
+    QString text = locale.toString(rounded, 'f', decimals);
+    if (decimals > 0) {
+        // No trailing zeros, nor a point with nothing after it.
+        const QString zero = locale.zeroDigit();
+        while (text.endsWith(zero))
+            text.chop(zero.size());
+        if (text.endsWith(locale.decimalPoint()))
+            text.chop(locale.decimalPoint().size());
+        if (text == locale.negativeSign() + zero)
+            text = zero;
+    }
+    return text;
 }
 
 } // namespace convert

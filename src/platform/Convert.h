@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+class QLocale;
+
 // Text and number conversions as the program's settings and files use them.
 // Decimal texts use the user's locale; integers are rounded half to even;
 // an empty text, a non-number or an overflow gives no value.
@@ -54,8 +56,14 @@ QString generalText(double value);
 // A gauge reading as text, never with a digit that single precision does not hold (a logged
 // 123456789 is held as 123456792): with `places` decimals (0 to 2) where the text keeps within
 // seven significant digits or the reading is a whole number held exactly; otherwise, and for
-// any other count of places, in the general form, where a whole number held exactly is
-// written out whole ("12345678", not "1.234568e+07").
+// any other count of places, in plain form with at most seven significant digits, where a whole
+// number held exactly is written out whole. Plain form whatever the size, so the readings of
+// one column never change notation: "12345678", "123456800" (not "1.234568e+08"), "0.00001".
+// Only beyond 10^15, far past any scale, does the exponent form take over.
 QString readingText(float value, int places);
+// The plain form of readingText: at most `digits` significant digits, no trailing zeros, never
+// an exponent below 10^15 (at most 12 decimals: smaller readings round to 0).
+QString plainText(double value, int digits);
+QString plainText(double value, int digits, const QLocale &locale);
 
 } // namespace convert

@@ -93,12 +93,14 @@ private slots:
         // More than two: the reading as it is, so that a small one does not read 0.
         QTest::newRow("three is the reading") << 12.3456f << 3 << "12.3456";
         QTest::newRow("small reading") << 0.0025f << 4 << "0.0025";
-        QTest::newRow("tiny reading") << 1e-05f << 5 << "1e-05";
+        QTest::newRow("tiny reading") << 1e-05f << 5 << "0.00001";
         // Ten decimals or more are a reading with decimals too (1.4142135623 is no 1).
         QTest::newRow("beyond nine is the reading") << 1.4142135623f << 10 << "1.414214";
-        // Whole numbers beyond single precision: a rounding that is still true, never 123456792.
-        QTest::newRow("beyond single precision") << 123456789.0f << 0 << "1.234568e+08";
-        QTest::newRow("just beyond single precision") << 16777217.0f << 0 << "1.677722e+07";
+        // Whole numbers beyond single precision: a rounding that is still true, never 123456792,
+        // in the plain form of the smaller readings (one notation for a column's readings).
+        QTest::newRow("beyond single precision") << 123456789.0f << 0 << "123456800";
+        QTest::newRow("just beyond single precision") << 16777217.0f << 0 << "16777220";
+        QTest::newRow("far beyond any scale") << 3e20f << 0 << "3e+20";
         QTest::newRow("large whole number held exactly") << 12345678.0f << 0 << "12345678";
         QTest::newRow("half to even") << 2.5f << 0 << "2";
         QTest::newRow("padded") << 3.0f << 2 << "3.00";

@@ -437,7 +437,8 @@ private slots:
         QTest::newRow("no minus zero") << 1 << -0.01f << "0.0";
         // Whole numbers that single precision holds are written out; beyond, a true rounding.
         QTest::newRow("large whole number") << 0 << 12345678.f << "12345678";
-        QTest::newRow("beyond single precision") << 0 << 123456789.f << "1.234568e+08";
+        // Beyond, a true rounding in the same plain form: a column never changes notation.
+        QTest::newRow("beyond single precision") << 0 << 123456789.f << "123456800";
         QTest::newRow("2 decimals beyond single precision") << 2 << 1234567.89f << "1234568";
     }
     void valueText()

@@ -849,21 +849,22 @@ void TestReplay::readingTexts_data()
         // Beyond single precision: a bad field of its column. Beyond a gauge's scale ends (3e9):
         // shown as read, in a rounding that is still true, the needle at the scale's end.
         row("1e39 and 3e9", "Time, A, B\r\n000.001, 5, 1\r\n000.002, 1e39, 3e9\r\n000.003, 7, 3\r\n",
-            "1:5|1;2:|3e+09;3:7|3;2:|3e+09", "7|3e+09");
+            "1:5|1;2:|3000000000;3:7|3;2:|3000000000", "7|3000000000");
         // Catalogue scales 0 to 360, 0 to 16 and -20 to 40: readings off them are shown as read.
         row("off the scale", "Time, Deg, Battery, Timing\r\n000.001, 451.5, 20.4, -55\r\n000.002, 100, 12, -60\r\n",
             "1:451.5|20.40|-55;2:100.0|12.00|-60", "451.5|20.40|-55");
         // Columns no catalogue entry describes: decimals as the numbers show them.
         row("small readings",
             "Time, Tiny, O2, Batt, Whole\r\n000.001, 0.0025, 0.45, 13.6, 2450\r\n000.002, 1E-05, 0.3, 14.16, 900\r\n",
-            "1:0.0025|0.45|13.60|2450;2:1e-05|0.30|14.16|900", "0.0025|0.45|14.16|2450");
+            "1:0.0025|0.45|13.60|2450;2:0.00001|0.30|14.16|900", "0.0025|0.45|14.16|2450");
         // Ten decimals or more are still decimals; whole numbers beyond single precision show a
-        // rounding that is true (never 123456792), those it holds are written out.
+        // rounding that is true (never 123456792), those it holds are written out: one plain
+        // notation in each column, never "12345678" beside "1.234568e+08".
         row("ten decimals and large whole numbers",
             "Time, R, P, L, M\r\n000.001, 1.4142135623, 3.14159265358979, 123456789, 12345678\r\n"
             "000.002, 1.5, 3, 16777217, 7\r\n",
-            "1:1.414214|3.141593|1.234568e+08|12345678;2:1.5|3|1.677722e+07|7",
-            "1.5|3.141593|1.234568e+08|12345678");
+            "1:1.414214|3.141593|123456800|12345678;2:1.5|3|16777220|7;1:1.414214|3.141593|123456800|12345678",
+            "1.5|3.141593|123456800|12345678");
     }
 }
 
