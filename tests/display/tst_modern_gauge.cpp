@@ -6,6 +6,7 @@
 #include "support/WaitFor.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <cmath>
@@ -412,6 +413,76 @@ private slots:
         region += QRect(60, 150, 150, 40);
         region += QRect(0, 197, 240, 3);
         QCOMPARE(pixelsOffAfterPartialRepaint(rig.pic, region), 0);
+    }
+
+    // At any cell shape the reading's box leaves the arc, the scale's end numbers and its own
+    // digits in view: along the whole arc up to the reading the ring is white, the end numbers
+    // are drawn clear of the box, and the box holds its whole text inside the face.
+    void cellShapes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<int>>("scale"); // min, max, decimals
+        const QList<int> airFlow{0, 660, 2}, rpm{0, 8000, 0}, timing{-20, 40, 1};
+        const std::pair<const char *, QSize> shapes[] = {
+            {"wide", {420, 150}},     {"designed", {234, 204}}, {"square", {300, 300}},
+            {"tall", {240, 420}},     {"very tall", {150, 520}}, {"small", {90, 80}},
+            {"dashboard, square screen", {512, 900}}, {"display 700x1200", {175, 356}},
+        };
+        for (const auto &[name, size] : shapes) {
+            QTest::addRow("%s, air flow", name) << size << airFlow;
+            QTest::addRow("%s, rpm", name) << size << rpm;
+            QTest::addRow("%s, timing", name) << size << timing;
+        }
+    }
+    void cellShapes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QList<int>, scale);
+        for (const double part : {0.15, 0.5, 0.9}) {
+            Rig rig(size);
+            rig.setup(scale[0], scale[1], 0, scale[2], false);
+            const float reading = float(scale[0] + (scale[1] - scale[0]) * part);
+            rig.gauge.Value(reading);
+            const QImage image = rig.shot();
+            const QRect box = rig.label->geometry();
+            const QString where = QStringLiteral("%1 at %2: box (%3,%4 %5x%6)")
+                                      .arg(QTest::currentDataTag())
+                                      .arg(part)
+                                      .arg(box.x())
+                                      .arg(box.y())
+                                      .arg(box.width())
+                                      .arg(box.height());
+            // The arc, from its start to a little short of the reading (its end is smoothed).
+            const double sweep = 180 * part;
+            for (double angle = 181; angle < 180 + sweep - 3; angle += 1) {
+                const QPoint at = pointAt(size, ValueRing, angle);
+                QVERIFY2(!box.contains(at), qPrintable(where + QStringLiteral(" covers the arc at %1").arg(angle)));
+                QVERIFY2(colourClass(image.pixelColor(at)) == QStringLiteral("white"),
+                         qPrintable(where + QStringLiteral(" no arc at %1").arg(angle)));
+            }
+            // Past the reading the ring is empty.
+            QCOMPARE(colourClass(image.pixelColor(pointAt(size, ValueRing, std::min(180 + sweep + 8, 359.0)))),
+                     QStringLiteral("dark"));
+            // The end numbers: clear of the box, inside the face, drawn.
+            const ModernGauge::ReadingRoom room = rig.gauge.readingRoom(size.width(), size.height());
+            for (const QRectF &end : room.ends) {
+                QVERIFY2(!end.toAlignedRect().intersects(box), qPrintable(where + " covers a scale end"));
+                bool inked = false;
+                const QRect area = end.toAlignedRect() & image.rect();
+                for (int y = area.top(); y <= area.bottom() && !inked; ++y)
+                    for (int x = area.left(); x <= area.right() && !inked; ++x)
+                        inked = image.pixelColor(x, y).lightness() > 150; // small text is drawn in greys
+                QVERIFY2(inked, qPrintable(where + " an end number is not drawn"));
+            }
+            // The whole reading, inside the face.
+            QVERIFY2(rig.pic.rect().contains(box), qPrintable(where));
+            QVERIFY2(box.width() >= rig.label->sizeHint().width(), qPrintable(where));
+            QVERIFY(rig.label->font().pixelSize() >= 1);
+            if (part == 0.15)
+                QVERIFY(PictureFolder().save(image, QStringLiteral("modern_cell_%1")
+                                                        .arg(QString(QTest::currentDataTag())
+                                                                 .replace(QRegularExpression("[^a-z0-9]+"), "_"))));
+        }
     }
 
     // Pictures for a look by eye; each shows a face: a scale, a needle or arc and a value, not a

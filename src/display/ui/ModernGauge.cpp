@@ -4,6 +4,7 @@
 #include "display/DrawingSession.h"
 #include "display/ui/AaCanvas.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QWidget>
@@ -271,6 +272,45 @@ void ModernGauge::setLabelBackground(std::uint32_t bgr)
     valueLabel_->setAutoFillBackground(true);
 }
 
+ModernGauge::ReadingRoom ModernGauge::readingRoom(double W, double H) const
+{
+    ReadingRoom room;
+    room.width = W;
+    room.height = H;
+    const double pw = W / 11;
+    // The inner edge of the value arc, a pixel of smoothing inside it.
+    room.centre = QPointF(W / 2, H / 5 + H / 2);
+    room.innerA = (W / 1.25 - W / 15 - pw) / 2 - pw / 2 - 1;
+    room.innerB = (H - W / 15 - pw) / 2 - pw / 2 - 1;
+    // The scale's end numbers, as drawGauge places them.
+    const QImage measure = aa::makeImage(QSize(1, 1), 1);
+    const QFontMetricsF metrics(aa::boldFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 0.8 * W / 15),
+                                &measure);
+    const QString low = scaleText(scaleMin_, scaleMax_, 0), high = scaleText(scaleMin_, scaleMax_, 4);
+    const double lw = metrics.horizontalAdvance(low), hw = metrics.horizontalAdvance(high), th = metrics.height();
+    room.ends[0] = QRectF(W / 10 - lw / 2, H / 5 + H / 2, lw, th);
+    room.ends[1] = QRectF(W / 10 + W / 1.25 - hw / 2, H / 5 + roundEven(H / 2), hw, th);
+    return room;
+}
+
+bool ModernGauge::ReadingRoom::holds(const QRect &r) const
+{
+    if (r.left() < 0 || r.top() < 0 || r.right() >= width || r.bottom() >= height)
+        return false;
+    const QRectF box(r);
+    for (const QRectF &end : ends)
+        if (end.width() > 0 && box.intersects(end.adjusted(-1, -1, 1, 1)))
+            return false;
+    // Above the arc's ends the box's upper corners must lie inside the arc.
+    const double dy = centre.y() - box.top();
+    if (dy <= 0)
+        return true;
+    if (innerA <= 0 || innerB <= 0 || dy >= innerB)
+        return false;
+    const double half = innerA * std::sqrt(1 - (dy / innerB) * (dy / innerB));
+    return box.left() >= centre.x() - half && box.right() <= centre.x() + half;
+}
+
 void ModernGauge::placeLabel()
 {
     QLabel *label = valueLabel_;
@@ -282,14 +322,11 @@ void ModernGauge::placeLabel()
     font.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
-    // H/6 points on the 96 dots per inch the layouts are made for.
-    font.setPixelSize(std::max(1, int(roundEven(H / 6 * 96 / 72))));
     font.setBold(true);
 
     // One fixed size that fits both ends of the scale, measured on a stand-in so that the
     // label itself is not touched (a window may call this from its paint handler).
     QLabel probe;
-    probe.setFont(font);
     probe.setFrameStyle(label->frameStyle());
     probe.setMargin(label->margin());
     probe.setIndent(label->indent());
@@ -299,26 +336,55 @@ void ModernGauge::placeLabel()
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const QString maxText = places ? locale.toString(double(scaleMax_), 'f', places) : QString::number(scaleMax_);
     const QString minText = places ? locale.toString(double(scaleMin_), 'f', places) : QString::number(scaleMin_);
+    fitChars_ = std::max(maxText.size(), minText.size());
+    // A reading beyond the scale that is showing keeps all its digits.
+    const QString reading = label->text().size() > fitChars_ ? label->text() : QString();
     const auto extent = [&](const QString &text) {
         probe.setText(text);
         return probe.sizeHint();
     };
-    fitChars_ = std::max(maxText.size(), minText.size());
-    QSize size = extent(maxText).expandedTo(extent(minText));
-    // A reading beyond the scale that is showing keeps all its digits.
-    labelWidened_ = false;
-    if (label->text().size() > fitChars_) {
-        const int needed = extent(label->text()).width();
-        labelWidened_ = needed > size.width();
-        size.setWidth(std::max(size.width(), needed));
+    struct Placed {
+        QRect box;
+        bool widened = false;
+    };
+    const auto placeAt = [&](int pixels) {
+        font.setPixelSize(pixels);
+        probe.setFont(font);
+        QSize size = extent(maxText).expandedTo(extent(minText));
+        Placed placed;
+        if (!reading.isEmpty()) {
+            const int needed = extent(reading).width();
+            placed.widened = needed > size.width();
+            size.setWidth(std::max(size.width(), needed));
+        }
+        // Centred, its bottom edge at 5H/6.
+        placed.box = QRect(int(roundEven(W / 2 - size.width() / 2.0)), int(roundEven(H - H / 6 - size.height())),
+                           size.width(), size.height());
+        return placed;
+    };
+    // H/6 points on the 96 dots per inch the layouts are made for, where the reading lies
+    // inside the arc and clear of the scale's ends; in a tall or narrow cell, as large as fits.
+    const int designed = std::max(1, int(roundEven(H / 6 * 96 / 72)));
+    const ReadingRoom room = readingRoom(W, H);
+    int pixels = designed;
+    if (!room.holds(placeAt(designed).box)) {
+        int low = 1, high = designed - 1;
+        pixels = 1;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            if (room.holds(placeAt(mid).box)) {
+                pixels = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
     }
+    const Placed placed = placeAt(pixels);
+    labelWidened_ = placed.widened;
     if (label->font() != font)
         label->setFont(font);
-    const int width = size.width();
-    const int height = size.height();
-    const int left = int(roundEven(W / 2 - width / 2.0));
-    const int top = int(roundEven(H - H / 6 - height));
-    label->setGeometry(inner.left() + left, inner.top() + top, width, height);
+    label->setGeometry(placed.box.translated(inner.topLeft()));
     if (drawPic_->children().last() != label)
         label->raise();
     label->show();

@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
 #include <QPointer>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 
@@ -60,6 +62,17 @@ public:
     bool alertEnabled() const { return alertEnabled_; }
     bool alertOn() const { return alertOn_; }
     const QString &gaugeTitle() const { return gaugeTitle_; }
+
+    // Where the reading's label may lie in a face W x H: inside the value arc where it is above
+    // the arc's ends, clear of the scale's end numbers, within the face.
+    struct ReadingRoom {
+        double width = 0, height = 0;
+        QPointF centre;              // of the arc's ellipse
+        double innerA = 0, innerB = 0; // half axes of the arc's inner edge
+        QRectF ends[2];              // the minimum's and the maximum's numbers
+        bool holds(const QRect &box) const;
+    };
+    ReadingRoom readingRoom(double W, double H) const;
 
 private:
     aa::Surface *surface(bool create);
