@@ -2,6 +2,8 @@
 #include "logs/LogAnalysis.h"
 #include "logs/ui/AnalyserGraph.h"
 #include "logs/ui/LogAnalyserWindow.h"
+#include "logs/ui/ReadOutLabel.h"
+#include <cmath>
 #include "support/PictureFolder.h"
 #include "support/FifoWatch.h"
 #include "support/TestEnv.h"
@@ -100,6 +102,8 @@ private slots:
     void greatestZoomReachesTheEnd();
     void readingBetweenGapsIsAPoint_data();
     void readingBetweenGapsIsAPoint();
+    void longReadOutsStayReadable_data();
+    void longReadOutsStayReadable();
 };
 
 void TestLogAnalyser::scrollRange_data()
@@ -626,3 +630,53 @@ void TestLogAnalyser::readingBetweenGapsIsAPoint()
 
 QTEST_MAIN(TestLogAnalyser)
 #include "tst_log_analyser.moc"
+
+// A field too long for its cell at a readable size is shown as a rounding that fits (the whole
+// text as the log holds it in the tool tip); a text that is no number only shrinks.
+void TestLogAnalyser::longReadOutsStayReadable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("roundings"); // the first few, "|" between; empty: no number
+    QTest::newRow("fits") << "14.38" << 80 << "14.4|14|1.438e+01";
+    QTest::newRow("e in a narrow cell") << "2.7182818284" << 49 << "2.718281828|2.71828183|2.7182818|2.718282";
+    QTest::newRow("decimal comma") << "2,7182818284" << 49 << "2,718281828|2,71828183|2,7182818|2,718282";
+    QTest::newRow("negative") << "-1234.56789" << 49 << "-1234.5679|-1234.568|-1234.57|-1234.6|-1235";
+    QTest::newRow("exponent when the whole part is too long") << "123456789012" << 49
+                                                            << "1.23457e+11|1.2346e+11|1.235e+11";
+    QTest::newRow("small") << "0.000123456789" << 49 << "0.00012345679|0.0001234568|0.000123457";
+    QTest::newRow("no number") << "Overheated" << 49 << "";
+}
+
+void TestLogAnalyser::longReadOutsStayReadable()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, roundings);
+    const QStringList forms = ReadOutLabel::roundings(text);
+    const QStringList expected = roundings.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QCOMPARE(forms.mid(0, expected.size()), expected);
+    QCOMPARE(forms.isEmpty(), expected.isEmpty());
+    ReadOutLabel label;
+    label.setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setBold(true);
+    f.setItalic(true);
+    f.setPixelSize(13);
+    label.setFont(f);
+    label.resize(width, 20);
+    label.setText(text);
+    QCOMPARE(label.text(), text); // the field as the log holds it
+    const QString shown = label.shownText();
+    QVERIFY2(shown == text || forms.contains(shown), qPrintable(shown));
+    // A number is never drawn smaller than a readable size; its rounding keeps its whole part.
+    if (!forms.isEmpty()) {
+        QVERIFY2(label.shownFont().pixelSize() >= label.readablePixels(),
+                 qPrintable(QStringLiteral("%1 at %2 px").arg(shown).arg(label.shownFont().pixelSize())));
+        QVERIFY(std::abs(shown.toDouble() - text.toDouble()) <= std::abs(text.toDouble()) * 0.01 || shown.contains(','));
+    }
+    const auto [first, last] = inkedColumns(&label);
+    QVERIFY(first >= 1 && last <= width - 2 && last > first);
+    label.grab().save(PictureFolder::ofProgram()
+                      + QStringLiteral("read_out_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+}
