@@ -662,10 +662,13 @@ private slots:
         QVERIFY(!w->armed());
         w->chcTime(4)->setChecked(false);
 
-        // Close stores the boxes as they stand and stops the stream once.
+        // Close stores the boxes that hold a speed, keeps the stored value of one that does
+        // not, and stops the stream once.
         w->txtCustomStart()->setText("3x");
+        w->txtCustomStop()->setText("95");
         w->close();
-        QCOMPARE(settings::read("Trial", "customStart"), QString("3x"));
+        QCOMPARE(settings::read("Trial", "customStart"), QString("40"));
+        QCOMPARE(settings::read("Trial", "customStop"), QString("95"));
         QCOMPARE(link.state(), EcuLink::kIdleEntry);
         link.setState(0);
         w->close();

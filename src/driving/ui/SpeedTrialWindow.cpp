@@ -233,9 +233,15 @@ void SpeedTrialWindow::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     guarded([this] {
-        settings::write(kTrial, QStringLiteral("customSpd"), txtCustomSpeed_->text());
-        settings::write(kTrial, QStringLiteral("customStart"), txtCustomStart_->text());
-        settings::write(kTrial, QStringLiteral("customStop"), txtCustomStop_->text());
+        // A box that Activate would refuse keeps the speed stored before: the next start
+        // would otherwise name the user's own half-typed entry as a spoiled setting.
+        const auto keep = [](const char *key, const QLineEdit *box) {
+            if (driving::SpeedTrial::validSpeedText(box->text()))
+                settings::write(kTrial, QLatin1String(key), box->text());
+        };
+        keep("customSpd", txtCustomSpeed_);
+        keep("customStart", txtCustomStart_);
+        keep("customStop", txtCustomStop_);
         settings::sync();
     });
     if (link_)
