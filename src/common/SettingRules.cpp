@@ -81,12 +81,15 @@ bool tracedMap(const QString &text) { return tracedAddress(text, 256); }
 
 bool tyreWidth(const QString &text) { return digits(text, 3); }
 bool tyreTwoDigits(const QString &text) { return digits(text, 2); }
-// A ratio the preferences dialog works out: rounded to two decimals and never 0, and under
-// 177 for the widest pair of sizes its boxes take.
+// A ratio the preferences dialog works out: rounded to two decimals and never 0, and at most
+// the largest tyre its boxes take (999/99 R99) over the smallest with a circumference
+// (001/01 R00), about 224,600.
 bool speedCorrection(const QString &text)
 {
+    constexpr double largest = 99 * 2.54 + 2 * (999 * 0.1) * (99 * 0.01);
+    constexpr double smallest = 2 * (1 * 0.1) * (1 * 0.01);
     const auto value = convert::storedDouble(text);
-    return value && *value >= 0.01 && *value <= 200;
+    return value && *value >= 0.01 && *value <= std::ceil(largest / smallest);
 }
 
 bool rpmLimit(const QString &text) { return digits(text, 4); }

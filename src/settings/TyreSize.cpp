@@ -33,7 +33,11 @@ std::optional<float> correction(const Size &oem, const Size &current)
     if (c0 <= 0 || c1 <= 0)
         return std::nullopt;
     const float ratio = float(c1 / c0);
-    return float(convert::roundTo(double(ratio), 2));
+    const auto rounded = float(convert::roundTo(double(ratio), 2));
+    // A current tyre under 1/200 of the OEM one rounds to 0: every speed would read 0.
+    if (rounded <= 0)
+        return std::nullopt;
+    return rounded;
 }
 
 QString correctionText(float factor) { return convert::storedText(factor); }

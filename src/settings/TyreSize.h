@@ -21,8 +21,8 @@ std::optional<Size> parse(const QString &width, const QString &aspect, const QSt
 double circumference(const Size &size);
 
 // Current over OEM circumference, held in single precision and rounded to two decimals
-// (halves to even). Nothing when either tyre has no circumference: a zero OEM tyre has no
-// ratio, and a zero current tyre would make every speed read 0.
+// (halves to even). Nothing when either tyre has no circumference, or when the ratio rounds
+// to 0: a zero OEM tyre has no ratio, and a factor of 0 would make every speed read 0.
 std::optional<float> correction(const Size &oem, const Size &current);
 
 // The factor as it is stored, with "." as the point under every locale ("1.02", "1"), so

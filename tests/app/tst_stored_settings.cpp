@@ -10,6 +10,7 @@
 #include "link/EcuLink.h"
 #include "support/PtyLine.h"
 #include "params/SharedData.h"
+#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
 #include "settings/Preferences.h"
 #include "settings/ui/PreferencesDialog.h"
@@ -380,6 +381,50 @@ private slots:
             QCOMPARE(namedValues(*env.messages), named);
         }
         link.closePort();
+    }
+
+    // What the program's own dialogs and windows save starts the next run without a word: the
+    // widest pair of tyres the boxes take, both ways round, and a speed trial closed with a
+    // half-typed box.
+    void whatTheProgramSavesReadsBack_data()
+    {
+        QTest::addColumn<QStringList>("tyres"); // OEM w, h, d, current w, h, d
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("largest over smallest") << QStringList{"001", "01", "00", "999", "99", "99"} << true;
+        QTest::newRow("usual") << QStringList{"205", "55", "16", "235", "40", "18"} << true;
+        // The ratio rounds to 0: every speed would read 0, so the dialog refuses it.
+        QTest::newRow("smallest over largest") << QStringList{"999", "99", "99", "001", "01", "00"} << false;
+    }
+    void whatTheProgramSavesReadsBack()
+    {
+        QFETCH(QStringList, tyres);
+        QFETCH(bool, saved);
+        TestEnv env;
+        writeStore(env, {"Setup", "Gauge0", "", ""}, QStringLiteral("0"));
+        {
+            MainWindow main;
+            main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+            PreferencesDialog dialog(&main);
+            dialog.show();
+            const char *boxes[] = {"txtSwidth", "txtShight", "txtSsize", "txtUwidth", "txtUhight", "txtUsize"};
+            for (int i = 0; i < 6; ++i)
+                dialog.findChild<QLineEdit *>(QLatin1String(boxes[i]))->setText(tyres[i]);
+            env.messages->messages.clear();
+            dialog.findChild<QPushButton *>("btnSave")->click();
+            QCOMPARE(int(env.messages->messages.size()), saved ? 0 : 1);
+            SpeedTrialWindow trial;
+            trial.txtCustomSpeed()->setText("-1");
+            trial.close();
+        }
+        QCOMPARE(settings::read("TyreSize", "Correction") != QLatin1String("1"), saved);
+        QCoreApplication::processEvents();
+        unreadable::forget();
+        env.messages->messages.clear();
+        start();
+        QVERIFY2(namedValues(*env.messages).isEmpty(), qPrintable(namedValues(*env.messages).join('\n')));
+        QCOMPARE(settings::read("Trial", "customSpd"), defaults::defaultText(u"Trial", u"customSpd"));
+        QCOMPARE(convert::storedSingle(settings::read("TyreSize", "Correction")), shared().speedCorrection());
+        QVERIFY(shared().speedCorrection() > 0);
     }
 
     // Saving the dialog that edits a spoiled value puts the value in use into the file.

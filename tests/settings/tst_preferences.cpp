@@ -145,6 +145,8 @@ private slots:
         // A tyre without a circumference gives no factor, whichever side it is on.
         QVERIFY(!tyre::correction({0, 55, 0}, current));
         QVERIFY(!tyre::correction(oem, {205, 0, 0}));
+        // Nor one that rounds to 0, which would make every speed read 0.
+        QVERIFY(!tyre::correction({999, 99, 99}, {1, 1, 0}));
     }
 
     // The checks of Save in their order, what each leaves stored, and the dialog staying open
