@@ -220,8 +220,10 @@ const QStringList &sections()
 
 const std::vector<int> &portSpeeds()
 {
-    // The standard rates a serial adapter takes that the five-character field can hold.
-    static const std::vector<int> speeds{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600};
+    // The standard rates a serial adapter takes that the five-character field can hold (the
+    // Windows rates 14400, 28800 and 56000 among them: a file from there may hold one).
+    static const std::vector<int> speeds{110,   300,   600,   1200,  2400,  4800, 9600,
+                                         14400, 19200, 28800, 38400, 56000, 57600};
     return speeds;
 }
 

@@ -191,6 +191,7 @@ private slots:
         QTest::newRow("leading zero") << "09600" << false;
         QTest::newRow("19200") << "19200" << true;
         QTest::newRow("300") << "300" << true;
+        QTest::newRow("14400") << "14400" << true;
     }
     void portSpeed()
     {
@@ -211,7 +212,7 @@ private slots:
             QCOMPARE(text, QString("Invalid HICAS Id"));
             return;
         }
-        QCOMPARE(text, QString("Invalid Port Speed \"%1\": use 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or 57600.")
+        QCOMPARE(text, QString("Invalid Port Speed \"%1\": use 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 56000 or 57600.")
                            .arg(speed));
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
         QCOMPARE(storedValues(), before);
