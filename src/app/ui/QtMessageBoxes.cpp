@@ -1,9 +1,9 @@
 #include "app/ui/QtMessageBoxes.h"
 
+#include "common/ui/TitleRoom.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -50,11 +50,9 @@ public:
 
 void fitTitle(QMessageBox &box)
 {
-    // Room for the title, the frame's icon and its buttons: a short text would give a box so
-    // narrow that the window manager cuts the title to "Dazi...ane I".
-    constexpr int kFrameControls = 140;
-    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-    const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameControls;
+    // A short text would give a box so narrow that the window manager cuts the title to
+    // "Dazi...ane I".
+    const int wanted = titleRoom(box.windowTitle());
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
                       1, grid->columnCount());

@@ -2,14 +2,13 @@
 
 #include "common/ProgramTitle.h"
 #include "common/ui/DialogPlacement.h"
+#include "common/ui/TitleRoom.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "platform/MessageBox.h"
 #include "settings/GaugeSelection.h"
 #include "link/MainCommands.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QKeyEvent>
@@ -110,11 +109,7 @@ void SettingsDialog::showEvent(QShowEvent *event)
 
 void SettingsDialog::keepTitleWhole()
 {
-    // Room for the title beside the frame's icon and close button: a narrow dialog has its
-    // title cut by the window manager ("Parame... Settings").
-    constexpr int kFrameControls = 140;
-    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-    const int wanted = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kFrameControls;
+    const int wanted = titleRoom(windowTitle());
     auto *box = qobject_cast<QBoxLayout *>(layout());
     if (!box || width() >= wanted)
         return;
