@@ -272,11 +272,11 @@ private slots:
     void typing()
     {
         TestEnv env;
-        settings::write("Comms", "Speed", "115200");
+        settings::write("Comms", "Speed", "9601");
         Rig rig;
         rig.open();
         QCOMPARE(rig.edit("txtSpeed")->text(), QString("9600"));
-        QCOMPARE(settings::read("Comms", "Speed"), QString("115200"));
+        QCOMPARE(settings::read("Comms", "Speed"), QString("9601"));
         QLineEdit *id = rig.edit("txtECUid");
         id->clear();
         QTest::keyClicks(id, "efa");
