@@ -4,11 +4,14 @@
 // bytes often equal to command bytes), sends it as the chains do (each byte after the
 // answer to the one before) and, at a moment the input chooses, ends it through the unit
 // expectation's end steps. The unit is strict: waiting for an argument it takes the next
-// byte as it, whatever it is; it may refuse a test's code; each of its answers comes late
-// or never, as the input says.
+// byte as it, whatever it is; it may refuse a test's code the program does not know it
+// takes; a byte of the program may be lost on its way to the unit; each of its answers
+// comes late or never, as the input says; and the device may hold stale bytes equal to the
+// awaited answer when a byte goes out.
 // Beyond "no crash": the unit never takes an argument the program did not plan for that
-// place, never takes for a command a byte the program sent as an argument, and every end
-// finishes within a bounded number of steps and of clock time.
+// place, never takes for a command a byte the program sent as an argument, every end
+// finishes within a bounded number of steps and of clock time, and an end where no byte
+// was lost either way completes (it stops the unit rather than give up).
 #include "FuzzSupport.h"
 
 #include "link/UnitExpectation.h"
@@ -20,6 +23,8 @@
 namespace {
 
 bool isCommand(std::uint8_t b) { return UnitExpectation::isUnitCommand(b, 0xC9); }
+// The registers and test codes the unit may refuse (the others the probe found it takes).
+bool refusable(std::uint8_t command, std::uint8_t code) { return (command == 0x0A || command == 0x5A) && (code & 3) == 1; }
 
 struct Answer {
     std::int64_t at;
@@ -40,8 +45,8 @@ public:
             if (index >= planned_.size() || planned_[index] != b)
                 std::abort();
             --waitingFor_;
-            // A test code may be refused: the unit answers something else and waits for nothing.
-            if (command_ == 0x0A && index == 0 && (in_.byte() & 7) == 0) {
+            // A register or test code may be refused: the unit answers something else and waits for nothing.
+            if (index == 0 && refusable(command_, b) && (in_.byte() & 7) == 0) {
                 waitingFor_ = 0;
                 answer(now, std::uint8_t(b ^ 0x55));
                 return;
@@ -75,13 +80,17 @@ public:
     }
     std::int64_t nextAnswerAt() const { return answers_.empty() ? -1 : answers_.front().at; }
     bool waiting() const { return waitingFor_ > 0; }
+    // True once an answer was lost.
+    bool lostAnswer() const { return lostAnswer_; }
 
 private:
     void answer(std::int64_t now, std::uint8_t byte)
     {
         const std::uint8_t how = in_.byte();
-        if ((how & 3) == 3)
-            return; // lost
+        if ((how & 3) == 3) {
+            lostAnswer_ = true;
+            return;
+        }
         const std::int64_t delay = (how & 3) == 2 ? 300 + (how >> 2) * 20 : 1; // up to 1.56 s late
         const std::int64_t at = std::max(now + delay, answers_.empty() ? 0 : answers_.back().at);
         answers_.push_back({at, byte});
@@ -92,6 +101,7 @@ private:
     std::uint8_t command_ = 0;
     int waitingFor_ = 0;
     std::vector<std::uint8_t> planned_;
+    bool lostAnswer_ = false;
 };
 
 // One request of a chain: a command and its arguments.
@@ -138,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     fuzz::Reader in(data, size);
     UnitExpectation expect(&isCommand);
+    expect.setCodeRefusable(&refusable);
     StrictUnit unit(in);
+    bool lostOnItsWay = false;
+    QByteArray stale; // bytes the device holds, ahead of every answer
     std::int64_t now = 0;
     std::int64_t lastByteAt = 0;
     // What the program sent, as the harness tells the unit: a planned command with its
@@ -147,12 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto send = [&](std::uint8_t b, bool asArgument) {
         if (expect.judge(b) != UnitExpectation::Verdict::Allowed)
             std::abort(); // the harness only sends what the expectation allows
-        expect.sent(b);
-        unit.take(b, now, asArgument, asArgument ? std::vector<std::uint8_t>{} : currentPlan);
+        const std::uint8_t how = in.byte();
+        // Stale bytes equal to the answer this byte awaits wait in the device already.
+        if ((how & 0x30) == 0x30)
+            stale += QByteArray((how >> 6) + 1, char(asArgument ? b : std::uint8_t(255 - b)));
+        expect.sent(b, int(stale.size()));
+        if ((how & 15) == 0) {
+            lostOnItsWay = true; // lost on its way to the unit
+        } else {
+            unit.take(b, now, asArgument, asArgument ? std::vector<std::uint8_t>{} : currentPlan);
+        }
         lastByteAt = now;
     };
     const auto deliver = [&] {
-        const QByteArray block = unit.due(now);
+        const QByteArray block = std::exchange(stale, QByteArray()) + unit.due(now);
         if (!block.isEmpty())
             expect.received(block);
     };
@@ -183,6 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 deliver();
             }
             if (expect.awaitedAnswer()) {
+                ending = true;
+                break;
+            }
+            // Another answer than the echo (a refused code): the chain ends there.
+            if (k < r.arguments.size() && expect.judge(r.arguments[k]) != UnitExpectation::Verdict::Allowed) {
                 ending = true;
                 break;
             }
@@ -218,7 +244,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             currentPlan.clear();
             send(0x30, false);
         }
-        break; // stopped, or stuck: nothing more goes out (the user is asked for an ignition cycle)
+        // Stuck: nothing more goes out (the user is asked for an ignition cycle). Where every
+        // byte and every answer arrived, the program knows where the unit is: giving up there
+        // asks for an ignition cycle nobody needs.
+        if (step.kind == Kind::Stuck && !lostOnItsWay && !unit.lostAnswer())
+            std::abort();
+        break;
     }
     return 0;
 }

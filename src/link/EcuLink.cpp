@@ -6,6 +6,7 @@
 #include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "link/PortOpenFailure.h"
+#include "params/SharedData.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -66,10 +67,52 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(kAnswerOverdueMs);
     connect(&answerWatch_, &QTimer::timeout, this, [this] {
+        // The answer may wait in the device while the window thread was busy: looked at first.
+        const int epoch = answerEpoch_;
+        if (takeHeldBytes() && epoch != answerEpoch_)
+            return; // answered, or the next byte went out
         // Said once; the link keeps waiting, and Stop, a close or Connect still end the wait.
         overdue_ = true;
         emit answerOverdue(true);
     });
+    // A register or test code the probe at Connect found the unit takes is never refused; the
+    // others may be (the probe itself learns which). An address is never refused.
+    expect_.setCodeRefusable([](std::uint8_t command, std::uint8_t code) {
+        if (command == 0x0A) {
+            for (const AdjustInfo &a : shared().adjustRegisters())
+                if (a.iniStr == code)
+                    return !a.isValid;
+            return false; // no test of the engine's (the HICAS unit's): never refused
+        }
+        if (command != 0x5A)
+            return false;
+        for (const GaugeInfo &g : shared().catalogue())
+            if (g.isValid() && g.size() != 0 && (g.iniStr(0) == code || (g.size() > 1 && g.iniStr(1) == code)))
+                return false;
+        for (const RegInfo &r : shared().registerBits())
+            if (r.isValid && r.iniStr == code)
+                return false;
+        return true;
+    });
+}
+
+bool EcuLink::takeHeldBytes()
+{
+    if (!port_.isOpen() || inHandler_ || port_.bytesAvailable() <= 0)
+        return false;
+    if (ending_)
+        takeDuringEnd(port_.readAll());
+    else
+        handleBlock(port_.readAll());
+    return true;
+}
+
+void EcuLink::takeDuringEnd(const QByteArray &block)
+{
+    // The link completes the exchange itself: the chain's handlers see nothing of it.
+    expect_.received(block);
+    if (debugLog_.isOpen())
+        debugLog_.writeReceived(block);
 }
 
 void EcuLink::showOpenFailure(const CommPort::OpenResult &result)
@@ -291,9 +334,11 @@ bool EcuLink::write(std::uint8_t byte)
         qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
         return false;
     }
+    // What the device holds already came before this byte: none of it can be its answer.
+    const int held = port_.bytesAvailable();
     if (!port_.write(QByteArray(1, char(byte))))
         return false;
-    expect_.sent(byte);
+    expect_.sent(byte, held);
     return true;
 }
 
@@ -309,6 +354,7 @@ void EcuLink::awaitAnswer()
     if (!port_.isOpen())
         return;
     answerWatch_.start();
+    ++answerEpoch_;
     if (std::exchange(overdue_, false))
         emit answerOverdue(false);
 }
@@ -316,6 +362,7 @@ void EcuLink::awaitAnswer()
 void EcuLink::answered()
 {
     answerWatch_.stop();
+    ++answerEpoch_;
     if (std::exchange(overdue_, false))
         emit answerOverdue(false);
 }
@@ -343,6 +390,7 @@ void EcuLink::stopData()
         return; // a closed port, or a unit that may take it for an argument: no wait, no flush
     tick::waitMs(100);
     port_.flushInput();
+    expect_.inputFlushed();
 }
 
 void EcuLink::setStateKind(std::initializer_list<int> states, StateKind kind)
@@ -443,6 +491,9 @@ void EcuLink::advanceEnd()
         endWatch_.start(1); // a handler runs underneath: go on once it has returned
         return;
     }
+    // An answer that waits in the device (the window thread was busy) counts before any decision.
+    if (port_.bytesAvailable() > 0)
+        takeDuringEnd(port_.readAll());
     using Kind = UnitExpectation::EndStep::Kind;
     const auto step = expect_.nextEndStep(endClock_.elapsed());
     switch (step.kind) {
@@ -492,6 +543,8 @@ void EcuLink::endAtUnknownArgument()
     state_ = kStopped;
     answered();
     setAwaitValue(true);
+    if (!handingOver_)
+        connecting_ = false; // a Connect whose unit stopped answering ends here
     emit ignitionCycleNeeded();
     // Connect and a close ask at the port's next opening; a window's end asks now.
     if (!handingOver_ && !shuttingDown_)
@@ -499,6 +552,25 @@ void EcuLink::endAtUnknownArgument()
             if (awaitValue_ && !handingOver_ && !shuttingDown_)
                 confirmIgnitionCycle();
         });
+}
+
+void EcuLink::abandonConnect(std::function<void(bool unitAnswered)> done)
+{
+    if (!connecting_ || handingOver_)
+        return;
+    if (!port_.isOpen() || !selected_) {
+        // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.
+        cancelEnd();
+        state_ = kStopped;
+        connecting_ = false;
+        done(false);
+        return;
+    }
+    endWith(0, [this, done = std::move(done)] {
+        connecting_ = false;
+        state_ = kStopped;
+        done(true);
+    }, true);
 }
 
 void EcuLink::shutDown()
@@ -591,12 +663,13 @@ void EcuLink::stopBlock(const QByteArray &block)
         quiet_.stop();
         return;
     }
-    // The line must stay quiet a few byte times after it; off the frame grid also longer
-    // than a USB adapter holds bytes back, since a stale frame's data byte may be 0xCF.
+    // The line must stay quiet a few byte times after it; off the frame grid also longer than a
+    // USB adapter holds bytes back, since a stale frame's data byte may be 0xCF (where the grid
+    // is not known, twice that, for a busy machine; where it is, the stop is asked again).
     const int byteTime = byteTimeUs();
     int quietUs = std::max(2000, 3 * byteTime);
     if (!(stop_.lastOnGrid && stop_.last == 0xCF))
-        quietUs += kAdapterLatencyMs * 1000;
+        quietUs += (stop_.grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
     quiet_.start((quietUs + 999) / 1000);
 }
 
@@ -613,8 +686,12 @@ void EcuLink::lineQuiet()
         handleBlock(port_.readAll());
         return;
     }
-    if (stop_.last == 0x30 && stop_.argumentEchoes) {
-        // The unit took the stop for an argument byte: the next one is the stop.
+    const bool offTheGrid = stop_.last == 0xCF && stop_.grid.frameBytes > 0 && !stop_.lastOnGrid;
+    if ((stop_.last == 0x30 && stop_.argumentEchoes) || offTheGrid) {
+        // The unit took the stop for an argument byte: the next one is the stop. Or a 0xCF off
+        // the frame grid: the data byte of a frame whose rest comes late, as often as the
+        // answer of a unit that cut its frame short; a stopped unit answers the stop again
+        // with nothing else on the line.
         if (++stop_.retries > kStopRetries + 2)
             return stopSilent();
         stop_.position = 0;
@@ -638,6 +715,9 @@ void EcuLink::lineQuiet()
 void EcuLink::stopSilent()
 {
     if (!stop_.active)
+        return;
+    // The answer may wait in the device while the window thread was busy.
+    if (takeHeldBytes())
         return;
     if (stop_.retries++ < kStopRetries && port_.isOpen()) {
         // No answer to the stop: ask again (a stopped unit answers 0x30 with 0xCF).
@@ -717,7 +797,6 @@ void EcuLink::handleBlock(QByteArray block)
         selected_ = true; // a unit answers on this line
     expect_.received(block);
     if (ending_) {
-        // The link completes the exchange itself: the chain's handlers see nothing of it.
         if (debugLog_.isOpen())
             debugLog_.writeReceived(block);
         if (!expect_.awaitedAnswer())

@@ -124,6 +124,11 @@ public:
     // Connect owns the link from its press until its unit's idle stream runs (or the line is lost).
     void beginConnect() { connecting_ = true; }
     void connectDone() { connecting_ = false; }
+    bool connectUnderWay() const { return connecting_; }
+    // Connect's unit stopped answering before it was identified: the exchange under way ends
+    // the safe way, then `done` runs, told whether a unit had answered since the wake-up.
+    // Where no byte is safe, the ignition question comes instead and `done` does not run.
+    void abandonConnect(std::function<void(bool unitAnswered)> done);
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer();
     // True while an awaited answer is overdue (answerOverdue told so).
@@ -239,6 +244,9 @@ private:
     // device short of the threshold are read now.
     void watchTail();
     void readTail();
+    // Takes what the device holds before a "no answer" decision; true when there was something.
+    bool takeHeldBytes();
+    void takeDuringEnd(const QByteArray &block);
     void endWith(int answered, std::function<void()> then, bool fromLink = false);
     // The next step of an end: wait (bounded) for the answer to the last byte, send the
     // next planned argument, or stop.
@@ -270,6 +278,7 @@ private:
     bool tailLooked_ = false; // the quiet line was looked at since the last block
     std::unordered_set<int> tailStates_;
     bool overdue_ = false;
+    int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;
     bool selected_ = false;

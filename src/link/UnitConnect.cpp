@@ -47,6 +47,30 @@ void tellNoUnitAnswered(const QStringList &tried, int first)
 
 } // namespace
 
+UnitConnect::UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(view)
+{
+    QObject::connect(&link_, &EcuLink::answerOverdue, &watchContext_, [this](bool overdue) {
+        if (overdue)
+            connectStalled();
+    });
+}
+
+void UnitConnect::connectStalled()
+{
+    // The port scan bounds each port's wait itself; a wake-up still in progress goes on.
+    if (scanning_ || connecting_ || closed_ || !link_.connectUnderWay())
+        return;
+    const int port = link_.port().portNumber();
+    link_.abandonConnect([port](bool unitAnswered) {
+        const QString text =
+            unitAnswered ? langText(texts::ConnectUnitStopped)
+                         : langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n')
+                               + QStringLiteral("%1 (%2)").arg(port).arg(CommPort::devicePath(port)) + QLatin1Char('\n')
+                               + langText(texts::ScanAdvice);
+        msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    });
+}
+
 void UnitConnect::connectEngine() { connectUnit(Unit::Engine); }
 void UnitConnect::connectHicas() { connectUnit(Unit::Hicas); }
 void UnitConnect::connectAirBag() { connectUnit(Unit::AirBag); }

@@ -2,6 +2,8 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 
+#include <QObject>
+
 #include <functional>
 
 // Connecting a unit: on the configured port, or by trying ports 1 to 16, each
@@ -10,7 +12,7 @@ class UnitConnect {
 public:
     enum class Unit { Engine, Hicas, AirBag };
 
-    UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(view) {}
+    UnitConnect(EcuLink &link, MainView &view);
 
     // Runs when a connect has ended the exchange under way and closed the port, before it
     // opens a port again: the unit windows are closed there, so none of them can command the
@@ -39,6 +41,9 @@ private:
     void initWithAnswer(const char *idKey, std::int16_t state);
     // A wait of a connect; false when the program closed meanwhile (which ends it at once).
     bool wait(int ms);
+    // An answer Connect waits for is overdue: Connect ends, the exchange under way the safe
+    // way, and says what happened and what to do.
+    void connectStalled();
 
     EcuLink &link_;
     MainView &view_;
@@ -46,4 +51,5 @@ private:
     bool scanning_ = false;
     bool connecting_ = false;
     bool closed_ = false;
+    QObject watchContext_; // the link's signals reach Connect only while it exists
 };

@@ -1,6 +1,13 @@
 #include "link/UnitExpectation.h"
 
+#include <bit>
 #include <utility>
+
+namespace {
+// A request may resend an argument whose answer is missing where that is safe wherever the
+// unit may be; beyond this many argument bytes over the plan, nothing more goes out.
+constexpr std::size_t kSpareArguments = 2;
+} // namespace
 
 UnitExpectation::UnitExpectation(std::function<bool(std::uint8_t)> isCommand) : isCommand_(std::move(isCommand)) {}
 
@@ -29,16 +36,93 @@ void UnitExpectation::plan(std::uint8_t command, std::vector<std::uint8_t> argum
     planned_ = std::move(arguments);
 }
 
+bool UnitExpectation::takes(const Slot &slot, std::uint8_t answer) const
+{
+    return answer == slot.expected || (slot.stopAnswerTakes && answer == 0xCF);
+}
+
+UnitExpectation::Places UnitExpectation::step(Places from, const Slot &slot, bool first) const
+{
+    const Exchange &e = *exchange_;
+    const std::size_t count = e.arguments.size();
+    const auto after = [count](std::size_t j) { return j + 1 < count ? waitingFor(j + 1) : kRest; };
+    if (first) {
+        // The command: taken (then its answer, or the answer lost) or lost on its way.
+        if (slot.answer && takes(slot, *slot.answer))
+            return waitingFor(0);
+        return waitingFor(0) | kRest;
+    }
+    Places all = 0;      // every place the unit may be in now, whatever came back
+    Places answered = 0; // where a unit that answered as it did is
+    bool refusal = false;
+    const std::uint8_t b = slot.byte;
+    if (from & kRest)
+        all |= kRest; // an argument byte is no command: a unit at rest ignores it
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!(from & waitingFor(j)))
+            continue;
+        all |= waitingFor(j) | after(j); // lost on its way, or taken
+        answered |= after(j);
+        if (j == 0 && codeRefusable_ && codeRefusable_(e.command, b)) {
+            all |= kRest;
+            refusal = true;
+        }
+    }
+    if (!slot.answer)
+        return all; // no answer where it stands (yet): either way
+    if (takes(slot, *slot.answer))
+        return answered ? answered : all;
+    // Another byte where the answer stands: a refusal, where the unit may refuse this code;
+    // anything else says nothing of where the unit is.
+    return refusal ? kRest : all;
+}
+
+UnitExpectation::Places UnitExpectation::places() const
+{
+    if (!exchange_)
+        return kRest;
+    Places at = kRest;
+    for (std::size_t i = 0; i < exchange_->bytes.size(); ++i)
+        at = step(at, exchange_->bytes[i], i == 0);
+    return at;
+}
+
+bool UnitExpectation::safe(std::uint8_t byte, Places where) const
+{
+    const Exchange &e = *exchange_;
+    if (e.bytes.size() - 1 >= e.arguments.size() + kSpareArguments)
+        return false;
+    bool waits = false;
+    for (std::size_t j = 0; j < e.arguments.size(); ++j) {
+        if (!(where & waitingFor(j)))
+            continue;
+        waits = true;
+        if (e.arguments[j] != byte)
+            return false;
+    }
+    // Where the unit may rest, the byte must be none it takes for a command.
+    return waits && (!(where & kRest) || !isCommand_(byte));
+}
+
+std::optional<std::uint8_t> UnitExpectation::safeByte(Places where) const
+{
+    const Exchange &e = *exchange_;
+    for (std::size_t j = 0; j < e.arguments.size(); ++j)
+        if (where & waitingFor(j))
+            return safe(e.arguments[j], where) ? std::optional<std::uint8_t>(e.arguments[j]) : std::nullopt;
+    return std::nullopt;
+}
+
 UnitExpectation::Verdict UnitExpectation::judge(std::uint8_t byte) const
 {
-    if (const auto next = nextArgument()) {
-        if (byte != *next)
-            return Verdict::NotPlanned;
-        // Certain: the unit takes it as the argument it is. Uncertain: the unit may take it for a
-        // command, unless it is none (then a unit that never heard the command ignores it).
-        if (exchange_->certain() || !isCommand_(byte))
+    if (exchange_) {
+        const Places where = places();
+        if (safe(byte, where))
             return Verdict::Allowed;
-        return Verdict::Uncertain;
+        for (std::size_t j = 0; j < exchange_->arguments.size(); ++j)
+            if ((where & waitingFor(j)) && exchange_->arguments[j] == byte)
+                return Verdict::Uncertain;
+        return Verdict::NotPlanned;
     }
     if (wakeUpRun_ >= 2)
         return Verdict::Allowed; // a unit id, whatever its value
@@ -48,18 +132,17 @@ UnitExpectation::Verdict UnitExpectation::judge(std::uint8_t byte) const
     return Verdict::Allowed;
 }
 
-void UnitExpectation::sent(std::uint8_t byte)
+void UnitExpectation::sent(std::uint8_t byte, int heldBefore)
 {
-    if (exchange_ && exchange_->sent < exchange_->arguments.size()) {
-        Exchange &e = *exchange_;
-        if (refusable(e, e.sent))
-            e.codeSent = true;
-        ++e.sent;
-        awaited_ = byte; // an argument is answered by itself
-        // The last argument: a unit that took the command has all it waits for; one that did
-        // not ignored the arguments (none of them went out as a command where that was unknown).
-        if (e.sent == e.arguments.size())
-            exchange_.reset();
+    heldBefore_ = std::max(heldBefore, 0);
+    if (exchange_) {
+        // An argument is answered by itself.
+        Slot slot;
+        slot.byte = byte;
+        slot.expected = byte;
+        slot.stopAnswerTakes = byte == 0x30;
+        exchange_->bytes.push_back(slot);
+        awaited_.reset();
         return;
     }
     if (byte == 0xFF) {
@@ -77,10 +160,14 @@ void UnitExpectation::sent(std::uint8_t byte)
         e.command = byte;
         e.arguments = planned_ ? *planned_ : std::vector<std::uint8_t>{};
         e.arguments.resize(std::size_t(count));
+        Slot slot;
+        slot.byte = byte;
+        slot.expected = std::uint8_t(255 - byte);
+        e.bytes.push_back(slot);
         exchange_ = std::move(e);
         planned_.reset();
         streaming_ = false;
-        awaited_ = std::uint8_t(255 - byte);
+        awaited_.reset();
         return;
     }
     switch (byte) {
@@ -98,20 +185,57 @@ void UnitExpectation::sent(std::uint8_t byte)
     }
 }
 
+void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
+{
+    std::vector<Slot> &bytes = exchange_->bytes;
+    // A byte that came before the last write can only answer a byte sent before it.
+    const std::size_t end = beforeLastWrite ? bytes.size() - 1 : bytes.size();
+    std::size_t oldest = 0;
+    while (oldest < end && bytes[oldest].resolved)
+        ++oldest;
+    if (oldest >= end)
+        return;
+    if (takes(bytes[oldest], byte)) {
+        bytes[oldest].resolved = true;
+        bytes[oldest].answer = byte;
+        lastTaken_ = byte;
+        return;
+    }
+    if (lastTaken_ && byte == *lastTaken_)
+        return; // the answer before, repeated
+    // A later byte's answer: the answers before it are lost (an answer comes in order).
+    for (std::size_t k = oldest + 1; k < end; ++k) {
+        if (bytes[k].resolved || !takes(bytes[k], byte))
+            continue;
+        for (std::size_t m = oldest; m < k; ++m)
+            bytes[m].resolved = true;
+        bytes[k].resolved = true;
+        bytes[k].answer = byte;
+        lastTaken_ = byte;
+        return;
+    }
+    bytes[oldest].resolved = true;
+    bytes[oldest].answer = byte;
+}
+
 void UnitExpectation::received(const QByteArray &block)
 {
-    if (block.isEmpty())
-        return;
-    if (awaited_ && block.contains(char(*awaited_)))
-        awaited_.reset();
-    if (!exchange_)
-        return;
-    Exchange &e = *exchange_;
-    // An answer that comes late still tells what the unit took: it answers what was sent.
-    if (!e.commandAnswered && block.contains(char(255 - e.command)))
-        e.commandAnswered = true;
-    if (e.codeSent && !e.codeAnswered && block.contains(char(e.arguments.front())))
-        e.codeAnswered = true;
+    for (const char c : block) {
+        const auto byte = std::uint8_t(c);
+        const bool before = heldBefore_ > 0;
+        if (before)
+            --heldBefore_;
+        if (exchange_) {
+            take(byte, before);
+            continue;
+        }
+        if (awaited_ && !before && byte == *awaited_) {
+            awaited_.reset();
+            lastTaken_ = byte;
+        }
+    }
+    if (exchange_ && places() == kRest)
+        exchange_.reset(); // the unit waits for nothing of this request
 }
 
 void UnitExpectation::reset()
@@ -119,24 +243,34 @@ void UnitExpectation::reset()
     planned_.reset();
     exchange_.reset();
     awaited_.reset();
+    lastTaken_.reset();
+    heldBefore_ = 0;
     streaming_ = false;
     wakeUpRun_ = 0;
+}
+
+std::optional<std::uint8_t> UnitExpectation::awaitedAnswer() const
+{
+    if (exchange_) {
+        const Slot &last = exchange_->bytes.back();
+        return last.resolved ? std::nullopt : std::optional<std::uint8_t>(last.expected);
+    }
+    return awaited_;
 }
 
 UnitExpectation::EndStep UnitExpectation::nextEndStep(std::int64_t sinceLastByteMs) const
 {
     using Kind = EndStep::Kind;
     const auto next = nextArgument();
-    const Verdict verdict = next ? judge(*next) : Verdict::Allowed;
-    if (awaited_) {
-        // The answer may still come and tell what the unit took.
-        const int bound = verdict == Verdict::Uncertain ? kUncertainAnswerWaitMs : kEndAnswerWaitMs;
+    if (awaitedAnswer()) {
+        // The answer may still come and tell where the unit is.
+        const int bound = !exchange_ || next ? kEndAnswerWaitMs : kUncertainAnswerWaitMs;
         if (sinceLastByteMs < bound)
             return {Kind::Wait, int(bound - sinceLastByteMs)};
     }
-    if (!next)
+    if (!exchange_)
         return {Kind::Stop};
-    if (verdict != Verdict::Allowed)
+    if (!next)
         return {Kind::Stuck};
     return {Kind::Send, 0, *next};
 }
@@ -148,9 +282,11 @@ UnitExpectation::Waits UnitExpectation::waits() const
     return streaming_ ? Waits::Stream : Waits::Nothing;
 }
 
+bool UnitExpectation::certain() const { return !exchange_ || std::popcount(places()) == 1; }
+
 std::optional<std::uint8_t> UnitExpectation::nextArgument() const
 {
-    if (exchange_ && exchange_->sent < exchange_->arguments.size())
-        return exchange_->arguments[exchange_->sent];
-    return std::nullopt;
+    if (!exchange_)
+        return std::nullopt;
+    return safeByte(places());
 }

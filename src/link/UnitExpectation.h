@@ -7,22 +7,24 @@
 #include <vector>
 
 // What the unit on the line may be waiting for, known from every byte the program has
-// sent and every block it has received: nothing, a stream's stop, or the next argument of
-// a command. Whether the unit waits for an argument is certain once the command's answer
-// has come; it is unknown while that answer is late or lost (the command may never have
-// reached the unit, or a test code may have been refused).
+// sent and every block it has received: nothing, a stream's stop, or an argument of a
+// command. A byte can be lost on its way to the unit as well as on its way back, so after
+// each byte of a request the unit may be in one of several places: at rest (the command
+// never reached it, or it refused a test's code), waiting for the argument just sent
+// (that argument was lost), or waiting for the next one. Each answer, taken only where it
+// can stand (the first byte after the write), narrows them down.
 //
 // A unit that waits for an argument takes the next byte as it, whatever its value. So
-// where an argument may be awaited, only the user's own planned argument may go out, and
-// only when the unit is certainly waiting for it or the byte is no command (a unit that
-// never heard the command then ignores it).
+// while an argument may be awaited, a byte goes out only where every place the unit may be
+// in takes it as the user's own: the planned argument of each place where it waits, and no
+// command where it may rest.
 class UnitExpectation {
 public:
     enum class Waits { Nothing, Stream, Argument };
     enum class Verdict {
         Allowed,
-        NotPlanned,  // a command that takes arguments nobody planned, or a byte other than the planned argument
-        Uncertain,   // the planned argument is a command byte and the unit may not be waiting for it
+        NotPlanned, // a command that takes arguments nobody planned, or a byte no place the unit may be in waits for
+        Uncertain,  // a planned argument that the unit may take for another argument or for a command
     };
 
     // `isCommand` tells whether a unit at rest takes a byte for a command.
@@ -34,12 +36,22 @@ public:
     // How many arguments a command takes; 0 for the others. `memoryRead` is the memory-read command byte.
     static int argumentCount(std::uint8_t command, std::uint8_t memoryRead);
     void setMemoryReadCommand(std::uint8_t command) { memoryRead_ = command; }
+    // Whether the unit may refuse `code`, the first argument of `command` (a register or a test's
+    // code): then it answers another byte and waits for nothing. A code the unit is known to
+    // take is never refused: another answer to it says nothing of where the unit is. Without
+    // this, none is refused.
+    using Refusable = std::function<bool(std::uint8_t command, std::uint8_t code)>;
+    void setCodeRefusable(Refusable refusable) { codeRefusable_ = std::move(refusable); }
 
     // The arguments that will follow `command`, the user's own (a register, an address, a test's code and value).
     void plan(std::uint8_t command, std::vector<std::uint8_t> arguments);
     Verdict judge(std::uint8_t byte) const;
-    void sent(std::uint8_t byte);
+    // `heldBefore`: bytes received but not yet handed to received() when the byte went out;
+    // they came before it and cannot be its answer.
+    void sent(std::uint8_t byte, int heldBefore = 0);
     void received(const QByteArray &block);
+    // The bytes held when the last byte went out were thrown away unread.
+    void inputFlushed() { heldBefore_ = 0; }
     // The unit was reset (an ignition cycle) or the line closed with nobody awake.
     void reset();
 
@@ -48,9 +60,9 @@ public:
     static constexpr int kEndAnswerWaitMs = 600;
     static constexpr int kUncertainAnswerWaitMs = 2000;
     // The next step of ending the exchange under way, `sinceLastByteMs` after the last byte
-    // went out: wait (at most `waitMs`) for its answer, send the next planned argument, stop
-    // (nothing of ours is awaited), or stuck (only a byte the unit may take for a command
-    // would complete it: nothing may go out).
+    // went out: wait (at most `waitMs`) for its answer, send a planned argument, stop
+    // (nothing of ours is awaited), or stuck (no byte is safe wherever the unit may be:
+    // nothing may go out).
     struct EndStep {
         enum class Kind { Wait, Send, Stop, Stuck } kind;
         int waitMs = 0;
@@ -59,32 +71,49 @@ public:
     EndStep nextEndStep(std::int64_t sinceLastByteMs) const;
 
     Waits waits() const;
-    bool certain() const { return !exchange_ || exchange_->certain(); }
+    // True when the program knows where the unit is.
+    bool certain() const;
     // The answer to the last byte sent, while it has not come.
-    std::optional<std::uint8_t> awaitedAnswer() const { return awaited_; }
-    // The argument the unit waits for next, when one may be awaited.
+    std::optional<std::uint8_t> awaitedAnswer() const;
+    // The one byte that goes out safely next while an argument may be awaited, when there is one.
     std::optional<std::uint8_t> nextArgument() const;
     std::uint8_t command() const { return exchange_ ? exchange_->command : 0; }
 
 private:
+    // Where the unit may be: bit 0 at rest, bit 1 + j waiting for argument j.
+    using Places = unsigned;
+    static constexpr Places kRest = 1;
+    static Places waitingFor(std::size_t j) { return 1u << (j + 1); }
+    // One byte of a request as it went out, and what came back where its answer stands.
+    struct Slot {
+        std::uint8_t byte = 0;
+        std::uint8_t expected = 0; // the answer a unit that took it sends
+        bool stopAnswerTakes = false; // a 0x30 value: a unit that takes it for a stop answers 0xCF
+        bool resolved = false;     // the place of its answer has passed
+        std::optional<std::uint8_t> answer;
+    };
     struct Exchange {
         std::uint8_t command = 0;
         std::vector<std::uint8_t> arguments;
-        std::size_t sent = 0;    // arguments written so far
-        bool commandAnswered = false; // the unit took the command
-        bool codeSent = false;        // a code the unit may refuse went out
-        bool codeAnswered = false;    // and the unit took it
-        bool certain() const { return commandAnswered && (!codeSent || codeAnswered); }
+        std::vector<Slot> bytes; // the command, then each argument byte sent
     };
-    // A code the unit may refuse: the first argument of the adjustable-register command.
-    bool refusable(const Exchange &e, std::size_t index) const { return e.command == 0x0A && index == 0; }
+    Places places() const;
+    Places step(Places from, const Slot &slot, bool first) const;
+    bool takes(const Slot &slot, std::uint8_t answer) const;
+    void take(std::uint8_t byte, bool beforeLastWrite);
+    bool safe(std::uint8_t byte, Places where) const;
+    std::optional<std::uint8_t> safeByte(Places where) const;
+    void closeWhenAtRest();
 
     std::function<bool(std::uint8_t)> isCommand_;
+    Refusable codeRefusable_;
     std::uint8_t memoryRead_ = 0xC9;
     std::optional<std::vector<std::uint8_t>> planned_;
     std::uint8_t plannedCommand_ = 0;
     std::optional<Exchange> exchange_;
-    std::optional<std::uint8_t> awaited_;
+    std::optional<std::uint8_t> awaited_; // of a byte outside a request
+    std::optional<std::uint8_t> lastTaken_; // the last answer taken: the same again is a repeat
+    int heldBefore_ = 0; // bytes still to be received that came before the last write
     bool streaming_ = false;
     int wakeUpRun_ = 0; // 0xFF bytes in a row at rest: after two, the next byte is a unit id
 };

@@ -305,7 +305,9 @@ private slots:
     {
         QTest::addColumn<bool>("realLine");
         QTest::addColumn<QString>("chain");
-        QTest::addColumn<QString>("answer"); // held back: "@HH" the answer to byte HH, or a test's echo
+        // Held back: "@HH" the answer to byte HH, or a test's echo; "~" before it: the program's
+        // byte itself lost on its way to the unit.
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<int>("state"); // where the action comes
         QTest::addColumn<int>("counter"); // the list index there, -1: any
@@ -346,6 +348,12 @@ private slots:
             {"ROM read 5A30", "@C9", true, memread::kRomFastStart, -1},
             {"engine clear", "@C1", false, SelfDiagStates::kClearCommand, -1},
             {"engine clear", "@C1", true, SelfDiagStates::kClearCommand, -1},
+            // The test's code or value, an address byte, lost on its way to the unit: the unit
+            // may wait for that same byte, and takes whatever comes next for it.
+            {"active test", "~test-code", true, T::kTestBytes, 0},
+            {"active test", "~test-value", true, T::kTestBytes, 1},
+            {"ROM read", "~@10", true, memread::kRomFastHigh, -1},
+            {"address watch", "~@00", true, memread::kAdrWatchHigh, -1},
         };
         for (bool real : {false, true}) {
             for (const Row &r : rows) {
@@ -356,7 +364,8 @@ private slots:
                     continue;
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 %4")
                                              .arg(real ? "real line" : "clean line", r.chain,
-                                                  r.lost ? "lost" : "1 s late", r.answer)))
+                                                  r.answer[0] == '~' ? "lost on its way" : r.lost ? "lost" : "1 s late",
+                                                  QString::fromLatin1(r.answer).remove(QLatin1Char('~')))))
                     << real << QString::fromLatin1(r.chain) << QString::fromLatin1(r.answer) << r.lost << r.state
                     << r.counter;
             }
@@ -399,7 +408,8 @@ private slots:
             QVERIFY2(c.open(p, env.folder()), qPrintable(what));
             const int mark = SimUnits::traceLines(trace);
             QVERIFY(sim.command("late-ms 1000"));
-            QVERIFY(sim.command((lost ? "drop " : "late ") + answer));
+            QVERIFY(sim.command(answer.startsWith(QLatin1Char('~')) ? "lose " + answer.mid(1)
+                                                                     : (lost ? "drop " : "late ") + answer));
             QTimer::singleShot(0, &p.main, [&] { c.start(p); }); // some starts wait inside
             QVERIFY2(waitFor([&] {
                          return p.link().state() == state && (counter < 0 || p.link().listIndex() == counter);
@@ -410,6 +420,8 @@ private slots:
             QVERIFY(sim.answersNormal());
             int checkedUpTo = -1; // the units' own connect after a Connect is not the chain's
             qsizetype closedAt = -1;
+            QElapsedTimer pressed; // for the record: how long from the press to the outcome
+            pressed.start();
             switch (action) {
             case Action::Connect:
             case Action::ConnectHicas:
@@ -444,6 +456,7 @@ private slots:
                 break;
             }
             QVERIFY2(lineSettled(sim, trace, p.link()), qPrintable(what)); // what the action still sends has gone out
+            qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
             if (closedAt >= 0) // nothing goes out after the close, whatever was waiting to run
                 QCOMPARE(SimUnits::received(trace).size(), closedAt);
             QVERIFY(sim.answersNormal());

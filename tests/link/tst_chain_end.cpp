@@ -7,8 +7,13 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
+#include "link/UnitExpectation.h"
+#include "platform/CommPort.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -44,6 +49,88 @@ private slots:
         QVERIFY(waitFor([&] { return answered == 1; }, 2000));
         QCOMPARE(int(rig.link.state()), int(memread::kRomFastNext));
         QCOMPARE(rig.line.sent(), hex("30"));
+    }
+
+    // A 0xCF among the data of a frame whose rest comes late (an adapter hands the frame on in
+    // pieces), or the answer of a unit that cut its frame short there: off the frame grid it is
+    // never taken, however long the line is quiet after it; the stop is asked again, and the
+    // 0xCF with nothing after it is the answer, taken once.
+    void stopAnswerOnlyOnTheGrid_data()
+    {
+        QTest::addColumn<QByteArray>("rest"); // what the unit sends after the stop asked again
+        QTest::newRow("the frame's rest late") << hex("0A 70 11 22 33 44 55 CF CF");
+        QTest::newRow("the frame cut short") << hex("CF");
+    }
+    void stopAnswerOnlyOnTheGrid()
+    {
+        QFETCH(QByteArray, rest);
+        LineRig rig;
+        QVERIFY(rig.open());
+        int answered = 0;
+        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
+            if (EcuLink::echoFound(block, 0xCF))
+                ++answered;
+        });
+        rig.link.stopStream(memread::kRomFastNext, {10, 0}); // frames of 10 bytes, the next begins one
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("30"); }, 2000));
+        rig.line.reply(hex("FF 08 CF")); // the frame in flight, to its first data byte
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("30 30"); }, 3000));
+        QCOMPARE(answered, 0);
+        rig.line.reply(rest);
+        QVERIFY(waitFor([&] { return answered > 0; }, 2000));
+        QVERIFY(waitFor([&] { return !rig.link.ending(); }, 2000));
+        QCOMPARE(answered, 1);
+        QCOMPARE(rig.line.sent(), hex("30 30"));
+    }
+
+    // The end's wait for an answer runs out while the answer already waits in the device: the
+    // window thread was busy (a slow paint) when it came. The end reads the device first and
+    // completes with the user's value, instead of asking for an ignition cycle.
+    void answerWaitingWhileTheThreadWasBusy()
+    {
+        LineRig rig;
+        QVERIFY(rig.open());
+        rig.env.messages->answer = msgbox::Answer::Cancel;
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
+            if (EcuLink::echoFound(block, 0xF5))
+                rig.link.sendData(0x1E, LiveDataStates::kDisplayEcho, 1);
+        });
+        rig.link.sendData(0x0A, LiveDataStates::kDisplayCommand, 1, {0x1E, 0x01});
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("0A"); }, 2000));
+        rig.line.reply(hex("F5"));
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("0A 1E"); }, 2000));
+        bool ended = false;
+        rig.link.endChain([&] { ended = true; });
+        // Just before the end's bound, the code's echo comes while the thread is held up past it.
+        QTimer::singleShot(UnitExpectation::kUncertainAnswerWaitMs - 100, &rig.link, [&] {
+            rig.line.reply(hex("1E"));
+            QThread::msleep(300);
+        });
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("0A 1E 01"); }, 4000));
+        rig.line.reply(hex("01"));
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("0A 1E 01 30"); }, 3000));
+        rig.line.reply(hex("CF"));
+        QVERIFY(waitFor([&] { return ended; }, 3000));
+        QVERIFY(!rig.link.unitMayAwaitValue());
+        QVERIFY(rig.env.messages->messages.empty());
+    }
+
+    // A byte equal to the awaited answer already waits in the device when the command goes out:
+    // it came before the command and answers nothing. The command's own answer never comes, and
+    // the register is a command byte: nothing more goes out.
+    void staleByteEqualToTheAnswer()
+    {
+        LineRig rig;
+        QVERIFY(rig.open());
+        rig.env.messages->answer = msgbox::Answer::Cancel;
+        rig.line.reply(hex("A5")); // in the device, not yet read
+        QVERIFY(waitFor([&] { return rig.link.port().bytesAvailable() == 1; }, 2000));
+        rig.link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {0x0A});
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("5A"); }, 2000));
+        QVERIFY(!rig.link.expectation().certain());
+        rig.link.endChain();
+        QVERIFY(waitFor([&] { return rig.link.unitMayAwaitValue(); }, 5000));
+        QCOMPARE(rig.line.sent(), hex("5A"));
     }
 
     // Ending where the unit may wait for an argument: the link completes the exchange with the

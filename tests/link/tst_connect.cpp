@@ -266,6 +266,65 @@ private slots:
         QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
     }
 
+    // One of Connect's own answers lost (the wake-up's, an answer of the probe, the idle
+    // stream's command): Connect ends by itself, without a second press, and says what
+    // happened: no unit answered, the unit stopped answering, or the ignition question where
+    // the unit may wait for a value. From the unit's transcript nothing ran that Connect did
+    // not ask for, and Connect works afterwards (after the ignition cycle where asked).
+    void connectWithItsOwnAnswerLost_data()
+    {
+        QTest::addColumn<QString>("answer"); // held back for good
+        QTest::addColumn<QString>("told"); // how the text told begins; empty: connected after all, or any told
+        QTest::newRow("wake-up answer") << "1" << langText(texts::ScanNoUnitAnswered);
+        QTest::newRow("0xD0's answer") << "2" << langText(texts::ConnectUnitStopped);
+        QTest::newRow("first 0x5A's answer") << "4" << QString();
+        QTest::newRow("first register's echo") << "5" << QString();
+        QTest::newRow("22nd answer") << "22" << QString();
+        QTest::newRow("first adjustable register's echo") << "test-code" << langText(texts::LinkIgnitionCycle);
+        QTest::newRow("every stop answer") << "@30" << langText(texts::ConnectUnitStopped);
+    }
+    void connectWithItsOwnAnswerLost()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, told);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", answer, "--adjust", "80-85", "--trace", trace});
+        QVERIFY(sim.ready());
+        QVERIFY(startWithDefaults());
+        Rig rig;
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle))
+                sim.command("ignition");
+            return msgbox::Answer::Ok;
+        };
+        QElapsedTimer pressed;
+        pressed.start();
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] {
+            return !rig.link.connectUnderWay() && !rig.link.ending() && (rig.view.ecu != kNoPartNumber || !env.messages->messages.empty());
+        }));
+        qInfo("Connect with answer %s lost: told after %lld ms", qPrintable(answer), pressed.elapsed());
+        if (!told.isEmpty()) {
+            QVERIFY(!env.messages->messages.empty());
+            QVERIFY2(env.messages->messages.front().text.startsWith(told),
+                     qPrintable(env.messages->messages.front().text));
+        }
+        if (!env.messages->messages.empty() && env.messages->messages.front().text.startsWith(langText(texts::ScanNoUnitAnswered)))
+            QVERIFY(env.messages->messages.front().text.contains(CommPort::devicePath(1)));
+        QVERIFY(sim.answersNormal());
+        // The probe's register tests end with the stop; nothing else ran.
+        for (const QString &a : SimUnits::actions(trace))
+            QVERIFY2(a.startsWith("test ") && a.endsWith(" 30"), qPrintable(a));
+        if (rig.view.ecu == kNoPartNumber) {
+            env.messages->messages.clear();
+            rig.connect.connectEngine();
+            QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));
+            QVERIFY(env.messages->messages.empty());
+        }
+        QCOMPARE(settings::read("Comms", "UnitMayAwaitValue") == "1", false);
+    }
+
     // The probe's answer to the 0x5A before register 0x0A lost: the register is a command byte
     // and the unit may not have heard the 0x5A, so nothing completes it. Connect ends within its
     // bound, asks for the ignition cycle (kept with the settings until confirmed), and connects.

@@ -256,6 +256,8 @@ struct Settings {
     bool silent = false;
     bool frameless = false; // answers commands, sends no stream frame
     long closeAfter = 0;
+    // Received bytes lost on their way to the unit (by count, by value, by role), each once.
+    AnswerChoice loseReceived;
     unsigned seed = 12345;
 
     std::string tracePath;
@@ -378,6 +380,9 @@ void usage(FILE* f)
         "  --late-answer ANSWERS    send these answers only after --late-ms\n"
         "  --late-ms N              delay of a late answer (300)\n"
         "  --duplicate-gap-ms N     pause before a duplicated answer's second copy (0)\n"
+        "  --lose-received BYTES    these received bytes never reach the unit, each once:\n"
+        "                           K (the K-th received), @HH (the next HH), test-code /\n"
+        "                           test-value (the next test's code / value)\n"
         "  --silent                 read but never answer\n"
         "  --close-after N          close the line after N received bytes\n"
         "  --seed N                 seed of the garbage generator\n"
@@ -385,7 +390,7 @@ void usage(FILE* f)
         "stdin commands: silent on|off, frameless on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
-        "  drop|duplicate|late ANSWERS|next|off, late-ms N, duplicate-gap-ms N,\n"
+        "  drop|duplicate|late ANSWERS|next|off, lose BYTES|off, late-ms N, duplicate-gap-ms N,\n"
         "  gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT, quit\n",
         f);
 }
@@ -654,6 +659,9 @@ bool parseArgs(int argc, char** argv, Settings& s)
                            : opt == "--duplicate-answer" ? s.duplicateAnswers
                                                          : s.lateAnswers;
             if (!parseAnswerChoice(splitTokens(val), 0, target)) return bad();
+        } else if (opt == "--lose-received") {
+            if (!need()) return false;
+            if (!parseAnswerChoice(splitTokens(val), 0, s.loseReceived)) return bad();
         } else if (opt == "--silent") {
             s.silent = true;
         } else if (opt == "--close-after") {
@@ -717,6 +725,7 @@ private:
 
     // protocol
     void receive(Byte b);
+    bool lostOnItsWay(Byte b);
     void wake(Unit u, Byte id);
     void sleep();
     void command(Byte b);
@@ -1421,12 +1430,34 @@ void Simulator::receiveBytes(const Byte* data, std::size_t size)
     } endOfRead{this};
     for (std::size_t i = 0; i < size; ++i) {
         ++received_;
+        if (lostOnItsWay(data[i])) continue;
         receive(data[i]);
         if (cfg_.closeAfter && received_ >= cfg_.closeAfter) {
             closeLine("--close-after reached");
             return;
         }
     }
+}
+
+// A byte the program sent that never reaches the unit (a line fault on the way there):
+// noted in the trace instead of a received byte.
+bool Simulator::lostOnItsWay(Byte b)
+{
+    AnswerChoice& lose = cfg_.loseReceived;
+    if (lose.empty()) return false;
+    const bool awaited = unit_ != Unit::None;
+    const AnswerRole role = !awaited                                                   ? AnswerRole::Other
+                            : expect_ == Expect::AdjustReg || expect_ == Expect::DriveArg1   ? AnswerRole::TestCode
+                            : expect_ == Expect::AdjustValue || expect_ == Expect::DriveArg2 ? AnswerRole::TestValue
+                                                                                             : AnswerRole::Other;
+    if (!lose.hits(received_, b, role)) return false;
+    lose.counts.erase(received_);
+    lose.replyTo.erase(b);
+    lose.roles.erase(role);
+    char note[64];
+    std::snprintf(note, sizeof note, "byte %02X lost on its way to the unit", b);
+    traceNote(note);
+    return true;
 }
 
 // ---- control on stdin
@@ -1484,6 +1515,18 @@ void Simulator::control(const std::string& line)
                 choice.counts.insert(more.counts.begin(), more.counts.end());
                 choice.replyTo.insert(more.replyTo.begin(), more.replyTo.end());
                 choice.roles.insert(more.roles.begin(), more.roles.end());
+            }
+        }
+    } else if (cmd == "lose") {
+        if (tok.size() == 2 && lower(tok[1]) == "off") {
+            cfg_.loseReceived.clear();
+        } else {
+            AnswerChoice more;
+            ok = parseAnswerChoice({tok.begin() + 1, tok.end()}, received_ + 1, more);
+            if (ok) {
+                cfg_.loseReceived.counts.insert(more.counts.begin(), more.counts.end());
+                cfg_.loseReceived.replyTo.insert(more.replyTo.begin(), more.replyTo.end());
+                cfg_.loseReceived.roles.insert(more.roles.begin(), more.roles.end());
             }
         }
     } else if (cmd == "gap-garbage") {
