@@ -157,12 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // What the program sent, as the harness tells the unit: a planned command with its
     // arguments, or one of those arguments.
     std::vector<std::uint8_t> currentPlan;
+    bool ending = false;
     const auto send = [&](std::uint8_t b, bool asArgument) {
         if (expect.judge(b) != UnitExpectation::Verdict::Allowed)
             std::abort(); // the harness only sends what the expectation allows
         const std::uint8_t how = in.byte();
-        // Stale bytes equal to the answer this byte awaits wait in the device already.
-        if ((how & 0x30) == 0x30)
+        // Stale bytes equal to the answer this byte awaits wait in the device already (in the
+        // chain, where every byte before had its answer: later they could be a late answer).
+        if ((how & 0x30) == 0x30 && !ending)
             stale += QByteArray((how >> 6) + 1, char(asArgument ? b : std::uint8_t(255 - b)));
         expect.sent(b, int(stale.size()));
         if ((how & 15) == 0) {
@@ -183,7 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<Request> requests = chain(in);
     const int endAfter = in.byte() % 12;
     int sentCount = 0;
-    bool ending = false;
     for (const Request &r : requests) {
         if (ending)
             break;
@@ -208,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
             }
             // Another answer than the echo (a refused code): the chain ends there.
-            if (k < r.arguments.size() && expect.judge(r.arguments[k]) != UnitExpectation::Verdict::Allowed) {
+            if (k < r.arguments.size() && (expect.waits() != UnitExpectation::Waits::Argument
+                                           || expect.judge(r.arguments[k]) != UnitExpectation::Verdict::Allowed)) {
                 ending = true;
                 break;
             }
@@ -218,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The end: only the expectation's steps, on the harness's clock.
+    ending = true;
     using Kind = UnitExpectation::EndStep::Kind;
     const std::int64_t endStart = now;
     for (int steps = 0;; ++steps) {

@@ -259,7 +259,19 @@ void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::ui
         expect_.plan(commandByte, std::move(arguments));
     port_.setReadThreshold(threshold);
     state_ = nextState;
-    sendByte(commandByte);
+    if (!sendByte(commandByte) && refusedUncertain_) {
+        // The chain's next byte is not safe where the unit may be (its answer before did not
+        // stand where it can): the link ends the exchange itself, the safe way. Connect's own
+        // wait tells when it is overdue, and Connect ends then.
+        QTimer::singleShot(0, this, [this] {
+            if (ending() || !port_.isOpen() || awaitValue_)
+                return;
+            if (connecting_)
+                awaitAnswer();
+            else
+                beginEnd(kIdleEntry, {});
+        });
+    }
     watchTail();
 }
 
@@ -329,7 +341,9 @@ bool EcuLink::write(std::uint8_t byte)
     if (closedForGood_ || awaitValue_)
         return false;
     expect_.setMemoryReadCommand(memoryReadByte());
+    refusedUncertain_ = false;
     if (const auto verdict = expect_.judge(byte); verdict != UnitExpectation::Verdict::Allowed) {
+        refusedUncertain_ = verdict == UnitExpectation::Verdict::Uncertain;
         // A fault of the program's own: the unit would take this byte for an argument nobody chose.
         qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
         return false;

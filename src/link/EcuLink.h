@@ -279,6 +279,7 @@ private:
     std::unordered_set<int> tailStates_;
     bool overdue_ = false;
     int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
+    bool refusedUncertain_ = false; // the last byte refused was planned, but not safe where the unit may be
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     bool ending_ = false;
     bool selected_ = false;

@@ -49,10 +49,11 @@ void tellNoUnitAnswered(const QStringList &tried, int first)
 
 UnitConnect::UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(view)
 {
+    // Queued: every other receiver hears of the overdue answer before Connect ends the wait.
     QObject::connect(&link_, &EcuLink::answerOverdue, &watchContext_, [this](bool overdue) {
-        if (overdue)
+        if (overdue && link_.overdue())
             connectStalled();
-    });
+    }, Qt::QueuedConnection);
 }
 
 void UnitConnect::connectStalled()

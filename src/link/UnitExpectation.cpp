@@ -4,9 +4,10 @@
 #include <utility>
 
 namespace {
-// A request may resend an argument whose answer is missing where that is safe wherever the
-// unit may be; beyond this many argument bytes over the plan, nothing more goes out.
-constexpr std::size_t kSpareArguments = 2;
+// A request may send an argument again whose answer is missing, where that is safe wherever
+// the unit may be (the byte was lost on its way); beyond this many argument bytes over the
+// plan, nothing more goes out.
+constexpr std::size_t kSpareArguments = 1;
 } // namespace
 
 UnitExpectation::UnitExpectation(std::function<bool(std::uint8_t)> isCommand) : isCommand_(std::move(isCommand)) {}
@@ -56,8 +57,13 @@ UnitExpectation::Places UnitExpectation::step(Places from, const Slot &slot, boo
     Places answered = 0; // where a unit that answered as it did is
     bool refusal = false;
     const std::uint8_t b = slot.byte;
-    if (from & kRest)
-        all |= kRest; // an argument byte is no command: a unit at rest ignores it
+    const bool stopAnswer = slot.answer && slot.stopAnswerTakes && *slot.answer == 0xCF;
+    if (from & kRest) {
+        // An argument byte is no command: a unit at rest ignores it, or answers a 0x30 as a stop.
+        all |= kRest;
+        if (stopAnswer)
+            answered |= kRest;
+    }
     for (std::size_t j = 0; j < count; ++j) {
         if (!(from & waitingFor(j)))
             continue;

@@ -1,5 +1,6 @@
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/StallNotice.h"
+#include "lang/Texts.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "platform/SettingsStore.h"
@@ -130,12 +131,22 @@ private slots:
                 qobject_cast<ActiveTestWindow *>(feature::find(window))->startButton(6)->click();
         }
 
-        // Told after 2 s, where the user looks; the wait goes on.
-        QVERIFY2(waitFor([&] { return p.status() == kMainText; }, 8000), qPrintable(p.status()));
-        // A test shown running may not run: the active test says so.
-        const QString expected = function == "test" ? langText(texts::ActTestNoAnswer) : kWindowText;
-        if (const auto shown = windowText(feature::find(window)))
-            QVERIFY2(shown->contains(expected), qPrintable(*shown));
+        if (function == "connect") {
+            // Connect ends by itself and says what happened: no unit answered its wake-up, or
+            // the unit stopped answering (it was left at rest).
+            QVERIFY(waitFor([&] { return !env.messages->messages.empty() && !p.main.link().connectUnderWay(); }, 8000));
+            const QString told = env.messages->messages.front().text;
+            QVERIFY2(told.startsWith(langText(dropped == 0xEF ? texts::ScanNoUnitAnswered : texts::ConnectUnitStopped)),
+                     qPrintable(told));
+            env.messages->messages.clear();
+        } else {
+            // Told after 2 s, where the user looks; the wait goes on.
+            QVERIFY2(waitFor([&] { return p.status() == kMainText; }, 8000), qPrintable(p.status()));
+            // A test shown running may not run: the active test says so.
+            const QString expected = function == "test" ? langText(texts::ActTestNoAnswer) : kWindowText;
+            if (const auto shown = windowText(feature::find(window)))
+                QVERIFY2(shown->contains(expected), qPrintable(*shown));
+        }
         QVERIFY(p.main.buttonEnabled(connectButton));
 
         // Ending the wait leaves the unit usable again and the notice gone.

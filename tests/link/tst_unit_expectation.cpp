@@ -90,6 +90,11 @@ private slots:
             << std::vector<Step>{{'p', hex("C9 12 34")}, {'s', hex("C9")}} << 0x12 << int(V::Allowed) << false;
         // All arguments out: the unit has them or ignored them; a stop is safe.
         // The low byte only after the high byte's echo: the unit may have taken neither or one.
+        // A 0x30 address byte after an unanswered command: its 0xCF may be a stop's answer from
+        // a unit at rest, as well as the next byte's wait.
+        QTest::newRow("address byte 0x30 answered as a stop")
+            << std::vector<Step>{{'p', hex("C9 30 F0")}, {'s', hex("C9 30")}, {'r', hex("CF")}} << 0xF0
+            << int(V::Uncertain) << false;
         QTest::newRow("second address byte while uncertain")
             << std::vector<Step>{{'p', hex("C9 12 34")}, {'s', hex("C9 12")}} << 0x34 << int(V::Uncertain) << false;
         QTest::newRow("at rest after the last argument's echo")

@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
@@ -60,6 +61,9 @@ struct Case {
     int counter; // the list index in that state, -1: any
     bool runs;   // whether the test runs (with the user's value) before it ends
     int lateMs = 300;
+    // The unit may still wait for the code or the value: nothing goes out, the user is asked
+    // for an ignition cycle (which ends a test that runs), then presses Connect.
+    bool ignition = false;
 };
 
 using T = ActiveTestStates;
@@ -75,14 +79,15 @@ const Case kCases[] = {
     {"code's echo 1 s late", "test-code", false, T::kTestBytes, 0, true, 1000},
     {"value's echo late", "test-value", false, T::kTestBytes, 1, true},
     {"value's echo 1 s late", "test-value", false, T::kTestBytes, 1, true, 1000},
-    {"value's echo lost", "test-value", true, T::kTestBytes, 1, true},
+    // The value lost on its way would be awaited still: it goes out once more, then nothing.
+    {"value's echo lost", "test-value", true, T::kTestBytes, 1, true, 300, true},
     {"0x5A's echo late", "@5A", false, T::kListCommand, -1, true},
     {"0x5A's echo 1 s late", "@5A", false, T::kListCommand, -1, true, 1000},
     {"register's echo late", "@00", false, T::kListEcho, -1, true},
     // The unit took the code and waits for the value, but without the code's echo nothing
-    // says so: a stop byte would be the value. The user's own value is no command byte, so it
-    // is harmless to a unit that refused the code: it goes out, then the stop.
-    {"code's echo lost", "test-code", true, T::kTestBytes, 0, true},
+    // says so: the code may as well have been lost on its way, and the value would become
+    // the code, a stop the value. Nothing goes out.
+    {"code's echo lost", "test-code", true, T::kTestBytes, 0, false, 300, true},
 };
 
 } // namespace
@@ -111,6 +116,11 @@ private slots:
         QVERIFY(sim.ready());
         Rig rig(QStringLiteral(TORVANE_BINARY_DIR));
         QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }));
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle))
+                sim.command("ignition");
+            return msgbox::Answer::Ok;
+        };
 
         for (const Case &c : kCases) {
             const QString name = QString::fromLatin1(c.name);
@@ -132,6 +142,22 @@ private slots:
             // STOP restarts the display registers' stream (left running, no display open); a
             // close returns to the idle stream.
             const int settled = close ? ConnectStates::kEngineIdle : EcuLink::kStopped;
+            if (c.ignition) {
+                QVERIFY2(waitFor([&] { return !env.messages->messages.empty() && !rig.link().ending(); }), qPrintable(name));
+                QCOMPARE(env.messages->messages.front().text, langText(texts::LinkIgnitionCycle));
+                env.messages->messages.clear();
+                QVERIFY(sim.answersNormal());
+                const QStringList expected = c.runs ? QStringList{"test 82 05 never stopped"} : QStringList{};
+                QVERIFY2(SimUnits::testsRun(trace, mark) == expected,
+                         qPrintable(name + ": " + SimUnits::testsRun(trace, mark).join(", ")));
+                if (ActiveTestWindow *open = rig.activeTest())
+                    open->close();
+                QVERIFY(waitFor([&] { return !rig.activeTest(); }));
+                rig.window.connectEngine();
+                QVERIFY2(waitFor([&] { return rig.window.ecuNo() == "3F010" && rig.mode() == ConnectStates::kEngineIdle; }),
+                         qPrintable(name));
+                continue;
+            }
             QVERIFY2(waitFor([&] { return !rig.link().ending() && rig.mode() == settled; }),
                      qPrintable(name + QStringLiteral(": state %1").arg(rig.mode())));
             QVERIFY(sim.answersNormal());

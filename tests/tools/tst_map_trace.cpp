@@ -2,6 +2,7 @@
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 using namespace mappresets;
 using Texts = QList<QString>;
@@ -632,35 +634,37 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::MapTrace));
     }
 
-    // Bytes before each answer: the awaited echo is missing from a block and is reported
-    // once; the chain is left for the idle stream, no further block reaches it; closing
-    // then still returns the link to idle.
+    // Bytes before each answer (from after Connect on): no answer stands where it can, so the
+    // link cannot tell what the unit took. An awaited echo missing from a block is reported at
+    // most once; the chain ends, nothing the unit might take for an address goes out, and the
+    // user is asked for an ignition cycle; the window still closes.
     void wrongEchoReported()
     {
         TestEnv env;
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--garbage", "2", "--seed", "5"});
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--seed", "5"});
         QVERIFY(sim.ready());
         Rig rig;
         QVERIFY(connectEngine(rig));
+        QVERIFY(sim.command("garbage 2"));
         env.messages->messages.clear();
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets(); }, 5000));
         QTest::mouseClick(w->presets()->btnOK(), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 10000));
-        const RecordedMessage m = env.messages->messages.front();
-        QCOMPARE(m.text, QString("Communication Error! Invalid ECU response."));
-        QCOMPARE(m.title, QString("Dazide Torvane I"));
-        QCOMPARE(m.icon, msgbox::Icon::None);
-        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 8000));
-        const int progress = rig.link.progress();
-        QVERIFY(waitFor([&] { return rig.link.progress() != progress; }, 5000)); // idle frames arrive
-        QCOMPARE(int(env.messages->messages.size()), 1);
+        const auto asked = [&] {
+            return std::any_of(env.messages->messages.begin(), env.messages->messages.end(),
+                               [](const RecordedMessage &m) { return m.text == langText(texts::LinkIgnitionCycle); });
+        };
+        QVERIFY(waitFor(asked, 10000));
+        for (const RecordedMessage &m : env.messages->messages) {
+            QVERIFY2(m.text == langText(texts::LinkIgnitionCycle) || m.text == "Communication Error! Invalid ECU response.",
+                     qPrintable(m.text));
+            QCOMPARE(m.title, QString("Dazide Torvane I"));
+        }
+        QVERIFY(env.messages->messages.size() <= 2);
         QVERIFY(w->isVisible());
         w->close();
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
-        QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 8000));
-        QCOMPARE(int(env.messages->messages.size()), 1);
     }
 };
 

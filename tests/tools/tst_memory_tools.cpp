@@ -614,8 +614,9 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle; }, 5000));
     }
 
-    // The ECU stops answering in the middle of a read: the window says so, the bytes read
-    // are on disk already, and Stop ends the read at once keeping them.
+    // The ECU stops sending data in the middle of a read (its commands still answered, so the
+    // unit waits for no argument of ours): the window says so, the bytes read are on disk
+    // already, and Stop ends the read at once keeping them.
     void romStalledThenStop()
     {
         TestEnv env;
@@ -628,7 +629,7 @@ private slots:
         QVERIFY(w);
         w->startRead();
         QVERIFY(waitFor([&] { return w->prgBar()->value() >= 64; }, 10000));
-        QVERIFY(sim.command("silent on"));
+        QVERIFY(sim.command("frameless on"));
         QVERIFY(waitFor([&] { return !w->lblStatus()->text().isEmpty(); }, 4 * RomReadWindow::kStallMs));
         QVERIFY(w->reading());
         QCOMPARE(w->lblStatus()->text(), QString("No answer from the ECU. Stop ends the read and keeps the bytes read so far."));
@@ -653,13 +654,13 @@ private slots:
         QCOMPARE(w->lblStatus()->text(), stopped);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(settings::read("RomData", "StartAddress"), QString("1000"));
-        // The link gives up on the silent unit and rests: Start Download comes back.
+        // The link stops the unit and rests: Start Download comes back.
         QVERIFY(waitFor([&] { return w->btnRead()->isEnabled(); }, 10000));
         QCOMPARE(w->lblStatus()->text(), stopped);
         QVERIFY(env.messages->messages.empty());
 
         // The ECU answers again: a new read runs from a clean start.
-        QVERIFY(sim.command("silent off"));
+        QVERIFY(sim.command("frameless off"));
         w->txtStart()->setText("2000");
         w->txtEnd()->setText("201F");
         env.messages->answer = msgbox::Answer::Yes;

@@ -625,9 +625,10 @@ private slots:
         QTest::newRow("test from the display, waiting") << int(C::kHicasTestCommand) << true << hex("F5 01 01 CF") << hex("0A 01 01 30 9F") << 0;
         QTest::newRow("test from idle, waiting") << int(C::kHicasTestCommand) << false << hex("F5 01 01 CF") << hex("0A 01 01 30") << 1;
         // The echoes never come: the drive's own register and value, the only bytes safe as
-        // whichever of them the unit waits for (a stop taken for the value would run the
-        // test with 0x30), then stops and the reconnect.
-        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("0A 01 01 30 30 30") << 1;
+        // whichever of them the unit waits for, the value once more (lost on its way, it would
+        // be awaited still); then nothing: a stop taken for the value would run the test with
+        // 0x30. The user is asked for an ignition cycle instead of the reconnect.
+        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("0A 01 01 01") << 0;
         QTest::newRow("idle, no test run") << int(ConnectStates::kHicasIdle) << false << none << none << 1;
         QTest::newRow("logging only") << int(C::kHicasLogging) << false << none << none << 0;
     }

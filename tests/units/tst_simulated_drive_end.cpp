@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "common/ui/FeatureWindows.h"
+#include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
@@ -39,6 +40,10 @@ struct Case {
     bool lost;
     int state;
     bool runs;
+    // The unit may still wait for the drive's number or value (each lost on its way would be
+    // awaited still, and the bytes are the same): nothing more goes out, the user is asked for
+    // an ignition cycle (which ends a test that runs), then connects.
+    bool ignition = false;
 };
 
 using C = HicasAirBagChains;
@@ -48,9 +53,9 @@ const Case kCases[] = {
     {"0x0A's echo late", "@0A", false, C::kHicasTestCommand, true},
     {"0x0A's echo lost", "@0A", true, C::kHicasTestCommand, true},
     {"test number's echo late", "test-code", false, C::kHicasTestRegister, true},
-    {"test number's echo lost", "test-code", true, C::kHicasTestRegister, true},
+    {"test number's echo lost", "test-code", true, C::kHicasTestRegister, true, true},
     {"value's echo late", "test-value", false, C::kHicasTestValue, true},
-    {"value's echo lost", "test-value", true, C::kHicasTestValue, true},
+    {"value's echo lost", "test-value", true, C::kHicasTestValue, true, true},
 };
 
 } // namespace
@@ -79,6 +84,11 @@ private slots:
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }));
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle))
+                sim.command("ignition");
+            return msgbox::Answer::Ok;
+        };
 
         for (const Case &c : kCases) {
             const QString name = QString::fromLatin1(c.name);
@@ -92,6 +102,16 @@ private slots:
             QVERIFY2(waitFor([&] { return rig.link.state() == c.state; }), qPrintable(name));
             w->close();
             QVERIFY(waitFor([&] { return !feature::find(HicasAirBagChains::kHicasActiveTestWindow); }));
+            if (c.ignition) {
+                QVERIFY2(waitFor([&] { return !env.messages->messages.empty() && !rig.link.ending(); }), qPrintable(name));
+                QCOMPARE(env.messages->messages.front().text, langText(texts::LinkIgnitionCycle));
+                env.messages->messages.clear();
+                QVERIFY(sim.answersNormal());
+                QVERIFY2(SimUnits::testsRun(trace, mark) == QStringList{"hicas test 01 01 never stopped"},
+                         qPrintable(name + ": " + SimUnits::testsRun(trace, mark).join(", ")));
+                rig.connect.connectHicas();
+                continue;
+            }
             QVERIFY2(waitFor([&] { return rig.idle(); }),
                      qPrintable(name + QStringLiteral(": state %1").arg(rig.link.state())));
             QVERIFY(sim.answersNormal());

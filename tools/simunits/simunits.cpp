@@ -391,7 +391,7 @@ void usage(FILE* f)
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
         "  drop|duplicate|late ANSWERS|next|off, lose BYTES|off, late-ms N, duplicate-gap-ms N,\n"
-        "  gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT, quit\n",
+        "  garbage N, gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT, quit\n",
         f);
 }
 
@@ -1529,6 +1529,10 @@ void Simulator::control(const std::string& line)
                 cfg_.loseReceived.roles.insert(more.roles.begin(), more.roles.end());
             }
         }
+    } else if (cmd == "garbage") {
+        const int n = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
+        ok = n >= 0;
+        if (ok) cfg_.garbage = n;
     } else if (cmd == "gap-garbage") {
         const int pct = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
         ok = pct >= 0 && pct <= 100;
