@@ -192,9 +192,9 @@ bool EcuLink::confirmIgnitionCycle()
     setAwaitValue(false);
     expect_.reset();
     selected_ = false;
-    // Asked at a window's end: every unit sleeps until Connect wakes one.
-    if (!connecting_ && !handingOver_)
-        awaitingConnect_ = true;
+    // Asked at a window's end: every unit sleeps until Connect wakes one. Asked on the way to
+    // a wake-up (Connect, the unit-id scan): it follows at once.
+    awaitingConnect_ = !connecting_ && !handingOver_;
     emit ignitionCycleDone();
     return true;
 }

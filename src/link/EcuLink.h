@@ -115,9 +115,12 @@ public:
     // Asks the user to switch the ignition off and on; true when nothing stands in the way of
     // using the port (confirmed, or no such wait).
     bool confirmIgnitionCycle();
-    // True from an ignition cycle confirmed outside Connect until the next wake-up: every unit
-    // is asleep, and windows' requests are refused; only Connect brings a unit back.
+    // True from an ignition cycle confirmed outside Connect, or from the end of a unit-id scan,
+    // until the next wake-up: windows' requests are refused; only Connect brings a unit back.
     bool awaitingConnect() const { return awaitingConnect_; }
+    // The unit-id scan has run: its bursts have left the units as they left them, and the
+    // windows whose work it ended must not command them; only Connect brings a unit back.
+    void scanDone() { awaitingConnect_ = true; }
     // True while Connect or a close ends the exchange to take the link over, and while Connect
     // wakes and identifies its unit: windows' requests are refused (the chains' own go on).
     bool handingOver() const { return handingOver_ || connecting_; }

@@ -68,8 +68,10 @@ void UnitIdScan::run()
         const bool &stopped;
         ~LinkOwned()
         {
-            if (!stopped)
-                link.connectDone();
+            if (stopped)
+                return;
+            link.connectDone();
+            link.scanDone();
         }
     } owned{link_, stopped_};
     link_.beginConnect();

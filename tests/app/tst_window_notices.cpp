@@ -350,6 +350,74 @@ private slots:
         UnitIdScan::setDefaultRange({});
     }
 
+    // The unit-id scan has taken the link over from each function window: once it has run,
+    // closing the window it ended sends nothing (no stop, no reconnect of its unit) until a
+    // Connect; the scan window's close then connects the engine.
+    void closeAfterScan_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < windowRows().size(); ++i)
+            QTest::newRow(windowRows()[i].name) << i;
+    }
+    void closeAfterScan()
+    {
+        TORVANE_SHARDED_ROW();
+        QFETCH(int, row);
+        const WindowRow &r = windowRows()[row];
+        Rig rig;
+        Program &p = rig.p;
+        QVERIFY(rig.connected(r.unit));
+        p.main.controls().button(r.button)->click();
+        QVERIFY(waitFor([&] { return feature::find(r.window) != nullptr; }));
+        QPointer<QWidget> w = feature::find(r.window);
+        QVERIFY(waitFor([&] { return !p.link().ending(); }));
+        UnitIdScan::setDefaultRange({0xF0, 0xF0});
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&p.main);
+        finder->show();
+        finder->iniECUfind();
+        UnitIdScan::setDefaultRange({});
+        QVERIFY(w);
+        QVERIFY(controlsOff(w));
+        QCOMPARE(stallnotice::shown(w), langText(texts::WindowLinkTakenOver));
+
+        QVERIFY(lineQuiet(rig.trace, p.link()));
+        const QByteArray before = SimUnits::received(rig.trace);
+        w->close();
+        QVERIFY(lineQuiet(rig.trace, p.link()));
+        QCOMPARE(SimUnits::received(rig.trace).toHex(' '), before.toHex(' '));
+
+        finder->close();
+        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+    }
+
+    // Find ECU declined at the ignition question, then the Connect of the scanner's close
+    // answered OK after the ignition cycle: the main window does not ask for the Connect that
+    // runs, and the engine connects.
+    void connectAfterDeclinedScan()
+    {
+        Rig rig;
+        Program &p = rig.p;
+        QVERIFY(rig.sim.ready());
+        settings::write("Comms", "UnitMayAwaitValue", "1");
+        int asked = 0;
+        rig.env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text != langText(texts::LinkIgnitionCycle))
+                return msgbox::Answer::Ok;
+            return ++asked == 1 ? msgbox::Answer::Cancel : msgbox::Answer::Ok;
+        };
+        UnitIdScan::setDefaultRange({0xF0, 0xF0});
+        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&p.main);
+        finder->show();
+        finder->iniECUfind();
+        UnitIdScan::setDefaultRange({});
+        QCOMPARE(asked, 1);
+        QCOMPARE(SimUnits::received(rig.trace), QByteArray());
+        finder->close();
+        QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));
+        QCOMPARE(asked, 2);
+        QVERIFY(!p.statusTexts.contains(langText(texts::LinkPressConnect)));
+    }
+
     // A missing answer while a test starts: the active test window says so across its top
     // (the main window's status bar lies under it), that the test may not run, and what ends
     // the wait; STOP ends it.
