@@ -105,10 +105,6 @@ bool tripTotal(const QString &text)
     return value && *value >= 0;
 }
 
-// A stored speed may also be one a fast adapter runs at that the five-character field cannot
-// hold: the port takes it, and the dialog shows it as stored.
-bool storedPortSpeed(const QString &text) { return isPortSpeed(text) || text == QLatin1String("115200"); }
-
 struct Row {
     const char *section;
     const char *key; // a key ending in '#' stands for that name followed by a number
@@ -123,7 +119,7 @@ const Row kRows[] = {
     {"Setup", "Register21", &flag},
     {"Comms", "ComPort", &portNumber},
     {"Comms", "ComPortAuto", &boxValue},
-    {"Comms", "Speed", &storedPortSpeed},
+    {"Comms", "Speed", &isPortSpeed},
     {"Comms", "RomComm", &hexByte},
     {"Comms", "ECUid", &hexByte},
     {"Comms", "ECUidHICAS", &hexByte},
@@ -238,6 +234,10 @@ QString portSpeedList()
 
 bool isPortSpeed(const QString &text)
 {
+    // A fast adapter's 115200 cannot be typed into the five-character field, but a stored one
+    // is shown and kept as it stands: the port takes it.
+    if (text == QLatin1String("115200"))
+        return true;
     if (text.isEmpty() || text.size() > 5)
         return false;
     for (const QChar c : text)

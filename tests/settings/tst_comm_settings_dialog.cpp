@@ -192,6 +192,7 @@ private slots:
         QTest::newRow("19200") << "19200" << true;
         QTest::newRow("300") << "300" << true;
         QTest::newRow("14400") << "14400" << true;
+        QTest::newRow("a fast adapter's, kept as stored") << "115200" << true;
     }
     void portSpeed()
     {
