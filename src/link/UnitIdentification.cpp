@@ -19,6 +19,8 @@ std::uint8_t byteAt(const QByteArray &block, qsizetype i)
 
 // The position of 0xFF followed by `length` within 0..last, as the unit's frame header.
 // Both bytes are read at each position, so a block that ends inside the window fails.
+// Not the stream reader: identification takes the first frame of an answer it has just
+// asked for, from the start of one block, and a block too short for it is a failed step.
 std::optional<qsizetype> findHeader(const QByteArray &block, std::uint8_t length, qsizetype last)
 {
     for (qsizetype i = 0; i <= last; ++i) {

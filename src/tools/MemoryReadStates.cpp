@@ -53,7 +53,9 @@ StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count)
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
     // A data byte 0xFF followed by a byte equal to the count is no header unless
-    // the next header, where the block holds it, lies a frame on.
+    // the next header, where the block holds it, lies a frame on. Not the stream
+    // reader: each read takes one frame and stops the stream in the block that
+    // brought it, and the stop's frame grid is counted from that same block.
     return frames::findFrame(block, block.size(), count);
 }
 
