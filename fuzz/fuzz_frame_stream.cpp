@@ -1,6 +1,6 @@
 // The stream reader against a disturbed line whose values change. The unit's frames carry
 // live data: a header-like pair (FF and the count) that moves, appears, goes and flips to
-// FE and back, among values that change from frame to frame or stand still. From the first frame on, and
+// FE and back, among values that change from frame to frame. From the first frame on, and
 // in consecutive frames, frames lose a byte, gain one, follow a stray FF and the count, a
 // run of FF or noise, or are cut short; the line is read in blocks of random sizes. Where
 // the reader stays in doubt for about a second of frames, the stream starts afresh, as the
@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The values: a pair at `pairAt` (-1: none), FE in place of FF every other frame while flipping.
     int pairAt = count >= 2 && (in.byte() & 1) ? draw(count - 1) : -1;
     bool flipping = false;
-    const bool steady = in.byte() & 1;
-    QByteArray base; // the values but the pair
 
     QSet<QByteArray> sent;      // frames sent, and bytes that read exactly as one
     QByteArray line;            // the stream's bytes as they came
@@ -67,31 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     bool lockedSinceSent = true;  // on the grid without a break since a frame that was sent (or the start)
     bool offGrid = false;         // following a data pair's chain that looks undisturbed
-    bool followsPair = false;     // the same, taken up again after a break (until a frame sent comes)
     QSet<QByteArray> handed;      // frames the reader handed on
     // The same line in longer blocks, to a reader of its own: it hands on no other frames.
     frames::FrameStream coarse;
     QByteArray coarseQueue;
     QList<QByteArray> coarseHanded;
-    // Whether the line, as far as it was read, shows `frame` where it looks exactly like
-    // undisturbed frames: headers a frame before it, at it and after it, and no other header
-    // of the count in between. A grid taken there may be off the unit's (or, without a given
-    // count, of another count), and nothing tells.
-    std::int64_t fedBytes = 0;
-    auto looksUndisturbed = [&](const QByteArray &frame) {
-        const QByteArray header = frame.left(2);
-        const qsizetype length = frame.size(); // without a given count, of the count it shows
-        for (qsizetype i = std::min<qsizetype>(line.size(), qsizetype(fedBytes)) - length - 2; i >= length; --i) {
-            if (line.mid(i, length) != frame || line.mid(i + length, 2) != header || line.mid(i - length, 2) != header)
-                continue;
-            bool alone = true;
-            for (qsizetype j = i - length + 1; j < i + length && alone; ++j)
-                alone = j == i || line.mid(j, 2) != header;
-            if (alone)
-                return true;
-        }
-        return false;
-    };
     auto feed = [&](int k, bool all, bool quiet) {
         // Blocks of at most a frame: each hands on one frame at most, so where it came from is
         // known (the chain followed, or a grid taken).
@@ -104,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
             const QByteArray block = queue.left(piece);
             queue.remove(0, block.size());
-            fedBytes += block.size();
             const bool last = block.isEmpty();
             told = told || last;
             // At a stream's start the reader is on the grid the stream's first header begins.
@@ -116,24 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 lastHanded = k;
                 if (sent.contains(*frame)) {
                     lockedSinceSent = true;
-                    offGrid = followsPair = false;
+                    offGrid = false;
                 } else if (wasOnGrid && (offGrid || lockedSinceSent)) {
                     // The chain went on where bytes lost or added put a data pair (or a frame's
                     // worth of bytes) on the next header's place: the line looks undisturbed
                     // (the reader's one exception; a pause proves as much as a header).
                     offGrid = true;
-                } else if (!(wasOnGrid && offGrid) && !followsPair) {
-                    if (wasOnGrid || !looksUndisturbed(*frame))
-                        std::abort(); // a frame the unit never sent whole
-                    offGrid = true; // a grid taken where the line looks undisturbed
+                } else if (!(wasOnGrid && offGrid)) {
+                    std::abort(); // a frame the unit never sent whole
                 }
-                // Off the unit's grid, the frames read there come back after a break as well:
-                // the reader may follow them until the values change or the stream starts afresh
-                // (until it hands on a frame sent again).
-                followsPair = followsPair || offGrid;
             }
             if (reader.breaks() != breaks || !(reader.locked() || reader.breaks() == 0)) {
-                lockedSinceSent = reader.locked() && frame && sent.contains(*frame);
+                lockedSinceSent = reader.locked() && !wasOnGrid && frame && sent.contains(*frame);
                 offGrid = false;
             }
         }
@@ -169,15 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             default: pairAt = (pairAt + 1 + draw(count - 1)) % (count - 1); break;
             }
         }
-        // Values that change frame by frame, or that stand still with a byte changing now and then.
-        if (!steady || base.isEmpty()) {
-            base.clear();
-            for (int i = 0; i < count; ++i)
-                base += char(draw(4) == 0 ? 0xFF : draw(256));
-        } else if (draw(8) == 0) {
-            base[draw(count)] = char(draw(4) == 0 ? 0xFF : draw(256));
-        }
-        QByteArray frame = QByteArray(1, char(0xFF)) + char(count) + base;
+        QByteArray frame = QByteArray(1, char(0xFF)) + char(count);
+        for (int i = 0; i < count; ++i)
+            frame += char(draw(4) == 0 ? 0xFF : draw(256));
         if (pairAt >= 0) {
             frame[2 + pairAt] = char(flipping && k % 2 ? 0xFE : 0xFF);
             frame[3 + pairAt] = char(count);
@@ -206,13 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             case 5: wire.truncate(1 + draw(length - 1)), sign = -1; break;                // cut short
             default: before = QByteArray(1, char(0xFF)) + char(count) + char(draw(256)), sign = 1; break;
             }
-        }
-        if (sign != 0 && lastSign != 0 && !expectCount) {
-            // Without a given count, frames lengthened or shortened alike frame after frame
-            // make a chain of another count hold: the line looks like frames of that count.
-            wire = frame;
-            before.clear();
-            sign = 0;
         }
         if (sign != 0 && sign == -lastSign) {
             // Bytes lost in one frame and added in the next (or the other way round) can make
@@ -260,12 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             feed(k, true, false);
             coarse.restart();
             line.clear();
-            fedBytes = 0;
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();
             lockedSinceSent = true;
-            offGrid = followsPair = false;
+            offGrid = false;
             doubtFrames = 0;
             restartedAt = k;
         }

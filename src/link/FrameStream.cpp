@@ -1,7 +1,6 @@
 #include "link/FrameStream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -65,8 +64,6 @@ FrameStream::FrameStream() : due_(kSlots) { restart(); }
 void FrameStream::restart()
 {
     pending_.clear();
-    lastHanded_.clear();
-    turned_ = false;
     base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
@@ -118,22 +115,6 @@ void FrameStream::dropBefore(std::int64_t position)
     }
 }
 
-void FrameStream::noteHanded(const QByteArray &frame)
-{
-    // The frame read is the last one turned round by a data pair's distance from the header:
-    // the values changed so, or the grid moved onto that pair where the line looks undisturbed.
-    // Either way the last frame coming back after a break proves nothing until the line
-    // proves a grid by itself again.
-    const qsizetype length = frame.size();
-    if (!turned_ && lastHanded_.size() == length && frame != lastHanded_) {
-        for (qsizetype o = 2; o + 1 < length && !turned_; ++o)
-            turned_ = at(lastHanded_, o) == kHeader && at(lastHanded_, o + 1) == at(lastHanded_, 1)
-                      && std::memcmp(frame.constData(), lastHanded_.constData() + o, std::size_t(length - o)) == 0
-                      && std::memcmp(frame.constData() + (length - o), lastHanded_.constData(), std::size_t(o)) == 0;
-    }
-    lastHanded_ = frame;
-}
-
 std::optional<QByteArray> FrameStream::readLocked(bool quiet)
 {
     std::optional<QByteArray> frame;
@@ -155,13 +136,11 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
             return frame;
         }
         frame = pending_.mid(h, qsizetype(length));
-        noteHanded(*frame);
         header += length;
     }
     // A pause: exactly the frame's length after its header, and no 0xFF at its end.
     if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader) {
         frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
-        noteHanded(*frame);
         header = end;
     }
     searchFrom_ = header;
@@ -185,7 +164,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
             } else if (end - s >= count + 4) {
                 atStart_ = false;
                 if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
-                    frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                    frame = pending_.mid(qsizetype(s - base_), count + 2);
                     lock(s + count + 2, count);
                     return true;
                 }
@@ -216,11 +195,6 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 if (++chain.run == 2)
                     ++holding_;
                 chain.clean = alone ? chain.clean + 1 : 0;
-                // The frame this header ends, byte for byte the last one handed on?
-                const bool same = lastHanded_.size() == length
-                                  && std::memcmp(pending_.constData() + (p - length - base_), lastHanded_.constData(),
-                                                 std::size_t(length)) == 0;
-                chain.same = same ? chain.same + 1 : 0;
                 chain.due = p + length;
                 moved.push_back(chain);
             } else if (chain.run >= 2) {
@@ -229,18 +203,14 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, count, 1, alone ? 1 : 0, 0});
+            moved.push_back(Chain{epoch_, p + length, count, 1, alone ? 1 : 0});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {
             due_[std::size_t(chain.due % kSlots)].push_back(chain);
-            // Alone in its frames for long enough, and no other chain holds; or the unit's last
-            // frame come back unchanged on it: the unit's grid.
-            if (chain.count == count
-                && ((chain.clean >= kChainToTake && holding_ == 1) || (chain.same >= kSameToTake && !turned_))) {
-                if (chain.clean >= kChainToTake && holding_ == 1)
-                    turned_ = false; // a grid the line proves by itself
-                frame = lastHanded_ = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
+            // Alone in its frames for long enough, and no other chain holds: the unit's grid.
+            if (chain.count == count && chain.clean >= kChainToTake && holding_ == 1) {
+                frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
                 lock(p, count);
                 if (std::exchange(atStart_, false))
                     ++breaks_; // the stream's first header was none
@@ -279,7 +249,7 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
             const int count = at(pending_, qsizetype(s - base_ + 1));
             if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
                 atStart_ = false;
-                frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                frame = pending_.mid(qsizetype(s - base_), count + 2);
                 lock(end, count);
             }
         }

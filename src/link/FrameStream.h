@@ -20,12 +20,9 @@
 // start, the places where a chain of headers holds are the candidates: a grid is taken
 // only when one chain has held for three headers in a row, with no other header of
 // its count anywhere in those three frames and no other chain holding; where two
-// hold (0xFF and the count in the data), nothing is handed on until one breaks, or
-// until the last frame handed on before the break comes back on one of them, byte for
-// byte, twice in a row: values that stand still (a data pair's grid reads that frame
-// turned round, never the frame itself). Meanwhile the reader says it is in doubt, and
-// where the doubt lasts (values that move while two chains hold) the link starts the
-// stream afresh (see EcuLink). A stream's first frame needs no such wait: the stream begins with a
+// hold (0xFF and the count in the data), nothing is handed on until one breaks, and
+// the reader says it is in doubt (the link then starts the stream afresh, see
+// EcuLink). A stream's first frame needs no such wait: the stream begins with a
 // header, so a first header followed by the next one a frame further on is the grid.
 // At a pause (the line quiet), the last frame is handed on only when the line proves
 // it as well as the next header would: exactly its length has come after its header
@@ -44,12 +41,7 @@
 // pair the data hold); one byte lost or added never does, nor a run of 0xFF. Bytes lost and
 // made up exactly by bytes added before the next header (a byte changed in flight) are
 // likewise values the unit did not send, which no reader without a checksum can see.
-// The unit's frame coming back is proof only while the values stand still: values that
-// change, at the very frame of a break, into the last frame turned round by as many bytes
-// as a data pair stands from its header would bring it back on the pair's grid. Frames on
-// the grid that turn round so (values changed that way, or the grid moved onto a pair in
-// the cases above) make the reader wait, after the next break, for a grid the line proves
-// by itself. Nowhere else is a frame handed on that the unit did not send.
+// Nowhere else is a frame handed on that the unit did not send.
 namespace frames {
 
 // Single blocks: the position of the first header at positions 0 to `last` whose next
@@ -82,9 +74,6 @@ public:
 
     // A chain of headers this many long, alone in its frames, gives the grid.
     static constexpr int kChainToTake = 3;
-    // So many frames in a row on one chain that are the last frame handed on, byte for byte,
-    // give the grid: the unit's frame come back unchanged.
-    static constexpr int kSameToTake = 2;
 
 private:
     struct Chain {
@@ -93,7 +82,6 @@ private:
         int count = 0;
         int run = 0;   // headers in a row
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
-        int same = 0;  // the last frames it ends that are the last frame handed on, byte for byte
     };
     static constexpr int kSlots = 512; // more than the longest frame, 257 bytes
 
@@ -120,9 +108,6 @@ private:
     std::int64_t breaks_ = 0;
     std::array<std::int64_t, 256> lastHeader_{}; // per count, the last header-like position searched
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
-    QByteArray lastHanded_;
-    bool turned_ = false; // the frames on the grid turned round since the line last proved it
-    void noteHanded(const QByteArray &frame);
 };
 
 } // namespace frames

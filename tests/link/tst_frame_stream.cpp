@@ -140,25 +140,18 @@ private slots:
             QTest::newRow("value flips FF/FE beside the count") << l << 6 << 190 << false;
         }
         {
-            // The last two registers start to read FF and the count; 2 or 3 bytes of noise in the
-            // next gaps. Values that then stand still bring the last frame back on the unit's
-            // grid; values that move leave two chains and nothing to tell them apart.
+            // The last two registers start to read FF and the count; 2 or 3 bytes of noise in the next gaps.
             for (const char *noise : {"00 01", "13 77 02"}) {
-                for (bool moving : {false, true}) {
-                    Line l;
-                    for (int k = 0; k < 20; ++k) {
-                        QByteArray data = hex("21 22 23 24 25 26");
-                        if (moving)
-                            data[0] = char(k);
-                        if (k >= 10)
-                            data.replace(4, 2, hex("FF 06"));
-                        l.add(frameOf(data));
-                        if (k == 11)
-                            l.addDamaged(hex(noise));
-                    }
-                    QTest::addRow("pair appears, %s in the next gap, values %s", noise, moving ? "moving" : "standing")
-                        << l << 6 << (moving ? 10 : 14) << moving;
+                Line l;
+                for (int k = 0; k < 20; ++k) {
+                    QByteArray data = hex("21 22 23 24 25 26");
+                    if (k >= 10)
+                        data.replace(4, 2, hex("FF 06"));
+                    l.add(frameOf(data));
+                    if (k == 11)
+                        l.addDamaged(hex(noise));
                 }
+                QTest::addRow("pair appears, %s in the next gap", noise) << l << 6 << 10 << true;
             }
         }
         {
