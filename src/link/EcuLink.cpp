@@ -64,7 +64,6 @@ EcuLink::EcuLink(QObject *parent) : QObject(parent), debugFolder_(DebugLog::defa
     connect(&tailWatch_, &QTimer::timeout, this, &EcuLink::readTail);
     connect(&silent_, &QTimer::timeout, this, &EcuLink::stopSilent);
     connect(&endWatch_, &QTimer::timeout, this, &EcuLink::advanceEnd);
-    registerRestartStates();
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(kAnswerOverdueMs);
     connect(&answerWatch_, &QTimer::timeout, this, [this] {
@@ -256,7 +255,6 @@ void EcuLink::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::ui
         });
         return;
     }
-    noteRequest(commandByte, arguments, nextState, threshold);
     if (!arguments.empty())
         expect_.plan(commandByte, std::move(arguments));
     port_.setReadThreshold(threshold);
@@ -317,9 +315,7 @@ void EcuLink::readTail()
 bool EcuLink::sendByte(std::uint8_t byte)
 {
     if (byte == 0xF0) {
-        streamBreaks_ += frames_.breaks();
         frames_.restart();
-        doubting_ = false;
         streamWatch_.streamStarted();
     }
     if (!write(byte))
@@ -356,8 +352,6 @@ bool EcuLink::write(std::uint8_t byte)
     const int held = port_.bytesAvailable();
     if (!port_.write(QByteArray(1, char(byte))))
         return false;
-    if (byte == 0x30)
-        request_.clear(); // a stop ends what was asked for
     expect_.sent(byte, held);
     return true;
 }
@@ -631,14 +625,8 @@ bool EcuLink::isCommandByte(std::uint8_t byte) const
 
 bool EcuLink::switchStream(int from, int to)
 {
-    if (!ending() && (state_ == kRestartStopped || state_ == kRestartRequest) && streamState_ == from) {
-        streamState_ = to; // the stream being started afresh comes back in the other state
-        return true;
-    }
     if (ending() || state_ != from)
         return false;
-    if (streamState_ == from)
-        streamState_ = to;
     state_ = std::int16_t(to);
     return true;
 }

@@ -137,20 +137,14 @@ public:
     // True while an awaited answer is overdue (answerOverdue told so).
     bool overdue() const { return overdue_; }
     void startData();
-    // The stream's frames across blocks: the last whole frame the block proved.
-    // Every 0xF0 starts a new stream, so nothing of an earlier one is kept. Where the
-    // reader stays in doubt about the unit's grid for kDoubtRestartMs (two chains of
-    // headers hold), the link starts the stream afresh: its stop, then the same request,
-    // whose stream's first frame is certain.
-    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255);
-    static constexpr int kDoubtRestartMs = 1000;
-    // How often a stream was started afresh, this run.
-    int streamRestarts() const { return streamRestarts_; }
-    // How often the chain of headers of a stream broke, this run.
-    std::int64_t streamBreaks() const { return streamBreaks_ + frames_.breaks(); }
-    // The link's own states while it starts a stream afresh: its stop, then its request.
-    static constexpr std::int16_t kRestartStopped = 240;
-    static constexpr std::int16_t kRestartRequest = 241;
+    // The stream's frames across blocks: the last whole frame the block completed.
+    // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
+    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
+    {
+        auto frame = frames_.take(block, expectedCount, maxCount, tailQuiet_);
+        streamWatch_.blockRead(frame.has_value());
+        return frame;
+    }
     // Tells when the running stream stops bringing frames.
     StreamWatch &streamWatch() { return streamWatch_; }
     // kStopped, 0x30, a 100 ms wait, then a flush.
@@ -274,29 +268,6 @@ private:
     void answered();
     // Writes a stop again without restarting the wait for its answer.
     void repeatStop();
-
-    // Starting a stream afresh (StreamRestart.cpp): the bytes sent since the last stop, and
-    // those that asked for the running stream, with its state and threshold.
-    struct RequestByte {
-        std::uint8_t byte = 0;
-        std::vector<std::uint8_t> arguments; // the arguments a command names
-        bool argument = false;               // an argument: answered by itself
-        bool anyAnswer = false;              // an active test's code or value: any block answers it
-    };
-    void noteRequest(std::uint8_t byte, const std::vector<std::uint8_t> &arguments, int state, int threshold);
-    void watchDoubt();
-    void restartStream();
-    void sendRequestByte();
-    void registerRestartStates();
-    std::vector<RequestByte> request_;
-    std::vector<RequestByte> streamRequest_;
-    int streamState_ = -1;
-    int streamThreshold_ = 0;
-    std::size_t requestAt_ = 0;
-    bool doubting_ = false;
-    QElapsedTimer doubtClock_;
-    int streamRestarts_ = 0;
-    std::int64_t streamBreaks_ = 0;
 
     Stop stop_;
     QTimer quiet_;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
-#include <utility>
+#include <tuple>
 
 namespace frames {
 namespace {
@@ -59,200 +58,225 @@ std::optional<qsizetype> findFrame(const QByteArray &block, qsizetype last, int 
     return search(block, last, expectedCount, true);
 }
 
-FrameStream::FrameStream() : due_(kSlots) { restart(); }
-
 void FrameStream::restart()
 {
     pending_.clear();
-    base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
-    atStart_ = true;
-    searchFrom_ = 0;
-    scanned_ = 0;
-    ++epoch_;
-    holding_ = 0;
-    breaks_ = 0;
-    lastHeader_.fill(std::numeric_limits<std::int64_t>::min() / 2);
+    proven_ = false;
+    due_.reset();
+    known_.reset();
+    first_.reset();
 }
 
-bool FrameStream::countFits(int count) const
+bool FrameStream::candidate(qsizetype p, int expectedCount, int maxCount) const
 {
-    return count != kHeader && count <= maxCount_ && (expected_ < 0 || count == expected_);
+    if (p + 1 >= pending_.size() || at(pending_, p) != kHeader)
+        return false;
+    const int count = at(pending_, p + 1);
+    return (expectedCount < 0 || count == expectedCount) && count <= maxCount;
 }
 
-bool FrameStream::isHeaderAt(qsizetype i, int count) const
+bool FrameStream::search(int expectedCount, int maxCount)
 {
-    return at(pending_, i) == kHeader && at(pending_, i + 1) == count;
-}
-
-void FrameStream::beginSearch(std::int64_t from)
-{
-    if (locked_)
-        ++breaks_;
-    locked_ = false;
-    searchFrom_ = from;
-    scanned_ = from;
-    ++epoch_; // the chains of an earlier search are void
-    holding_ = 0;
-}
-
-void FrameStream::lock(std::int64_t header, int count)
-{
-    locked_ = true;
-    lockedCount_ = count;
-    searchFrom_ = header; // the header of the frame read next
-    holding_ = 0;
-}
-
-void FrameStream::dropBefore(std::int64_t position)
-{
-    // Bytes are dropped in large steps, so that keeping them costs no more than reading them.
-    const std::int64_t drop = position - base_;
-    if (drop > 4096 && drop * 2 > pending_.size()) {
-        pending_.remove(0, qsizetype(drop));
-        base_ = position;
+    if (due_) {
+        if (const auto found = relock(); found.has_value())
+            return *found;
     }
-}
-
-std::optional<QByteArray> FrameStream::readLocked(bool quiet)
-{
-    std::optional<QByteArray> frame;
-    const int count = lockedCount_;
-    const std::int64_t length = count + 2;
-    const std::int64_t end = base_ + pending_.size();
-    std::int64_t header = searchFrom_;
-    for (;;) {
-        const qsizetype h = qsizetype(header - base_);
-        if (end - header >= 2 && !isHeaderAt(h, count)) {
-            beginSearch(header); // the line resumed after a pause off the grid
-            return frame;
+    const qsizetype size = pending_.size();
+    std::optional<qsizetype> waiting; // the earliest header whose next one has not come yet
+    for (qsizetype p = 0; p + 1 < size; ++p) {
+        if (!candidate(p, expectedCount, maxCount))
+            continue;
+        const int count = at(pending_, p + 1);
+        const qsizetype next = p + count + 2;
+        if (next + 1 >= size) {
+            waiting = waiting.value_or(p);
+            continue;
         }
-        if (end - header < length + 2)
-            break;
-        if (!isHeaderAt(qsizetype(h + length), count)) {
-            // No header follows: the frame was cut or lengthened and owns none of its bytes.
-            beginSearch(header + 1);
-            return frame;
-        }
-        frame = pending_.mid(h, qsizetype(length));
-        header += length;
-    }
-    // A pause: exactly the frame's length after its header, and no 0xFF at its end.
-    if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader) {
-        frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
-        header = end;
-    }
-    searchFrom_ = header;
-    dropBefore(header);
-    return frame;
-}
-
-bool FrameStream::search(std::optional<QByteArray> &frame)
-{
-    const std::int64_t end = base_ + pending_.size();
-    if (atStart_) {
-        // The stream begins with a header: its first frame is proven by the next header alone.
-        // Until that header has come, the chains are searched too (a first header that is none
-        // may promise a long frame).
-        const std::int64_t s = searchFrom_;
-        if (end - s >= 2) {
-            const int count = at(pending_, qsizetype(s - base_ + 1));
-            if (at(pending_, qsizetype(s - base_)) != kHeader || !countFits(count)) {
-                atStart_ = false;
-                ++breaks_; // the stream's first header is not there
-            } else if (end - s >= count + 4) {
-                atStart_ = false;
-                if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
-                    frame = pending_.mid(qsizetype(s - base_), count + 2);
-                    lock(s + count + 2, count);
-                    return true;
-                }
-                ++breaks_; // no header after the first frame
-            }
-        }
-    }
-    std::vector<Chain> moved;
-    bool taken = false;
-    for (std::int64_t p = scanned_; p + 1 < end && !taken; ++p) {
-        scanned_ = p + 1;
-        const qsizetype i = qsizetype(p - base_);
-        const int count = at(pending_, i + 1);
-        const bool header = at(pending_, i) == kHeader && countFits(count);
-        const std::int64_t length = count + 2;
-        // No other header of the count in the frame before this one, all of it searched (before
-        // the stream's first byte there is nothing to search).
-        const bool alone = header && lastHeader_[std::size_t(count)] <= p - length
-                           && (p - length + 1 >= searchFrom_ || searchFrom_ == 0);
-        moved.clear();
-        bool extended = false;
-        auto &slot = due_[std::size_t(p % kSlots)];
-        for (Chain &chain : slot) {
-            if (chain.epoch != epoch_ || chain.due != p)
+        // No header follows: garbage, or a frame cut or lengthened. It owns none of its
+        // bytes: the search goes on inside it.
+        if (at(pending_, next) != kHeader || at(pending_, next + 1) != count)
+            continue;
+        if (waiting) {
+            // An earlier header may still be the frame's: only a longer chain outweighs it.
+            const qsizetype third = next + count + 2;
+            if (third + 1 >= size || at(pending_, third) != kHeader || at(pending_, third + 1) != count)
                 continue;
-            if (header && chain.count == count) {
-                extended = true;
-                if (++chain.run == 2)
-                    ++holding_;
-                chain.clean = alone ? chain.clean + 1 : 0;
-                chain.due = p + length;
-                moved.push_back(chain);
-            } else if (chain.run >= 2) {
-                --holding_; // broken
-            }
         }
-        slot.clear();
-        if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, count, 1, alone ? 1 : 0});
-        if (header)
-            lastHeader_[std::size_t(count)] = p;
-        for (const Chain &chain : moved) {
-            due_[std::size_t(chain.due % kSlots)].push_back(chain);
-            // Alone in its frames for long enough, and no other chain holds: the unit's grid.
-            if (chain.count == count && chain.clean >= kChainToTake && holding_ == 1) {
-                frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
-                lock(p, count);
-                if (std::exchange(atStart_, false))
-                    ++breaks_; // the stream's first header was none
-                taken = true;
-            }
+        pending_.remove(0, p);
+        if (count != lockedCount_) {
+            known_.reset(); // another list: its frames look otherwise
+            first_.reset();
+        }
+        locked_ = true;
+        lockedCount_ = count;
+        return true;
+    }
+    if (waiting)
+        pending_.remove(0, *waiting);
+    else if (size > 0)
+        pending_.remove(0, at(pending_, size - 1) == kHeader ? size - 1 : size);
+    return false;
+}
+
+FrameStream::Pattern FrameStream::patternAt(qsizetype p) const
+{
+    // Pairs wholly inside the frame: the last byte's partner is the next header.
+    Pattern pattern{0};
+    const qsizetype length = lockedCount_ + 2;
+    for (qsizetype o = 1; o + 1 < length && p + o + 1 < pending_.size(); ++o)
+        if (at(pending_, p + o) == kHeader && at(pending_, p + o + 1) == lockedCount_)
+            pattern.push_back(o);
+    return pattern;
+}
+
+namespace {
+
+// How many places hold a header-like pair in one frame and not in the other.
+qsizetype differing(const std::vector<qsizetype> &a, const std::vector<qsizetype> &b)
+{
+    qsizetype common = 0;
+    for (qsizetype o : a)
+        common += std::count(b.begin(), b.end(), o);
+    return qsizetype(a.size() + b.size()) - 2 * common;
+}
+
+// Whether `moved` is `pattern` moved along a frame of `length` bytes by some bytes: what a
+// grid off the unit's reads where the data hold header-like pairs in the same places.
+bool movedAlong(const std::vector<qsizetype> &pattern, const std::vector<qsizetype> &moved, qsizetype length)
+{
+    if (pattern.size() != moved.size() || pattern.size() < 2)
+        return false;
+    for (qsizetype shift = 1; shift < length; ++shift) {
+        bool all = true;
+        for (qsizetype o : pattern)
+            all = all && std::count(moved.begin(), moved.end(), (o + shift) % length) == 1;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::optional<FrameStream::Pattern> &FrameStream::reference() const { return known_ ? known_ : first_; }
+
+bool FrameStream::offGrid(const Pattern &pattern) const
+{
+    return reference() && pattern != *reference() && movedAlong(*reference(), pattern, lockedCount_ + 2);
+}
+
+std::optional<bool> FrameStream::relock()
+{
+    // The grid was lost where a header was due at `due_`. Of the headers with the old count,
+    // the one whose frame holds header-like pairs where the frames before did wins, then the
+    // one that the fewest lost or inserted bytes explain (the nearest; a frame cut short is
+    // bytes lost), a lost byte before an inserted one. Until every place that could win has
+    // come whole, nothing is decided.
+    const int count = lockedCount_;
+    const qsizetype length = count + 2;
+    const qsizetype due = *due_;
+    const qsizetype size = pending_.size();
+    const auto unlike = [&](qsizetype p) { return reference() ? differing(patternAt(p), *reference()) : 0; };
+    const auto rank = [&](qsizetype p) {
+        const qsizetype distance = p - due;
+        return std::tuple(unlike(p), distance < 0 ? -distance : distance, distance > 0);
+    };
+    // A frame past the due place and half one more: where the frame after a broken one begins.
+    const qsizetype window = due + length + length / 2;
+    std::optional<qsizetype> best;
+    std::optional<decltype(rank(0))> bestRank;
+    bool unsettled = false; // a place not whole yet that could still win
+    for (qsizetype p = 0; p <= window; ++p) {
+        const bool header = p + 1 >= size || (at(pending_, p) == kHeader && at(pending_, p + 1) == count);
+        if (!header)
+            continue;
+        if (p + length > size) {
+            // Its frame has not come whole: at best it holds the old pattern.
+            auto hoped = rank(p);
+            std::get<0>(hoped) = 0;
+            unsettled = unsettled || !bestRank || hoped < *bestRank;
+            continue;
+        }
+        if (const auto r = rank(p); !bestRank || r < *bestRank) {
+            best = p;
+            bestRank = r;
         }
     }
-    if (!taken && !atStart_)
-        dropBefore(std::max<std::int64_t>(base_, scanned_ - 2 * kSlots));
-    return taken;
+    if (unsettled)
+        return false; // wait for more bytes
+    due_.reset();
+    if (!best)
+        return std::nullopt; // no header of the old grid near: search afresh
+    pending_.remove(0, *best);
+    locked_ = true;
+    return true;
 }
 
 std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expectedCount, int maxCount, bool quiet)
 {
-    expected_ = expectedCount;
-    maxCount_ = maxCount;
     pending_.append(block);
-    if (locked_ && !countFits(lockedCount_))
-        beginSearch(searchFrom_); // another count is asked for now
     std::optional<QByteArray> frame;
     for (;;) {
-        if (locked_) {
-            if (auto f = readLocked(quiet))
-                frame = std::move(f);
-            if (locked_)
-                break;
-        } else if (!search(frame)) {
+        if (!locked_ && !search(expectedCount, maxCount))
+            break;
+        if (pending_.isEmpty())
+            break;
+        const qsizetype length = lockedCount_ + 2;
+        const auto headerAt = [&](qsizetype p) {
+            return p >= pending_.size()
+                   || (at(pending_, p) == kHeader && (p + 1 >= pending_.size() || at(pending_, p + 1) == lockedCount_));
+        };
+        if (!headerAt(0)) {
+            // Off the grid (garbage, a lost byte, a changed list): the header was due here.
+            locked_ = false;
+            due_ = 0;
+            continue;
+        }
+        if (pending_.size() >= length + 2 && !headerAt(length)) {
+            // No header follows: the frame was cut or lengthened (a lost or an inserted byte)
+            // and owns none of its bytes. The next header was due where it ends.
+            if (!known_ && !first_)
+                first_ = patternAt(0); // the stream's first frame: all it shows of the unit's grid
+            locked_ = false;
+            proven_ = false;
+            due_ = length - 1;
+            pending_.remove(0, 1);
+            continue;
+        }
+        const Pattern first = patternAt(0);
+        if (!known_ && !first_ && pending_.size() >= length + 2)
+            first_ = first; // until a frame is proven: the stream's first frame that a header followed
+        if (pending_.size() >= length + 2 && offGrid(first)) {
+            // The pattern of the frames moved along: read off the unit's grid, whose header
+            // was due here and lies elsewhere.
+            locked_ = false;
+            proven_ = false;
+            pending_.remove(0, 1);
+            due_ = -1;
+            continue;
+        }
+        if (pending_.size() < 2 * length + 2) {
+            // The frame after it has not come whole with a header after it. Only a quiet line
+            // proves the last frames before a pause: on a grid already proven, each with the
+            // pattern of the frames before and followed by a header or by nothing.
+            const bool whole = pending_.size() == length || (pending_.size() > length && at(pending_, length) == kHeader);
+            if (quiet && whole && proven_ && known_ && first == *known_) {
+                frame = pending_.left(length);
+                pending_.remove(0, length);
+                continue;
+            }
             break;
         }
-    }
-    // A quiet line after a stream's first frame alone: proven as at any pause.
-    if (quiet && atStart_ && !locked_) {
-        const std::int64_t s = searchFrom_;
-        const std::int64_t end = base_ + pending_.size();
-        if (end - s >= 2) {
-            const int count = at(pending_, qsizetype(s - base_ + 1));
-            if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
-                atStart_ = false;
-                frame = pending_.mid(qsizetype(s - base_), count + 2);
-                lock(end, count);
-            }
+        // Two frames, each followed by a header: the first is handed on where the second shows
+        // the same pattern (the pattern of the frames before, or new data in two frames).
+        if (headerAt(2 * length) && first == patternAt(length)) {
+            known_ = first;
+            proven_ = true;
+            frame = pending_.left(length);
         }
+        pending_.remove(0, length);
     }
     return frame;
 }
