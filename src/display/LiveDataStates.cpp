@@ -6,9 +6,9 @@
 #include "display/FrameDecoding.h"
 #include "display/RequestList.h"
 #include "link/UnitIdentification.h"
-#include "link/DashDisplay.h"
-#include "link/DataLogWriter.h"
-#include "link/LiveDisplay.h"
+#include "display/DashDisplay.h"
+#include "display/DataLogWriter.h"
+#include "display/LiveDisplay.h"
 
 namespace {
 const QString kDataLog = QStringLiteral("EngineLoggingWindow");

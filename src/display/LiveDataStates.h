@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 
 // The receive states of the data display, dashboard and data logging chains:
 // the window opens on the stop echo, the registers are requested one by one,

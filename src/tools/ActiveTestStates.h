@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 
 // The receive states of the engine active tests: a test selects the register with
 // 0x0A and sends its code and value, a stop does not; both then request the display

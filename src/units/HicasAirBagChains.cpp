@@ -2,8 +2,8 @@
 
 #include "params/SharedData.h"
 #include "lang/Texts.h"
-#include "link/DataLogWriter.h"
-#include "link/LiveDisplay.h"
+#include "display/DataLogWriter.h"
+#include "display/LiveDisplay.h"
 #include "units/DiscNumberView.h"
 #include "units/SimulatedDriveView.h"
 #include "units/UnitCodesView.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "link/EcuLink.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 #include "units/UnitFrames.h"
 
 #include <QString>

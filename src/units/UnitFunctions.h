@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 #include "units/HicasAirBagChains.h"
 
 #include <QObject>

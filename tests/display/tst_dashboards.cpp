@@ -20,7 +20,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "link/DashDisplay.h"
+#include "display/DashDisplay.h"
 
 #include <QFile>
 #include <QLabel>

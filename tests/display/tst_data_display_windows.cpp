@@ -21,7 +21,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "link/LiveDisplay.h"
+#include "display/LiveDisplay.h"
 
 #include <QFile>
 #include <QLabel>

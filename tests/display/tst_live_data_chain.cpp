@@ -12,9 +12,9 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
-#include "link/LiveDisplay.h"
-#include "link/DataLogWriter.h"
-#include "link/DashDisplay.h"
+#include "display/LiveDisplay.h"
+#include "display/DataLogWriter.h"
+#include "display/DashDisplay.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/ui/FeatureWindows.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 
 #include <QStringList>
 

@@ -26,8 +26,8 @@
 #include "units/UnitCodesView.h"
 #include "units/SimulatedDriveView.h"
 #include "units/DiscNumberView.h"
-#include "link/LiveDisplay.h"
-#include "link/DataLogWriter.h"
+#include "display/LiveDisplay.h"
+#include "display/DataLogWriter.h"
 
 #include <QDir>
 #include <QGroupBox>

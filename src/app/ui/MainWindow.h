@@ -8,7 +8,7 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "link/UnitConnect.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
 #include "link/MainCommands.h"
 

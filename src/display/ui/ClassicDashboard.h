@@ -2,10 +2,10 @@
 #include "display/DashAlerts.h"
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
-#include "link/DashDisplay.h"
+#include "display/DashDisplay.h"
 
 #include <QPointer>
 #include <QWidget>

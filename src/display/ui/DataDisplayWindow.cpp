@@ -6,7 +6,7 @@
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
 #include "lang/Texts.h"
-#include "link/DataLogWriter.h"
+#include "display/DataLogWriter.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

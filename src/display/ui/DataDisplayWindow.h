@@ -2,8 +2,8 @@
 #include "display/ui/DisplayLayout.h"
 #include "link/EcuLink.h"
 #include "link/LinkLoss.h"
-#include "link/WindowHost.h"
-#include "link/LiveDisplay.h"
+#include "display/WindowHost.h"
+#include "display/LiveDisplay.h"
 
 #include <QPointer>
 #include <QWidget>

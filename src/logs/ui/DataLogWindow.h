@@ -1,9 +1,9 @@
 #pragma once
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 #include "logs/LogSession.h"
-#include "link/DataLogWriter.h"
+#include "display/DataLogWriter.h"
 
 #include <QStringList>
 #include <QWidget>

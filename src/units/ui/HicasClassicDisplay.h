@@ -1,10 +1,10 @@
 #pragma once
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
-#include "link/WindowHost.h"
+#include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/SteeringWheel.h"
-#include "link/LiveDisplay.h"
+#include "display/LiveDisplay.h"
 #include "display/ui/ClassicGaugeFace.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include <QObject>
 #include <QString>
 
-// How the link's chains reach the feature windows by name: open one (modeless,
+// How the chains reach the feature windows by name: open one (modeless,
 // owned by the main window) and find the open one again. A window that is not
 // built or not open is nullptr, and the chain then calls nothing.
 class WindowHost {
