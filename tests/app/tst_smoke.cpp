@@ -1,15 +1,32 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LiveDataStates.h"
+#include "driving/DrivingStates.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
-#include "platform/Tick.h"
+#include "tools/MapTraceStates.h"
+#include "tools/MemoryReadStates.h"
+#include "tools/SelfDiagStates.h"
+#include "units/HicasAirBagChains.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
 #include <QPushButton>
 #include <QTest>
+
+// The chain has reached `state`, its own; when that is a stream, the units' frames
+// are on their way to the program.
+static bool reaches(EcuLink &link, int state, const QString &trace)
+{
+    if (!waitFor([&] { return link.state() == state; }, 5000))
+        return false;
+    if (link.stateKind(state) != EcuLink::StateKind::Streaming)
+        return true;
+    const int from = SimUnits::traceLines(trace);
+    return waitFor([&] { return SimUnits::streamed(trace, from).size() >= 32; }, 3000);
+}
 
 // Every engine function of the main window against the simulated engine: its
 // window opens, and closing it brings the link back to the idle stream.
@@ -21,26 +38,41 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("modern");
-        QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay" << false;
-        QTest::newRow("modern data display") << int(Button::DataDisplay) << "ModernDataDisplay" << true;
-        QTest::newRow("data logging") << int(Button::DataLogging) << "EngineLoggingWindow" << false;
-        QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "EngineCodesWindow" << false;
-        QTest::newRow("time trial") << int(Button::SpeedTrial) << "SpeedTrialWindow" << false;
-        QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard" << false;
-        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true;
-        QTest::newRow("trip computer") << int(Button::Trip) << "TripComputerWindow" << false;
-        QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false;
-        QTest::newRow("address watch") << int(Button::AdrWatch) << "AddressWatchWindow" << false;
-        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false;
-        QTest::newRow("active test") << int(Button::ActiveTest) << "ActiveTestWindow" << false;
+        QTest::addColumn<int>("state"); // where the chain settles with its window open
+        QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay" << false
+                                      << int(LiveDataStates::kShowing);
+        QTest::newRow("modern data display") << int(Button::DataDisplay) << "ModernDataDisplay" << true
+                                             << int(LiveDataStates::kShowing);
+        QTest::newRow("data logging") << int(Button::DataLogging) << "EngineLoggingWindow" << false
+                                      << int(LiveDataStates::kLogging);
+        QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "EngineCodesWindow" << false
+                                          << int(SelfDiagStates::kCodes);
+        QTest::newRow("time trial") << int(Button::SpeedTrial) << "SpeedTrialWindow" << false
+                                    << int(DrivingStates::kTrialStream);
+        QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard" << false
+                                   << int(LiveDataStates::kDashStream);
+        QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true
+                                          << int(LiveDataStates::kDashStream);
+        QTest::newRow("trip computer") << int(Button::Trip) << "TripComputerWindow" << false
+                                       << int(DrivingStates::kTripStream);
+        // The memory tools rest at their stop's answer until the user asks for memory.
+        QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false << int(memread::kRomEntry);
+        QTest::newRow("address watch") << int(Button::AdrWatch) << "AddressWatchWindow" << false
+                                       << int(memread::kAdrWatchEntry);
+        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << int(maptrace::kOpen);
+        // The active test keeps the idle stream until a test is chosen.
+        QTest::newRow("active test") << int(Button::ActiveTest) << "ActiveTestWindow" << false
+                                     << int(ConnectStates::kEngineIdle);
     }
     void everyEngineFunction()
     {
         QFETCH(int, button);
         QFETCH(QString, window);
         QFETCH(bool, modern);
+        QFETCH(int, state);
         TestEnv env;
-        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--moving"});
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--moving", "--trace", trace});
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
@@ -53,7 +85,7 @@ private slots:
 
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
-        tick::waitMs(300); // let the chain reach its stream
+        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::number(main.link().state())));
         feature::find(window)->close();
         QVERIFY2(waitFor([&] { return main.link().state() == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 8000),
                  qPrintable(QString::number(main.link().state())));
@@ -66,21 +98,32 @@ private slots:
         QTest::addColumn<bool>("hicas");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "HicasClassicDisplay";
-        QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "HicasLoggingWindow";
-        QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "HicasCodesWindow";
-        QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "HicasActiveTestWindow";
-        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "AirBagCodesWindow";
-        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "AirBagPastCodesWindow";
-        QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "AirBagDiscNumberWindow";
+        QTest::addColumn<int>("state"); // where the chain settles with its window open
+        QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "HicasClassicDisplay"
+                                            << int(HicasAirBagChains::kHicasDisplay);
+        QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "HicasLoggingWindow"
+                                            << int(HicasAirBagChains::kHicasLogging);
+        QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "HicasCodesWindow"
+                                                << int(HicasAirBagChains::kHicasCodes);
+        // The HICAS active test keeps the idle stream until a test is chosen.
+        QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "HicasActiveTestWindow"
+                                           << int(ConnectStates::kHicasIdle);
+        QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "AirBagCodesWindow"
+                                       << int(HicasAirBagChains::kAirBagCodes);
+        QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "AirBagPastCodesWindow"
+                                            << int(HicasAirBagChains::kAirBagPastCodes);
+        QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "AirBagDiscNumberWindow"
+                                        << int(HicasAirBagChains::kDiscNo);
     }
     void everyUnitFunction()
     {
         QFETCH(bool, hicas);
         QFETCH(int, button);
         QFETCH(QString, window);
+        QFETCH(int, state);
         TestEnv env;
-        SimUnits sim({"--hicas-part", "4N100", "--codes-hicas", "06 01", "--codes-airbag", "12 05"});
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--hicas-part", "4N100", "--codes-hicas", "06 01", "--codes-airbag", "12 05", "--trace", trace});
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         registerFeatureWindows();
@@ -97,7 +140,7 @@ private slots:
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
         QVERIFY(!main.buttonEnabled(group));
-        tick::waitMs(300);
+        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::number(main.link().state())));
         feature::find(window)->close();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
         QCOMPARE(main.link().state(), hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
