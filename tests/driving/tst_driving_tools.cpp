@@ -48,6 +48,47 @@ struct ManualTick {
     ~ManualTick() { tick::setSource({}); }
 };
 
+// The tick counter of a run against the simulated units. It follows real time while the
+// link connects and ends its chains (their waits go by it); while it steps, it stands
+// between blocks and every block of the stream moves it on by kStepMs, after the block's
+// sample. Times and distances then follow the blocks the program got, whatever the machine
+// was doing meanwhile.
+struct StreamTick {
+    static constexpr std::uint32_t kStepMs = 40;
+    QElapsedTimer real;
+    std::uint32_t base = 0;
+    std::uint32_t held = 0;
+    bool stepping = false;
+
+    explicit StreamTick(EcuLink &link)
+    {
+        real.start();
+        tick::setSource([this] { return now(); });
+        QObject::connect(&link, &EcuLink::progressChanged, &link, [this] {
+            if (stepping)
+                held += kStepMs;
+        });
+    }
+    ~StreamTick() { tick::setSource({}); }
+    std::uint32_t now() const { return stepping ? held : base + std::uint32_t(real.elapsed()); }
+    void step(bool on)
+    {
+        if (on)
+            held = now();
+        else
+            base = held - std::uint32_t(real.elapsed());
+        stepping = on;
+    }
+    // The counter wraps `ms` from now.
+    void wrapIn(std::uint32_t ms)
+    {
+        if (stepping)
+            held = 0u - ms;
+        else
+            base = 0u - ms - std::uint32_t(real.elapsed());
+    }
+};
+
 struct Rig : LinkRig {
     DrivingStates driving{link, view, host};
     Rig()
@@ -677,6 +718,50 @@ private slots:
         beeper::install(nullptr);
     }
 
+    // The window laid out from its size: three columns and four rows, the bar's container
+    // from the whole height. Pixels as the user sees them, the container in twips.
+    void tripLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRectF>("container");
+        QTest::addColumn<QList<QRect>>("frames"); // distance, fuel, trip economy, current economy
+        QTest::addColumn<QRect>("value");         // each value label in its frame
+        QTest::addColumn<QRect>("reset");
+        QTest::newRow("designed size") << QSize(678, 356) << QRectF(4068, 267, 2034, 4806)
+                                       << QList<QRect>{{23, 53, 181, 71}, {23, 142, 181, 71}, {23, 231, 181, 71},
+                                                       {475, 142, 181, 71}}
+                                       << QRect(18, 15, 145, 50) << QRect(497, 62, 136, 53);
+        QTest::newRow("larger") << QSize(900, 600) << QRectF(5400, 450, 2700, 8100)
+                                << QList<QRect>{{30, 90, 240, 120}, {30, 240, 240, 120}, {30, 390, 240, 120},
+                                                {630, 240, 240, 120}}
+                                << QRect(24, 25, 192, 84) << QRect(660, 105, 180, 90);
+    }
+    void tripLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRectF, container);
+        QFETCH(QList<QRect>, frames);
+        QFETCH(QRect, value);
+        QFETCH(QRect, reset);
+        TestEnv env;
+        writeTripSettings();
+        EcuLink link;
+        std::unique_ptr<TripComputerWindow> w(new TripComputerWindow(nullptr, &link));
+        w->resize(size);
+        w->show();
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), size, testwait::limitMs());
+        QCOMPARE(QRectF(w->picBox()->leftTwips(), w->picBox()->topTwips(), w->picBox()->widthTwips(),
+                        w->picBox()->heightTwips()),
+                 container);
+        const QGroupBox *boxes[4] = {w->frmDistance(), w->frmFuel(), w->frmTripEcon(), w->frmCurEcon()};
+        const QLabel *values[4] = {w->lblDistance(), w->lblFuel(), w->lblTripEcon(), w->lblCurEcon()};
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(boxes[k]->geometry(), frames[k]);
+            QCOMPARE(values[k]->geometry(), value);
+        }
+        QCOMPARE(w->btnReset()->geometry(), reset);
+    }
+
     void tripWindow()
     {
         TestEnv env;
@@ -696,11 +781,7 @@ private slots:
         // Stored totals show at once.
         QCOMPARE(w->lblDistance()->text(), QString("12.3"));
         QCOMPARE(w->lblFuel()->text(), QString("1.50"));
-        // Layout from the designed 10170 x 5340 twips: c 3390, r 1335.
-        QCOMPARE(w->picBox()->leftTwips(), 1.2 * 3390);
-        QCOMPARE(w->picBox()->heightTwips(), 0.9 * w->height() * 15);
-        QCOMPARE(w->frmFuel()->geometry(), QRect(qRound(339 / 15.0), qRound(1.6 * 1335 / 15), qRound(0.8 * 3390 / 15),
-                                                 qRound(0.8 * 1335 / 15)));
+        QCOMPARE(w->size(), QSize(678, 356)); // the designed 10170 x 5340 twips
         QCOMPARE(w->Label1(3)->text(), QString("30"));
 
         auto &v = shared().values();
@@ -903,16 +984,13 @@ private slots:
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--value", "0B=00", "--value", "00=00", "--value",
                       "01=F0", "--value", "14=00", "--value", "15=FA"});
         QVERIFY(sim.ready());
-        QElapsedTimer real;
-        real.start();
-        std::uint32_t base = 0;
-        tick::setSource([&] { return base + std::uint32_t(real.elapsed()); });
-        // The counter wraps `ms` from now.
-        auto wrapIn = [&](std::uint32_t ms) { base = 0u - ms - std::uint32_t(real.elapsed()); };
         auto beeps = std::make_shared<CountingBeeper>();
         beeper::install(beeps);
         Rig rig;
+        StreamTick clock(rig.link);
         QVERIFY(connectEngine(rig));
+        // While the clock steps it moves only with the stream: the test waits by its own timer.
+        const int limit = testwait::limitMs();
 
         // Speed trial: 0-60 and 0-100 from a standstill.
         QVERIFY(engine::start(engine::Function::SpeedTrial, rig.link, rig.view));
@@ -927,30 +1005,34 @@ private slots:
         QTest::mouseClick(t->btnStart(), Qt::LeftButton);
         QVERIFY(t->armed());
         t->lblSpeed()->clear();
-        QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "0"; }, 3000));
-        wrapIn(700);
+        clock.step(true);
+        QTRY_VERIFY_WITH_TIMEOUT(t->lblSpeed()->text() == "0", limit);
+        clock.wrapIn(700);
         // Each step of the run happens after its command is sent and before the test sees
-        // it on screen: the times shown lie between those instants, however busy the machine.
-        const qint64 sent10 = real.elapsed();
+        // it on screen: the times shown lie between those instants of the clock.
+        const std::uint32_t sent10 = tick::now();
         QVERIFY(sim.command("value 0B 05")); // 10 km/h: the clock starts
-        QVERIFY(waitFor([&] { return t->lblSpeed()->text() == "10"; }, 3000));
-        const qint64 seen10 = real.elapsed();
-        tick::waitMs(1500);
-        const qint64 sent60 = real.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(t->lblSpeed()->text() == "10", limit);
+        const std::uint32_t seen10 = tick::now();
+        QTRY_VERIFY_WITH_TIMEOUT(std::uint32_t(tick::now() - seen10) >= 1500, limit);
+        const std::uint32_t sent60 = tick::now();
         QVERIFY(sim.command("value 0B 1E")); // 60
-        QVERIFY(waitFor([&] { return t->lblTime(0)->text() != "0"; }, 3000));
-        const qint64 seen60 = real.elapsed();
-        tick::waitMs(1000);
-        const qint64 sent100 = real.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(t->lblTime(0)->text() != "0", limit);
+        const std::uint32_t seen60 = tick::now();
+        QTRY_VERIFY_WITH_TIMEOUT(std::uint32_t(tick::now() - seen60) >= 1000, limit);
+        const std::uint32_t sent100 = tick::now();
         QVERIFY(sim.command("value 0B 32")); // 100
-        QVERIFY(waitFor([&] { return !t->armed(); }, 3000));
-        const qint64 seen100 = real.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!t->armed(), limit);
+        const std::uint32_t seen100 = tick::now();
+        QVERIFY(seen10 > 0x80000000u && seen100 < 0x80000000u); // the counter has wrapped meanwhile
+        clock.step(false);
         QCOMPARE(beeps->count, 1);
         const double r60 = t->lblTime(0)->text().toDouble(), r100 = t->lblTime(1)->text().toDouble();
         const double shown = 5; // the times are shown to a hundredth of a second
-        QVERIFY2(r60 * 1000 >= sent60 - seen10 - shown && r60 * 1000 <= seen60 - sent10 + shown,
+        const auto between = [](std::uint32_t from, std::uint32_t to) { return double(std::uint32_t(to - from)); };
+        QVERIFY2(r60 * 1000 >= between(seen10, sent60) - shown && r60 * 1000 <= between(sent10, seen60) + shown,
                  qPrintable(t->lblTime(0)->text()));
-        QVERIFY2(r100 * 1000 >= sent100 - seen10 - shown && r100 * 1000 <= seen100 - sent10 + shown,
+        QVERIFY2(r100 * 1000 >= between(seen10, sent100) - shown && r100 * 1000 <= between(sent10, seen100) + shown,
                  qPrintable(t->lblTime(1)->text()));
         QVERIFY2(r100 > r60, qPrintable(t->lblTime(1)->text()));
         QVERIFY(PictureFolder().save(t->grab(), "SpeedTrialWindow"));
@@ -963,25 +1045,34 @@ private slots:
         settings::write("Trip", "Distance", "10");
         settings::write("Trip", "Fuel", "0.5");
         QVERIFY(sim.command("value 0B 32"));
-        wrapIn(1500);
         QVERIFY(engine::start(engine::Function::Trip, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == DrivingStates::kTripStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 14);
         TripComputerWindow *w = rig.trip();
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "5.6"; }, 3000));
-        const qint64 from = real.elapsed();
+        // The counter jumps to 1 s before its wrap; the interval across the jump adds nothing
+        // (a stall), from the next on every sample adds the distance of its interval, also
+        // across the wrap: between two readings, the counter's time at 100 km/h.
+        clock.step(true);
+        clock.wrapIn(1000);
+        const std::uint32_t jumped = tick::now();
+        QTRY_VERIFY_WITH_TIMEOUT(between(jumped, tick::now()) >= 2 * StreamTick::kStepMs, limit);
         const double distance0 = w->trip().totalDistance;
-        tick::waitMs(2000);
+        const std::uint32_t from = tick::now();
+        const auto covered = [&] { return between(from, tick::now()) * 100 / 3600000; };
+        QTRY_VERIFY_WITH_TIMEOUT(between(from, tick::now()) >= 2000, limit);
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
         QVERIFY(std::abs(w->econBar().Value() - 5.62f) < 0.015f);
-        const double km = w->trip().totalDistance - distance0;
-        const double expected = double(real.elapsed() - from) * 100 / 3600000;
-        QVERIFY2(std::abs(km - expected) < 0.01, qPrintable(QString::number(km)));
+        QCOMPARE(w->trip().lastDt, double(StreamTick::kStepMs));
+        double km = w->trip().totalDistance - distance0;
+        QVERIFY2(std::abs(km - covered()) < 1e-9, qPrintable(QString::number(km)));
         QVERIFY(PictureFolder().save(w->grab(), "TripComputerWindow"));
         QVERIFY(tick::now() < 0x80000000u); // the counter has wrapped meanwhile
-        tick::waitMs(1000);
-        QVERIFY(std::abs(w->trip().totalDistance - distance0 - double(real.elapsed() - from) * 100 / 3600000) < 0.01);
+        QTRY_VERIFY_WITH_TIMEOUT(between(from, tick::now()) >= 3000, limit);
+        km = w->trip().totalDistance - distance0;
+        QVERIFY2(std::abs(km - covered()) < 1e-9, qPrintable(QString::number(km)));
+        clock.step(false);
         QVERIFY(sim.command("value 0B 00")); // standing: 0.0 and an empty bar
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "0.0"; }, 3000));
         QCOMPARE(w->econBar().Value(), 0.0f);
