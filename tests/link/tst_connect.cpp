@@ -7,7 +7,6 @@
 #include "link/UnitIdentification.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
-#include "platform/Tick.h"
 #include "support/LinkRig.h"
 #include "support/FakeView.h"
 #include "support/SimUnits.h"
@@ -257,8 +256,13 @@ private slots:
         QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectEngine();
-        tick::waitMs(2500);
-        QCOMPARE(rig.view.ecu, kNoPartNumber); // stalled
+        // Connect ends by itself and says the unit stopped answering.
+        QVERIFY(waitFor([&] {
+            return !rig.link.connectUnderWay() && !rig.link.ending() && !env.messages->messages.empty();
+        }));
+        QCOMPARE(rig.view.ecu, kNoPartNumber);
+        QVERIFY2(env.messages->messages.front().text.startsWith(langText(texts::ConnectUnitStopped)),
+                 qPrintable(env.messages->messages.front().text));
         QVERIFY(rig.view.buttonEnabled(Button::Connect));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));

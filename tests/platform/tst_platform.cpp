@@ -3,7 +3,6 @@
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
-#include <ctime>
 #include <QFile>
 #include <QTimer>
 #include <QTest>
@@ -62,14 +61,23 @@ private slots:
         QVERIFY(timer.elapsed() >= 99);
     }
 
-    // The wait sleeps in the event loop: a 300 ms wait costs next to no processor time.
+    // The wait sleeps in the event loop until its end or the next event: with nothing else
+    // to do, a 300 ms wait looks at the clock a few times, where a spinning one would look
+    // at it hundreds of thousands of times. A busy machine only makes it look fewer times.
     void waitDoesNotSpin()
     {
         TestEnv env;
-        const std::clock_t before = std::clock();
+        QElapsedTimer real;
+        real.start();
+        int readings = 0;
+        tick::setSource([&] {
+            ++readings;
+            return std::uint32_t(real.elapsed());
+        });
         tick::waitMs(300);
-        const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
-        QVERIFY2(cpuMs < 60, qPrintable(QString::number(cpuMs)));
+        tick::setSource({});
+        QVERIFY(real.elapsed() >= 300);
+        QVERIFY2(readings <= 50, qPrintable(QString::number(readings)));
     }
 
     // A wait that spans the wrap of the 32-bit tick counter still lasts its full length.
