@@ -117,7 +117,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
                 link_.returnToIdle();
                 return;
             }
-            link_.setListIndex(0);
+            link_.chain().setListIndex(0);
             link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
         });
     d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
@@ -129,20 +129,20 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             return;
         }
         ident::disableEngineButtons(view_);
-        link_.setListIndex(0);
+        link_.chain().setListIndex(0);
         link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(shared().requestList().at(link_.listIndex()), std::uint8_t(chain.echo), 1);
+            link_.sendData(shared().requestList().at(link_.chain().listIndex()), std::uint8_t(chain.echo), 1);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
         const auto &list = shared().requestList();
-        if (!EcuLink::echoFound(block, list.at(link_.listIndex())))
+        if (!EcuLink::echoFound(block, list.at(link_.chain().listIndex())))
             return;
-        if (std::size_t(link_.listIndex()) + 1 < list.size()) {
-            link_.setListIndex(link_.listIndex() + 1);
-            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.listIndex())});
+        if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
+            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.chain().listIndex())});
         } else {
             link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
         }

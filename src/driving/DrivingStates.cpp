@@ -51,22 +51,22 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             return;
         }
         ident::disableEngineButtons(view_);
-        link_.setListIndex(0);
+        link_.chain().setListIndex(0);
         if (!shared().requestList().empty())
             link_.sendData(0x5A, kTripCommand, 1, {shared().requestList().front()});
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
         const auto &list = shared().requestList();
-        if (EcuLink::echoFound(block, 0xA5) && link_.listIndex() < list.size())
-            link_.sendData(list[link_.listIndex()], kTripEcho, 1);
+        if (EcuLink::echoFound(block, 0xA5) && link_.chain().listIndex() < list.size())
+            link_.sendData(list[link_.chain().listIndex()], kTripEcho, 1);
     });
     d.setHandler(kTripEcho, [this](QByteArray &block) {
         const auto &list = shared().requestList();
-        if (link_.listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.listIndex()]))
+        if (link_.chain().listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.chain().listIndex()]))
             return;
-        if (std::size_t(link_.listIndex()) + 1 < list.size()) {
-            link_.setListIndex(link_.listIndex() + 1);
-            link_.sendData(0x5A, kTripCommand, 1, {list[link_.listIndex()]});
+        if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
+            link_.sendData(0x5A, kTripCommand, 1, {list[link_.chain().listIndex()]});
         } else {
             link_.sendData(0xF0, kTripStream, 14);
         }

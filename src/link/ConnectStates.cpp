@@ -98,7 +98,7 @@ void ConnectStates::registerProbeStates()
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         clearProbeResults();
-        link_.setListIndex(0);
+        link_.chain().setListIndex(0);
         link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(0));
         link_.stepProgress();
     });
@@ -106,73 +106,73 @@ void ConnectStates::registerProbeStates()
     d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5)) {
             // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
-            while (cat.at(link_.listIndex()).size() == 0)
-                link_.setListIndex(need(convert::roundToByte(link_.listIndex() + 1.0)));
-            link_.sendData(cat[link_.listIndex()].iniStr(0), kProbeRecordEcho, 1);
+            while (cat.at(link_.chain().listIndex()).size() == 0)
+                link_.chain().setListIndex(need(convert::roundToByte(link_.chain().listIndex() + 1.0)));
+            link_.sendData(cat[link_.chain().listIndex()].iniStr(0), kProbeRecordEcho, 1);
         }
         link_.stepProgress();
     });
     d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &block) {
-        GaugeInfo &record = cat.at(link_.listIndex());
+        GaugeInfo &record = cat.at(link_.chain().listIndex());
         record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
         link_.sendData(0x30, kProbeRecordStop, 1);
     });
     d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
-        if (link_.listIndex() != kLastCatalogueRecord) {
-            link_.setListIndex(link_.listIndex() + 1);
-            link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.listIndex()));
+        if (link_.chain().listIndex() != kLastCatalogueRecord) {
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
+            link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.chain().listIndex()));
         } else {
-            link_.setListIndex(0);
+            link_.chain().setListIndex(0);
             link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(0).iniStr});
         }
     });
     // Switch registers: one request per register; the other bits of it take its result.
     d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xA5))
-            link_.sendData(bits.at(link_.listIndex()).iniStr, kProbeSwitchEcho, 1);
+            link_.sendData(bits.at(link_.chain().listIndex()).iniStr, kProbeSwitchEcho, 1);
         link_.stepProgress();
     });
     d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &block) {
-        RegInfo &record = bits.at(link_.listIndex());
+        RegInfo &record = bits.at(link_.chain().listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeSwitchStop, 1);
     });
     // The probe names its register and follows it with 0x30 where a test would send its value.
     auto adjustRequest = [this, &adjust] {
-        link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.listIndex()).iniStr, 0x30});
+        link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.chain().listIndex()).iniStr, 0x30});
     };
     d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
         auto startAdjustProbe = [this, adjustRequest] {
             ident::setGaugeValid();
-            link_.setListIndex(0);
+            link_.chain().setListIndex(0);
             adjustRequest();
         };
-        if (link_.listIndex() == kLastSwitchRecord) {
+        if (link_.chain().listIndex() == kLastSwitchRecord) {
             startAdjustProbe();
             return;
         }
-        const RegInfo probed = bits.at(link_.listIndex());
-        while (bits.at(link_.listIndex()).iniStr == probed.iniStr && link_.listIndex() != kLastSwitchRecord) {
-            bits.at(link_.listIndex()).isValid = probed.isValid;
-            link_.setListIndex(link_.listIndex() + 1);
+        const RegInfo probed = bits.at(link_.chain().listIndex());
+        while (bits.at(link_.chain().listIndex()).iniStr == probed.iniStr && link_.chain().listIndex() != kLastSwitchRecord) {
+            bits.at(link_.chain().listIndex()).isValid = probed.isValid;
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
         }
-        if (bits.at(link_.listIndex()).iniStr == probed.iniStr)
+        if (bits.at(link_.chain().listIndex()).iniStr == probed.iniStr)
             startAdjustProbe();
         else
-            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.listIndex()).iniStr});
+            link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.chain().listIndex()).iniStr});
     });
     // Adjustable registers: every record, each with its own request.
     d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
         if (EcuLink::echoFound(block, 0xF5))
-            link_.sendData(adjust.at(link_.listIndex()).iniStr, kProbeAdjustEcho, 1);
+            link_.sendData(adjust.at(link_.chain().listIndex()).iniStr, kProbeAdjustEcho, 1);
         link_.stepProgress();
     });
     d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &block) {
-        AdjustInfo &record = adjust.at(link_.listIndex());
+        AdjustInfo &record = adjust.at(link_.chain().listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeAdjustStop, 1);
     });
@@ -181,8 +181,8 @@ void ConnectStates::registerProbeStates()
             link_.sendData(0x30, kProbeAdjustStop, 1);
             return;
         }
-        if (link_.listIndex() != kLastAdjustRecord) {
-            link_.setListIndex(link_.listIndex() + 1);
+        if (link_.chain().listIndex() != kLastAdjustRecord) {
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
             adjustRequest();
         } else {
             link_.sendData(0xD0, kIdleCommand, 1);

@@ -136,8 +136,8 @@ void UnitConnect::connectUnit(Unit unit)
     }
 
     scanning_ = true;
-    link_.port().setSettings(unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) +
-                             QStringLiteral(",N,8,1"));
+    const QString lineSettings =
+        unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1");
     const int start = d.connected() ? link_.port().portNumber() : 1;
     d.setConnected(false);
     if (unit == Unit::Engine)
@@ -157,8 +157,7 @@ void UnitConnect::connectUnit(Unit unit)
                                  .arg(number)
                                  .arg(CommPort::devicePath(number))
                                  .arg(kLastScannedPort));
-        link_.port().setPortNumber(number);
-        if (!link_.port().open().opened())
+        if (!link_.openScanned(number, lineSettings).opened())
             continue;
         tried << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
         link_.openDebugLogIfWanted(false);
@@ -205,7 +204,7 @@ void UnitConnect::wakeUp(Unit unit)
 
 void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
 {
-    link_.port().setReadThreshold(1);
+    link_.setReadThreshold(1);
     const auto id = unitId(idKey);
     if (!id)
         return;
@@ -229,7 +228,7 @@ void UnitConnect::wakeUpAirBag() { initWithAnswer("ECUidAirBag", ConnectStates::
 
 void UnitConnect::wakeUpHicas()
 {
-    link_.port().setReadThreshold(56);
+    link_.setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
     if (!id)
         return;
@@ -242,5 +241,5 @@ void UnitConnect::wakeUpHicas()
     }
     if (!wait(20))
         return;
-    link_.port().flushInput();
+    link_.discardInput();
 }

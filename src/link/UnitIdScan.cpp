@@ -89,13 +89,13 @@ void UnitIdScan::run()
     link_.setState(kReadMode);
     id_ = range_.first;
     // Above the few bytes of an answer: they stay buffered for the test after the burst.
-    link_.port().setReadThreshold(kThreshold);
+    link_.setReadThreshold(kThreshold);
     bool first = true;
     for (;;) {
         const std::uint8_t sent = id_;
         emit trying(sent);
         if (!first)
-            link_.port().flushInput(); // a late answer of the previous id must not count here
+            link_.discardInput(); // a late answer of the previous id must not count here
         const Burst burst = sendBurst(sent);
         if (burst == Burst::Stopped)
             break;
@@ -109,7 +109,7 @@ void UnitIdScan::run()
         }
         link_.stepProgress();
         // Cancelled during this step: its burst still carried `sent`, so an answer names it.
-        if (link_.port().readAll().contains(char(0xFF - sent)))
+        if (link_.takeInput().contains(char(0xFF - sent)))
             emit found(sent);
         if (id_ <= range_.last) {
             running_ = false;

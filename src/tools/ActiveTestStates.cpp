@@ -26,12 +26,12 @@ bool visible(const QObject *window)
 std::optional<std::uint8_t> entry(const EcuLink &link)
 {
     const auto &list = shared().requestList();
-    if (std::size_t(link.listIndex()) < list.size())
-        return list[link.listIndex()];
+    if (std::size_t(link.chain().listIndex()) < list.size())
+        return list[link.chain().listIndex()];
     return std::nullopt;
 }
 
-bool last(const EcuLink &link) { return std::size_t(link.listIndex()) + 1 >= shared().requestList().size(); }
+bool last(const EcuLink &link) { return std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size(); }
 
 } // namespace
 
@@ -48,7 +48,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
     d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return;
-        link_.setListIndex(0);
+        link_.chain().setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
         const auto &list = shared().requestList();
         if (list.size() >= 2)
@@ -91,8 +91,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
         if (!reg || !EcuLink::echoFound(block, *reg))
             return;
         if (!last(link_)) {
-            link_.setListIndex(link_.listIndex() + 1);
-            link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.listIndex()]});
+            link_.chain().setListIndex(link_.chain().listIndex() + 1);
+            link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.chain().listIndex()]});
             return;
         }
         const auto threshold = convert::roundToByte(double((shared().streamFrameLength() + 2) * 2)).value_or(255);
@@ -112,10 +112,10 @@ bool ActiveTestStates::releaseValue()
 {
     if (last(link_))
         return false;
-    const std::uint8_t at = link_.listIndex();
+    const std::uint8_t at = link_.chain().listIndex();
     // Sent before the list index moves on: the state still counts as the code's, so an ending chain lets the value go.
     link_.sendData(shared().requestList()[std::size_t(at) + 1], kTestBytes, 1);
-    link_.setListIndex(std::uint8_t(at + 1));
+    link_.chain().setListIndex(std::uint8_t(at + 1));
     return true;
 }
 
@@ -127,6 +127,6 @@ void ActiveTestStates::requestDisplayList()
         link_.setState(EcuLink::kStopped);
         return;
     }
-    link_.setListIndex(0);
+    link_.chain().setListIndex(0);
     link_.sendData(0x5A, kListCommand, 1, {shared().requestList().front()});
 }

@@ -24,11 +24,11 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 void sendAddressRequest(EcuLink &link, ReceiveState state)
 {
     const auto &list = shared().requestList();
-    const std::size_t at = link.listIndex();
+    const std::size_t at = link.chain().listIndex();
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
         address = {list[at], list[at + 1]};
-    link.sendData(link.memoryReadCommand(), std::uint8_t(state), 1, std::move(address));
+    link.sendData(link.chain().memoryReadCommand(), std::uint8_t(state), 1, std::move(address));
 }
 
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
@@ -40,13 +40,13 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     // The entry at the list index, when the list has one (a short list is a missing answer).
     auto entry = [&link]() -> std::optional<std::uint8_t> {
         const auto &list = shared().requestList();
-        if (std::size_t(link.listIndex()) < list.size())
-            return list[link.listIndex()];
+        if (std::size_t(link.chain().listIndex()) < list.size())
+            return list[link.chain().listIndex()];
         return std::nullopt;
     };
     d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        const auto answer = std::uint8_t(255 - link.memoryReadCommand());
+        const auto answer = std::uint8_t(255 - link.chain().memoryReadCommand());
         if (!hi || !EcuLink::echoFound(block, answer)) {
             if (onlyRepeats(block, *taken, true))
                 return;
@@ -57,13 +57,13 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || std::size_t(link.listIndex()) + 1 >= shared().requestList().size())
+        if (!hi || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size())
             return missing(block, false);
         if (!EcuLink::echoFound(block, *hi))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *hi;
-        link.setListIndex(link.listIndex() + 1);
-        link.sendData(shared().requestList()[link.listIndex()], std::uint8_t(chain.low), 1);
+        link.chain().setListIndex(link.chain().listIndex() + 1);
+        link.sendData(shared().requestList()[link.chain().listIndex()], std::uint8_t(chain.low), 1);
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
@@ -72,11 +72,11 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (!EcuLink::echoFound(block, *lo))
             return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
         *taken = *lo;
-        const bool last = chain.oneAddress || std::size_t(link.listIndex()) + 1 >= shared().requestList().size();
+        const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size();
         if (last) {
             link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
         } else {
-            link.setListIndex(link.listIndex() + 1);
+            link.chain().setListIndex(link.chain().listIndex() + 1);
             sendAddressRequest(link, chain.command);
         }
     });

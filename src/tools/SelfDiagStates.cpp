@@ -27,8 +27,8 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
         const auto frame = link_.streamFrame(block);
-        if (frame && faults::getSelfDiagData(*frame, link_.codeBuffer()))
-            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.codeBuffer()); });
+        if (frame && faults::getSelfDiagData(*frame, link_.chain().codeBuffer()))
+            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.chain().codeBuffer()); });
         link_.stepProgress();
     });
     d.setHandler(kClearEntry, [this](QByteArray &block) {

@@ -145,8 +145,8 @@ void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray 
         // A frame longer than a block (26 HICAS pairs, 51 air-bag codes) is taken
         // across blocks; until one is whole, the list stays as the last frame wrote it.
         const auto frame = link_.streamFrame(block);
-        if (frame && decode(*frame, link_.codeBuffer()))
-            withWindow<UnitCodesView>(host_, window, [this](UnitCodesView &w) { w.displayCodes(link_.codeBuffer()); });
+        if (frame && decode(*frame, link_.chain().codeBuffer()))
+            withWindow<UnitCodesView>(host_, window, [this](UnitCodesView &w) { w.displayCodes(link_.chain().codeBuffer()); });
         link_.stepProgress();
     });
 }

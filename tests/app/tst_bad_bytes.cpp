@@ -31,7 +31,7 @@ private slots:
                 for (char &c : block)
                     c = char(random.bounded(4) == 0 ? 0xFF : random.bounded(256));
                 main.link().setState(std::int16_t(state));
-                main.link().setListIndex(std::uint8_t(random.bounded(256)));
+                main.link().chain().setListIndex(std::uint8_t(random.bounded(256)));
                 main.link().handleBlock(block);
             }
             QCoreApplication::processEvents();

@@ -338,7 +338,7 @@ private slots:
         MainWindow window;
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
-        CommPort &port = window.link().port();
+        const CommPort &port = window.link().port();
         bool closing = false;
         QTimer closer;
         closer.setInterval(5);

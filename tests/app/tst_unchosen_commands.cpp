@@ -412,7 +412,7 @@ private slots:
                                                                      : (lost ? "drop " : "late ") + answer));
             QTimer::singleShot(0, &p.main, [&] { c.start(p); }); // some starts wait inside
             QVERIFY2(waitFor([&] {
-                         return p.link().state() == state && (counter < 0 || p.link().listIndex() == counter);
+                         return p.link().state() == state && (counter < 0 || p.link().chain().listIndex() == counter);
                      }),
                      qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
 

@@ -950,7 +950,7 @@ private slots:
         rig.feed(DrivingStates::kTripEntry, hex("CF"));
         QCOMPARE(rig.link.state(), DrivingStates::kTripCommand);
         for (int k = 0; k < 5; ++k) {
-            QCOMPARE(int(rig.link.listIndex()), k);
+            QCOMPARE(int(rig.link.chain().listIndex()), k);
             rig.feed(DrivingStates::kTripCommand, hex("A5"));
             QCOMPARE(rig.link.state(), DrivingStates::kTripEcho);
             rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().requestList()[std::size_t(k)])));

@@ -188,7 +188,7 @@ private slots:
             QCOMPARE(settings::read(QStringLiteral("Comms"), QStringLiteral("UnitMayAwaitValue")), QStringLiteral("1"));
             // Nothing goes out before the user confirms: not a stop, not a wake-up.
             rig.link.stopStream(EcuLink::kIdleEntry);
-            QVERIFY(!rig.link.write(0xFF));
+            QVERIFY(!rig.link.writeWakeUp(0xFF));
             QCOMPARE(rig.line.sent(), sent);
             return;
         }

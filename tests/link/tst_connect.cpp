@@ -243,7 +243,7 @@ private slots:
         QVERIFY(sim.command("close"));
         QVERIFY(waitFor([&] { return !rig.link.port().isOpen(); }, 3000));
         rig.link.sendData(0x30, EcuLink::kIdleEntry, 1); // sending on the closed port does nothing
-        rig.link.stopData();
+        rig.link.endChain([] {}); // a stop on the closed port rests at once
         QCOMPARE(rig.link.state(), EcuLink::kStopped);
     }
 

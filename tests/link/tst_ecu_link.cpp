@@ -43,11 +43,12 @@ struct Recorder {
 bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
 {
     link.setState(200);
-    link.port().setReadThreshold(1);
+    link.setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
-        link.sendByte(byte);
+        link.writeWakeUp(byte);
         tick::waitMs(20);
     }
+    link.awaitAnswer();
     return waitFor([&] { return rec.received.contains(char(0xFF - id)); });
 }
 
@@ -84,7 +85,9 @@ private slots:
         // No wait on a closed port: the program's clock, moving 1 ms at every reading, hardly moves.
         std::uint32_t now = 0;
         tick::setSource([&] { return ++now; });
-        link.stopData();
+        bool ended = false;
+        link.endChain([&] { ended = true; });
+        QVERIFY(ended);
         tick::setSource({});
         QCOMPARE(link.state(), EcuLink::kStopped);
         QVERIFY2(now < 50, qPrintable(QString::number(now)));
@@ -280,9 +283,9 @@ private slots:
         auto scan = std::make_shared<UnitIdScan>(link, nullptr);
         scan->run();
         // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
-        QVERIFY(link.port().open().opened());
+        QVERIFY(link.openScanned(1, link.port().settings()).opened());
         QVERIFY(!link.writeWakeUp(0xFF));
-        QVERIFY(!link.write(0x30));
+        link.sendData(0x30, EcuLink::kStopped, 1);
         QCOMPARE(line.sent().size(), before);
         QVERIFY(env.messages->messages.empty());
     }
@@ -355,8 +358,10 @@ private slots:
         QVERIFY2(stopBlock.indexOf(char(0xCF)) > 0, qPrintable(stopBlock.toHex(' ')));
     }
 
-    // stopData: blocks inside its wait go to state 8; what is still buffered after it is dropped.
-    void stopDataFlushesAfterWait()
+    // A stop of a stream whose unit finishes the frame in flight after it: the stop's answer
+    // alone goes to its state once the line is quiet, nothing to the stopped state, and nothing
+    // more comes from the unit.
+    void stopEndsAStaleStream()
     {
         TestEnv env;
         SimUnits sim({"--stale"});
@@ -367,22 +372,22 @@ private slots:
         Recorder rec(link);
         int stateEight = 0;
         link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
+        QByteArray answers;
+        link.dispatcher().setHandler(201, [&](QByteArray &block) { answers += block; });
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, 200, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
         link.sendData(0xF0, 200, 48);
         QVERIFY(waitFor([&] { return rec.received.size() > 60; }));
-        link.port().setReadThreshold(250); // nothing reaches the threshold during the wait
-        QElapsedTimer timer;
-        timer.start();
-        link.stopData();
-        QVERIFY(timer.elapsed() >= 99);
-        QCOMPARE(link.state(), EcuLink::kStopped);
-        QCOMPARE(link.port().bytesAvailable(), 0);
+        link.stopStream(201);
+        QVERIFY(waitFor([&] { return !answers.isEmpty(); }));
+        QCOMPARE(answers, QByteArray(1, char(0xCF)));
+        QCOMPARE(link.state(), std::int16_t(201));
         QCOMPARE(stateEight, 0);
-        tick::waitMs(100);
-        QCOMPARE(link.port().bytesAvailable(), 0); // the unit has stopped
+        tick::waitMs(100); // an absence: the unit has stopped
+        QCOMPARE(link.port().bytesAvailable(), 0);
+        QCOMPARE(answers, QByteArray(1, char(0xCF)));
     }
 
     // A handler that lets events run (a modal message) is not run again inside itself;
@@ -451,11 +456,12 @@ private slots:
         const QString logName = link.debugLog().fileName();
 
         link.setState(200);
-        link.port().setReadThreshold(1);
+        link.setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
-            link.sendByte(byte);
+            link.writeWakeUp(byte);
             tick::waitMs(20);
         }
+        link.awaitAnswer();
         QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
         link.sendData(0x30, 203, 1); // a failing handler leaves no record
         tick::waitMs(100);

@@ -12,5 +12,8 @@ struct LineRig {
     EcuLink link;
     FakeView view;
     // Opens the link's port on the line.
-    bool open() { return line.open(link.port()); }
+    bool open()
+    {
+        return line.ready() && link.openScanned(line.portNumber(), QStringLiteral("9600,N,8,1")).opened();
+    }
 };

@@ -131,7 +131,7 @@ private slots:
             QVERIFY(sim.command(QStringLiteral("late-ms %1").arg(c.lateMs)));
             QVERIFY(sim.command(QString::fromLatin1(c.lost ? "drop " : "late ") + QString::fromLatin1(c.answer)));
             w->startButton(kBaseTiming)->click();
-            const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().listIndex() == c.counter); };
+            const auto inState = [&] { return rig.mode() == c.state && (c.counter < 0 || rig.link().chain().listIndex() == c.counter); };
             QVERIFY2(waitFor(inState), qPrintable(name));
             if (close) {
                 w->close();

@@ -287,10 +287,10 @@ private slots:
         MapTraceStates states(link, view, host);
         view.enabled[std::size_t(Button::MapTrace)] = true;
         shared().requestList() = list;
-        link.setListIndex(std::uint8_t(counter));
-        link.setMemoryReadCommand(0xC9);
+        link.chain().setListIndex(std::uint8_t(counter));
+        link.chain().setMemoryReadCommand(0xC9);
         link.setState(std::int16_t(state));
-        link.port().setReadThreshold(0);
+        link.setReadThreshold(0);
         const int progress = link.progress();
         link.dispatcher().dispatch(state, block);
         QCOMPARE(int(link.state()), next);
@@ -301,7 +301,7 @@ private slots:
             QVERIFY(!view.buttonEnabled(Button::MapTrace));
         }
         if (state == kTraceLow && next == kTraceStart)
-            QCOMPARE(int(link.listIndex()), 4);
+            QCOMPARE(int(link.chain().listIndex()), 4);
         QCOMPARE(link.progress() != progress, state == kReadStream || state == kTraceStream);
     }
 
@@ -445,7 +445,7 @@ private slots:
 
         w.startForm();
         QCOMPARE(int(link.state()), int(maptrace::kReadStart));
-        QCOMPARE(link.memoryReadCommand(), std::uint8_t(0xC9));
+        QCOMPARE(link.chain().memoryReadCommand(), std::uint8_t(0xC9));
         QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.setState(maptrace::kReadStream);
@@ -553,7 +553,7 @@ private slots:
         link.setState(maptrace::kOpen);
         w.startForm();
         QCOMPARE(int(link.state()), int(maptrace::kReadStart));
-        QCOMPARE(int(link.memoryReadCommand()), 0xC9);
+        QCOMPARE(int(link.chain().memoryReadCommand()), 0xC9);
         QVERIFY(!w.presets());
         QCoreApplication::processEvents(); // the message comes once the event loop is free
         QCOMPARE(env.messages->messages.size(), std::size_t(named ? 1 : 0));

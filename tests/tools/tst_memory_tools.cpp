@@ -228,7 +228,7 @@ private slots:
         AddressWatchWindow watch(nullptr, &link);
         watch.start();
         QVERIFY(watch.watching());
-        QCOMPARE(int(link.memoryReadCommand()), 0xC9); // the default, in use
+        QCOMPARE(int(link.chain().memoryReadCommand()), 0xC9); // the default, in use
         EcuLink romLink;
         RomReadWindow rom(nullptr, &romLink);
         rom.txtStart()->setText("0000");
@@ -236,7 +236,7 @@ private slots:
         rom.txtPath()->setText(env.folder() + "/x.bin");
         rom.startRead();
         QVERIFY(rom.reading());
-        QCOMPARE(int(romLink.memoryReadCommand()), 0xC9);
+        QCOMPARE(int(romLink.chain().memoryReadCommand()), 0xC9);
         // The stored text is named once, and stays as it is until the settings are saved.
         QTRY_COMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.contains("Comms\\RomComm = \"Z9\""));
@@ -252,8 +252,8 @@ private slots:
         WindowsByName host;
         MemoryReadStates states(link, view, host);
         shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
-        link.setMemoryReadCommand(0xC9);
-        link.setListIndex(0);
+        link.chain().setMemoryReadCommand(0xC9);
+        link.chain().setListIndex(0);
         link.setState(memread::kAdrWatchStart);
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
@@ -265,7 +265,7 @@ private slots:
                 feed(bytes({0x36}));
                 continue;
             }
-            if (link.listIndex() == 0 && e == 0x12)
+            if (link.chain().listIndex() == 0 && e == 0x12)
                 feed(bytes({0x36}));
             feed(bytes({e}));
         }

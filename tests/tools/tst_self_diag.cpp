@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(rig.link.port().readThreshold(), 200);
         QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCodes && w->btnReset()->isEnabled(); }, 5000));
         QVERIFY(waitFor([&] { return w->faultText() == "Code 55: No Faults"; }, 5000));
-        QCOMPARE(rig.link.codeBuffer()[0], std::uint8_t(2));
-        QCOMPARE(rig.link.codeBuffer()[1], std::uint8_t(0x55));
+        QCOMPARE(rig.link.chain().codeBuffer()[0], std::uint8_t(2));
+        QCOMPARE(rig.link.chain().codeBuffer()[1], std::uint8_t(0x55));
         QVERIFY(rig.link.progress() != progress);
         QCOMPARE(rig.window(), w); // the same window, listing again
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/EngineCodesWindow-cleared.png")));

@@ -398,7 +398,7 @@ private slots:
         HicasAirBagChains chains(rig.link, host);
         QVERIFY(rig.open());
         shared().setHicasActiveTest(actTest);
-        rig.link.port().setReadThreshold(7);
+        rig.link.setReadThreshold(7);
         rig.link.setState(std::int16_t(state));
         const int progress = rig.link.progress();
         rig.link.dispatcher().dispatch(state, block);
@@ -431,7 +431,7 @@ private slots:
             {&C::beginDiscNumber, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
-            rig.link.port().setReadThreshold(56);
+            rig.link.setReadThreshold(56);
             (c.*step)();
             QCOMPARE(sentAfter(rig.line), hex("30"));
             QCOMPARE(int(rig.link.state()), state);
@@ -651,7 +651,7 @@ private slots:
             units.chains().sendSimulatedDriveCommand(); // the test's request is on its way
         else
             rig.link.setState(std::int16_t(state));
-        rig.link.port().setReadThreshold(1); // the test step's echoes are read byte by byte
+        rig.link.setReadThreshold(1); // the test step's echoes are read byte by byte
         shared().setHicasActiveTest(actTest);
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());

@@ -210,7 +210,7 @@ void MainWindow::loadSettings(const QString &programFolder)
     d.setConnected(false);
     d.setHicasLogging(false);
     d.setHicasActiveTest(false);
-    link_.setListIndex(0);
+    link_.chain().setListIndex(0);
     loaded_ = true;
     setStatusBar();
 }

@@ -169,8 +169,8 @@ void AddressWatchWindow::iniAdrWatch()
     if (!link_ || !command)
         return;
     shared().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
-    link_->setListIndex(0);
-    link_->setMemoryReadCommand(*command);
+    link_->chain().setListIndex(0);
+    link_->chain().setMemoryReadCommand(*command);
     sendAddressRequest(*link_, memread::kAdrWatchStart);
 }
 

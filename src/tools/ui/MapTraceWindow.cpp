@@ -199,7 +199,7 @@ void MapTraceWindow::startForm()
         return;
     started_ = true;
     addresses_ = *stored.addresses;
-    l->setMemoryReadCommand(*command);
+    l->chain().setMemoryReadCommand(*command);
     lastCell_ = 0;
     mapPhase_ = 0;
     setAddress();
@@ -213,7 +213,7 @@ void MapTraceWindow::setAddress()
         curAdr_ = addresses_[mappresets::RPMScale];
         endAdr_ = curAdr_ + 15;
         if (const auto command = mappresets::romCommand(); command && link())
-            link()->setMemoryReadCommand(*command);
+            link()->chain().setMemoryReadCommand(*command);
         shared().requestList().assign(2, 0);
         sendComm();
         break;
@@ -251,7 +251,7 @@ void MapTraceWindow::sendComm()
         return;
     shared().requestList() = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
     ++curAdr_;
-    l->setListIndex(0);
+    l->chain().setListIndex(0);
     requestAddresses(maptrace::kReadStart);
 }
 
@@ -290,7 +290,7 @@ void MapTraceWindow::iniMapTrace()
         return;
     shared().requestList() = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
                                                 addresses_[mappresets::TPmsb]});
-    l->setListIndex(0);
+    l->chain().setListIndex(0);
     requestAddresses(maptrace::kTraceStart);
 }
 

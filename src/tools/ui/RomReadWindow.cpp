@@ -218,7 +218,7 @@ void RomReadWindow::startRead()
     prgBar_->setMaximum(stopAdr - startAdr);
     prgBar_->setValue(0);
     lblStatus_->clear();
-    link_->setMemoryReadCommand(*command);
+    link_->chain().setMemoryReadCommand(*command);
     reading_ = true;
     stopRequested_ = false;
     setReadingControls(true);
@@ -265,7 +265,7 @@ void RomReadWindow::sendCommFast()
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr - 1)));
     prgBar_->setValue(curAdr - 1 - startAdr);
     progressed();
-    link_->setListIndex(0);
+    link_->chain().setListIndex(0);
     sendAddressRequest(*link_, memread::kRomFastStart);
 }
 
@@ -280,7 +280,7 @@ void RomReadWindow::sendCommSlow()
     prgBar_->setValue(curAdr - startAdr);
     ++curAdr;
     progressed();
-    link_->setListIndex(0);
+    link_->chain().setListIndex(0);
     sendAddressRequest(*link_, memread::kRomSlowStart);
 }
 

@@ -1,0 +1,615 @@
+#include "link/LinkExchange.h"
+
+#include "common/UnreadableSettings.h"
+#include "params/SharedData.h"
+#include "platform/Convert.h"
+#include "platform/SettingsStore.h"
+#include "platform/Tick.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+// How long a stop may take to be answered, and how long a stream may go on after it.
+constexpr int kStopAnswerWaitMs = 1000;
+constexpr int kStopLimitMs = 3000;
+constexpr int kStopRetries = 2;
+// A USB adapter holds received bytes back for up to its latency timer (16 ms by default).
+constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
+const QString kCommsGroup = QStringLiteral("Comms");
+// Kept with the settings, so that the next start asks too.
+const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
+} // namespace
+
+LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, QObject *parent)
+    : QObject(parent), port_(port), receiver_(receiver), chain_(chain)
+{
+    for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&quiet_, &QTimer::timeout, this, &LinkExchange::lineQuiet);
+    connect(&silent_, &QTimer::timeout, this, &LinkExchange::stopSilent);
+    connect(&endWatch_, &QTimer::timeout, this, &LinkExchange::advanceEnd);
+    answerWatch_.setSingleShot(true);
+    answerWatch_.setInterval(kAnswerOverdueMs);
+    connect(&answerWatch_, &QTimer::timeout, this, [this] {
+        // The answer may wait in the device while the window thread was busy: looked at first.
+        const int epoch = answerEpoch_;
+        if (takeHeldBytes() && epoch != answerEpoch_)
+            return; // answered, or the next byte went out
+        // Said once; the link keeps waiting, and Stop, a close or Connect still end the wait.
+        overdue_ = true;
+        emit answerOverdue(true);
+    });
+    // A register or test code the probe at Connect found the unit takes is never refused; the
+    // others may be (the probe itself learns which). An address is never refused.
+    expect_.setCodeRefusable([](std::uint8_t command, std::uint8_t code) {
+        if (command == 0x0A) {
+            for (const AdjustInfo &a : shared().adjustRegisters())
+                if (a.iniStr == code)
+                    return !a.isValid;
+            return false; // no test of the engine's (the HICAS unit's): never refused
+        }
+        if (command != 0x5A)
+            return false;
+        for (const GaugeInfo &g : shared().catalogue())
+            if (g.isValid() && g.size() != 0 && (g.iniStr(0) == code || (g.size() > 1 && g.iniStr(1) == code)))
+                return false;
+        for (const RegInfo &r : shared().registerBits())
+            if (r.isValid && r.iniStr == code)
+                return false;
+        return true;
+    });
+}
+
+void LinkExchange::lineLost()
+{
+    cancelEnd();
+    rest(); // no chain goes on on a closed line
+    answered();
+    // Lost in the middle of a request: the unit may still wait for its argument, and the
+    // next wake-up's first byte would become it.
+    if (expect_.waits() == UnitExpectation::Waits::Argument)
+        setAwaitValue(true);
+    connecting_ = false;
+}
+
+bool LinkExchange::takeHeldBytes()
+{
+    if (!port_.isOpen() || receiver_.handling() || port_.bytesAvailable() <= 0)
+        return false;
+    if (ending_)
+        takeDuringEnd(port_.readAll());
+    else
+        handleBlock(port_.readAll());
+    return true;
+}
+
+void LinkExchange::takeDuringEnd(const QByteArray &block)
+{
+    // The link completes the exchange itself: the chain's handlers see nothing of it.
+    expect_.received(block);
+    port_.record(block);
+}
+
+bool LinkExchange::ignitionCycleDue()
+{
+    if (unreadable::checkedText(kCommsGroup, kAwaitValueKey, QStringLiteral("0")) == QStringLiteral("1"))
+        awaitValue_ = true; // kept from an earlier start
+    return awaitValue_;
+}
+
+void LinkExchange::ignitionCycled()
+{
+    // The ignition cycle reset every unit: none waits for anything of ours.
+    setAwaitValue(false);
+    expect_.reset();
+    selected_ = false;
+    // Asked at a window's end: every unit sleeps until Connect wakes one. Asked on the way to
+    // a wake-up (Connect, the unit-id scan): it follows at once.
+    awaitingConnect_ = !connecting_ && !handingOver_;
+}
+
+void LinkExchange::setAwaitValue(bool awaits)
+{
+    awaitValue_ = awaits;
+    if (awaits)
+        settings::write(kCommsGroup, kAwaitValueKey, QStringLiteral("1"));
+    else
+        settings::write(kCommsGroup, kAwaitValueKey, QStringLiteral("0"));
+}
+
+bool LinkExchange::settle(int limitMs)
+{
+    if (port_.isOpen())
+        emit takingOver();
+    if (!port_.isOpen() || !selected_ || awaitValue_) {
+        // No unit listens for anything of ours (a stop would only reach a unit that never chose
+        // to hear it), or nothing may go out before the user's ignition cycle.
+        cancelEnd();
+        rest();
+        return !awaitValue_;
+    }
+    // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
+    // refused: it could neither replace this completion nor send a byte under it.
+    auto done = std::make_shared<bool>(false);
+    const bool outer = !std::exchange(handingOver_, true);
+    endWith(0, [done] { *done = true; }, true);
+    const bool ownedByShutDown = shuttingDown_;
+    QElapsedTimer clock;
+    clock.start();
+    while (!*done && ending() && port_.isOpen()) {
+        if (limitMs != kNoLimit && clock.elapsed() >= limitMs)
+            break;
+        if (shuttingDown_ && !ownedByShutDown)
+            break; // the program is closing: its own end takes the link over
+        tick::waitMs(2);
+    }
+    if (outer)
+        handingOver_ = false;
+    if (!*done && port_.isOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
+        setAwaitValue(true); // cut short where the unit may still wait for an argument
+    cancelEnd();
+    rest();
+    return *done;
+}
+
+void LinkExchange::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+                            std::vector<std::uint8_t> arguments)
+{
+    if (refusesWindows())
+        return; // Connect or a close is taking the link over
+    if (stop_.active || ending_) {
+        // A command asked for while the link ends an exchange follows that end.
+        endWith(0, [this, commandByte, nextState, threshold, arguments] {
+            sendData(commandByte, nextState, threshold, arguments);
+        });
+        return;
+    }
+    if (!arguments.empty())
+        expect_.plan(commandByte, std::move(arguments));
+    port_.setReadThreshold(threshold);
+    receiver_.setState(nextState);
+    if (!sendByte(commandByte) && refusedUncertain_) {
+        // The chain's next byte is not safe where the unit may be (its answer before did not
+        // stand where it can): the link ends the exchange itself, the safe way. Connect's own
+        // wait tells when it is overdue, and Connect ends then.
+        QTimer::singleShot(0, this, [this] {
+            if (ending() || !port_.isOpen() || awaitValue_)
+                return;
+            if (connecting_)
+                awaitAnswer();
+            else
+                beginEnd(kIdleEntry, {});
+        });
+    }
+    port_.watchTail(receiver_.readsTail());
+}
+
+bool LinkExchange::sendByte(std::uint8_t byte)
+{
+    if (byte == 0xF0)
+        receiver_.streamStarted();
+    if (!write(byte))
+        return false;
+    ++sent_;
+    if (stop_.active || receiver_.kind() != StateKind::Resting)
+        awaitAnswer();
+    else
+        answered();
+    return true;
+}
+
+std::uint8_t LinkExchange::memoryReadByte() const
+{
+    if (chain_.memoryReadCommand() != 0)
+        return chain_.memoryReadCommand();
+    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
+    return romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
+}
+
+bool LinkExchange::write(std::uint8_t byte)
+{
+    if (closedForGood_ || awaitValue_)
+        return false;
+    expect_.setMemoryReadCommand(memoryReadByte());
+    refusedUncertain_ = false;
+    if (const auto verdict = expect_.judge(byte); verdict != UnitExpectation::Verdict::Allowed) {
+        refusedUncertain_ = verdict == UnitExpectation::Verdict::Uncertain;
+        // A fault of the program's own: the unit would take this byte for an argument nobody chose.
+        qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
+        return false;
+    }
+    // What the device holds already came before this byte: none of it can be its answer.
+    const int held = port_.bytesAvailable();
+    if (!port_.write(byte))
+        return false;
+    expect_.sent(byte, held);
+    return true;
+}
+
+bool LinkExchange::writeWakeUp(std::uint8_t byte)
+{
+    if (shuttingDown_)
+        return false;
+    return write(byte);
+}
+
+void LinkExchange::awaitAnswer()
+{
+    if (!port_.isOpen())
+        return;
+    answerWatch_.start();
+    ++answerEpoch_;
+    if (std::exchange(overdue_, false))
+        emit answerOverdue(false);
+}
+
+void LinkExchange::answered()
+{
+    answerWatch_.stop();
+    ++answerEpoch_;
+    if (std::exchange(overdue_, false))
+        emit answerOverdue(false);
+}
+
+void LinkExchange::repeatStop() { write(0x30); }
+
+void LinkExchange::cancelEnd()
+{
+    ending_ = false;
+    endThens_.clear();
+    endAnswered_ = kIdleEntry;
+    stop_ = Stop{};
+    for (QTimer *t : {&quiet_, &silent_, &endWatch_})
+        t->stop();
+    answered(); // a connect or close takes the link over: nothing is awaited now
+}
+
+void LinkExchange::stopStream(int answered, StreamGrid grid)
+{
+    if (refusesWindows())
+        return;
+    beginStop(false, answered, {}, grid);
+}
+
+void LinkExchange::endWith(int answered, std::function<void()> then, bool fromLink)
+{
+    if (refusesWindows() && !fromLink)
+        return; // Connect or a close is taking the link over: a window's request is refused
+    if (!port_.isOpen()) {
+        // Nothing can be sent: the link rests where the chain would have led it.
+        receiver_.setState(answered > 0 ? answered : kStopped);
+        if (then)
+            then();
+        return;
+    }
+    if (stop_.active || ending_) {
+        // The end under way completes first, for every waiter; this request follows it.
+        std::function<void()> after = then ? std::move(then) : [this, answered] { stopStream(answered, {}); };
+        if (stop_.active) {
+            auto first = std::move(stop_.then);
+            const int firstAnswered = stop_.answered;
+            stop_.then = [this, first = std::move(first), firstAnswered, after = std::move(after)] {
+                if (first)
+                    first();
+                else if (firstAnswered > 0)
+                    receiver_.setState(firstAnswered);
+                after();
+            };
+            stop_.answered = 0;
+        } else {
+            endThens_.push_back(std::move(after));
+        }
+        return;
+    }
+    const bool argumentsOpen = expect_.waits() == UnitExpectation::Waits::Argument;
+    // A stream the unit runs while the link rests (started with nobody to read it) is stopped too.
+    const StateKind kind = expect_.waits() == UnitExpectation::Waits::Stream ? StateKind::Streaming : receiver_.kind();
+    if (!argumentsOpen && kind == StateKind::Streaming) {
+        beginStop(false, answered, std::move(then), {});
+        return;
+    }
+    if (!argumentsOpen && kind == StateKind::Resting) {
+        if (then)
+            then();
+        else
+            stopStream(answered, {});
+        return;
+    }
+    // An exchange under way: the link completes it itself, from what it sent and planned.
+    beginEnd(answered, std::move(then));
+}
+
+void LinkExchange::beginEnd(int answered, std::function<void()> then)
+{
+    ending_ = true;
+    endThens_.clear();
+    if (then)
+        endThens_.push_back(std::move(then));
+    endAnswered_ = answered;
+    endClock_.start();
+    advanceEnd();
+}
+
+void LinkExchange::advanceEnd()
+{
+    if (!ending_ || !port_.isOpen())
+        return;
+    if (receiver_.handling()) {
+        endWatch_.start(1); // a handler runs underneath: go on once it has returned
+        return;
+    }
+    // An answer that waits in the device (the window thread was busy) counts before any decision.
+    if (port_.bytesAvailable() > 0)
+        takeDuringEnd(port_.readAll());
+    using Kind = UnitExpectation::EndStep::Kind;
+    const auto step = expect_.nextEndStep(endClock_.elapsed());
+    switch (step.kind) {
+    case Kind::Wait:
+        endWatch_.start(step.waitMs);
+        return;
+    case Kind::Send:
+        endWatch_.stop();
+        port_.setReadThreshold(1);
+        if (!write(step.byte))
+            return endAtUnknownArgument();
+        awaitAnswer();
+        endClock_.start();
+        endWatch_.start(UnitExpectation::kEndAnswerWaitMs);
+        return;
+    case Kind::Stuck:
+        return endAtUnknownArgument();
+    case Kind::Stop:
+        return finishEndWithStop();
+    }
+}
+
+void LinkExchange::finishEndWithStop()
+{
+    ending_ = false;
+    endWatch_.stop();
+    auto thens = std::exchange(endThens_, {});
+    std::function<void()> then;
+    if (!thens.empty())
+        then = [thens = std::move(thens)] {
+            for (const auto &t : thens)
+                t();
+        };
+    // Nothing of ours is awaited now: a stop ends whatever the unit does, repeated where it
+    // took one for an argument after all.
+    beginStop(true, then ? 0 : endAnswered_, std::move(then), {});
+}
+
+void LinkExchange::endAtUnknownArgument()
+{
+    // The unit may wait for an argument whose only safe completion is a byte it could also
+    // take for a command: any byte now could become that argument. Nothing more goes out
+    // until the user has switched the ignition off and on.
+    ending_ = false;
+    endWatch_.stop();
+    endThens_.clear();
+    rest();
+    answered();
+    setAwaitValue(true);
+    if (!handingOver_)
+        connecting_ = false; // a Connect whose unit stopped answering ends here
+    emit ignitionCycleNeeded();
+}
+
+void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
+{
+    if (!connecting_ || handingOver_)
+        return;
+    if (!port_.isOpen() || !selected_) {
+        // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.
+        cancelEnd();
+        rest();
+        connecting_ = false;
+        done(false);
+        return;
+    }
+    endWith(0, [this, done = std::move(done)] {
+        connecting_ = false;
+        rest();
+        done(true);
+    }, true);
+}
+
+void LinkExchange::abandonChain(std::function<void()> then)
+{
+    if (refusesWindows())
+        return;
+    if (!port_.isOpen())
+        return beginStop(true, then ? 0 : kIdleEntry, std::move(then), {}); // rests where the stop would lead
+    if (ending_ || stop_.active) {
+        endWith(then ? 0 : kIdleEntry, std::move(then));
+        return;
+    }
+    // Even from a state that streams or rests: the chain broke, so the unit may be anywhere.
+    beginEnd(then ? 0 : kIdleEntry, std::move(then));
+}
+
+bool LinkExchange::isCommandByte(std::uint8_t byte) const
+{
+    if (UnitExpectation::isUnitCommand(byte, memoryReadByte()))
+        return true;
+    // The command of the settings too, where a window has set another for its own chain.
+    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
+    return byte == (romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9));
+}
+
+bool LinkExchange::switchStream(int from, int to)
+{
+    if (ending() || receiver_.state() != from)
+        return false;
+    receiver_.setState(to);
+    return true;
+}
+
+void LinkExchange::beginStop(bool argumentEchoes, int answered, std::function<void()> then, StreamGrid grid)
+{
+    ending_ = false;
+    endWatch_.stop();
+    quiet_.stop();
+    stop_ = Stop{};
+    port_.setReadThreshold(1);
+    if (!port_.isOpen()) {
+        receiver_.setState(answered > 0 ? answered : kStopped); // nothing can be sent
+        if (then)
+            then();
+        return;
+    }
+    stop_.active = true;
+    stop_.argumentEchoes = argumentEchoes;
+    stop_.answered = answered;
+    stop_.then = std::move(then);
+    stop_.grid = grid;
+    stop_.clock.start();
+    receiver_.setState(answered > 0 ? answered : kStopped);
+    silent_.start(kStopAnswerWaitMs + 40 * port_.byteTimeUs() / 1000);
+    if (!sendByte(0x30))
+        stopSilent(); // refused: the unit may wait for an argument (the end asks for an ignition cycle)
+}
+
+void LinkExchange::stopBlock(const QByteArray &block)
+{
+    if (block.isEmpty())
+        return;
+    const std::int64_t lastIndex = stop_.position + block.size() - 1;
+    stop_.position += block.size();
+    stop_.last = std::uint8_t(block.back());
+    const int frame = stop_.grid.frameBytes;
+    stop_.lastOnGrid = frame > 0 && (stop_.grid.seen + lastIndex) % frame == 0;
+    if (stop_.clock.elapsed() > kStopLimitMs) {
+        // A unit that goes on sending whatever the stop: asked again, then left (bounded).
+        quiet_.stop();
+        stopSilent();
+        return;
+    }
+    silent_.start();
+    const bool answer = stop_.last == 0xCF || (stop_.argumentEchoes && stop_.last == 0x30);
+    if (!answer) {
+        quiet_.stop();
+        return;
+    }
+    // The line must stay quiet a few byte times after it; off the frame grid also longer than a
+    // USB adapter holds bytes back, since a stale frame's data byte may be 0xCF (where the grid
+    // is not known, twice that, for a busy machine; where it is, the stop is asked again).
+    const int byteTime = port_.byteTimeUs();
+    int quietUs = std::max(2000, 3 * byteTime);
+    if (!(stop_.lastOnGrid && stop_.last == 0xCF))
+        quietUs += (stop_.grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
+    quiet_.start((quietUs + 999) / 1000);
+}
+
+void LinkExchange::lineQuiet()
+{
+    if (!stop_.active)
+        return;
+    if (receiver_.handling()) {
+        quiet_.start(); // a handler is still running: look again
+        return;
+    }
+    if (port_.bytesAvailable() > 0) {
+        // Bytes came meanwhile (their receive event may have passed while a handler ran).
+        handleBlock(port_.readAll());
+        return;
+    }
+    const bool offTheGrid = stop_.last == 0xCF && stop_.grid.frameBytes > 0 && !stop_.lastOnGrid;
+    if ((stop_.last == 0x30 && stop_.argumentEchoes) || offTheGrid) {
+        // The unit took the stop for an argument byte: the next one is the stop. Or a 0xCF off
+        // the frame grid: the data byte of a frame whose rest comes late, as often as the
+        // answer of a unit that cut its frame short; a stopped unit answers the stop again
+        // with nothing else on the line.
+        if (++stop_.retries > kStopRetries + 2)
+            return stopSilent();
+        stop_.position = 0;
+        stop_.grid = {};
+        stop_.last = 0;
+        silent_.start();
+        repeatStop();
+        return;
+    }
+    Stop done = std::exchange(stop_, Stop{});
+    silent_.stop();
+    answered(); // the stop was answered
+    if (done.then) {
+        rest();
+        done.then();
+    } else {
+        dispatchNow(done.answered, QByteArray(1, char(0xCF)));
+    }
+}
+
+void LinkExchange::stopSilent()
+{
+    if (!stop_.active)
+        return;
+    // The answer may wait in the device while the window thread was busy.
+    if (takeHeldBytes())
+        return;
+    if (stop_.retries++ < kStopRetries && port_.isOpen()) {
+        // No answer to the stop: ask again (a stopped unit answers 0x30 with 0xCF).
+        stop_.position = 0;
+        stop_.grid = {};
+        stop_.last = 0;
+        stop_.clock.start();
+        silent_.start();
+        repeatStop();
+        return;
+    }
+    // The unit does not answer: the link rests; what was to follow runs (a reconnect wakes
+    // the unit afresh); without it Connect starts afresh.
+    quiet_.stop();
+    silent_.stop();
+    Stop done = std::exchange(stop_, Stop{});
+    rest();
+    if (done.then)
+        done.then();
+}
+
+void LinkExchange::dispatchNow(int state, QByteArray block) { dispatchWatched(state, block); }
+
+LinkReceiver::Run LinkExchange::dispatchWatched(int state, QByteArray &block)
+{
+    const int sentBefore = sent_;
+    const auto run = receiver_.run(state, block);
+    if (run == LinkReceiver::Run::Answered && sent_ == sentBefore)
+        answered();
+    return run;
+}
+
+void LinkExchange::takeReceived()
+{
+    // A handler that shows a modal message lets events run underneath it; its own
+    // event is not run again inside it: the bytes wait until it has returned.
+    if (receiver_.handling())
+        return;
+    handleBlock(port_.readAll());
+}
+
+void LinkExchange::handleBlock(QByteArray block)
+{
+    if (!block.isEmpty())
+        selected_ = true; // a unit answers on this line
+    expect_.received(block);
+    if (ending_) {
+        port_.record(block);
+        if (!expect_.awaitedAnswer())
+            advanceEnd();
+        return;
+    }
+    if (stop_.active) {
+        stopBlock(block);
+        port_.record(block);
+        return;
+    }
+    if (dispatchWatched(receiver_.state(), block) == LinkReceiver::Run::Failed)
+        return; // a failure ends this event: no record
+    if (!block.isEmpty())
+        port_.record(block);
+    port_.watchTail(receiver_.readsTail());
+}

@@ -1,0 +1,191 @@
+#pragma once
+#include "link/ChainContext.h"
+#include "link/LinkPort.h"
+#include "link/LinkReceiver.h"
+#include "link/UnitExpectation.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The frames of a stream being stopped: `frameBytes` a frame (header included), and
+// how many bytes of the frame in flight the program has already seen. A stop answer
+// can only stand where a frame would begin.
+struct StreamGrid {
+    int frameBytes = 0; // 0: not known
+    int seen = 0;
+};
+
+// The exchange with the unit on the line: what the unit may wait for (the expectation), the one
+// write path every byte goes through, the watch for an overdue answer, the stop of a stream, the
+// end of an exchange under way and the link's settling before a close, as one state machine on
+// its timers. It also keeps who owns the link (a window's chain, Connect, a close) and whether a
+// unit may still wait for a value nobody can send safely.
+class LinkExchange : public QObject {
+    Q_OBJECT
+public:
+    using StateKind = LinkReceiver::StateKind;
+    // The link's own states, shared by every chain: the stop answer that leads back to the idle
+    // stream, and a stopped line where nothing is awaited.
+    static constexpr std::int16_t kIdleEntry = 158;
+    static constexpr std::int16_t kStopped = 8;
+    // An awaited answer that has not come this long after the byte that asks for it is overdue.
+    static constexpr int kAnswerOverdueMs = 2000;
+    static constexpr int kNoLimit = -1;
+
+    LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, QObject *parent = nullptr);
+
+    // The one place a byte goes to the port: refused where the unit may wait for an argument
+    // that this byte is not, after the program's close, and until the user confirms an
+    // ignition cycle the link asked for.
+    bool write(std::uint8_t byte);
+    // A wake-up's byte (Connect, the unit-id scan): refused once the program is closing.
+    bool writeWakeUp(std::uint8_t byte);
+    // Writes one byte as it stands; its answer is awaited from then on, unless the link rests.
+    // False when it did not go out.
+    bool sendByte(std::uint8_t byte);
+    // See EcuLink::sendData.
+    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+                  std::vector<std::uint8_t> arguments);
+    const UnitExpectation &expectation() const { return expect_; }
+    // What the device held was thrown away unread.
+    void inputFlushed() { expect_.inputFlushed(); }
+    bool isCommandByte(std::uint8_t byte) const;
+
+    // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
+    void awaitAnswer();
+    bool overdue() const { return overdue_; }
+
+    void stopStream(int answered, StreamGrid grid);
+    void endWith(int answered, std::function<void()> then, bool fromLink = false);
+    void abandonChain(std::function<void()> then);
+    void abandonConnect(std::function<void(bool unitAnswered)> done);
+    bool ending() const { return ending_ || stop_.active; }
+    bool switchStream(int from, int to);
+    // See EcuLink::settle.
+    bool settle(int limitMs);
+    // Whatever end or stop runs is dropped and nothing is awaited: a connect or close takes the link over.
+    void cancelEnd();
+    // The link rests, nothing awaited: no chain goes on.
+    void rest() { receiver_.setState(kStopped); }
+
+    // A received block: to the end or the stop under way, or to the state's handler.
+    void handleBlock(QByteArray block);
+    // The port's receive event.
+    void takeReceived();
+    // Whether the tail of a stream may be read now.
+    bool mayReadTail() const { return !stop_.active && !receiver_.handling() && receiver_.readsTail(); }
+    // The line was lost: the port is closed.
+    void lineLost();
+
+    // Who owns the link.
+    void portOpened()
+    {
+        selected_ = false;
+        awaitingConnect_ = false;
+    }
+    void portClosed() { selected_ = false; }
+    void wakeUpStarted()
+    {
+        selected_ = false;
+        awaitingConnect_ = false;
+    }
+    bool unitSelected() const { return selected_; }
+    bool awaitingConnect() const { return awaitingConnect_; }
+    void scanDone() { awaitingConnect_ = true; }
+    bool handingOver() const { return handingOver_ || connecting_; }
+    // True while Connect or a close ends the exchange to take the link over.
+    bool settling() const { return handingOver_; }
+    void beginConnect() { connecting_ = true; }
+    void connectDone() { connecting_ = false; }
+    bool connectUnderWay() const { return connecting_; }
+    void beginShutDown() { shuttingDown_ = true; }
+    // Nothing goes out after the program's close, whatever was waiting to run.
+    void closeForGood() { closedForGood_ = true; }
+    bool shuttingDown() const { return shuttingDown_; }
+
+    // A unit may still wait for a value: kept with the settings, so that the next start asks too.
+    bool unitMayAwaitValue() const { return awaitValue_; }
+    // True when the user must confirm an ignition cycle before the port is used (a wait kept
+    // from an earlier start counts).
+    bool ignitionCycleDue();
+    // The user confirmed the ignition cycle: every unit was reset.
+    void ignitionCycled();
+
+signals:
+    void ignitionCycleNeeded();
+    void takingOver();
+    void answerOverdue(bool overdue);
+
+private:
+    struct Stop {
+        bool active = false;
+        bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
+        int answered = 0;
+        std::function<void()> then;
+        StreamGrid grid;
+        std::int64_t position = 0; // bytes seen since the frame boundary of the grid
+        std::uint8_t last = 0;
+        bool lastOnGrid = false;
+        int retries = 0;
+        QElapsedTimer clock; // since the last 0x30 went out
+    };
+    // A request from a window (not from a chain's handler) while Connect or a close owns the link.
+    // Also while no byte may go out (a unit may wait for a value), or every unit sleeps until Connect.
+    bool refusesWindows() const
+    {
+        return handingOver_ || (connecting_ && !receiver_.handling()) || awaitValue_ || awaitingConnect_;
+    }
+    void beginStop(bool argumentEchoes, int answered, std::function<void()> then, StreamGrid grid);
+    void stopBlock(const QByteArray &block);
+    void lineQuiet();
+    void stopSilent();
+    // Takes what the device holds before a "no answer" decision; true when there was something.
+    bool takeHeldBytes();
+    void takeDuringEnd(const QByteArray &block);
+    // The next step of an end: wait (bounded) for the answer to the last byte, send the
+    // next planned argument, or stop.
+    void beginEnd(int answered, std::function<void()> then);
+    void advanceEnd();
+    void finishEndWithStop();
+    // The end cannot go on safely: nothing more goes out until the user confirms an ignition cycle.
+    void endAtUnknownArgument();
+    void setAwaitValue(bool awaits);
+    std::uint8_t memoryReadByte() const;
+    void dispatchNow(int state, QByteArray block);
+    // Runs the state's handler; an answer it recognised (or any block of a stream) ends
+    // the wait for it, unless the handler sent the next byte (whose answer is awaited next).
+    LinkReceiver::Run dispatchWatched(int state, QByteArray &block);
+    void answered();
+    // Writes a stop again without restarting the wait for its answer.
+    void repeatStop();
+
+    LinkPort &port_;
+    LinkReceiver &receiver_;
+    ChainContext &chain_;
+    UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
+    Stop stop_;
+    QTimer quiet_;
+    QTimer silent_;
+    QTimer endWatch_;
+    QElapsedTimer endClock_; // since the last byte the end waits on went out
+    QTimer answerWatch_;
+    bool overdue_ = false;
+    int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
+    bool refusedUncertain_ = false; // the last byte refused was planned, but not safe where the unit may be
+    int sent_ = 0; // bytes written, to tell whether a handler sent one
+    bool ending_ = false;
+    bool selected_ = false;
+    bool shuttingDown_ = false;
+    bool closedForGood_ = false; // the program closed: nothing more goes out
+    bool handingOver_ = false;
+    bool connecting_ = false;
+    bool awaitingConnect_ = false;
+    bool awaitValue_ = false;
+    std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
+    int endAnswered_ = kIdleEntry;
+};

@@ -1,0 +1,69 @@
+#pragma once
+#include "link/FrameStream.h"
+#include "link/ReceiveDispatcher.h"
+#include "link/StreamWatch.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+// The link's receive state and what belongs to it: which handler the next block goes to, what
+// the unit does in each state (awaits, streams, rests), the stream's frames across blocks and
+// the watch that tells when they stop coming.
+class LinkReceiver {
+public:
+    // What the unit does while the link is in a receive state.
+    enum class StateKind {
+        Awaiting,  // the program waits for an answer that completes an exchange
+        Streaming, // the unit sends frames until 0x30
+        Resting,   // nothing is awaited
+    };
+    // How a handler's run went.
+    enum class Run {
+        Answered, // it recognised the answer it awaited, or its state streams
+        Nothing,  // the block answered nothing it awaited
+        Failed,   // it failed: the block ends there
+    };
+
+    LinkReceiver();
+
+    ReceiveDispatcher &dispatcher() { return dispatcher_; }
+    std::int16_t state() const { return state_; }
+    void setState(int state) { state_ = std::int16_t(state); }
+    void setStateKind(std::initializer_list<int> states, StateKind kind);
+    StateKind stateKind(int state) const;
+    StateKind kind() const { return stateKind(state_); }
+    // Streams whose last bytes are read once the line has gone quiet, even short of the read
+    // threshold: the last frame before a pause is shown and logged, not left in the device.
+    void readTailsIn(std::initializer_list<int> states) { tailStates_.insert(states.begin(), states.end()); }
+    bool readsTail() const { return tailStates_.contains(state_); }
+
+    // A new stream was asked for (0xF0): nothing of an earlier one is kept.
+    void streamStarted();
+    // The stream's frames across blocks: the last whole frame the block completed.
+    std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount, int maxCount, bool tailQuiet);
+    bool holdsWholeFrame() const { return frames_.holdsWholeFrame(); }
+    StreamWatch &streamWatch() { return streamWatch_; }
+
+    // Runs the handler of `state` (which becomes the state) with the block. A failure of the
+    // handler ends the block there.
+    Run run(int state, QByteArray &block);
+    // True while a handler runs.
+    bool handling() const { return handling_; }
+
+    // Whether `block` holds the answer `expected`; notes, for the run under way, that its
+    // handler recognised the answer it awaited.
+    static bool echoFound(const QByteArray &block, std::uint8_t expected);
+
+private:
+    ReceiveDispatcher dispatcher_;
+    std::int16_t state_ = 0;
+    std::unordered_map<int, StateKind> kinds_;
+    std::unordered_set<int> tailStates_;
+    frames::FrameStream frames_;
+    StreamWatch streamWatch_{[this] { return kind() == StateKind::Streaming; }};
+    bool handling_ = false;
+};
