@@ -1,0 +1,18 @@
+# Lists every quoted include under src/ that does not start with one of FOLDERS (a|b|..), or
+# that holds "..": such an include could reach a file past the include roots.
+file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.inc)
+set(stray)
+foreach(file ${files})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" path "${include}")
+    if(NOT path MATCHES "^(${FOLDERS})/" OR path MATCHES "(^|/)\\.\\.(/|$)")
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      list(APPEND stray "${name}: ${path}")
+    endif()
+  endforeach()
+endforeach()
+if(stray)
+  list(JOIN stray "\n" stray)
+  message(FATAL_ERROR "Includes that do not name their folder:\n${stray}")
+endif()
