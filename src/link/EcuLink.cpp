@@ -14,7 +14,9 @@ constexpr int kPathAccessError = 75;
 constexpr int kShutDownWaitMs = 4500;
 } // namespace
 
-EcuLink::EcuLink(QObject *parent) : QObject(parent)
+EcuLink::EcuLink(QObject *parent) : EcuLink(ownSettings_, parent) {}
+
+EcuLink::EcuLink(LinkSettings &settings, QObject *parent) : QObject(parent), settings_(settings)
 {
     connect(&port_, &LinkPort::received, &exchange_, &LinkExchange::takeReceived);
     port_.setTailReader({
@@ -58,7 +60,7 @@ bool EcuLink::openPort()
     closePort();
     if (!confirmIgnitionCycle())
         return false;
-    if (const CommPort::OpenResult result = port_.openFromSettings(); !result.opened()) {
+    if (const CommPort::OpenResult result = port_.openFromSettings(settings_); !result.opened()) {
         showOpenFailure(result);
         return false;
     }
@@ -80,7 +82,7 @@ void EcuLink::discardInput()
 
 void EcuLink::openDebugLogIfWanted(bool report)
 {
-    if (port_.openDebugLogIfWanted(report) == LinkPort::LogOpening::Failed && report)
+    if (port_.openDebugLogIfWanted(settings_, report) == LinkPort::LogOpening::Failed && report)
         msgbox::show(unexpectedErrorText(kPathAccessError), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
 }
 

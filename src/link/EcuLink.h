@@ -40,7 +40,11 @@ public:
     static constexpr int kAnswerOverdueMs = LinkExchange::kAnswerOverdueMs;
     static constexpr int kNoLimit = LinkExchange::kNoLimit;
 
+    // The link runs on the settings it is given (loaded again whenever it opens the port), or
+    // on its own.
     explicit EcuLink(QObject *parent = nullptr);
+    explicit EcuLink(LinkSettings &settings, QObject *parent = nullptr);
+    LinkSettings &settings() { return settings_; }
 
     // The port as it stands (open, number, settings, threshold): its bytes go only through the link.
     const CommPort &port() const { return port_.port(); }
@@ -206,10 +210,12 @@ signals:
 private:
     void showOpenFailure(const CommPort::OpenResult &result);
 
+    LinkSettings ownSettings_;
+    LinkSettings &settings_;
     LinkPort port_;
     LinkReceiver receiver_;
     ChainContext chain_;
-    LinkExchange exchange_{port_, receiver_, chain_};
+    LinkExchange exchange_{port_, receiver_, chain_, settings_};
     int progCount_ = 0;
     bool askingIgnition_ = false;
 };

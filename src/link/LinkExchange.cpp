@@ -2,7 +2,6 @@
 
 #include "common/UnreadableSettings.h"
 #include "params/SharedData.h"
-#include "platform/Convert.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 
@@ -22,8 +21,9 @@ const QString kCommsGroup = QStringLiteral("Comms");
 const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
 } // namespace
 
-LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, QObject *parent)
-    : QObject(parent), port_(port), receiver_(receiver), chain_(chain)
+LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, const LinkSettings &settings,
+                           QObject *parent)
+    : QObject(parent), port_(port), receiver_(receiver), chain_(chain), settings_(settings)
 {
     for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
         t->setSingleShot(true);
@@ -204,10 +204,7 @@ bool LinkExchange::sendByte(std::uint8_t byte)
 
 std::uint8_t LinkExchange::memoryReadByte() const
 {
-    if (chain_.memoryReadCommand() != 0)
-        return chain_.memoryReadCommand();
-    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
-    return romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
+    return chain_.memoryReadCommand() != 0 ? chain_.memoryReadCommand() : settings_.memoryReadCommand();
 }
 
 bool LinkExchange::write(std::uint8_t byte)
@@ -437,8 +434,7 @@ bool LinkExchange::isCommandByte(std::uint8_t byte) const
     if (UnitExpectation::isUnitCommand(byte, memoryReadByte()))
         return true;
     // The command of the settings too, where a window has set another for its own chain.
-    const auto romComm = convert::fromHex(unreadable::checkedText(kCommsGroup, QStringLiteral("RomComm")), 2);
-    return byte == (romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9));
+    return byte == settings_.memoryReadCommand();
 }
 
 bool LinkExchange::switchStream(int from, int to)

@@ -37,7 +37,8 @@ public:
     static constexpr int kAnswerOverdueMs = 2000;
     static constexpr int kNoLimit = -1;
 
-    LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, QObject *parent = nullptr);
+    LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, const LinkSettings &settings,
+                 QObject *parent = nullptr);
 
     // The one place a byte goes to the port: refused where the unit may wait for an argument
     // that this byte is not, after the program's close, and until the user confirms an
@@ -167,6 +168,7 @@ private:
     LinkPort &port_;
     LinkReceiver &receiver_;
     ChainContext &chain_;
+    const LinkSettings &settings_;
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
     Stop stop_;
     QTimer quiet_;

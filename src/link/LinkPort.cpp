@@ -1,7 +1,6 @@
 #include "link/LinkPort.h"
 
 #include "common/UnreadableSettings.h"
-#include "platform/Convert.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -15,15 +14,13 @@ LinkPort::LinkPort(QObject *parent) : QObject(parent), debugFolder_(DebugLog::de
     connect(&tailWatch_, &QTimer::timeout, this, &LinkPort::readTail);
 }
 
-CommPort::OpenResult LinkPort::openFromSettings()
+CommPort::OpenResult LinkPort::openFromSettings(LinkSettings &settings)
 {
     // A port number that does not read is taken as its default, as every other setting is, and
     // the user is told once which value was not read.
-    const std::int16_t number = unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("ComPort"),
-                                                   &convert::toInt16, std::int16_t(1));
+    settings.load();
     unreadable::tellSoon();
-    return openNumbered(number,
-                        unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1"));
+    return openNumbered(settings.portNumber(), settings.lineSettings());
 }
 
 CommPort::OpenResult LinkPort::openNumbered(int number, const QString &settings)
@@ -33,16 +30,14 @@ CommPort::OpenResult LinkPort::openNumbered(int number, const QString &settings)
     return port_.open();
 }
 
-LinkPort::LogOpening LinkPort::openDebugLogIfWanted(bool tell)
+LinkPort::LogOpening LinkPort::openDebugLogIfWanted(const LinkSettings &settings, bool tell)
 {
     if (debugLog_.state() != DebugLog::State::None)
         return LogOpening::NotWanted;
     // A value that does not read is taken as its default (no debug log) and told once.
-    const std::int32_t wanted =
-        unreadable::readOr(QStringLiteral("Comms"), QStringLiteral("Debug"), &convert::toInt32, std::int32_t(0));
     if (tell)
         unreadable::tellSoon();
-    if (wanted == 0)
+    if (!settings.debugLogWanted())
         return LogOpening::NotWanted;
     return debugLog_.open(debugFolder_, QDateTime::currentDateTime()) ? LogOpening::Opened : LogOpening::Failed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/DebugLog.h"
+#include "link/LinkSettings.h"
 #include "platform/CommPort.h"
 
 #include <QByteArray>
@@ -30,9 +31,9 @@ public:
 
     const CommPort &port() const { return port_; }
     bool isOpen() const { return port_.isOpen(); }
-    // Port number and speed from the settings (a number that does not read is taken as 1, and
-    // the user is told once), then open.
-    CommPort::OpenResult openFromSettings();
+    // Port number and speed from the link's settings, loaded afresh (a number that does not
+    // read is taken as 1, and the user is told once), then open.
+    CommPort::OpenResult openFromSettings(LinkSettings &settings);
     // Port `number` with the line settings `settings` ("9600,N,8,1").
     CommPort::OpenResult openNumbered(int number, const QString &settings);
     void close() { port_.close(); }
@@ -53,9 +54,9 @@ public:
     bool tailQuiet() const { return tailQuiet_; }
 
     DebugLog &debugLog() { return debugLog_; }
-    // Opens the debug log when the setting asks for it and none was opened this run. A setting
+    // Opens the debug log when the settings ask for it and none was opened this run. A setting
     // that does not read is told when `tell`.
-    LogOpening openDebugLogIfWanted(bool tell);
+    LogOpening openDebugLogIfWanted(const LinkSettings &settings, bool tell);
     // A received block, when the debug log is open.
     void record(const QByteArray &block)
     {

@@ -136,8 +136,8 @@ void UnitConnect::connectUnit(Unit unit)
     }
 
     scanning_ = true;
-    const QString lineSettings =
-        unreadable::checkedText(QStringLiteral("Comms"), QStringLiteral("Speed")) + QStringLiteral(",N,8,1");
+    link_.settings().load();
+    const QString lineSettings = link_.settings().lineSettings();
     const int start = d.connected() ? link_.port().portNumber() : 1;
     d.setConnected(false);
     if (unit == Unit::Engine)

@@ -228,6 +228,7 @@ void MainWindow::setStatusBar()
     for (int i = 0; i < 4; ++i)
         panels[std::size_t(i)] = layout_.panel(i + 1)->text();
     startup::readPreferences(panels);
+    linkSettings_.load();
     layout_.setPanelTexts(panels);
     getSetup();
     for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})

@@ -97,7 +97,9 @@ private:
     void showStreamStalled(bool stalled);
 
     MainWindowLayout layout_;
-    EcuLink link_;
+    // Loaded again whenever a settings dialog has saved (setStatusBar).
+    LinkSettings linkSettings_;
+    EcuLink link_{linkSettings_};
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
     UnitFunctions units_{link_, *this, *this, [this] { connectHicas(); }, [this] { connectAirBag(); }};
