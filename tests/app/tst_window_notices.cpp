@@ -77,6 +77,11 @@ struct Program {
             ->click();
     }
     QString status() const { return main.statusBar()->currentMessage(); }
+    // The scan window as the communication settings dialog opens it.
+    UnitIdScanWindow *scanWindow()
+    {
+        return new UnitIdScanWindow(main.link(), main, [this] { main.connectEngine(); }, &main);
+    }
     MainWindow main;
     QStringList statusTexts;
 };
@@ -334,7 +339,7 @@ private slots:
         QCOMPARE(w->runningTest(), 1); // shown running, its request queued
         // The scan starts while the test's request waits for the end.
         UnitIdScan::setDefaultRange({0xF0, 0xF0});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&p.main);
+        QPointer<UnitIdScanWindow> finder = p.scanWindow();
         finder->show();
         finder->iniECUfind();
         QVERIFY(rig.sim.answersNormal());
@@ -372,7 +377,7 @@ private slots:
         QPointer<QWidget> w = feature::find(r.window);
         QVERIFY(waitFor([&] { return !p.link().ending(); }));
         UnitIdScan::setDefaultRange({0xF0, 0xF0});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&p.main);
+        QPointer<UnitIdScanWindow> finder = p.scanWindow();
         finder->show();
         finder->iniECUfind();
         UnitIdScan::setDefaultRange({});
@@ -406,7 +411,7 @@ private slots:
             return ++asked == 1 ? msgbox::Answer::Cancel : msgbox::Answer::Ok;
         };
         UnitIdScan::setDefaultRange({0xF0, 0xF0});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&p.main);
+        QPointer<UnitIdScanWindow> finder = p.scanWindow();
         finder->show();
         finder->iniECUfind();
         UnitIdScan::setDefaultRange({});

@@ -131,6 +131,11 @@ struct Rig {
         startup::StatusPanels panels;
         startup::readPreferences(panels);
     }
+    // The scan window as the communication settings dialog opens it.
+    UnitIdScanWindow *scanWindow()
+    {
+        return new UnitIdScanWindow(main.link(), main, [this] { main.connectEngine(); }, &main);
+    }
     MainWindow main;
 };
 
@@ -192,7 +197,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF2, 0xEC});
-        auto *dialog = new CommSettingsDialog(&rig.main);
+        auto *dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         child<QLineEdit>(dialog, "txtComPort")->setText("5"); // not saved
@@ -245,7 +250,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({std::uint8_t(first), std::uint8_t(last)});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), list);
@@ -326,7 +331,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF0, 0xE0});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         auto *info = child<QLabel>(finder, "lblInfo");
         auto *cancelButton = child<QPushButton>(finder, "btnCancel");
@@ -372,7 +377,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF2, 0xE0});
-        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main);
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QPointer<UnitIdScanWindow> finder;
@@ -422,7 +427,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF0, 0xE0});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -462,7 +467,7 @@ private slots:
         FastClock clock(25);
         Rig rig;
         UnitIdScan::setDefaultRange({0xF0, 0xEC});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -506,7 +511,7 @@ private slots:
         // a sped-up clock would end a 300 ms wait before they are even scheduled.
         Rig rig;
         UnitIdScan::setDefaultRange({0xF1, 0xD9});
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(),
@@ -534,7 +539,7 @@ private slots:
                                       Button::MapTrace,    Button::Trip,        Button::SelfDiagHICAS,
                                       Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag,
                                       Button::Connect,     Button::ConnectHICAS, Button::ConnectAirbag};
-        QPointer<UnitIdScanWindow> finder = new UnitIdScanWindow(&rig.main);
+        QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         QStringList enabledDuringScan;
         bool looked = false;
         Trigger look([&] { return finder && finder->scanning(); },

@@ -42,7 +42,8 @@ struct Rig {
     }
     CommSettingsDialog *open()
     {
-        feature::registerWindow("CommSettingsDialog", [](QWidget *owner) { return new CommSettingsDialog(owner); });
+        feature::registerWindow("CommSettingsDialog",
+                                [this](QWidget *owner) { return new CommSettingsDialog(owner, &main, &main); });
         form = static_cast<CommSettingsDialog *>(feature::show("CommSettingsDialog", &main));
         return form.data();
     }

@@ -60,7 +60,7 @@ struct Rig {
     }
     PreferencesDialog *open()
     {
-        feature::registerWindow("PreferencesDialog", [](QWidget *owner) { return new PreferencesDialog(owner); });
+        feature::registerWindow("PreferencesDialog", [this](QWidget *owner) { return new PreferencesDialog(owner, &main); });
         form = static_cast<PreferencesDialog *>(feature::show("PreferencesDialog", &main));
         return form.data();
     }

@@ -10,7 +10,7 @@
 #include "link/UnitConnect.h"
 #include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
-#include "link/MainCommands.h"
+#include "settings/MainCommands.h"
 
 #include <QList>
 #include <QMainWindow>

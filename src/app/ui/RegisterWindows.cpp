@@ -28,7 +28,7 @@
 
 namespace {
 
-// The windows get the main window's link and view as they open; before the main
+// The windows get the main window's link, view and commands as they open; before the main
 // window exists (or after it is gone) they get none and send nothing.
 EcuLink *mainLink()
 {
@@ -38,11 +38,14 @@ EcuLink *mainLink()
 
 MainView *mainView() { return MainWindow::instance(); }
 
+MainCommands *mainCommands() { return MainWindow::instance(); }
+
 } // namespace
 
 void registerFeatureWindows()
 {
-    feature::registerWindow(QStringLiteral("CommSettingsDialog"), [](QWidget *owner) { return new CommSettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("CommSettingsDialog"),
+                            [](QWidget *owner) { return new CommSettingsDialog(owner, mainCommands(), mainView()); });
     feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink()); });
     // The anti-aliased windows come back empty when their drawing session cannot start.
@@ -62,7 +65,7 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
                             [](QWidget *owner) { return new ParameterSettingsDialog(owner); });
-    feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner); });
+    feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner, mainCommands()); });
     feature::registerWindow(QStringLiteral("GaugeColoursDialog"), [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
     feature::registerWindow(QStringLiteral("SpeedTrialWindow"), [](QWidget *owner) { return new SpeedTrialWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink()); });

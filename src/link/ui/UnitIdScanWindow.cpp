@@ -6,7 +6,6 @@
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "link/UnitIdScan.h"
-#include "link/MainCommands.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -18,8 +17,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-UnitIdScanWindow::UnitIdScanWindow(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+UnitIdScanWindow::UnitIdScanWindow(EcuLink &link, MainView &view, std::function<void()> reconnectEngine,
+                                   QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      link_(link), view_(view), reconnectEngine_(std::move(reconnectEngine))
 {
     setObjectName(QStringLiteral("UnitIdScanWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,9 +109,7 @@ bool UnitIdScanWindow::scanning() const { return scan_ && scan_->running(); }
 
 void UnitIdScanWindow::iniECUfind()
 {
-    MainCommands *main = offeredBy<MainCommands>(parent());
-    MainView *view = offeredBy<MainView>(parent());
-    if (!main || !view || unloaded_ || scanning())
+    if (unloaded_ || scanning())
         return;
     // A second scan in the same window starts from the initial state.
     txtRegisters->clear();
@@ -119,7 +118,7 @@ void UnitIdScanWindow::iniECUfind()
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
 
-    const auto scan = std::make_shared<UnitIdScan>(main->link(), view);
+    const auto scan = std::make_shared<UnitIdScan>(link_, &view_);
     scan_ = scan;
     connect(scan.get(), &UnitIdScan::trying, this, &UnitIdScanWindow::showTrying);
     connect(scan.get(), &UnitIdScan::found, this, &UnitIdScanWindow::addActive);
@@ -202,6 +201,6 @@ void UnitIdScanWindow::closeEvent(QCloseEvent *event)
     }
     hide();
     // Put the link back into the connect states with the stored settings.
-    if (MainCommands *main = offeredBy<MainCommands>(parent()))
-        main->connectEngine();
+    if (reconnectEngine_)
+        reconnectEngine_();
 }

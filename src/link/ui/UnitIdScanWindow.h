@@ -1,8 +1,11 @@
 #pragma once
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class EcuLink;
+class MainView;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -15,7 +18,9 @@ class UnitIdScan;
 class UnitIdScanWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit UnitIdScanWindow(QWidget *owner = nullptr);
+    // The scan runs on `link` and switches the unit buttons of `view`; closing the window
+    // calls `reconnectEngine`.
+    UnitIdScanWindow(EcuLink &link, MainView &view, std::function<void()> reconnectEngine, QWidget *owner = nullptr);
     ~UnitIdScanWindow() override;
 
     // Opens the ECU port and runs the whole scan before it returns.
@@ -49,6 +54,9 @@ private:
     QPushButton *btnCancel = nullptr;
     QLabel *lblMsg = nullptr;
 
+    EcuLink &link_;
+    MainView &view_;
+    std::function<void()> reconnectEngine_;
     std::shared_ptr<UnitIdScan> scan_;
     bool placed_ = false;
     bool unloaded_ = false;

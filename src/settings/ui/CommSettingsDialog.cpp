@@ -8,7 +8,7 @@
 #include "link/CommSettings.h"
 #include "link/ui/UnitIdScanWindow.h"
 #include "settings/ui/DialogFields.h"
-#include "link/MainCommands.h"
+#include "settings/MainCommands.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,7 +62,8 @@ comms::BoxValue boxValue(const QCheckBox *box)
 
 } // namespace
 
-CommSettingsDialog::CommSettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("CommSettingsDialog"), FirstFocus::Save)
+CommSettingsDialog::CommSettingsDialog(QWidget *owner, MainCommands *main, MainView *view)
+    : SettingsDialog(owner, QStringLiteral("CommSettingsDialog"), FirstFocus::Save), main_(main), view_(view)
 {
     setWindowTitle(QStringLiteral("Communiction"));
     build();
@@ -223,8 +224,7 @@ void CommSettingsDialog::loadSettings()
 
 void CommSettingsDialog::fillPortList()
 {
-    MainCommands *main = offeredBy<MainCommands>(parent());
-    WideBandControl *mts = main ? &main->mts() : nullptr;
+    WideBandControl *mts = main_ ? &main_->mts() : nullptr;
     const int n = mts ? mts->portCount() : 0;
     PortList->clear();
     if (n <= 0) {
@@ -309,7 +309,7 @@ void CommSettingsDialog::save()
         warn(QStringLiteral("The settings could not be saved."));
         return;
     }
-    applyAndClose();
+    applyAndClose(main_);
 }
 
 QWidget *CommSettingsDialog::fieldOf(comms::Field field) const
@@ -338,15 +338,15 @@ void CommSettingsDialog::findUnitIds()
         finder_->activateWindow();
         return;
     }
-    MainCommands *main = offeredBy<MainCommands>(parent());
-    if (!main)
+    if (!main_ || !view_)
         return;
+    MainCommands *main = main_;
     QPointer<CommSettingsDialog> self(this);
     ++scansRunning_;
     main->endUnitWork(); // waits: the dialog may be closed meanwhile
     if (!closed_) {
         if (!finder_ || finder_->closed())
-            finder_ = new UnitIdScanWindow(this);
+            finder_ = new UnitIdScanWindow(main->link(), *view_, [main] { main->connectEngine(); }, this);
         QPointer<UnitIdScanWindow> scanner = finder_;
         scanner->show();
         scanner->raise();

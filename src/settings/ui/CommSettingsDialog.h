@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class MainCommands;
+class MainView;
 class UnitIdScanWindow;
 
 // The communication settings dialog: the ECU port and speed, the unit ids, the
@@ -19,7 +21,9 @@ class UnitIdScanWindow;
 class CommSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit CommSettingsDialog(QWidget *owner = nullptr);
+    // `main` and `view` are the main window's: the ports of its wide-band control, the scan
+    // of unit ids on its link, and the settings read again after a Save.
+    CommSettingsDialog(QWidget *owner, MainCommands *main, MainView *view);
     ~CommSettingsDialog() override;
 
     void save() override;
@@ -74,6 +78,8 @@ private:
     QComboBox *PortList = nullptr;
     QPushButton *btnECUfind = nullptr;
 
+    MainCommands *main_;
+    MainView *view_;
     QPointer<UnitIdScanWindow> finder_;
     int scansRunning_ = 0;
     bool deleteWhenScanEnds_ = false;

@@ -63,8 +63,8 @@ QGroupBox *framed(QWidget *parent, const char *name, QWidget *content)
 
 } // namespace
 
-PreferencesDialog::PreferencesDialog(QWidget *owner)
-    : SettingsDialog(owner, QStringLiteral("PreferencesDialog"), FirstFocus::Save)
+PreferencesDialog::PreferencesDialog(QWidget *owner, MainCommands *main)
+    : SettingsDialog(owner, QStringLiteral("PreferencesDialog"), FirstFocus::Save), main_(main)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     build();
@@ -280,5 +280,5 @@ void PreferencesDialog::save()
     case preferences::Outcome::NotWritten: warn(langText(texts::SettingsNotSaved)); return;
     case preferences::Outcome::Saved: break;
     }
-    applyAndClose();
+    applyAndClose(main_);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class MainCommands;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -26,7 +27,8 @@ public:
 class PreferencesDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit PreferencesDialog(QWidget *owner = nullptr);
+    // `main` re-reads the settings after a Save.
+    explicit PreferencesDialog(QWidget *owner = nullptr, MainCommands *main = nullptr);
 
     // Program-wide, so that a test can answer before the dialog exists; nullptr = the file dialog.
     static void setFileQuestion(std::shared_ptr<LangFileQuestion> question);
@@ -45,6 +47,8 @@ private:
     preferences::Fields fields() const;
     // The tyre box a refused Save points at: the first that is not a size.
     QLineEdit *firstBadTyreBox() const;
+
+    MainCommands *main_;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

@@ -7,7 +7,7 @@
 #include "link/MainView.h"
 #include "platform/MessageBox.h"
 #include "settings/GaugeSelection.h"
-#include "link/MainCommands.h"
+#include "settings/MainCommands.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -85,10 +85,10 @@ void SettingsDialog::endSelectionSave(selection::SaveResult result)
     }
 }
 
-void SettingsDialog::applyAndClose()
+void SettingsDialog::applyAndClose(MainCommands *main)
 {
     QPointer<SettingsDialog> self(this);
-    if (MainCommands *main = offeredBy<MainCommands>(parent()))
+    if (main)
         main->setStatusBar();
     if (self)
         close();

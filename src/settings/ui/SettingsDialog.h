@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+class MainCommands;
 class QHBoxLayout;
 class QVBoxLayout;
 class QPushButton;
@@ -41,9 +42,9 @@ protected:
     static void warn(const QString &text, const QString &title = programTitle());
     // The end of a gauge selection's Save: closes, or says why nothing was put in force.
     void endSelectionSave(selection::SaveResult result);
-    // The main window re-reads the settings (it may show a message or connect at once),
-    // then the dialog closes, unless it went away meanwhile.
-    void applyAndClose();
+    // The main window (none in some tests) re-reads the settings (it may show a message or
+    // connect at once), then the dialog closes, unless it went away meanwhile.
+    void applyAndClose(MainCommands *main);
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

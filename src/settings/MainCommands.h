@@ -1,10 +1,9 @@
 #pragma once
-#include <QObject>
 
 class EcuLink;
 class WideBandControl;
 
-// What the connection and settings windows ask of the main window they were opened
+// What the connection and settings dialogs ask of the main window they are opened
 // from: its link and wide-band control, to apply the stored settings again (which may
 // connect at once) and to connect afresh.
 class MainCommands {
@@ -18,13 +17,3 @@ public:
     // function window (a scan of unit ids wakes units none of them was opened for).
     virtual void endUnitWork() {}
 };
-
-// The nearest of `owner` and its parents that offers T (the window's opener chain).
-template <class T>
-T *offeredBy(QObject *owner)
-{
-    for (QObject *o = owner; o; o = o->parent())
-        if (auto *t = dynamic_cast<T *>(o))
-            return t;
-    return nullptr;
-}
