@@ -338,7 +338,7 @@ private slots:
         sim.stop();
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QVERIFY(waitFor([&] { return !rig.control.isOpen(); }));
-        QTest::qWait(1500);
+        QTest::qWait(1500); // an absence: a second time-out would be told by now
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
     }
 

@@ -221,6 +221,19 @@ void useController(const PtyController &pty)
 // A picture of the window for a look by eye, in a folder of the test's own.
 bool savePng(QWidget *w, const QString &name) { return PictureFolder().save(w->grab(), QString(name).remove(".png")); }
 
+// Waits until `count` more blocks have stepped the wide-band activity count read by `progress`:
+// whatever was still on the line before has been taken by then.
+template <class Progress>
+bool blocksPass(Progress progress, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const int before = progress();
+        if (!waitFor([&] { return progress() != before; }, 5000))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class WideBandTest : public QObject {
@@ -656,7 +669,7 @@ private slots:
         pty.lambdaWord = 0x8000;
         const int before = rig.layout.progressBar2()->value();
         QVERIFY(waitFor([&] { return rig.layout.progressBar2()->value() != before; }));
-        QTest::qWait(100);
+        QVERIFY(blocksPass([&] { return rig.layout.progressBar2()->value(); }, 3));
         QCOMPARE(rig.layout.lblAFR()->text(), QString("05.84"));
         QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
 
@@ -724,12 +737,10 @@ private slots:
         QVERIFY(sim.command("status 9"));
         QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "WARMUP"; }, 5000));
         QCOMPARE(shared().wideBandValues()[9], 9.f);
-        QTest::qWait(100); // blocks of the old word may still be on the line
+        QVERIFY(blocksPass([&] { return link.progCount2(); }, 2)); // blocks of the old word may still be on the line
         const auto newest = [&] { return classic->ratioGraph()->datasets().item(1)->points().item(80); };
         const auto before = newest();
-        const int progress = link.progCount2();
-        QVERIFY(waitFor([&] { return link.progCount2() != progress; }, 5000)); // blocks keep coming
-        QTest::qWait(300);
+        QVERIFY(blocksPass([&] { return link.progCount2(); }, 4)); // blocks keep coming
         QCOMPARE(shared().wideBandValues()[0], 14.70f);
         // No ratio: the main window's label says so, as the window's gauge does.
         QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
@@ -839,7 +850,7 @@ private slots:
         WideBandLink link(view, mts);
         link.connectWideBand();
         QVERIFY(waitFor([&] { return link.techEdge().wideBandState == state; }));
-        QTest::qWait(300);
+        QTest::qWait(300); // an absence: a reply taken twice would move the state on by now
         QCOMPARE(int(link.techEdge().wideBandState), state);
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
@@ -877,17 +888,30 @@ private slots:
         QCOMPARE(classic->lblName()->text(), QString("AFR"));
         // Past 80 readings the chart keeps the last 80.
         QVERIFY(waitFor([&] { return classic->ratioGraph()->datasets().item(1)->points().count() >= 80; }, 8000));
-        QTest::qWait(300);
+        QVERIFY(blocksPass([&] { return rig.functions.link().techEdge().progCount2(); }, 4));
         QCOMPARE(classic->ratioGraph()->datasets().item(1)->points().count(), 80);
         QCOMPARE(classic->status().controllerStatus()->text(), QString("Wideband Sense"));
         QVERIFY(!classic->status().controllerHeading()->isHidden());
         QCOMPARE(classic->status().heaterStatus()->text(), QString("Heater open circuit"));
         QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().wideBandValues()[0]));
-        pty.sweep = true;
-        QTest::qWait(1500);
         // The controller status stays left of the gauge, whatever its text.
-        QVERIFY(classic->status().controllerStatus()->geometry().right() < classic->picGauge()->geometry().left());
-        QVERIFY(classic->status().heaterStatus()->geometry().left() > classic->picGauge()->geometry().right());
+        for (const auto &[status, text] : {std::pair{9, "WARMUP"}, std::pair{4, "Wideband Config"},
+                                           std::pair{7, "INCALIB"}, std::pair{11, "ERROR"},
+                                           std::pair{33, "Wideband Sense"}}) {
+            pty.status = status;
+            QVERIFY2(waitFor([&] { return classic->status().controllerStatus()->text() == text; }), text);
+            QVERIFY2(classic->status().controllerStatus()->geometry().right() < classic->picGauge()->geometry().left(),
+                     text);
+            QVERIFY(classic->status().heaterStatus()->geometry().left() > classic->picGauge()->geometry().right());
+        }
+        // A saw-tooth of readings for the pictures: the chart shows a good part of one.
+        pty.sweep = true;
+        QVERIFY(waitFor([&] {
+            QSet<double> shown;
+            for (const auto &point : classic->ratioGraph()->datasets().item(1)->points())
+                shown << point->value();
+            return shown.size() >= 30;
+        }));
         classic->lblMax()->clicked();
         QCOMPARE(classic->lblMax()->text(), QString()); // no peak until the next reading
         QVERIFY(savePng(classic, "wide_band_classic.png"));
