@@ -191,6 +191,17 @@ void grab(QWidget *w, const QString &name)
     w->grab().save(dir + "/" + name + ".png");
 }
 
+// Waits until `count` more blocks of the stream have reached the program.
+bool blocksPass(const EcuLink &link, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const int before = link.progress();
+        if (!waitFor([&] { return link.progress() != before; }, 5000))
+            return false;
+    }
+    return true;
+}
+
 // Where the wheel's hub centre lies in the picture, in pixels.
 QPointF hubCentre(const HicasDisplayWindow &w)
 {
@@ -649,11 +660,12 @@ private slots:
         QCOMPARE(w->lampBack(4), 0x0000FF);
         QCOMPARE(w->lampBack(0), 0x00FF00);
         // The wheel as drawn: turned 150 degrees to the left.
-        tick::waitMs(50);
-        const QImage image = w->picSteeringWheel()->grab().toImage();
         const double radius = w->wheel().size() * 0.2 / 15;
-        const QList<double> found = spokeDirections(image, hubCentre(*w), radius);
-        QCOMPARE(found.size(), 3);
+        QList<double> found;
+        QVERIFY(waitFor([&] {
+            found = spokeDirections(w->picSteeringWheel()->grab().toImage(), hubCentre(*w), radius);
+            return found.size() == 3;
+        }));
         for (double expected : {150.0, 330.0, 60.0}) {
             bool matched = false;
             for (double f : found)
@@ -691,7 +703,7 @@ private slots:
         // Closing the logging window: the display goes on, without logging.
         log->close();
         QVERIFY(!shared().hicasLogging());
-        tick::waitMs(200);
+        QVERIFY(blocksPass(rig.link, 3));
         QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
         // Closing the display, with a logging window open: one reconnect, the buttons come back.
@@ -738,7 +750,7 @@ private slots:
             const int oldWidth = w->gaugePicture(1)->width();
             w->resize(size);
             QVERIFY(waitFor([&] { return w->gaugePicture(1)->width() != oldWidth; }, 2000));
-            tick::waitMs(50); // a few more blocks: the value stays in the alert range
+            QVERIFY(blocksPass(rig.link, 3)); // a few more blocks: the value stays in the alert range
             QVERIFY(w->gauge(1)->alertOn());
             QCOMPARE(faceAt(1), QColor(Qt::red));
             QCOMPARE(faceAt(0), QColor(Qt::black));
@@ -787,11 +799,11 @@ private slots:
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
     }
 
-    // A moving wheel, for the eye (TORVANE_SHOTS).
-    void movingPictures()
+    // A unit whose steering angle moves turns the wheel: each of four pictures shows its
+    // spokes and direction arrow somewhere new, in both designs (saved for the eye with
+    // TORVANE_SHOTS).
+    void wheelFollowsMovingUnit()
     {
-        if (qEnvironmentVariableIsEmpty("TORVANE_SHOTS"))
-            QSKIP("pictures only");
         TestEnv env;
         SimUnits sim({"--hicas-data", "60 00 B4 3C 90 50", "--moving"});
         QVERIFY(sim.ready());
@@ -805,8 +817,20 @@ private slots:
             auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kHicasModernDisplayWindow
                                                             : HicasAirBagChains::kHicasClassicDisplayWindow);
             QVERIFY(w);
+            const auto direction = [&] {
+                QList<double> ends;
+                for (const LineShape *l : {w->linLeft(), w->linBottom(), w->linRight(), w->linDirection()})
+                    ends << l->x1() << l->y1() << l->x2() << l->y2();
+                return ends;
+            };
+            QList<double> shown = direction();
             for (int i = 0; i < 4; ++i) {
-                tick::waitMs(700);
+                QVERIFY(waitFor([&] {
+                    if (direction() == shown)
+                        return false;
+                    shown = direction();
+                    return true;
+                }));
                 grab(w, QString("moving-%1-%2").arg(modern ? "modern" : "classic").arg(i));
             }
             w->close();
