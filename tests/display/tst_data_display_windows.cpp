@@ -432,7 +432,14 @@ private slots:
         QCOMPARE(reading(1), 120.0f);
         QVERIFY(waitFor([&] { return reading(2) == data.values()[data.gaugeSelection()[2]]; }, 2000));
         QCOMPARE(display->lblOnOff(0)->text(), data.lampTexts()[display->lampMap()[0]]);
-        QTest::qWait(600); // some moving readings
+        // The unit's readings move (those of cells 0 and 1 stand): the gauge of cell 2 follows
+        // them, each shown as the value of its parameter.
+        QSet<float> shown;
+        QVERIFY(waitFor([&] {
+            if (reading(2) == data.values()[data.gaugeSelection()[2]])
+                shown << reading(2);
+            return shown.size() >= 4;
+        }));
         display->grab().save(kPng + (modern ? "data-display-modern.png" : "data-display-classic.png"));
 
         // Saved in the settings while the stream runs: cell 0 to Fuel Temperature, which the
@@ -479,8 +486,8 @@ private slots:
         const int stopsBefore = sentCount(rig.trace, "30");
         QTest::keyClick(display, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !feature::find(name); }, 2000));
-        QVERIFY(rig.idleAgain());
-        QTest::qWait(300);
+        QVERIFY(rig.idleAgain()); // the stop has reached the units before the idle stream came back
+        QTest::qWait(300);        // an absence: a second stop would have reached them by now
         QCOMPARE(sentCount(rig.trace, "30"), stopsBefore + 1);
     }
 
@@ -497,7 +504,7 @@ private slots:
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(rig.idleAgain());
         DrawingSession::setStartFails(false);
-        QTest::qWait(300);
+        QTest::qWait(300); // an absence: a second message or stop would have come by now
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, QString("Error loading GDI+!"));
         QVERIFY(!feature::find("ModernDataDisplay"));
