@@ -42,16 +42,21 @@ private slots:
         QVERIFY(waitFor([&] { return bar.value() == 100; }));
     }
 
-    // A bar that has gone (its window closed) takes steps without harm.
+    // A bar that has gone (its window closed) takes steps without harm: the value held for
+    // it goes nowhere when its interval is over, and the pacing goes on as before.
     void barGone()
     {
         auto *bar = new QProgressBar;
         PacedProgress paced(bar);
         paced.setValue(5);
+        QCOMPARE(bar->value(), 5);
         paced.setValue(10);
         delete bar;
         paced.setValue(15);
-        QTest::qWait(3 * PacedProgress::kIntervalMs);
+        QVERIFY(paced.holding());
+        QVERIFY(waitFor([&] { return !paced.holding(); }));
+        paced.setValue(20); // the first value after a pause: shown at once, to nobody
+        QVERIFY(paced.holding());
     }
 };
 

@@ -195,7 +195,8 @@ private slots:
         QVERIFY2(ms >= 0, "the read did not end");
         QVERIFY(fileBytes(env.folder() + "/rom.bin") == SimUnits::image(imagePath).left(bytes));
         // The trace counts the whole run; the read's own bytes are those after the connect.
-        tick::waitMs(200); // the last answers reach the trace file (only the figure below reads it)
+        // Once the units owe no answer, every byte of the read is in the trace.
+        QVERIFY(waitFor([&] { return sim.command("settled"); }));
         const qint64 wire = wireBytes(trace) - before;
         const double wireMs = double(wire) * 10 * 1000 / 9600;
         qInfo("ROM read of %d bytes at 9600 baud: %lld ms; wire time %.0f ms (%lld bytes both ways); %.2f x", bytes,

@@ -17,6 +17,8 @@ public:
 
     explicit PacedProgress(QProgressBar *bar, QObject *parent = nullptr);
     void setValue(int value);
+    // An interval runs: the next value waits for its end.
+    bool holding() const { return holdOff_.isActive(); }
 
 private:
     void showPending();
