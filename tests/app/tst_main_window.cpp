@@ -111,7 +111,7 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
 
 } // namespace
 
-class Form2Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void firstStartWithoutLanguageFile()
@@ -447,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form2Test)
+QTEST_MAIN(MainWindowTest)
 #include "tst_main_window.moc"

@@ -78,7 +78,7 @@ QStringList storedValues()
 
 } // namespace
 
-class Form3Test : public QObject {
+class CommSettingsDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { feature::registerWindow("CommSettingsDialog", nullptr); }
@@ -582,5 +582,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form3Test)
+QTEST_MAIN(CommSettingsDialogTest)
 #include "tst_comm_settings_dialog.moc"
