@@ -65,6 +65,8 @@ public:
     ~PtyUnits() override { delete notifier_; }
     bool ready() const { return line_.ready(); }
     void silence() { ids_.clear(); }
+    // Takes in what is on the line now, without waiting for the event loop to say so.
+    void takeWaiting() { readLine(); }
 
     // The ids of the wake-up bursts received from byte `from` on.
     QList<int> bursts(qsizetype from = 0) const
@@ -384,6 +386,7 @@ private slots:
         qsizetype atClose = -1;
         auto closeIt = [&] {
             finder = dialog->finder();
+            units.takeWaiting(); // every byte sent before the close counts as before it
             atClose = units.received.size();
             units.silence(); // the reconnect's wake-up stays unanswered: the line shows all that follows
             switch (how) {
@@ -396,14 +399,17 @@ private slots:
         std::unique_ptr<Trigger> trigger;
         if (midScan)
             trigger = std::make_unique<Trigger>(
-                // In the burst for EA, once its first byte is on the line.
-                [&] { return units.received.size() == 3 * (0xF2 - 0xEA) + 1; },
+                // From the burst for EA on, once its first byte is on the line (bytes may
+                // arrive together: a later one also does).
+                [&] { return units.received.size() >= 3 * (0xF2 - 0xEA) + 1; },
                 closeIt);
         child<QPushButton>(dialog, "btnECUfind")->click();
-        if (midScan)
+        if (midScan) {
             QVERIFY(trigger->done);
-        else
+            QVERIFY2(atClose < 3 * (0xF2 - 0xE0 + 1), qPrintable(QString::number(atClose))); // the scan had more to send
+        } else {
             closeIt();
+        }
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
         tick::waitMs(3000); // a scan that went on would send its next bursts by now
         // The engine's wake-up: nothing of the scan, and no stop, since the scan's last burst
