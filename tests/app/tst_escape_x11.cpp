@@ -7,6 +7,7 @@
 #include "logs/ui/LogSaveDialog.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "support/X11Session.h"
 #include "support/WaitFor.h"
 #include "tools/ui/MapPresetsDialog.h"
 #include "tools/ui/MapTraceWindow.h"
@@ -34,11 +35,7 @@
 // shortcut map the way a key from the keyboard does.
 namespace {
 
-// The key goes to whatever window has the X input focus, as a typed key does.
-bool pressKey(const QString &key)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
-}
+using x11::pressKey;
 bool pressEscape() { return pressKey(QStringLiteral("Escape")); }
 
 // Gives `w` the keyboard, and one of its controls the focus where it has one: a window
@@ -47,7 +44,7 @@ bool giveKeyboard(QWidget *w)
 {
     w->raise();
     w->activateWindow();
-    if (!waitFor([&] { return QApplication::activeWindow() == w; }, 10000))
+    if (!waitFor([&] { return x11::hasKeyboard(w); }, 10000))
         return false;
     for (QWidget *child : w->findChildren<QWidget *>())
         if (child->focusPolicy() & Qt::TabFocus && child->isVisible() && child->isEnabled()) {
@@ -98,7 +95,7 @@ bool escCloses(const QPointer<QWidget> &w)
 // done for it here: the first key typed after it appears is its own.
 bool tookTheKeyboard(const QPointer<QWidget> &w)
 {
-    return waitFor([&] { return w && QApplication::activeWindow() == w; }, 10000);
+    return waitFor([&] { return w && x11::hasKeyboard(w); }, 10000);
 }
 
 // Esc typed at once in a window that has just opened closes it.
@@ -123,36 +120,26 @@ const std::vector<std::pair<const char *, const char *>> &settingsDialogs()
 class EscapeX11Test : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> env_;
-    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<X11MainWindow> session_;
+    MainWindow *main() const { return session_->window(); }
 
 private slots:
     void initTestCase()
     {
         // Offscreen would pass without ever meeting a real focus or shortcut map.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0,
-                 "xdotool is missing (tools/packages.sh installs it)");
+        QVERIFY2(x11::ready(), "xdotool is missing (tools/packages.sh installs it)");
         registerFeatureWindows();
     }
 
     void init()
     {
-        env_ = std::make_unique<TestEnv>();
-        settings::write("Comms", "ComPortAuto", "0");
-        settings::write("Comms", "ComPort", "99"); // no device: nothing answers, every window opens alone
-        settings::write("Ports", "99", env_->folder() + "/no-such-device");
-        main_ = std::make_unique<MainWindow>();
-        main_->loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        session_ = std::make_unique<X11MainWindow>();
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
     }
 
-    void cleanup()
-    {
-        main_.reset();
-        env_.reset();
-    }
+    void cleanup() { session_.reset(); }
 
     // Every window the main window opens closes on Esc, whichever control has the focus,
     // and the main window stays.
@@ -171,18 +158,18 @@ private slots:
     void escClosesTheWindowOnly()
     {
         QFETCH(QString, window);
-        QVERIFY(giveKeyboard(main_.get()));
-        QPointer<QWidget> w = feature::show(window, main_.get());
+        QVERIFY(giveKeyboard(main()));
+        QPointer<QWidget> w = feature::show(window, main());
         QVERIFY(w);
         QVERIFY(escClosesAtOnce(w));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
         QVERIFY(waitFor([&] { return feature::find(window) == nullptr; }, 10000));
     }
 
     // A window opened by a window: Esc reaches it, not the main window.
     void escClosesAWindowOfAWindow()
     {
-        QPointer<QWidget> trace = feature::show(QStringLiteral("MapTraceWindow"), main_.get());
+        QPointer<QWidget> trace = feature::show(QStringLiteral("MapTraceWindow"), main());
         QVERIFY(trace);
         QVERIFY(tookTheKeyboard(trace));
         auto *mapTrace = static_cast<MapTraceWindow *>(trace.data());
@@ -193,7 +180,7 @@ private slots:
         // Esc cancels the address dialog: the tracer has nothing to read, and its window goes
         // with it; the main window stays.
         QVERIFY(waitFor([&] { return !trace || !trace->isVisible(); }, 10000));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // The settings dialogs opened by their keys in the main window: the Esc typed next
@@ -210,14 +197,14 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, key);
         // Setup and Dashboard Setup wait for a connected unit: open them as then.
-        main_->controls().menus().mnuSetup->setEnabled(true);
-        main_->controls().menus().mnuDashboardSetup->setEnabled(true);
-        QVERIFY(giveKeyboard(main_.get()));
+        main()->controls().menus().mnuSetup->setEnabled(true);
+        main()->controls().menus().mnuDashboardSetup->setEnabled(true);
+        QVERIFY(giveKeyboard(main()));
         QVERIFY(pressKey(key));
         QPointer<QWidget> w;
         QVERIFY(waitFor([&] { return (w = feature::find(window)) != nullptr; }, 10000));
         QVERIFY(escClosesAtOnce(w));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // The same dialogs chosen from the Settings menu with the keyboard.
@@ -225,7 +212,7 @@ private slots:
     void settingsDialogByMenuTakesTheEsc()
     {
         QFETCH(QString, window);
-        const MainWindowLayout::Menus &m = main_->controls().menus();
+        const MainWindowLayout::Menus &m = main()->controls().menus();
         m.mnuSetup->setEnabled(true);
         m.mnuDashboardSetup->setEnabled(true);
         const QHash<QString, QAction *> entries{
@@ -233,9 +220,9 @@ private slots:
             {"DisplaySettingsDialog", m.mnuSetup},     {"DashboardSettingsDialog", m.mnuDashboardSetup},
             {"ParameterSettingsDialog", m.mnuParameterSettings},
         };
-        QVERIFY(giveKeyboard(main_.get()));
+        QVERIFY(giveKeyboard(main()));
         KeyboardGrabWatch grab;
-        m.mnuSettings->popup(main_->mapToGlobal(QPoint(10, 10)));
+        m.mnuSettings->popup(main()->mapToGlobal(QPoint(10, 10)));
         QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == m.mnuSettings; }, 10000));
         QVERIFY(grab.waitForGrab());
         m.mnuSettings->setActiveAction(entries.value(window));
@@ -243,21 +230,21 @@ private slots:
         QPointer<QWidget> w;
         QVERIFY(waitFor([&] { return (w = feature::find(window)) != nullptr; }, 10000));
         QVERIFY(escClosesAtOnce(w));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // Esc during a file rename in the log-save dialog cancels the rename; the next Esc
     // closes the dialog, and the file keeps its name.
     void escCancelsAFileRename()
     {
-        const QString folder = env_->folder() + "/logs";
+        const QString folder = session_->env().folder() + "/logs";
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + "/old.log");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         bool cancelled = false, stayed = false, pressed = false;
         QString failedAt;
-        QTimer::singleShot(0, main_.get(), [&] {
+        QTimer::singleShot(0, main(), [&] {
             QPointer<QFileDialog> dialog;
             auto giveUp = [&](const char *step) {
                 failedAt = QString::fromLatin1(step);
@@ -298,21 +285,21 @@ private slots:
             if (!waitFor([&] { return !dialog || !dialog->isVisible(); }))
                 giveUp("second Esc");
         });
-        const QString chosen = askLogFileName(main_.get(), "Save log", folder);
+        const QString chosen = askLogFileName(main(), "Save log", folder);
         QVERIFY2(failedAt.isEmpty(), qPrintable(failedAt));
         QVERIFY(cancelled);
         QVERIFY(stayed);
         QVERIFY(pressed);
         QVERIFY(chosen.isEmpty());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.log"});
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // Esc while a table cell is edited cancels the edit: the cell keeps its text and the
     // window stays; the next Esc closes it.
     void escCancelsACellEdit()
     {
-        auto *dialog = new QDialog(main_.get());
+        auto *dialog = new QDialog(main());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto *table = new QTableWidget(1, 1, dialog);
         table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("12")));
@@ -331,14 +318,14 @@ private slots:
         QVERIFY(w && w->isVisible());
         QVERIFY(pressEscape());
         QVERIFY(waitFor([&] { return gone(w); }, 10000));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // The Find ECU scanner runs its scan inside the click: Esc closes it during the scan,
     // the settings dialog and the main window stay.
     void escClosesTheScanner()
     {
-        QPointer<QWidget> dialog = feature::show(QStringLiteral("CommSettingsDialog"), main_.get());
+        QPointer<QWidget> dialog = feature::show(QStringLiteral("CommSettingsDialog"), main());
         QVERIFY(dialog);
         auto *commSettings = static_cast<CommSettingsDialog *>(dialog.data());
         QPointer<QWidget> scanner;
@@ -349,9 +336,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(scanner));
         QVERIFY(escCloses(scanner));
         QVERIFY(dialog && dialog->isVisible());
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
         QVERIFY(escCloses(dialog));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // The modal dialogs: the colour dialog and the About box close on Esc, the main window stays.
@@ -379,22 +366,22 @@ private slots:
         });
         guard.start(3 * testwait::limitMs());
         // The dialog runs its own loop: the key goes in from inside it.
-        QTimer::singleShot(0, main_.get(), [&] {
+        QTimer::singleShot(0, main(), [&] {
             QWidget *modal = nullptr;
             active = waitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, 10000) &&
                      giveKeyboard(modal);
             pressed = active && pressEscape();
         });
         if (about)
-            main_->controls().menus().mnuAbout->trigger();
+            main()->controls().menus().mnuAbout->trigger();
         else
-            feature::show(QStringLiteral("GaugeColoursDialog"), main_.get());
+            feature::show(QStringLiteral("GaugeColoursDialog"), main());
         guard.stop();
         QVERIFY(active);
         QVERIFY(pressed);
         QVERIFY(!stuck);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // Esc on an open drop-down list closes the list only; the next Esc the dialog.
@@ -411,7 +398,7 @@ private slots:
         for (GaugeInfo &g : shared().catalogue())
             g.setIsValid(true);
         settings::write("WBO2", "Manufacture", "Innovate");
-        QPointer<QWidget> w = feature::show(window, main_.get());
+        QPointer<QWidget> w = feature::show(window, main());
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(giveKeyboard(w));
@@ -431,35 +418,35 @@ private slots:
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
         // An Esc that reached a window would have closed it while closing the list.
         QVERIFY(w && w->isVisible());
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
         QVERIFY(escCloses(w));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
     }
 
     // Esc on an open menu of the main window closes the menu only; then Esc ends the program.
     void escOnAMenuThenOnTheMainWindow()
     {
-        QVERIFY(giveKeyboard(main_.get()));
-        QMenu *menu = main_->menuBar()->actions().constFirst()->menu();
+        QVERIFY(giveKeyboard(main()));
+        QMenu *menu = main()->menuBar()->actions().constFirst()->menu();
         QVERIFY(menu);
         KeyboardGrabWatch grab;
-        menu->popup(main_->mapToGlobal(QPoint(10, 10)));
+        menu->popup(main()->mapToGlobal(QPoint(10, 10)));
         QVERIFY(waitFor([&] { return QApplication::activePopupWidget() == menu; }, 10000));
         QVERIFY(grab.waitForGrab());
         QVERIFY(pressEscape());
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
-        QVERIFY(main_->isVisible());
-        QVERIFY(giveKeyboard(main_.get()));
+        QVERIFY(main()->isVisible());
+        QVERIFY(giveKeyboard(main()));
         QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return !main_->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return !main()->isVisible(); }, 10000));
     }
 
     // A menu opened from the menu bar and closed with Esc: the next Esc is the main window's,
     // never swallowed by a menu bar left in keyboard mode.
     void escOnAMenuBarMenuThenOnTheMainWindow()
     {
-        QVERIFY(giveKeyboard(main_.get()));
-        QMenuBar *bar = main_->menuBar();
+        QVERIFY(giveKeyboard(main()));
+        QMenuBar *bar = main()->menuBar();
         QAction *first = bar->actions().constFirst();
         KeyboardGrabWatch grab;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first).center());
@@ -468,9 +455,9 @@ private slots:
         QVERIFY(pressEscape());
         QVERIFY(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
         QVERIFY(waitFor([&] { return QApplication::focusWidget() != bar; }, 10000));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
         QVERIFY(pressEscape());
-        QVERIFY(waitFor([&] { return !main_->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return !main()->isVisible(); }, 10000));
     }
 };
 

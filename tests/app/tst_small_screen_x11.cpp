@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/TestEnv.h"
+#include "support/X11Session.h"
 #include "support/WaitFor.h"
 
 #include <QGuiApplication>
@@ -16,8 +17,8 @@
 class SmallScreenX11Test : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> env_;
-    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<X11MainWindow> session_;
+    MainWindow *main() const { return session_->window(); }
 
 private slots:
     void initTestCase()
@@ -28,21 +29,12 @@ private slots:
 
     void init()
     {
-        env_ = std::make_unique<TestEnv>();
-        settings::write("Comms", "ComPortAuto", "0");
-        settings::write("Comms", "ComPort", "99"); // no device: every window opens alone
-        settings::write("Ports", "99", env_->folder() + "/no-such-device");
-        main_ = std::make_unique<MainWindow>();
-        main_->loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        session_ = std::make_unique<X11MainWindow>();
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
     }
 
-    void cleanup()
-    {
-        main_.reset();
-        env_.reset();
-    }
+    void cleanup() { session_.reset(); }
 
     void windowsFitTheScreen_data()
     {
@@ -55,7 +47,7 @@ private slots:
     {
         QFETCH(QString, window);
         QVERIFY(QGuiApplication::primaryScreen()->size().height() <= 600); // the runner's small screen
-        QWidget *w = feature::show(window, main_.get());
+        QWidget *w = feature::show(window, main());
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QRect area = w->screen()->availableGeometry();

@@ -5,6 +5,7 @@
 #include "driving/ui/SpeedTrialWindow.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "support/X11Session.h"
 #include "support/WaitFor.h"
 #include "tools/ui/AddressWatchWindow.h"
 #include "tools/ui/RomReadWindow.h"
@@ -24,10 +25,7 @@
 // key typed lands in the field the message named, not in the main window.
 namespace {
 
-bool pressKey(const QString &key)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
-}
+using x11::pressKey;
 
 struct Case {
     const char *window;
@@ -68,36 +66,26 @@ void submit(QWidget *w)
 class ValidationFocusTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> env_;
-    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<X11MainWindow> session_;
+    MainWindow *main() const { return session_->window(); }
 
 private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY2(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0,
-                 "xdotool is missing (tools/packages.sh installs it)");
+        QVERIFY2(x11::ready(), "xdotool is missing (tools/packages.sh installs it)");
         registerFeatureWindows();
     }
 
     void init()
     {
-        env_ = std::make_unique<TestEnv>();
-        settings::write("Comms", "ComPortAuto", "0");
-        settings::write("Comms", "ComPort", "99"); // no device: nothing answers
-        settings::write("Ports", "99", env_->folder() + "/no-such-device");
-        main_ = std::make_unique<MainWindow>();
-        main_->loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        session_ = std::make_unique<X11MainWindow>();
         installQtMessageBoxes(); // real boxes: they take the keyboard as they do for a user
-        main_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
     }
 
-    void cleanup()
-    {
-        main_.reset();
-        env_.reset();
-    }
+    void cleanup() { session_.reset(); }
 
     void focusReturnsToTheField_data()
     {
@@ -126,7 +114,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, field);
         QFETCH(QString, text);
-        QPointer<QWidget> w = feature::show(window, main_.get());
+        QPointer<QWidget> w = feature::show(window, main());
         QVERIFY(w);
         QVERIFY(waitFor([&] { return QApplication::activeWindow() == w; }, 10000));
         QPointer<QLineEdit> box = fieldOf(w, field);
@@ -144,7 +132,7 @@ private slots:
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, this, [&] {
             auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!answered && message && QApplication::activeWindow() == message)
+            if (!answered && message && x11::hasKeyboard(message))
                 answered = pressKey(QStringLiteral("Return"));
         });
         watch.start();
@@ -152,13 +140,12 @@ private slots:
         QVERIFY(waitFor([&] { return answered && !QApplication::activeModalWidget(); }, 10000));
         watch.stop();
 
-        QVERIFY(waitFor([&] { return box && QApplication::activeWindow() == w && QApplication::focusWidget() == box; },
-                        10000));
+        QVERIFY(waitFor([&] { return box && QApplication::focusWidget() == box && x11::hasKeyboard(w); }, 10000));
         // What the user types next lands in the field.
         QVERIFY(pressKey(QStringLiteral("7")));
         QVERIFY2(waitFor([&] { return box && box->text().endsWith(QLatin1Char('7')); }, 10000),
                  qPrintable(box ? box->text() : QStringLiteral("(gone)")));
-        QVERIFY(main_->isVisible());
+        QVERIFY(main()->isVisible());
         w->close();
     }
 };
