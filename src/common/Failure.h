@@ -4,8 +4,9 @@
 #include <utility>
 
 // A run-time failure that ends a procedure silently at the failing step.
-// It is thrown by `need` and caught only at the boundary of the procedure
-// that guards itself (see `guarded`); it never crosses a Qt slot.
+// It is thrown by `need` and caught at the boundary of the procedure that guards
+// itself (see `guarded`), or by the link's receive path, which ends the received
+// block there; it never crosses a Qt slot.
 struct RunFailure : std::exception {
     const char *what() const noexcept override { return "run-time failure"; }
 };

@@ -111,40 +111,45 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
     if (const int restart = chain.entry == kDisplayEntry ? kDisplayRestart : chain.entry == kDashEntry ? kDashRestart : 0)
         d.setHandler(restart, [this, chain](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
-                return;
+                return EcuLink::Heard::Nothing;
             const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_) : requests::buildDashList();
             if (!listed || shared().requestList().empty()) {
                 link_.returnToIdle();
-                return;
+                return EcuLink::Heard::Answer;
             }
             link_.chain().setListIndex(0);
             link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
+            return EcuLink::Heard::Answer;
         });
     d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         if (!open(openWindow())) {
             // The window could not start (or is not built): back to the idle stream.
             link_.returnToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
         link_.chain().setListIndex(0);
         link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xA5))
+        const bool answered = EcuLink::echoFound(block, 0xA5);
+        if (answered)
             link_.sendData(shared().requestList().at(link_.chain().listIndex()), std::uint8_t(chain.echo), 1);
+        return EcuLink::heard(answered);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
         const auto &list = shared().requestList();
         if (!EcuLink::echoFound(block, list.at(link_.chain().listIndex())))
-            return;
+            return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.chain().listIndex())});
         } else {
             link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
         }
+        return EcuLink::Heard::Answer;
     });
 }

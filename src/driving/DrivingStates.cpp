@@ -14,22 +14,27 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     // Speed trial: the speed register alone, frames of three bytes read two at a time.
     d.setHandler(kTrialEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         if (!open(kTrialWindow)) {
             // Nobody to time the runs: back to the idle stream.
             link_.returnToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
         link_.sendData(0x5A, kTrialCommand, 1, {0x0B});
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kTrialCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xA5))
+        const bool answered = EcuLink::echoFound(block, 0xA5);
+        if (answered)
             link_.sendData(0x0B, kTrialEcho, 1);
+        return EcuLink::heard(answered);
     });
     d.setHandler(kTrialEcho, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x0B))
+        const bool answered = EcuLink::echoFound(block, 0x0B);
+        if (answered)
             link_.sendData(0xF0, kTrialStream, 6);
+        return EcuLink::heard(answered);
     });
     d.setHandler(kTrialStream, [this](QByteArray &block) {
         // Only a frame of this stream times the runs: a block without one leaves the speed
@@ -45,31 +50,35 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     // Trip computer: the request list 00 01 14 15 0B, frames of seven bytes read two at a time.
     d.setHandler(kTripEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         if (!open(kTripWindow)) {
             link_.returnToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
         link_.chain().setListIndex(0);
         if (!shared().requestList().empty())
             link_.sendData(0x5A, kTripCommand, 1, {shared().requestList().front()});
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
         const auto &list = shared().requestList();
-        if (EcuLink::echoFound(block, 0xA5) && link_.chain().listIndex() < list.size())
+        const bool answered = EcuLink::echoFound(block, 0xA5);
+        if (answered && link_.chain().listIndex() < list.size())
             link_.sendData(list[link_.chain().listIndex()], kTripEcho, 1);
+        return EcuLink::heard(answered);
     });
     d.setHandler(kTripEcho, [this](QByteArray &block) {
         const auto &list = shared().requestList();
         if (link_.chain().listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.chain().listIndex()]))
-            return;
+            return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             link_.sendData(0x5A, kTripCommand, 1, {list[link_.chain().listIndex()]});
         } else {
             link_.sendData(0xF0, kTripStream, 14);
         }
+        return EcuLink::Heard::Answer;
     });
     // A block without a frame still makes a sample: the previous values over the new time.
     d.setHandler(kTripStream, [this](QByteArray &block) {

@@ -48,14 +48,18 @@ void ConnectStates::registerEngineStates()
     d.setHandler(kEngineWakeUp, [this](QByteArray &block) {
         // The Connect button stays usable: a chain that stalls from here on can
         // always be replaced by a fresh connect.
-        if (EcuLink::echoFound(block, idAnswer("ECUid")))
+        const bool answered = EcuLink::echoFound(block, idAnswer("ECUid"));
+        if (answered)
             link_.sendData(0xD0, kEngineInfoCommand, 1);
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kEngineInfoCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x2F))
+        const bool answered = EcuLink::echoFound(block, 0x2F);
+        if (answered)
             link_.sendData(0xF0, kEngineInfoStream, infoThreshold());
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kEngineInfoStream, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
@@ -64,9 +68,11 @@ void ConnectStates::registerEngineStates()
         link_.stepProgress();
     });
     d.setHandler(kIdleCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x2F))
+        const bool answered = EcuLink::echoFound(block, 0x2F);
+        if (answered)
             link_.sendData(0xF0, kEngineIdle, infoThreshold());
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kEngineIdle, [this](QByteArray &block) {
         link_.connectDone(); // identified: windows may use the link again
@@ -74,8 +80,10 @@ void ConnectStates::registerEngineStates()
         link_.stepProgress();
     });
     d.setHandler(EcuLink::kIdleEntry, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xCF))
+        const bool answered = EcuLink::echoFound(block, 0xCF);
+        if (answered)
             link_.sendData(0xD0, kIdleCommand, 1);
+        return EcuLink::heard(answered);
     });
     d.setHandler(EcuLink::kStopped, [this](QByteArray &) { link_.stepProgress(); });
 }
@@ -96,30 +104,34 @@ void ConnectStates::registerProbeStates()
 
     d.setHandler(kProbeEntry, [this, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         clearProbeResults();
         link_.chain().setListIndex(0);
         link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(0));
         link_.stepProgress();
+        return EcuLink::Heard::Answer;
     });
     // Catalogue records: the first register of every record that has stream bytes.
     d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xA5)) {
+        const bool answered = EcuLink::echoFound(block, 0xA5);
+        if (answered) {
             // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
             while (cat.at(link_.chain().listIndex()).size() == 0)
                 link_.chain().setListIndex(need(convert::roundToByte(link_.chain().listIndex() + 1.0)));
             link_.sendData(cat[link_.chain().listIndex()].iniStr(0), kProbeRecordEcho, 1);
         }
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &block) {
         GaugeInfo &record = cat.at(link_.chain().listIndex());
         record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
         link_.sendData(0x30, kProbeRecordStop, 1);
+        return EcuLink::heard(record.isValid());
     });
     d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         if (link_.chain().listIndex() != kLastCatalogueRecord) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             link_.sendData(0x5A, kProbeRecordCommand, 1, recordRegister(link_.chain().listIndex()));
@@ -127,17 +139,21 @@ void ConnectStates::registerProbeStates()
             link_.chain().setListIndex(0);
             link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(0).iniStr});
         }
+        return EcuLink::Heard::Answer;
     });
     // Switch registers: one request per register; the other bits of it take its result.
     d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xA5))
+        const bool answered = EcuLink::echoFound(block, 0xA5);
+        if (answered)
             link_.sendData(bits.at(link_.chain().listIndex()).iniStr, kProbeSwitchEcho, 1);
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &block) {
         RegInfo &record = bits.at(link_.chain().listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeSwitchStop, 1);
+        return EcuLink::heard(record.isValid);
     });
     // The probe names its register and follows it with 0x30 where a test would send its value.
     auto adjustRequest = [this, &adjust] {
@@ -145,7 +161,7 @@ void ConnectStates::registerProbeStates()
     };
     d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         auto startAdjustProbe = [this, adjustRequest] {
             ident::setGaugeValid();
             link_.chain().setListIndex(0);
@@ -153,7 +169,7 @@ void ConnectStates::registerProbeStates()
         };
         if (link_.chain().listIndex() == kLastSwitchRecord) {
             startAdjustProbe();
-            return;
+            return EcuLink::Heard::Answer;
         }
         const RegInfo probed = bits.at(link_.chain().listIndex());
         while (bits.at(link_.chain().listIndex()).iniStr == probed.iniStr && link_.chain().listIndex() != kLastSwitchRecord) {
@@ -164,22 +180,26 @@ void ConnectStates::registerProbeStates()
             startAdjustProbe();
         else
             link_.sendData(0x5A, kProbeSwitchCommand, 1, {bits.at(link_.chain().listIndex()).iniStr});
+        return EcuLink::Heard::Answer;
     });
     // Adjustable registers: every record, each with its own request.
     d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xF5))
+        const bool answered = EcuLink::echoFound(block, 0xF5);
+        if (answered)
             link_.sendData(adjust.at(link_.chain().listIndex()).iniStr, kProbeAdjustEcho, 1);
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &block) {
         AdjustInfo &record = adjust.at(link_.chain().listIndex());
         record.isValid = EcuLink::echoFound(block, record.iniStr);
         link_.sendData(0x30, kProbeAdjustStop, 1);
+        return EcuLink::heard(record.isValid);
     });
     d.setHandler(kProbeAdjustStop, [this, adjustRequest](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF)) {
             link_.sendData(0x30, kProbeAdjustStop, 1);
-            return;
+            return EcuLink::Heard::Nothing;
         }
         if (link_.chain().listIndex() != kLastAdjustRecord) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
@@ -187,6 +207,7 @@ void ConnectStates::registerProbeStates()
         } else {
             link_.sendData(0xD0, kIdleCommand, 1);
         }
+        return EcuLink::Heard::Answer;
     });
 }
 
@@ -200,14 +221,18 @@ void ConnectStates::registerHicasAndAirBagStates()
         link_.stepProgress();
     });
     d.setHandler(kAirBagWakeUp, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, idAnswer("ECUidAirBag")))
+        const bool answered = EcuLink::echoFound(block, idAnswer("ECUidAirBag"));
+        if (answered)
             link_.sendData(0xD0, kAirBagInfoCommand, 1);
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kAirBagInfoCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x2F))
+        const bool answered = EcuLink::echoFound(block, 0x2F);
+        if (answered)
             link_.sendData(0xF0, kAirBagIdle, 20);
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kAirBagIdle, [this](QByteArray &block) {
         link_.connectDone();

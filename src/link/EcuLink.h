@@ -25,11 +25,13 @@
 //
 // The link owns its state: windows ask (start a chain, stop its stream, end it,
 // switch the stream between showing and logging) and the link decides what may
-// be sent in the state it is in. Every byte goes out through write(), which asks the
-// unit expectation: where a unit may wait for an argument, only the user's own planned
-// argument goes out. Every stop goes through stopStream(), every end through
-// endChain(): the link itself completes an exchange under way from its plan, never
-// the chain's handlers, and an end has one completion that every waiter sees.
+// be sent in the state it is in. Every byte goes out through the exchange's write(), which
+// asks the unit expectation: where a unit may wait for an argument, only the user's own
+// planned argument goes out. Every stop of a stream goes through stopStream(), every end
+// through endChain(): the link itself completes an exchange under way from its plan, never
+// the chain's handlers, and an end has one completion that every waiter sees. (The register
+// probe at Connect ends each register's request with a 0x30 of its own, a step of the
+// request like any other: no stream runs there, and its answer leads to the probe's next state.)
 class EcuLink : public QObject {
     Q_OBJECT
 public:
@@ -77,10 +79,12 @@ public:
     void closePort(int limitMs = kNoLimit);
     // Ends whatever chain runs the safe way and leaves a unit that was selected on this port
     // stopped, waiting for it (at most `limitMs` when that is not kNoLimit; shut-down ends any
-    // wait). Where an answer never comes that tells whether the unit waits for an argument,
-    // the wait goes on: any byte sent then could be taken for that argument. A line on which
+    // wait). Where the answer that tells whether the unit waits for an argument has not come
+    // 2 s after the byte that asks for it, the end stops there: nothing more goes out (any
+    // byte could be taken for that argument) and the ignition question comes. A line on which
     // no unit has answered since its last wake-up gets nothing. True when the link ended at
-    // rest; false when the wait was cut short and the unit may still wait for an argument.
+    // rest; false when the wait was cut short or the end stopped where the unit may still
+    // wait for an argument.
     bool settle(int limitMs = kNoLimit) { return exchange_.settle(limitMs); }
     // A wake-up begins: no unit is selected until one answers.
     void wakeUpStarted() { exchange_.wakeUpStarted(); }
@@ -171,11 +175,14 @@ public:
     // Switches between two streams of the same frames (showing, logging): only while
     // the link is in `from`; true when it switched.
     bool switchStream(int from, int to) { return exchange_.switchStream(from, to); }
-    // Also notes, for the answer watch, that a handler recognised its answer.
+    // Whether a received block holds the answer `expected`. A handler that heard the answer it
+    // awaited says so in its return (Heard::Answer), which ends the wait for it.
     static bool echoFound(const QByteArray &receivedBlock, std::uint8_t expected)
     {
-        return LinkReceiver::echoFound(receivedBlock, expected);
+        return receivedBlock.contains(char(expected));
     }
+    using Heard = ReceiveDispatcher::Heard;
+    static Heard heard(bool answer) { return ReceiveDispatcher::heard(answer); }
     void stepProgress();
     int progress() const { return progCount_; }
 

@@ -1,11 +1,10 @@
 #include "link/LinkReceiver.h"
 
-#include <exception>
+#include "common/Failure.h"
 
-namespace {
-// Set by echoFound while a handler runs: the handler recognised the answer it awaited.
-bool g_answerSeen = false;
-} // namespace
+#include <QtGlobal>
+
+#include <exception>
 
 LinkReceiver::LinkReceiver() = default;
 
@@ -40,23 +39,19 @@ LinkReceiver::Run LinkReceiver::run(int state, QByteArray &block)
     state_ = std::int16_t(state);
     const bool stream = stateKind(state) == StateKind::Streaming;
     handling_ = true;
-    g_answerSeen = false;
+    ReceiveDispatcher::Heard heard = ReceiveDispatcher::Heard::Nothing;
     try {
-        dispatcher_.dispatch(state_, block);
-    } catch (const std::exception &) {
+        heard = dispatcher_.dispatch(state_, block);
+    } catch (const RunFailure &) {
+        // The program's own failure: the handler's step ended at the failing value.
         handling_ = false;
-        g_answerSeen = false;
+        return Run::Failed;
+    } catch (const std::exception &e) {
+        // Anything else is a fault of the program's: said in the debug output, the block ends here.
+        qWarning("EcuLink: the handler of receive state %d failed: %s", int(state), e.what());
+        handling_ = false;
         return Run::Failed;
     }
     handling_ = false;
-    const bool answered = stream || g_answerSeen;
-    g_answerSeen = false;
-    return answered ? Run::Answered : Run::Nothing;
-}
-
-bool LinkReceiver::echoFound(const QByteArray &block, std::uint8_t expected)
-{
-    const bool found = block.contains(char(expected));
-    g_answerSeen = g_answerSeen || found;
-    return found;
+    return stream || heard == ReceiveDispatcher::Heard::Answer ? Run::Answered : Run::Nothing;
 }

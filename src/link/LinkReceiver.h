@@ -23,7 +23,7 @@ public:
     };
     // How a handler's run went.
     enum class Run {
-        Answered, // it recognised the answer it awaited, or its state streams
+        Answered, // it heard the answer it awaited, or its state streams
         Nothing,  // the block answered nothing it awaited
         Failed,   // it failed: the block ends there
     };
@@ -54,9 +54,6 @@ public:
     // True while a handler runs.
     bool handling() const { return handling_; }
 
-    // Whether `block` holds the answer `expected`; notes, for the run under way, that its
-    // handler recognised the answer it awaited.
-    static bool echoFound(const QByteArray &block, std::uint8_t expected);
 
 private:
     ReceiveDispatcher dispatcher_;

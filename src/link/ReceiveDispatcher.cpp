@@ -25,20 +25,14 @@ void ReceiveDispatcher::setHandler(ReceiveState state, Handler handler)
     handlers_.emplace(state, std::move(handler));
 }
 
-void ReceiveDispatcher::setHandlers(ReceiveState firstState, ReceiveState lastState, const Handler &handler)
-{
-    for (int state = firstState; state <= lastState; ++state)
-        setHandler(ReceiveState(state), handler);
-}
-
 bool ReceiveDispatcher::hasHandler(ReceiveState state) const { return handlers_.count(state) != 0; }
 
-void ReceiveDispatcher::dispatch(ReceiveState state, QByteArray &block) const
+ReceiveDispatcher::Heard ReceiveDispatcher::dispatch(ReceiveState state, QByteArray &block) const
 {
     const auto it = handlers_.find(state);
     if (it == handlers_.end())
-        return;
+        return Heard::Nothing;
     // Copy: a handler may replace the handler table while it runs (nested waits).
     const Handler handler = it->second;
-    handler(block);
+    return handler(block);
 }

@@ -47,53 +47,57 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
     ReceiveDispatcher &d = link_.dispatcher();
     d.setHandler(kTestEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         link_.chain().setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
         const auto &list = shared().requestList();
         if (list.size() >= 2)
             link_.sendData(0x0A, kTestCommand, 1, {list[0], list[1]});
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kTestCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xF5))
-            return;
+            return EcuLink::Heard::Nothing;
         if (const auto code = entry(link_))
             link_.sendData(*code, kTestBytes, 1);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kTestBytes, [this](QByteArray &block) {
         if (last(link_)) {
             // The value's answer: the test runs; the display list follows.
             requestDisplayList();
-            return;
+            return EcuLink::Heard::Nothing;
         }
         // The value only on the code's own echo: a unit that refused the code would take
         // the value for a command (a value 0xC1 would clear its codes).
         const auto code = entry(link_);
         if (code && EcuLink::echoFound(block, *code)) {
             releaseValue();
-            return;
+            return EcuLink::Heard::Answer;
         }
         // A repeated answer of 0x0A or of the stop says nothing of the code.
         if (std::all_of(block.begin(), block.end(), [](char c) { return quint8(c) == 0xF5 || quint8(c) == 0xCF; }))
-            return;
+            return EcuLink::Heard::Nothing;
         // Another answer than the code's: the unit may have refused it. The link completes the
         // exchange the safe way (the user's value only where no command byte), then the list.
         link_.abandonChain([this] { requestDisplayList(); });
+        return EcuLink::Heard::Nothing;
     });
     d.setHandler(kListCommand, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xA5))
-            return;
+            return EcuLink::Heard::Nothing;
         if (const auto reg = entry(link_))
             link_.sendData(*reg, kListEcho, 1);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kListEcho, [this](QByteArray &block) {
         const auto reg = entry(link_);
         if (!reg || !EcuLink::echoFound(block, *reg))
-            return;
+            return EcuLink::Heard::Nothing;
         if (!last(link_)) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.chain().listIndex()]});
-            return;
+            return EcuLink::Heard::Answer;
         }
         const auto threshold = convert::roundToByte(double((shared().streamFrameLength() + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
@@ -101,10 +105,13 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
                            : visible(host_.findWindow(kDataLogWindow)) ? LiveDataStates::kShowingAndLogging
                                                                        : LiveDataStates::kShowing;
         link_.sendData(0xF0, std::uint8_t(resume), threshold);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kStopEntry, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xCF))
+        const bool answered = EcuLink::echoFound(block, 0xCF);
+        if (answered)
             requestDisplayList();
+        return EcuLink::heard(answered);
     });
 }
 

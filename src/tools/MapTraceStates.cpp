@@ -31,16 +31,17 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
     link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
     d.setHandler(kOpen, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         host_.showWindow(kWindow);
         MapTraceView *w = window();
         if (!w) {
             // No window to trace in: back to the idle stream.
             backToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
         w->openPresets();
+        return EcuLink::Heard::Answer;
     });
 
     registerChain({kReadStart, kReadHigh, kReadLow, kReadStream, kReadThreshold, true});
@@ -65,11 +66,12 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
     });
     d.setHandler(kReadNext, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         if (MapTraceView *w = window())
             w->sendComm();
         else
             backToIdle();
+        return EcuLink::Heard::Answer;
     });
 }
 

@@ -48,29 +48,41 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         const auto hi = entry();
         const auto answer = std::uint8_t(255 - link.chain().memoryReadCommand());
         if (!hi || !EcuLink::echoFound(block, answer)) {
-            if (onlyRepeats(block, *taken, true))
-                return;
-            return missing(block, true);
+            if (!onlyRepeats(block, *taken, true))
+                missing(block, true);
+            return EcuLink::Heard::Nothing;
         }
         *taken = answer;
         link.sendData(*hi, std::uint8_t(chain.high), 1);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size())
-            return missing(block, false);
-        if (!EcuLink::echoFound(block, *hi))
-            return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
+        if (!hi || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size()) {
+            missing(block, false);
+            return EcuLink::Heard::Nothing;
+        }
+        if (!EcuLink::echoFound(block, *hi)) {
+            if (!onlyRepeats(block, *taken, false))
+                missing(block, false);
+            return EcuLink::Heard::Nothing;
+        }
         *taken = *hi;
         link.chain().setListIndex(link.chain().listIndex() + 1);
         link.sendData(shared().requestList()[link.chain().listIndex()], std::uint8_t(chain.low), 1);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
-        if (!lo)
-            return missing(block, false);
-        if (!EcuLink::echoFound(block, *lo))
-            return onlyRepeats(block, *taken, false) ? void() : missing(block, false);
+        if (!lo) {
+            missing(block, false);
+            return EcuLink::Heard::Nothing;
+        }
+        if (!EcuLink::echoFound(block, *lo)) {
+            if (!onlyRepeats(block, *taken, false))
+                missing(block, false);
+            return EcuLink::Heard::Nothing;
+        }
         *taken = *lo;
         const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size();
         if (last) {
@@ -79,5 +91,6 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             link.chain().setListIndex(link.chain().listIndex() + 1);
             sendAddressRequest(link, chain.command);
         }
+        return EcuLink::Heard::Answer;
     });
 }

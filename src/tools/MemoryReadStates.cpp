@@ -105,11 +105,14 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     auto next = [this](bool fast) {
         return [this, fast](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
-                return;
+                return EcuLink::Heard::Nothing;
             auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
-            if (!w)
-                return backToIdle();
+            if (!w) {
+                backToIdle();
+                return EcuLink::Heard::Answer;
+            }
             fast ? w->sendCommFast() : w->sendCommSlow();
+            return EcuLink::Heard::Answer;
         };
     };
     d.setHandler(kRomFastNext, next(true));
@@ -122,14 +125,15 @@ void MemoryReadStates::registerOpening(ReceiveState state, const QString &window
 {
     link_.dispatcher().setHandler(state, [this, window](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         host_.showWindow(window);
         if (!host_.findWindow(window)) {
             // No window to drive the tool: back to the idle stream.
             link_.returnToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
+        return EcuLink::Heard::Answer;
     });
 }
 

@@ -10,19 +10,22 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     link_.setStateKind({kCodes, kCleared}, EcuLink::StateKind::Streaming);
     d.setHandler(kReadEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
-            return;
+            return EcuLink::Heard::Nothing;
         host_.showWindow(kWindow);
         if (!host_.findWindow(kWindow)) {
             // No window to list the codes in: back to the idle stream instead of streaming for nobody.
             link_.returnToIdle();
-            return;
+            return EcuLink::Heard::Answer;
         }
         ident::disableEngineButtons(view_);
         link_.sendData(0xD1, kReadCommand, 1);
+        return EcuLink::Heard::Answer;
     });
     d.setHandler(kReadCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x2E))
+        const bool answered = EcuLink::echoFound(block, 0x2E);
+        if (answered)
             link_.sendData(0xF0, kCodes, 100);
+        return EcuLink::heard(answered);
     });
     d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
@@ -32,12 +35,16 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
         link_.stepProgress();
     });
     d.setHandler(kClearEntry, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0xCF))
+        const bool answered = EcuLink::echoFound(block, 0xCF);
+        if (answered)
             link_.sendData(0xC1, kClearCommand, 1);
+        return EcuLink::heard(answered);
     });
     d.setHandler(kClearCommand, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x3E))
+        const bool answered = EcuLink::echoFound(block, 0x3E);
+        if (answered)
             link_.sendData(0xF0, kCleared, 200);
+        return EcuLink::heard(answered);
     });
     // The block after the clear is not read, whatever it holds.
     d.setHandler(kCleared, [this](QByteArray &) {

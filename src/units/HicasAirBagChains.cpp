@@ -63,7 +63,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(kHicasTestCommand, 0xF5, &C::sendSimulatedDriveRegister);
     onEach(kHicasTestRegister, 0x01, &C::sendSimulatedDriveValue);
     d.setHandler(kHicasTestValue, [this](QByteArray &block) {
-        if (EcuLink::echoFound(block, 0x01)) {
+        const bool answered = EcuLink::echoFound(block, 0x01);
+        if (answered) {
             // Started from a running display: back to its stream instead of the test stream.
             if (shared().hicasActiveTest())
                 requestHicasDisplayData();
@@ -71,6 +72,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
                 streamSimulatedDrive();
         }
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
     d.setHandler(kHicasTestStream, [this](QByteArray &block) {
         const QByteArray head = block.left(4);
@@ -118,9 +120,11 @@ void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBa
 {
     link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &block) {
         // One step per block: a duplicated echo must not send the next command twice.
-        if (EcuLink::echoFound(block, awaited))
+        const bool answered = EcuLink::echoFound(block, awaited);
+        if (answered)
             (this->*next)();
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
 }
 
@@ -129,12 +133,14 @@ void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(
     link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
         clearAnswered_ = true;
         // A stale byte beside the 0x3E is no failure: only a block without it is.
-        if (EcuLink::echoFound(block, 0x3E))
+        const bool answered = EcuLink::echoFound(block, 0x3E);
+        if (answered)
             (this->*next)();
         else
             withWindow<UnitCodesView>(host_, window,
                                       [](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
         link_.stepProgress();
+        return EcuLink::heard(answered);
     });
 }
 

@@ -11,11 +11,13 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -388,6 +390,58 @@ private slots:
         tick::waitMs(100); // an absence: the unit has stopped
         QCOMPARE(link.port().bytesAvailable(), 0);
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
+    }
+
+    // A handler says in its return whether its block held the answer it awaited: only then does
+    // the wait for that answer end; otherwise the answer is told overdue.
+    void answerHeardEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("heard") << true;
+        QTest::newRow("not heard") << false;
+    }
+    void answerHeardEndsTheWait()
+    {
+        QFETCH(bool, heard);
+        TestEnv env;
+        PtyLine line(1);
+        EcuLink link;
+        QVERIFY(openOn(line, link));
+        int blocks = 0;
+        link.dispatcher().setHandler(220, [&](QByteArray &block) {
+            ++blocks;
+            return EcuLink::heard(heard && EcuLink::echoFound(block, 0x2F));
+        });
+        QList<bool> overdue;
+        connect(&link, &EcuLink::answerOverdue, &link, [&](bool on) { overdue << on; });
+        link.sendData(0xD0, 220, 1);
+        QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0xD0)); }));
+        line.reply(QByteArray(1, char(0x2F)));
+        QVERIFY(waitFor([&] { return blocks == 1; }));
+        if (heard) {
+            tick::waitMs(EcuLink::kAnswerOverdueMs + 500); // an absence: an overdue answer would be told by now
+            QVERIFY(overdue.isEmpty());
+        } else {
+            QVERIFY(waitFor([&] { return !overdue.isEmpty(); }, 2 * EcuLink::kAnswerOverdueMs + 2000));
+            QCOMPARE(overdue, QList<bool>{true});
+        }
+    }
+
+    // A handler that fails ends its block there: the program's own failure silently, any other
+    // failure with a line in the debug output.
+    void handlerFailures()
+    {
+        TestEnv env;
+        EcuLink link;
+        link.dispatcher().setHandler(221, [](QByteArray &) { throw RunFailure{}; });
+        link.dispatcher().setHandler(222, [](QByteArray &) { throw std::runtime_error("bad value"); });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state 221")));
+        link.setState(221);
+        link.handleBlock(QByteArray(1, char(0x2F)));
+        QTest::ignoreMessage(QtWarningMsg, "EcuLink: the handler of receive state 222 failed: bad value");
+        link.setState(222);
+        link.handleBlock(QByteArray(1, char(0x2F)));
+        QCOMPARE(link.state(), std::int16_t(222));
     }
 
     // A handler that lets events run (a modal message) is not run again inside itself;
