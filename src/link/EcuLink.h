@@ -5,6 +5,7 @@
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
 #include "link/ReceiveDispatcher.h"
+#include "link/StreamRestart.h"
 #include "link/StreamWatch.h"
 #include "link/UnitExpectation.h"
 #include "platform/CommPort.h"
@@ -131,12 +132,22 @@ public:
     bool overdue() const { return exchange_.overdue(); }
     // Asks for the stream of the state set.
     void startData() { exchange_.sendByte(0xF0); }
-    // The stream's frames across blocks: the last whole frame the block completed.
-    // Every 0xF0 starts a new stream, so nothing of an earlier one is kept.
+    // The stream's frames across blocks: the last whole frame the block proved.
+    // Every 0xF0 starts a new stream, so nothing of an earlier one is kept. Where the
+    // reader stays in doubt about the unit's grid for a second (two chains of headers
+    // hold), the link starts the stream afresh: its stop, then the same request, whose
+    // stream's first frame is certain.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount = -1, int maxCount = 255)
     {
-        return receiver_.streamFrame(block, expectedCount, maxCount, port_.tailQuiet());
+        auto frame = receiver_.streamFrame(block, expectedCount, maxCount, port_.tailQuiet());
+        if (receiver_.doubtLasted())
+            restart_.restart();
+        return frame;
     }
+    // How often a stream was started afresh, this run.
+    int streamRestarts() const { return restart_.restarts(); }
+    // How often the chain of headers of a stream broke, this run.
+    std::int64_t streamBreaks() const { return receiver_.streamBreaks(); }
     // Tells when the running stream stops bringing frames.
     StreamWatch &streamWatch() { return receiver_.streamWatch(); }
 
@@ -223,6 +234,7 @@ private:
     LinkReceiver receiver_;
     ChainContext chain_;
     LinkExchange exchange_{port_, receiver_, chain_, settings_};
+    StreamRestart restart_{exchange_, receiver_, port_};
     int progCount_ = 0;
     bool askingIgnition_ = false;
 };

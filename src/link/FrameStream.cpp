@@ -1,8 +1,10 @@
 #include "link/FrameStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
-#include <tuple>
+#include <limits>
+#include <utility>
 
 namespace frames {
 namespace {
@@ -58,225 +60,265 @@ std::optional<qsizetype> findFrame(const QByteArray &block, qsizetype last, int 
     return search(block, last, expectedCount, true);
 }
 
+FrameStream::FrameStream() : due_(kSlots) { restart(); }
+
 void FrameStream::restart()
 {
     pending_.clear();
+    lastHanded_.clear();
+    turned_ = false;
+    base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
-    proven_ = false;
-    due_.reset();
-    known_.reset();
-    first_.reset();
+    atStart_ = true;
+    searchFrom_ = 0;
+    scanned_ = 0;
+    ++epoch_;
+    holding_ = 0;
+    breaks_ = 0;
+    lastPair_ = std::numeric_limits<std::int64_t>::min() / 2;
+    lastHeader_.fill(std::numeric_limits<std::int64_t>::min() / 2);
 }
 
-bool FrameStream::candidate(qsizetype p, int expectedCount, int maxCount) const
+bool FrameStream::countFits(int count) const
 {
-    if (p + 1 >= pending_.size() || at(pending_, p) != kHeader)
+    return count <= maxCount_ && (expected_ < 0 || count == expected_);
+}
+
+int FrameStream::headerSpan(int count)
+{
+    return count == kHeader ? 3 : 2;
+}
+
+bool FrameStream::isHeaderAt(qsizetype i, int count) const
+{
+    if (at(pending_, i) != kHeader || at(pending_, i + 1) != count)
         return false;
-    const int count = at(pending_, p + 1);
-    return (expectedCount < 0 || count == expectedCount) && count <= maxCount;
-}
-
-bool FrameStream::search(int expectedCount, int maxCount)
-{
-    if (due_) {
-        if (const auto found = relock(); found.has_value())
-            return *found;
-    }
-    const qsizetype size = pending_.size();
-    std::optional<qsizetype> waiting; // the earliest header whose next one has not come yet
-    for (qsizetype p = 0; p + 1 < size; ++p) {
-        if (!candidate(p, expectedCount, maxCount))
-            continue;
-        const int count = at(pending_, p + 1);
-        const qsizetype next = p + count + 2;
-        if (next + 1 >= size) {
-            waiting = waiting.value_or(p);
-            continue;
-        }
-        // No header follows: garbage, or a frame cut or lengthened. It owns none of its
-        // bytes: the search goes on inside it.
-        if (at(pending_, next) != kHeader || at(pending_, next + 1) != count)
-            continue;
-        if (waiting) {
-            // An earlier header may still be the frame's: only a longer chain outweighs it.
-            const qsizetype third = next + count + 2;
-            if (third + 1 >= size || at(pending_, third) != kHeader || at(pending_, third + 1) != count)
-                continue;
-        }
-        pending_.remove(0, p);
-        if (count != lockedCount_) {
-            known_.reset(); // another list: its frames look otherwise
-            first_.reset();
-        }
-        locked_ = true;
-        lockedCount_ = count;
+    if (count != kHeader)
         return true;
-    }
-    if (waiting)
-        pending_.remove(0, *waiting);
-    else if (size > 0)
-        pending_.remove(0, at(pending_, size - 1) == kHeader ? size - 1 : size);
-    return false;
+    // 0xFF 0xFF stands apart: neither neighbour is 0xFF (before the stream's first byte there
+    // is none). A run of 0xFF holds no such header, and a byte lost or added inside a frame of
+    // 255 bytes always moves the next one.
+    return (i > 0 ? at(pending_, i - 1) != kHeader : base_ == 0) && i + 2 < pending_.size()
+           && at(pending_, i + 2) != kHeader;
 }
 
-FrameStream::Pattern FrameStream::patternAt(qsizetype p) const
+bool FrameStream::dataPairFree(qsizetype header, int count) const
 {
-    // Pairs wholly inside the frame: the last byte's partner is the next header.
-    Pattern pattern{0};
-    const qsizetype length = lockedCount_ + 2;
-    for (qsizetype o = 1; o + 1 < length && p + o + 1 < pending_.size(); ++o)
-        if (at(pending_, p + o) == kHeader && at(pending_, p + o + 1) == lockedCount_)
-            pattern.push_back(o);
-    return pattern;
-}
-
-namespace {
-
-// How many places hold a header-like pair in one frame and not in the other.
-qsizetype differing(const std::vector<qsizetype> &a, const std::vector<qsizetype> &b)
-{
-    qsizetype common = 0;
-    for (qsizetype o : a)
-        common += std::count(b.begin(), b.end(), o);
-    return qsizetype(a.size() + b.size()) - 2 * common;
-}
-
-// Whether `moved` is `pattern` moved along a frame of `length` bytes by some bytes: what a
-// grid off the unit's reads where the data hold header-like pairs in the same places.
-bool movedAlong(const std::vector<qsizetype> &pattern, const std::vector<qsizetype> &moved, qsizetype length)
-{
-    if (pattern.size() != moved.size() || pattern.size() < 2)
-        return false;
-    for (qsizetype shift = 1; shift < length; ++shift) {
-        bool all = true;
-        for (qsizetype o : pattern)
-            all = all && std::count(moved.begin(), moved.end(), (o + shift) % length) == 1;
-        if (all)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-const std::optional<FrameStream::Pattern> &FrameStream::reference() const { return known_ ? known_ : first_; }
-
-bool FrameStream::offGrid(const Pattern &pattern) const
-{
-    return reference() && pattern != *reference() && movedAlong(*reference(), pattern, lockedCount_ + 2);
-}
-
-std::optional<bool> FrameStream::relock()
-{
-    // The grid was lost where a header was due at `due_`. Of the headers with the old count,
-    // the one whose frame holds header-like pairs where the frames before did wins, then the
-    // one that the fewest lost or inserted bytes explain (the nearest; a frame cut short is
-    // bytes lost), a lost byte before an inserted one. Until every place that could win has
-    // come whole, nothing is decided.
-    const int count = lockedCount_;
-    const qsizetype length = count + 2;
-    const qsizetype due = *due_;
-    const qsizetype size = pending_.size();
-    const auto unlike = [&](qsizetype p) { return reference() ? differing(patternAt(p), *reference()) : 0; };
-    const auto rank = [&](qsizetype p) {
-        const qsizetype distance = p - due;
-        return std::tuple(unlike(p), distance < 0 ? -distance : distance, distance > 0);
-    };
-    // A frame past the due place and half one more: where the frame after a broken one begins.
-    const qsizetype window = due + length + length / 2;
-    std::optional<qsizetype> best;
-    std::optional<decltype(rank(0))> bestRank;
-    bool unsettled = false; // a place not whole yet that could still win
-    for (qsizetype p = 0; p <= window; ++p) {
-        const bool header = p + 1 >= size || (at(pending_, p) == kHeader && at(pending_, p + 1) == count);
-        if (!header)
-            continue;
-        if (p + length > size) {
-            // Its frame has not come whole: at best it holds the old pattern.
-            auto hoped = rank(p);
-            std::get<0>(hoped) = 0;
-            unsettled = unsettled || !bestRank || hoped < *bestRank;
-            continue;
-        }
-        if (const auto r = rank(p); !bestRank || r < *bestRank) {
-            best = p;
-            bestRank = r;
-        }
-    }
-    if (unsettled)
-        return false; // wait for more bytes
-    due_.reset();
-    if (!best)
-        return std::nullopt; // no header of the old grid near: search afresh
-    pending_.remove(0, *best);
-    locked_ = true;
+    if (count != kHeader)
+        return true;
+    for (qsizetype i = header + 2; i + 1 < header + count + 2; ++i)
+        if (at(pending_, i) == kHeader && at(pending_, i + 1) == kHeader)
+            return false;
     return true;
+}
+
+void FrameStream::beginSearch(std::int64_t from)
+{
+    if (locked_)
+        ++breaks_;
+    locked_ = false;
+    searchFrom_ = from;
+    scanned_ = from;
+    ++epoch_; // the chains of an earlier search are void
+    holding_ = 0;
+    lastPair_ = std::numeric_limits<std::int64_t>::min() / 2;
+}
+
+void FrameStream::lock(std::int64_t header, int count)
+{
+    locked_ = true;
+    lockedCount_ = count;
+    searchFrom_ = header; // the header of the frame read next
+    holding_ = 0;
+}
+
+void FrameStream::dropBefore(std::int64_t position)
+{
+    // Bytes are dropped in large steps, so that keeping them costs no more than reading them.
+    // The byte before `position` stays: a header of the count 0xFF is judged by it.
+    const std::int64_t drop = position - 1 - base_;
+    if (drop > 4096 && drop * 2 > pending_.size()) {
+        pending_.remove(0, qsizetype(drop));
+        base_ = position - 1;
+    }
+}
+
+void FrameStream::noteHanded(const QByteArray &frame)
+{
+    // The frame read is the last one turned round by a data pair's distance from the header:
+    // the values changed so, or the grid moved onto that pair where the line looks undisturbed.
+    // Either way the last frame coming back after a break proves nothing until the line
+    // proves a grid by itself again.
+    const qsizetype length = frame.size();
+    if (!turned_ && lastHanded_.size() == length && frame != lastHanded_) {
+        for (qsizetype o = 2; o + 1 < length && !turned_; ++o)
+            turned_ = at(lastHanded_, o) == kHeader && at(lastHanded_, o + 1) == at(lastHanded_, 1)
+                      && std::memcmp(frame.constData(), lastHanded_.constData() + o, std::size_t(length - o)) == 0
+                      && std::memcmp(frame.constData() + (length - o), lastHanded_.constData(), std::size_t(o)) == 0;
+    }
+    lastHanded_ = frame;
+}
+
+std::optional<QByteArray> FrameStream::readLocked(bool quiet)
+{
+    std::optional<QByteArray> frame;
+    const int count = lockedCount_;
+    const std::int64_t length = count + 2;
+    const std::int64_t end = base_ + pending_.size();
+    std::int64_t header = searchFrom_;
+    for (;;) {
+        const qsizetype h = qsizetype(header - base_);
+        if (end - header >= headerSpan(count) && !isHeaderAt(h, count)) {
+            beginSearch(header); // the line resumed after a pause off the grid
+            return frame;
+        }
+        if (end - header < length + headerSpan(count))
+            break;
+        if (!isHeaderAt(qsizetype(h + length), count) || !dataPairFree(h, count)) {
+            // No header follows: the frame was cut or lengthened and owns none of its bytes.
+            beginSearch(header + 1);
+            return frame;
+        }
+        frame = pending_.mid(h, qsizetype(length));
+        noteHanded(*frame);
+        header += length;
+    }
+    // A pause: exactly the frame's length after its header, and no 0xFF at its end.
+    if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader
+        && dataPairFree(qsizetype(header - base_), count)) {
+        frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
+        noteHanded(*frame);
+        header = end;
+    }
+    searchFrom_ = header;
+    dropBefore(header);
+    return frame;
+}
+
+bool FrameStream::search(std::optional<QByteArray> &frame)
+{
+    const std::int64_t end = base_ + pending_.size();
+    if (atStart_) {
+        // The stream begins with a header: its first frame is proven by the next header alone.
+        // Until that header has come, the chains are searched too (a first header that is none
+        // may promise a long frame).
+        const std::int64_t s = searchFrom_;
+        if (end - s >= 2 && end - s >= headerSpan(at(pending_, qsizetype(s - base_ + 1)))) {
+            const int count = at(pending_, qsizetype(s - base_ + 1));
+            if (!countFits(count) || !isHeaderAt(qsizetype(s - base_), count)) {
+                atStart_ = false;
+                ++breaks_; // the stream's first header is not there
+            } else if (count == kHeader) {
+                atStart_ = false;
+                ++breaks_; // a first frame of 255 bytes waits for a chain, as after a break
+            } else if (end - s >= count + 2 + headerSpan(count)) {
+                atStart_ = false;
+                if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
+                    frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                    lock(s + count + 2, count);
+                    return true;
+                }
+                ++breaks_; // no header after the first frame
+            }
+        }
+    }
+    std::vector<Chain> moved;
+    bool taken = false;
+    for (std::int64_t p = scanned_; p + 1 < end && !taken; ++p) {
+        const qsizetype i = qsizetype(p - base_);
+        const int count = at(pending_, i + 1);
+        if (p + headerSpan(count) > end)
+            break; // the byte that tells whether 0xFF 0xFF is a header is still to come
+        scanned_ = p + 1;
+        if (p - 2 >= base_ && at(pending_, i - 2) == kHeader && at(pending_, i - 1) == kHeader)
+            lastPair_ = std::max(lastPair_, p - 2);
+        const bool header = countFits(count) && isHeaderAt(i, count);
+        const std::int64_t length = count + 2;
+        // No other header of the count in the frame before this one, all of it searched (before
+        // the stream's first byte there is nothing to search).
+        // A frame of 255 bytes holds no 0xFF 0xFF at all (its headers stand apart).
+        const bool alone = header && lastHeader_[std::size_t(count)] <= p - length
+                           && (p - length + 1 >= searchFrom_ || searchFrom_ == 0)
+                           && (count != kHeader || lastPair_ < p - length + 2);
+        moved.clear();
+        bool extended = false;
+        auto &slot = due_[std::size_t(p % kSlots)];
+        for (Chain &chain : slot) {
+            if (chain.epoch != epoch_ || chain.due != p)
+                continue;
+            if (header && chain.count == count) {
+                extended = true;
+                if (++chain.run == 2)
+                    ++holding_;
+                chain.clean = alone ? chain.clean + 1 : 0;
+                // The frame this header ends, byte for byte the last one handed on?
+                const bool same = lastHanded_.size() == length
+                                  && std::memcmp(pending_.constData() + (p - length - base_), lastHanded_.constData(),
+                                                 std::size_t(length)) == 0;
+                chain.same = same ? chain.same + 1 : 0;
+                chain.due = p + length;
+                moved.push_back(chain);
+            } else if (chain.run >= 2) {
+                --holding_; // broken
+            }
+        }
+        slot.clear();
+        if (header && !extended)
+            moved.push_back(Chain{epoch_, p + length, count, 1, alone ? 1 : 0, 0});
+        if (header)
+            lastHeader_[std::size_t(count)] = p;
+        for (const Chain &chain : moved) {
+            due_[std::size_t(chain.due % kSlots)].push_back(chain);
+            // Alone in its frames for long enough, and no other chain holds; or the unit's last
+            // frame come back unchanged on it: the unit's grid.
+            if (chain.count == count
+                && ((chain.clean >= kChainToTake && holding_ == 1) || (chain.same >= kSameToTake && !turned_))) {
+                if (chain.clean >= kChainToTake && holding_ == 1)
+                    turned_ = false; // a grid the line proves by itself
+                frame = lastHanded_ = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
+                lock(p, count);
+                if (std::exchange(atStart_, false))
+                    ++breaks_; // the stream's first header was none
+                taken = true;
+            }
+        }
+    }
+    if (!taken && !atStart_)
+        dropBefore(std::max<std::int64_t>(base_, scanned_ - 2 * kSlots));
+    return taken;
 }
 
 std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expectedCount, int maxCount, bool quiet)
 {
+    expected_ = expectedCount;
+    maxCount_ = maxCount;
     pending_.append(block);
+    if (locked_ && !countFits(lockedCount_))
+        beginSearch(searchFrom_); // another count is asked for now
     std::optional<QByteArray> frame;
     for (;;) {
-        if (!locked_ && !search(expectedCount, maxCount))
+        if (locked_) {
+            if (auto f = readLocked(quiet))
+                frame = std::move(f);
+            if (locked_)
+                break;
+        } else if (!search(frame)) {
             break;
-        if (pending_.isEmpty())
-            break;
-        const qsizetype length = lockedCount_ + 2;
-        const auto headerAt = [&](qsizetype p) {
-            return p >= pending_.size()
-                   || (at(pending_, p) == kHeader && (p + 1 >= pending_.size() || at(pending_, p + 1) == lockedCount_));
-        };
-        if (!headerAt(0)) {
-            // Off the grid (garbage, a lost byte, a changed list): the header was due here.
-            locked_ = false;
-            due_ = 0;
-            continue;
         }
-        if (pending_.size() >= length + 2 && !headerAt(length)) {
-            // No header follows: the frame was cut or lengthened (a lost or an inserted byte)
-            // and owns none of its bytes. The next header was due where it ends.
-            if (!known_ && !first_)
-                first_ = patternAt(0); // the stream's first frame: all it shows of the unit's grid
-            locked_ = false;
-            proven_ = false;
-            due_ = length - 1;
-            pending_.remove(0, 1);
-            continue;
-        }
-        const Pattern first = patternAt(0);
-        if (!known_ && !first_ && pending_.size() >= length + 2)
-            first_ = first; // until a frame is proven: the stream's first frame that a header followed
-        if (pending_.size() >= length + 2 && offGrid(first)) {
-            // The pattern of the frames moved along: read off the unit's grid, whose header
-            // was due here and lies elsewhere.
-            locked_ = false;
-            proven_ = false;
-            pending_.remove(0, 1);
-            due_ = -1;
-            continue;
-        }
-        if (pending_.size() < 2 * length + 2) {
-            // The frame after it has not come whole with a header after it. Only a quiet line
-            // proves the last frames before a pause: on a grid already proven, each with the
-            // pattern of the frames before and followed by a header or by nothing.
-            const bool whole = pending_.size() == length || (pending_.size() > length && at(pending_, length) == kHeader);
-            if (quiet && whole && proven_ && known_ && first == *known_) {
-                frame = pending_.left(length);
-                pending_.remove(0, length);
-                continue;
+    }
+    // A quiet line after a stream's first frame alone: proven as at any pause.
+    if (quiet && atStart_ && !locked_) {
+        const std::int64_t s = searchFrom_;
+        const std::int64_t end = base_ + pending_.size();
+        if (end - s >= 2) {
+            const int count = at(pending_, qsizetype(s - base_ + 1));
+            if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
+                atStart_ = false;
+                frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                lock(end, count);
             }
-            break;
         }
-        // Two frames, each followed by a header: the first is handed on where the second shows
-        // the same pattern (the pattern of the frames before, or new data in two frames).
-        if (headerAt(2 * length) && first == patternAt(length)) {
-            known_ = first;
-            proven_ = true;
-            frame = pending_.left(length);
-        }
-        pending_.remove(0, length);
     }
     return frame;
 }

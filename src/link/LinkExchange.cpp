@@ -168,6 +168,8 @@ void LinkExchange::sendData(std::uint8_t commandByte, std::uint8_t nextState, st
         });
         return;
     }
+    const bool argument = expect_.waits() == UnitExpectation::Waits::Argument;
+    request_.note(commandByte, arguments, nextState, threshold, argument, argument && expect_.command() == 0x0A);
     if (!arguments.empty())
         expect_.plan(commandByte, std::move(arguments));
     port_.setReadThreshold(threshold);
@@ -223,6 +225,8 @@ bool LinkExchange::write(std::uint8_t byte)
     const int held = port_.bytesAvailable();
     if (!port_.write(byte))
         return false;
+    if (byte == 0x30)
+        request_.stopped();
     expect_.sent(byte, held);
     return true;
 }
@@ -439,8 +443,13 @@ bool LinkExchange::isCommandByte(std::uint8_t byte) const
 
 bool LinkExchange::switchStream(int from, int to)
 {
+    if (!ending() && StreamRequest::restarting(receiver_.state()) && request_.state() == from) {
+        request_.switched(from, to); // the stream being started afresh comes back in the other state
+        return true;
+    }
     if (ending() || receiver_.state() != from)
         return false;
+    request_.switched(from, to);
     receiver_.setState(to);
     return true;
 }

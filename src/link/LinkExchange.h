@@ -2,6 +2,7 @@
 #include "link/ChainContext.h"
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
+#include "link/StreamRequest.h"
 #include "link/UnitExpectation.h"
 
 #include <QByteArray>
@@ -67,6 +68,10 @@ public:
     void abandonConnect(std::function<void(bool unitAnswered)> done);
     bool ending() const { return ending_ || stop_.active; }
     bool switchStream(int from, int to);
+    // What asked for the running stream (to start it afresh).
+    const StreamRequest &streamRequest() const { return request_; }
+    // False while Connect or a close owns the link, or no byte may go out (see refusesWindows).
+    bool acceptsWindows() const { return !refusesWindows(); }
     // See EcuLink::settle.
     bool settle(int limitMs);
     // Whatever end or stop runs is dropped and nothing is awaited: a connect or close takes the link over.
@@ -170,6 +175,7 @@ private:
     ChainContext &chain_;
     const LinkSettings &settings_;
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
+    StreamRequest request_;
     Stop stop_;
     QTimer quiet_;
     QTimer silent_;

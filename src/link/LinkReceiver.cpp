@@ -22,7 +22,9 @@ LinkReceiver::StateKind LinkReceiver::stateKind(int state) const
 
 void LinkReceiver::streamStarted()
 {
+    breaks_ += frames_.breaks();
     frames_.restart();
+    doubtHandled();
     streamWatch_.streamStarted();
 }
 
@@ -31,6 +33,14 @@ std::optional<QByteArray> LinkReceiver::streamFrame(const QByteArray &block, int
 {
     auto frame = frames_.take(block, expectedCount, maxCount, tailQuiet);
     streamWatch_.blockRead(frame.has_value());
+    if (!frames_.inDoubt()) {
+        doubtHandled();
+    } else if (!doubting_) {
+        doubting_ = true;
+        doubtClock_.start();
+    } else if (doubtClock_.elapsed() >= kDoubtRestartMs) {
+        doubtLasted_ = true;
+    }
     return frame;
 }
 

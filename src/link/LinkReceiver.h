@@ -4,6 +4,7 @@
 #include "link/StreamWatch.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -43,8 +44,15 @@ public:
 
     // A new stream was asked for (0xF0): nothing of an earlier one is kept.
     void streamStarted();
-    // The stream's frames across blocks: the last whole frame the block completed.
+    // The stream's frames across blocks: the last whole frame the block proved.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount, int maxCount, bool tailQuiet);
+    // True once the reader has been in doubt about the unit's grid (two chains of headers hold)
+    // for kDoubtRestartMs: the stream is to start afresh.
+    bool doubtLasted() const { return doubtLasted_; }
+    void doubtHandled() { doubting_ = doubtLasted_ = false; }
+    static constexpr int kDoubtRestartMs = 1000;
+    // How often the chain of headers of a stream broke, this run.
+    std::int64_t streamBreaks() const { return breaks_ + frames_.breaks(); }
     bool holdsWholeFrame() const { return frames_.holdsWholeFrame(); }
     StreamWatch &streamWatch() { return streamWatch_; }
 
@@ -61,6 +69,10 @@ private:
     std::unordered_map<int, StateKind> kinds_;
     std::unordered_set<int> tailStates_;
     frames::FrameStream frames_;
+    std::int64_t breaks_ = 0; // of the streams before this one
+    bool doubting_ = false;
+    bool doubtLasted_ = false;
+    QElapsedTimer doubtClock_;
     StreamWatch streamWatch_{[this] { return kind() == StateKind::Streaming; }};
     bool handling_ = false;
 };

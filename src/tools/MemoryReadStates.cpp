@@ -85,7 +85,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     d.setHandler(kAdrWatchStream, stream([this](QByteArray &block) {
         auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAdrWatchWindow));
         // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
-        const auto frame = link_.streamFrame(block);
+        const auto frame = link_.streamFrame(block, kAdrWatchAddresses);
         if (w && frame)
             w->getAdrWatch(*frame);
         return w != nullptr;

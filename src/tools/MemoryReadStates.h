@@ -39,6 +39,8 @@ constexpr ReceiveState kAdrWatchStart = 134;
 constexpr ReceiveState kAdrWatchHigh = 135;
 constexpr ReceiveState kAdrWatchLow = 136;
 constexpr ReceiveState kAdrWatchStream = 7;
+// The address watch streams one byte for each of its three addresses.
+constexpr int kAdrWatchAddresses = 3;
 // ROM read-out: the stop answer opens the window, then fast reads of eight addresses
 // or slow reads of one, each read stopped before the next.
 constexpr ReceiveState kRomEntry = 137;

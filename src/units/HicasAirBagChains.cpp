@@ -36,7 +36,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     // whole frame); a log record is written only for a whole frame.
     d.setHandler(kHicasDisplay, [this](QByteArray &block) {
         // Frames on the stream's own grid: a speed or angle byte 0xFF never shifts them.
-        const auto whole = link_.streamFrame(block);
+        const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
         const bool frame = whole && units::decodeHicasFrame(*whole);
         showHicasFrame();
         if (frame && shared().hicasLogging())
@@ -50,7 +50,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
     onEach(kHicasLogStop, 0xCF, &C::requestHicasLogData);
     onEach(kHicasLogCommand, 0x60, &C::streamHicasLogging);
     d.setHandler(kHicasLogging, [this](QByteArray &block) {
-        const auto whole = link_.streamFrame(block);
+        const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
         if (whole && units::decodeHicasFrame(*whole))
             withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
         link_.stepProgress();

@@ -22,6 +22,8 @@ namespace units {
 // Room for every code a frame can carry: the count byte and up to 255 codes.
 using DiagBuffer = std::array<std::uint8_t, 256>;
 
+// The count of the HICAS data frame: six data bytes.
+constexpr int kHicasFrameCount = 6;
 // HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
 // HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
 // nothing changed, without a header or when the block ends inside the frame.

@@ -175,8 +175,7 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("records");
-        // The default selection: 18 bytes a frame, counted once the frame after it and the
-        // header after that have come.
+        // The default selection: 18 bytes a frame, counted once the header after it has come.
         const QByteArray frame = QByteArray::fromHex("FF12") + QByteArray(18, 0x20);
         const QByteArray next = frame + QByteArray::fromHex("FF12");
         const std::pair<QByteArray, int> states[] = {{"kLogging", LiveDataStates::kLogging},
@@ -184,7 +183,7 @@ private slots:
         for (const auto &[s, state] : states) {
             QTest::newRow(s + " frame") << state << frame + next << 1;
             QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame + next << 1;
-            QTest::newRow(s + " frame not yet confirmed") << state << frame + frame << 0;
+            QTest::newRow(s + " frame not yet confirmed") << state << frame + frame.left(1) << 0;
             QTest::newRow(s + " no frame") << state << QByteArray(20, 0x20) << 0;
             QTest::newRow(s + " cut frame") << state << frame.left(12) << 0;
             QTest::newRow(s + " empty block") << state << QByteArray() << 0;

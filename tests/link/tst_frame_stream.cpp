@@ -1,5 +1,7 @@
 #include "link/FrameStream.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -15,66 +17,71 @@ QByteArray stream(const QByteArray &frame, int bytes, int offset = 0)
     return out.mid(offset, bytes);
 }
 
-QByteArray codeFrame(const QByteArray &codes) { return QByteArray(1, char(0xFF)) + char(codes.size()) + codes; }
+QByteArray frameOf(const QByteArray &data) { return QByteArray(1, char(0xFF)) + char(data.size()) + data; }
+
+// A line as the unit sent it and as it came: the frames sent whole, and the bytes received.
+struct Line {
+    QList<QByteArray> sent;
+    QByteArray bytes;
+    void add(const QByteArray &frame) { sent << frame, bytes += frame; }
+    void addDamaged(const QByteArray &wire) { bytes += wire; }
+};
+
+// Count 6 with FF 06 at data 4-5 for frames 0-7, then at data 0-1, every other value
+// changing frame by frame.
+QByteArray movingPair(int k)
+{
+    QByteArray data(6, 0);
+    for (int i = 0; i < 6; ++i)
+        data[i] = char(0x10 + 4 * k + i);
+    const int at = k < 8 ? 4 : 0;
+    data[at] = char(0xFF);
+    data[at + 1] = char(0x06);
+    return frameOf(data);
+}
 
 } // namespace
+
+Q_DECLARE_METATYPE(Line)
 
 class FrameStreamTest : public QObject {
     Q_OBJECT
 private slots:
-    // Blocks in, the last whole frame each block completed out (empty: none).
+    // Blocks in, the last whole frame each block proved out (empty: none).
     void frames_data()
     {
         QTest::addColumn<QList<QByteArray>>("blocks");
         QTest::addColumn<int>("expectedCount");
         QTest::addColumn<QList<QByteArray>>("frames");
-        const QByteArray past = codeFrame(hex("00 FF 41"));
-        // FF 41 reads like a header of 65 codes: its next header has not come, but a
-        // chain of three headers five bytes apart outweighs it, so the first frame
-        // is not held back 67 bytes.
-        const QByteArray pastLine = stream(past, 90, 3);
-        QTest::newRow("code FF before a count")
-            << QList<QByteArray>{pastLine.left(30), pastLine.mid(30, 30), pastLine.mid(60)} << -1
-            << QList<QByteArray>{past, past, past};
-        QByteArray codes255(255, 0x41);
-        codes255[100] = char(0xFF);
-        const QByteArray big = codeFrame(codes255);
-        QList<QByteArray> blocks;
-        QList<QByteArray> frames;
-        const QByteArray line = stream(big, 30 * 20);
-        for (int k = 0; k < 20; ++k) {
-            blocks << line.mid(30 * k, 30);
-            // A frame counts once the frame after it has come, and the header after that:
-            // the first at byte 516, the second at byte 773, beyond these blocks.
-            const auto completes = [k](int bytes) { return 30 * (k + 1) >= bytes && 30 * k < bytes; };
-            frames << (completes(516) ? big : QByteArray());
-        }
-        QTest::newRow("255 codes across blocks") << blocks << -1 << frames;
-        const QByteArray display = codeFrame(hex("10 FF 04 20"));
-        // A block starts at the data byte FF that is followed by the length: the grid found first holds.
-        const QByteArray displayLine = stream(display, 36);
-        QTest::newRow("phantom of the same length")
-            << QList<QByteArray>{displayLine.left(9), displayLine.mid(9, 12), displayLine.mid(21)} << 4
-            << QList<QByteArray>{QByteArray(), display, display};
-        QTest::newRow("other length only") << QList<QByteArray>{displayLine} << 3 << QList<QByteArray>{QByteArray()};
-        // A frame cut off, and the frame before it with nothing whole after it: no proof.
+        // A frame is proven by the next header's two bytes: it does not wait for the whole next frame.
+        QTest::newRow("next header's two bytes prove a frame")
+            << QList<QByteArray>{hex("FF 02 01 02 FF"), hex("02"), hex("03 04 FF 02")} << 2
+            << QList<QByteArray>{QByteArray(), hex("FF 02 01 02"), hex("FF 02 03 04")};
+        // The stream's first frame: its header is the stream's first byte.
+        const QByteArray display = frameOf(hex("10 FF 04 20"));
+        QTest::newRow("first frame with a header-like pair")
+            << QList<QByteArray>{stream(display, 7), stream(display, 13, 7)} << 4
+            << QList<QByteArray>{QByteArray(), display};
+        QTest::newRow("other count only") << QList<QByteArray>{stream(display, 36)} << 3 << QList<QByteArray>{QByteArray()};
+        // A frame cut off by the stop: never handed on.
         QTest::newRow("cut off by the stop") << QList<QByteArray>{hex("FF 03 01 02 03 FF 03 01 CF")} << 3
-                                             << QList<QByteArray>{QByteArray()};
-        // The frame that lost a byte, and the one before it whose successor it is, are
-        // dropped; the grid is found again a byte earlier.
-        QTest::newRow("lost byte: grid found again")
-            << QList<QByteArray>{hex("FF 02 01 02 FF 02 01 02"), hex("FF 02 01 FF 02 AA BB FF 02"),
-                                 hex("CC DD FF 02")}
-            << 2 << QList<QByteArray>{QByteArray(), hex("FF 02 01 02"), hex("FF 02 AA BB")};
-        // On the grid a frame goes out once the frame after it has come, and the header after
-        // that: a frame late, never one that garbage shaped like a header began.
-        QTest::newRow("on the grid: once the frame after it has come")
-            << QList<QByteArray>{hex("FF 02 01 02 FF 02 03"), hex("04"), hex("FF 02 05 06")} << 2
-            << QList<QByteArray>{QByteArray(), QByteArray(), hex("FF 02 01 02")};
-        QTest::newRow("header-like bytes before a frame")
-            << QList<QByteArray>{hex("FF 03 FF 03 13"), hex("23 33 FF 03 14 24 34 FF 03")} << 3
-            << QList<QByteArray>{QByteArray(), hex("FF 03 13 23 33")};
-        QTest::newRow("count 0") << QList<QByteArray>{hex("00 FF 00 FF 00 FF 00")} << -1 << QList<QByteArray>{hex("FF 00")};
+                                             << QList<QByteArray>{hex("FF 03 01 02 03")};
+        QTest::newRow("count 0") << QList<QByteArray>{hex("FF 00 FF 00 FF 00")} << -1 << QList<QByteArray>{hex("FF 00")};
+        // Fault items of the old reader, each at its smallest.
+        // Values that move FF 06 from the end of the data to its start: every frame on the unit's grid.
+        QByteArray moved;
+        for (int k = 0; k < 16; ++k)
+            moved += movingPair(k);
+        QTest::newRow("pair moves on a clean line") << QList<QByteArray>{moved.left(15 * 8 + 2)} << 6
+                                                    << QList<QByteArray>{movingPair(14)};
+        // At a pause: a frame that lost a byte and is followed by the next header's FF.
+        QTest::newRow("pause after a frame one byte short")
+            << QList<QByteArray>{hex("FF 06 60 61 62 63 64 65 FF 06 70 71 73 74 75 FF")} << 6
+            << QList<QByteArray>{hex("FF 06 60 61 62 63 64 65")};
+        // Without a given count, a rotated frame is not taken: FF 06 in the data is a second chain.
+        QTest::newRow("no count: rotation")
+            << QList<QByteArray>{hex("2C FF 06 2F FB FF 06 35 2C FF 06 2F FB FF 06 35 2C FF 06 2F FB FF 06 35 2C")} << -1
+            << QList<QByteArray>{QByteArray()};
     }
     void frames()
     {
@@ -86,123 +93,193 @@ private slots:
             QCOMPARE(s.take(blocks[k], expectedCount).value_or(QByteArray()).toHex(' '), frames[k].toHex(' '));
     }
 
-    // A noisy line: garbage between frames whose data hold 0xFF followed by the
-    // count. Every frame handed out, block by block, is one that was sent, and the
-    // grid is found again after each break.
+    // A pause: the last frame is handed on when exactly its length came after its header and
+    // its last byte is no FF; a frame that gained or lost a byte is dropped.
+    void lastFrameAtPause_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("whole") << hex("FF 06 70 71 72 73 74 75") << hex("FF 06 70 71 72 73 74 75");
+        QTest::newRow("lost a byte, next header's FF") << hex("FF 06 70 71 73 74 75 FF") << QByteArray();
+        QTest::newRow("lost a byte") << hex("FF 06 70 71 73 74 75") << QByteArray();
+        QTest::newRow("gained a byte") << hex("FF 06 70 71 72 99 73 74 75") << QByteArray();
+        QTest::newRow("last data byte FF") << hex("FF 06 70 71 72 73 74 FF") << QByteArray();
+        QTest::newRow("whole, then the next header's FF") << hex("FF 06 70 71 72 73 74 75 FF") << QByteArray();
+    }
+    void lastFrameAtPause()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, frame);
+        for (bool alone : {false, true}) {
+            // After frames on a proven grid, and as the stream's only frame.
+            frames::FrameStream s;
+            const QByteArray before = alone ? QByteArray() : hex("FF 06 60 61 62 63 64 65 FF 06 66 67 68 69 6A 6B");
+            if (!before.isEmpty())
+                QCOMPARE(s.take(before, 6).value_or(QByteArray()), hex("FF 06 60 61 62 63 64 65"));
+            s.take(tail, 6);
+            const auto last = s.take(QByteArray(), 6, 255, true);
+            QCOMPARE(last.value_or(QByteArray()).toHex(' '), frame.toHex(' '));
+            QVERIFY(!s.take(QByteArray(), 6, 255, true)); // handed once
+        }
+    }
+
+    // Lines from the old reader's faults, in blocks of several sizes: no frame handed on that
+    // was not sent whole; `atLeast` frames handed on; `doubt`: the reader ends in doubt (two
+    // chains hold: the link starts the stream afresh).
     void onlySentFrames_data()
     {
-        QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<QByteArray>("garbage");
+        QTest::addColumn<Line>("line");
         QTest::addColumn<int>("expectedCount");
-        QByteArray live(17, 0x20);
-        live[0] = char(0xFF);
-        live[1] = char(0x11);
-        live[5] = char(0x42);
-        QTest::newRow("FF 11 leading the live data") << codeFrame(live) << hex("5A 17") << 0x11;
-        QTest::newRow("garbage ending in FF") << codeFrame(live) << hex("3C FF") << 0x11;
-        QTest::newRow("address watch FF 03 41") << codeFrame(hex("FF 03 41")) << hex("07") << 3;
-        QTest::newRow("codes FF 06 ... unknown count") << codeFrame(hex("41 FF 00 FF 00 42")) << hex("00 13 FF") << -1;
-        QTest::newRow("codes FF and the count") << codeFrame(hex("FF 04 FF 04")) << hex("21") << -1;
-        // Two bytes of garbage after a frame whose data start FF and the count: the
-        // header two bytes into the frame lines up with the frames after the garbage.
-        QTest::newRow("two bytes after FF 11 data") << codeFrame(live) << hex("00 01") << 0x11;
-        QTest::newRow("three bytes after FF 11 at the second byte")
-            << codeFrame(hex("05") + live.left(16)) << hex("00 01 02") << 0x11;
+        QTest::addColumn<int>("atLeast");
+        QTest::addColumn<bool>("doubt");
+        {
+            // A register reading FF and FE in turn beside one reading the count.
+            Line l;
+            for (int k = 0; k < 200; ++k)
+                l.add(frameOf(QByteArray(1, char(0x30 + k % 7)) + char(k % 2 ? 0xFE : 0xFF) + hex("06 41 42 43")));
+            QTest::newRow("value flips FF/FE beside the count") << l << 6 << 190 << false;
+        }
+        {
+            // The last two registers start to read FF and the count; 2 or 3 bytes of noise in the
+            // next gaps. Values that then stand still bring the last frame back on the unit's
+            // grid; values that move leave two chains and nothing to tell them apart.
+            for (const char *noise : {"00 01", "13 77 02"}) {
+                for (bool moving : {false, true}) {
+                    Line l;
+                    for (int k = 0; k < 20; ++k) {
+                        QByteArray data = hex("21 22 23 24 25 26");
+                        if (moving)
+                            data[0] = char(k);
+                        if (k >= 10)
+                            data.replace(4, 2, hex("FF 06"));
+                        l.add(frameOf(data));
+                        if (k == 11)
+                            l.addDamaged(hex(noise));
+                    }
+                    QTest::addRow("pair appears, %s in the next gap, values %s", noise, moving ? "moving" : "standing")
+                        << l << 6 << (moving ? 10 : 14) << moving;
+                }
+            }
+        }
+        {
+            // The stream's first frame loses a byte; the data hold FF and the count.
+            Line l;
+            l.addDamaged(hex("FF 06 21 22 FF 06 26"));
+            for (int k = 0; k < 20; ++k)
+                l.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
+            QTest::newRow("first frame loses a byte") << l << 6 << 0 << true;
+            Line gained;
+            gained.addDamaged(hex("FF 06 21 22 FF 06 99 25 26"));
+            for (int k = 0; k < 20; ++k)
+                gained.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
+            QTest::newRow("first frame gains a byte") << gained << 6 << 0 << true;
+            Line clean;
+            for (int k = 0; k < 20; ++k)
+                clean.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
+            QTest::newRow("first frame whole") << clean << 6 << 19 << false;
+        }
+        {
+            // Count 16, FF 10 at data 7-8 (the frame's middle); frame 5 loses a byte after the
+            // pair, frame 6 one before it.
+            Line l;
+            for (int k = 0; k < 20; ++k) {
+                QByteArray data(16, 0);
+                for (int i = 0; i < 16; ++i)
+                    data[i] = char(0x20 + i + k);
+                data[7] = char(0xFF);
+                data[8] = char(0x10);
+                const QByteArray f = frameOf(data);
+                if (k == 5)
+                    l.addDamaged(QByteArray(f).remove(12, 1));
+                else if (k == 6)
+                    l.addDamaged(QByteArray(f).remove(4, 1));
+                else
+                    l.add(f);
+            }
+            QTest::newRow("pair in the middle, two frames damaged") << l << 16 << 4 << true;
+        }
+        {
+            // Without a count, count 1: data FF and noise 01 FE between frames.
+            Line l;
+            for (int k = 0; k < 30; ++k) {
+                l.add(hex("FF 01 FF"));
+                if (k % 5 == 2 && k < 25)
+                    l.addDamaged(hex("01 FE"));
+            }
+            QTest::newRow("count 1, FF data, noise 01 FE") << l << -1 << 5 << false;
+            QTest::newRow("speed frame, noise 01 FE") << l << 1 << 5 << false;
+        }
+        {
+            // Noise of one to three bytes in the gaps, no pair in the data: the grid is found again.
+            Line l;
+            for (int k = 0; k < 60; ++k) {
+                l.add(frameOf(QByteArray(1, char(k)) + hex("11 12 13 14 15 16 17")));
+                if (k % 9 == 4)
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A)));
+            }
+            QTest::newRow("noise, no pair in the data") << l << 8 << 25 << false;
+        }
+        {
+            // A byte lost now and then, no pair in the data.
+            Line l;
+            for (int k = 0; k < 60; ++k) {
+                const QByteArray f = frameOf(QByteArray(1, char(k)) + hex("FF 12 13 FF 15 16 17"));
+                if (k % 11 == 5)
+                    l.addDamaged(QByteArray(f).remove(6, 1));
+                else
+                    l.add(f);
+            }
+            QTest::newRow("lost bytes, FF in the data") << l << 8 << 25 << false;
+        }
+        {
+            // The count 0xFF (a full air-bag code list, FF 00 among the codes), without a
+            // given count: bytes lost, bytes added, FF FF and runs of FF between frames.
+            Line l;
+            for (int k = 0; k < 24; ++k) {
+                QByteArray data = QByteArray(127, char(0x41 + k % 5)) + hex("FF 00") + QByteArray(126, char(0x42));
+                data[200] = char(k);
+                const QByteArray f = frameOf(data);
+                switch (k % 4 == 2 ? 1 + k / 4 % 4 : 0) {
+                case 1: l.addDamaged(QByteArray(f).remove(100 + k, 1)); break;
+                case 2: l.addDamaged(QByteArray(f).insert(3 + k, char(0x55))); break;
+                case 3: l.addDamaged(hex("FF FF")), l.add(f); break;
+                case 4: l.addDamaged(QByteArray(3 + k % 4, char(0xFF))), l.add(f); break;
+                default: l.add(f); break;
+                }
+            }
+            QTest::newRow("count 255, disturbed") << l << -1 << 6 << false;
+        }
     }
     void onlySentFrames()
     {
-        QFETCH(QByteArray, frame);
-        QFETCH(QByteArray, garbage);
+        QFETCH(Line, line);
         QFETCH(int, expectedCount);
-        QByteArray line;
-        for (int k = 0; k < 60; ++k) {
-            line += frame;
-            // Now and then after two frames in a row: the reader is still searching when the second comes.
-            if (k % 7 == 3 || k % 14 == 4)
-                line += garbage;
-        }
-        for (int chunk : {1, 3, 7, 16, 40}) {
+        QFETCH(int, atLeast);
+        QFETCH(bool, doubt);
+        const QSet<QByteArray> sent(line.sent.begin(), line.sent.end());
+        for (int chunk : {1, 2, 3, 7, 16, 40}) {
             frames::FrameStream s;
             int taken = 0;
-            for (qsizetype at = 0; at < line.size(); at += chunk)
-                if (const auto f = s.take(line.mid(at, chunk), expectedCount)) {
-                    QCOMPARE(f->toHex(' '), frame.toHex(' '));
+            for (qsizetype at = 0; at < line.bytes.size(); at += chunk)
+                if (const auto f = s.take(line.bytes.mid(at, chunk), expectedCount)) {
+                    QVERIFY2(sent.contains(*f), qPrintable(f->toHex(' ') + QStringLiteral(" in blocks of %1").arg(chunk)));
                     ++taken;
                 }
-            // Blocks of several frames hand out the last only; a break costs a frame or two.
-            QVERIFY2(taken >= std::min<qsizetype>(30, line.size() / chunk / 2), qPrintable(QString::number(taken)));
+            if (chunk == 1)
+                QVERIFY2(taken >= atLeast, qPrintable(QString::number(taken)));
+            QCOMPARE(s.inDoubt(), doubt);
         }
     }
 
-    // A count larger than any frame of the stream is no header.
-    // One data byte lost from a frame whose data hold FF and the count twice (an overrun): the
-    // reader finds the unit's grid again, never the grid inside the data, and hands on only
-    // frames that were sent.
-    void lostByteKeepsTheGrid()
-    {
-        QList<QByteArray> sent;
-        QByteArray line;
-        for (int k = 0; k < 80; ++k) {
-            QByteArray data = hex("FF 11") + char(k) + hex("FF 11 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30");
-            const QByteArray frame = codeFrame(data);
-            sent << frame;
-            if (k % 13 == 5)
-                data.remove(9, 1); // lost on the way
-            line += codeFrame(data).left(2) + data; // the header as sent, the data one short
-        }
-        for (int chunk : {1, 5, 19, 40}) {
-            frames::FrameStream s;
-            int taken = 0;
-            for (qsizetype at = 0; at < line.size(); at += chunk)
-                if (const auto f = s.take(line.mid(at, chunk), 0x11)) {
-                    QVERIFY2(sent.contains(*f), qPrintable(f->toHex(' ')));
-                    ++taken;
-                }
-            QVERIFY2(taken >= std::min<qsizetype>(50, line.size() / chunk / 2), qPrintable(QString::number(taken)));
-        }
-    }
-
-    // The last frames before a pause: handed on once the line has gone quiet after them, on a
-    // grid already proven and with the pattern of the frames before; never a frame whose grid
-    // nothing has proven, nor one cut short.
-    void lastFrameAtQuiet()
+    // The one line the reader cannot tell from an undisturbed one: a stray FF and the count
+    // between two frames whose data end in FF and the count. It follows the data's pair then.
+    void strayPairBeforeDataEndingInPair()
     {
         frames::FrameStream s;
-        QCOMPARE(s.take(hex("FF 02 01 02 FF 02 03 04 FF 02 05 06"), 2).value_or(QByteArray()), hex("FF 02 01 02"));
-        QCOMPARE(s.take(QByteArray(), 2, 255, true).value_or(QByteArray()), hex("FF 02 05 06"));
-        QVERIFY(!s.take(QByteArray(), 2, 255, true)); // handed once
-        frames::FrameStream alone;
-        QVERIFY(!alone.take(hex("FF 02 01 02 FF 02 03 04"), 2, 255, true));
-        frames::FrameStream cut;
-        QCOMPARE(cut.take(hex("FF 02 01 02 FF 02 03 04 FF 02 05 06 FF 02 07"), 2).value_or(QByteArray()),
-                 hex("FF 02 03 04"));
-        QCOMPARE(cut.take(QByteArray(), 2, 255, true).value_or(QByteArray()), hex("FF 02 05 06"));
-        QVERIFY(!cut.take(QByteArray(), 2, 255, true)); // FF 02 07: cut short
-        // A frame whose header-like pairs stand elsewhere is not the last frame of these.
-        frames::FrameStream moved;
-        QVERIFY(moved.take(hex("FF 04 FF 04 01 02 FF 04 FF 04 03 04 FF 04 FF 04 05 06 FF 04"), 4));
-        QCOMPARE(moved.take(hex("07 08 FF 04"), 4, 255, true).value_or(QByteArray()), hex("FF 04 FF 04 05 06"));
-    }
-
-    // A stale FF B2 that is no header (its next place holds none) does not hide the frames
-    // behind it: in a stream read without a given count, a 253-byte block holding five frames
-    // hands on the frames in it.
-    void strayPairHidesNothing()
-    {
-        const QByteArray frame = codeFrame(hex("01 02 03 04 05 06 07 08"));
-        QByteArray block = hex("FF B2") + QByteArray(3, 0x11);
-        for (int k = 0; k < 5; ++k)
-            block += frame;
-        block += QByteArray(253 - block.size() - 2, 0x22) + hex("FF B2");
-        frames::FrameStream s;
-        QCOMPARE(s.take(block, -1).value_or(QByteArray()).toHex(' '), frame.toHex(' '));
-    }
-
-    void countBeyondLargest()
-    {
-        const QByteArray block = hex("FF F6 FF 02 01 02 FF 02 01 02");
-        QVERIFY(!frames::FrameStream().take(block, -1, 255));
-        QCOMPARE(frames::FrameStream().take(block + hex("FF 02"), -1, 8).value_or(QByteArray()), hex("FF 02 01 02"));
+        const QByteArray f = frameOf(hex("21 22 23 24 FF 06"));
+        QVERIFY(s.take(f + f + f + hex("FF 06") + f + f + f.left(2), 6));
+        QCOMPARE(s.take(QByteArray(), 6).value_or(QByteArray()), QByteArray());
+        QVERIFY(s.locked());
     }
 
     // A new stream forgets the bytes and the grid of the last.
@@ -211,7 +288,17 @@ private slots:
         frames::FrameStream s;
         QVERIFY(!s.take(hex("FF 05 01 02"), 5));
         s.restart();
-        QCOMPARE(s.take(hex("03 04 05 FF 02 01 02 FF 02 03 04 FF 02"), 2).value_or(QByteArray()), hex("FF 02 01 02"));
+        QCOMPARE(s.take(hex("FF 02 01 02 FF 02"), 2).value_or(QByteArray()), hex("FF 02 01 02"));
+    }
+
+    // Runs of FF: a count is never FF, so they hold no header and no frame is made of them.
+    void runsOfFf()
+    {
+        QByteArray block(64 * 1024, char(0xFF));
+        frames::FrameStream s;
+        QVERIFY(!s.take(block, -1));
+        QVERIFY(!s.take(QByteArray(1, char(0xFF)) + block, -1));
+        QVERIFY(!s.inDoubt());
     }
 
     // One block: the first header the next one confirms; one whose next place lies

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
+#include <ctime>
 #include <map>
 
 // Minutes of logging on a noisy line: stale tails, adapter batching and garbage
@@ -43,8 +45,12 @@ struct RecordOf : EngineLoggingWindow {
 };
 
 // The value of each requested register in set `k`: 0xFF and the count stand at
-// the start, in the middle or at the end of the frame, the rest vary by set.
-std::map<std::uint8_t, std::uint8_t> valueSet(int k, const std::vector<std::uint8_t> &regs, int count)
+// the start, in the middle or at the end of the frame, the rest vary by set. With a
+// flipping register (the simulated unit reads it FF and FE in turn) the register after
+// it reads the count.
+constexpr std::size_t kFlipAt = 3;
+constexpr std::size_t kCountAt = 6;
+std::map<std::uint8_t, std::uint8_t> valueSet(int k, const std::vector<std::uint8_t> &regs, int count, bool flip = false)
 {
     std::map<std::uint8_t, std::uint8_t> values;
     for (std::size_t i = 0; i < regs.size(); ++i)
@@ -53,6 +59,8 @@ std::map<std::uint8_t, std::uint8_t> valueSet(int k, const std::vector<std::uint
     values[regs[at]] = 0xFF;
     if (regs[at + 1] != regs[at])
         values[regs[at + 1]] = std::uint8_t(count);
+    if (flip)
+        values[regs[kFlipAt + 1]] = std::uint8_t(count);
     return values;
 }
 
@@ -80,11 +88,21 @@ class NoisyLineLogTest : public QObject {
 private slots:
     void everyRecordIsAFrameSent();
     void oneLine();
+
+private:
+    void reportLatency(const QString &trace, const QStringList &fields, const QList<qint64> &recordNs,
+                       const std::map<QString, int> &countOf, int count, const QString &line);
 };
 
 // Lines at once: 1 % and 5 % of the frame gaps carry garbage, two seeds each; one data byte
 // lost from 0.3 % of the frames (an overrun); FF and the count before 2 % of the frames; and
-// all of these together. Each line is the simulated units' options after the seed.
+// all of these together. Values that change every few seconds (FF and the count moving from
+// the start of the data to its middle and end) with garbage in the gaps right after; the
+// stream's first frame one byte short; a register that reads FF and FE in turn beside one
+// that reads the count, with bytes lost; and two clean lines whose frames count, to time
+// each record from the unit's last byte of its frame (one with the adapter's batching).
+// Each line is the simulated units' options after the seed; "--values-every S", "--flip"
+// and "--count" are the test's own.
 void NoisyLineLogTest::everyRecordIsAFrameSent()
 {
     if (qEnvironmentVariableIsSet(kRunVariable))
@@ -95,7 +113,12 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
                             "41 --gap-garbage 5",
                             "53 --frame-lose 0.3",
                             "59 --frame-fake-header 2",
-                            "61 --frame-lose 0.3 --frame-fake-header 2 --gap-garbage 1"};
+                            "61 --frame-lose 0.3 --frame-fake-header 2 --gap-garbage 1",
+                            "43 --gap-garbage 5 --values-every 5",
+                            "47 --gap-garbage 3 --first-frame-lose",
+                            "67 --frame-lose 0.3 --flip 1",
+                            "71 --count 1",
+                            "73 --count 1 --batch 16"};
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &line : lines) {
         auto p = std::make_unique<QProcess>();
@@ -115,7 +138,7 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QStringLiteral("seed %1:\n").arg(lines[int(k)]) + QString::fromLocal8Bit(out.right(6000))));
         for (const QString &line : QString::fromLocal8Bit(out).split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral(" records, ")))
+            if (line.contains(QStringLiteral(" records, ")) || line.contains(QStringLiteral("latency")))
                 qInfo().noquote() << line;
     }
 }
@@ -125,10 +148,27 @@ void NoisyLineLogTest::oneLine()
     const QStringList run = qEnvironmentVariable(kRunVariable).split(QLatin1Char(' '));
     if (run.size() < 3)
         QSKIP("run by everyRecordIsAFrameSent");
+    // The test's own options; the rest go to the simulated units.
+    QStringList simOptions;
+    int valuesEvery = 0;
+    bool flip = false;
+    bool counting = false;
+    for (qsizetype i = 1; i < run.size(); ++i) {
+        if (run[i] == QStringLiteral("--values-every") && i + 1 < run.size())
+            valuesEvery = run[++i].toInt();
+        else if (run[i] == QStringLiteral("--flip") && i + 1 < run.size())
+            flip = run[++i] == QStringLiteral("1");
+        else if (run[i] == QStringLiteral("--count") && i + 1 < run.size())
+            counting = run[++i] == QStringLiteral("1");
+        else
+            simOptions << run[i];
+    }
     TestEnv env;
+    const QString trace = env.folder() + "/units.trace";
     SimUnits sim(SimLine::real(),
-                 QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--gap-seed", run[0], "--seed", run[0]}
-                     + run.mid(1));
+                 QStringList{"--ecu-part", "3F010", "--registers", "00-3A", "--gap-seed", run[0], "--seed", run[0],
+                             "--trace", trace}
+                     + simOptions);
     QVERIFY(sim.ready());
     const QString path = env.folder() + "/noisy.log";
     logs::installSaveFileAsker(std::make_shared<FixedSaveAnswer>(path));
@@ -143,76 +183,191 @@ void NoisyLineLogTest::oneLine()
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
-    const std::vector<std::uint8_t> regs = shared().requestList();
+    const std::vector<std::uint8_t> list = shared().requestList();
     const int count = shared().frameLength();
-    QCOMPARE(int(regs.size()), count);
-    QVERIFY(count >= 4);
+    QCOMPARE(int(list.size()), count);
+    QVERIFY(count > int(kCountAt) + 4);
+    if (flip)
+        QVERIFY(sim.command(QStringLiteral("flip-register %1").arg(list[kFlipAt], 2, 16, QLatin1Char('0'))));
+    if (counting)
+        QVERIFY(sim.command(QStringLiteral("count-register %1").arg(list[kCountAt], 2, 16, QLatin1Char('0'))));
 
-    // The records each value set makes, as the program's own decoder reads the
-    // frame and the log window lays out its fields (known once logging runs).
+    // The records each value set makes, as the program's own decoder reads the frame and the
+    // log window lays out its fields (known once logging runs). With a flipping register both
+    // of its readings; with a counting one every count, each record telling its count. Where
+    // the line adds FF and the count before frames whose data end in them, the reader follows
+    // the data's pair until the next break and hands on the frames read from it: the one line
+    // it cannot tell from an undisturbed one. Those records are counted apart.
+    const bool strayPairs = simOptions.contains(QStringLiteral("--frame-fake-header"));
     QSet<QString> expected;
+    QSet<QString> offGrid;
+    std::map<QString, int> countOf;
+    auto recordOf = [&](const QByteArray &frame) {
+        decoding::getFullData(frame);
+        return RecordOf::fields(*log).join(QStringLiteral(", "));
+    };
     auto expect = [&](int k) {
-        QVERIFY(decoding::getFullData(frameOf(valueSet(k, regs, count), regs)));
-        expected.insert(RecordOf::fields(*log).join(QStringLiteral(", ")));
+        const auto values = valueSet(k, list, count, flip);
+        for (int variant = 0; variant < (counting ? 255 : flip ? 2 : 1); ++variant) {
+            QByteArray frame = frameOf(values, list);
+            if (flip)
+                frame[2 + int(kFlipAt)] = char(variant ? 0xFE : 0xFF);
+            if (counting)
+                frame[2 + int(kCountAt)] = char(variant);
+            const QString record = recordOf(frame);
+            expected.insert(record);
+            if (counting)
+                countOf[record] = variant;
+            if (strayPairs && frame.endsWith(frame.left(2)))
+                offGrid.insert(recordOf(frame.left(2) + frame.left(frame.size() - 2)));
+        }
     };
     // The frame faults of this line ("--frame-lose 0.3" and the like), as simulator commands.
     QStringList frameFaults;
-    for (qsizetype i = 1; i + 1 < run.size(); ++i)
-        if (run[i].startsWith(QStringLiteral("--frame-")))
-            frameFaults << run[i].mid(2) + QLatin1Char(' ') + run[i + 1];
-    // New values come with no frame fault at the same moment: where a stray FF and the count
-    // stand before the first frames of new data that end in FF and the count, nothing on the
-    // line tells garbage from data that start with them, so the faults rest for a few frames.
+    for (qsizetype i = 0; i + 1 < simOptions.size(); ++i)
+        if (simOptions[i].startsWith(QStringLiteral("--frame-")))
+            frameFaults << simOptions[i].mid(2) + QLatin1Char(' ') + simOptions[i + 1];
+    // New values: on the lines that change them every few seconds, with the faults running on;
+    // on the others the frame faults rest for a few frames around the change.
     auto useSet = [&](int k) {
-        for (const QString &fault : frameFaults)
-            QVERIFY(sim.command(fault.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" 0")));
-        QVERIFY(sim.command(command(valueSet(k, regs, count))));
+        if (valuesEvery == 0)
+            for (const QString &fault : frameFaults)
+                QVERIFY(sim.command(fault.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" 0")));
+        QVERIFY(sim.command(command(valueSet(k, list, count, flip))));
         expect(k);
+        if (valuesEvery > 0)
+            return;
         const auto written = log->recordsWritten();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= written + 5; }));
         for (const QString &fault : frameFaults)
             QVERIFY(sim.command(fault));
     };
-    QVERIFY(sim.command(command(valueSet(0, regs, count))));
+    QVERIFY(sim.command(command(valueSet(0, list, count, flip))));
     log->btnBrowse()->click();
     log->btnStart()->click();
     QVERIFY(log->isLogging());
     expect(0);
+    const int restartsBefore = window.link().streamRestarts();
+    const auto breaksBefore = window.link().streamBreaks();
+    const int traceFrom = SimUnits::traceLines(trace);
+    // Each record's time on the system's monotonic clock, as the window writes it.
+    QList<qint64> recordNs;
+    QObject::connect(&window.link(), &EcuLink::progressChanged, log, [&, written = log->recordsWritten()]() mutable {
+        if (log->recordsWritten() > written) {
+            written = log->recordsWritten();
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            recordNs << qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        }
+    });
     QElapsedTimer clock;
     clock.start();
-    for (int k = 1; k < kValueSets; ++k) {
+    const int sets = valuesEvery > 0 ? loggingSeconds() / valuesEvery : kValueSets;
+    for (int k = 1; k < sets; ++k) {
         // Logging for its full time is the point here, not a wait for luck.
-        while (clock.elapsed() < qint64(k) * loggingSeconds() * 1000 / kValueSets)
-            QTest::qWait(200);
-        useSet(k);
+        while (clock.elapsed() < qint64(k) * loggingSeconds() * 1000 / sets)
+            QTest::qWait(valuesEvery > 0 ? 20 : 200);
+        useSet(valuesEvery > 0 ? (k % 2) * 2 : k); // the pair at the data's end, then its start, ...
     }
     while (clock.elapsed() < loggingSeconds() * 1000)
         QTest::qWait(200);
     log->btnStop()->click();
     QVERIFY(!log->isLogging());
+    const int restarts = window.link().streamRestarts() - restartsBefore;
+    const auto breaks = window.link().streamBreaks() - breaksBefore;
+    const qsizetype streamedBytes = SimUnits::streamed(trace, traceFrom).size();
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     QStringList wrong;
+    QStringList fields;
     int records = 0;
+    int strays = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QString line = QString::fromLatin1(lines[i]);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.isEmpty())
             continue;
+        const QString recordFields = line.section(QStringLiteral(", "), 1);
+        // The first records may still carry what the unit held before the first values were set.
+        if (records == 0 && fields.size() < 3 && !expected.contains(recordFields) && !offGrid.contains(recordFields)) {
+            fields << recordFields;
+            continue;
+        }
         ++records;
-        const QString fields = line.section(QStringLiteral(", "), 1);
-        if (!expected.contains(fields))
+        fields << recordFields;
+        if (offGrid.contains(fields.last()))
+            ++strays;
+        else if (!expected.contains(fields.last()))
             wrong << line;
     }
-    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong").arg(run.join(' ')).arg(records).arg(wrong.size());
+    // Frames the unit sent while logging, from the bytes it streamed, against the records.
+    const qsizetype sent = streamedBytes / (count + 2);
+    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong, %4 off the grid after a stray pair, %5 of %6 "
+                                        "frames not logged, %7 breaks, %8 restarts")
+                             .arg(run.join(' '))
+                             .arg(records)
+                             .arg(wrong.size())
+                             .arg(strays)
+                             .arg(std::max<qsizetype>(0, sent - records))
+                             .arg(sent)
+                             .arg(breaks)
+                             .arg(restarts);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records match no frame sent, e.g.\n").arg(wrong.size()).arg(records)
                                          + wrong.mid(0, 5).join('\n') + QStringLiteral("\nframes sent:\n")
-                                         + QStringList(expected.values()).join('\n')));
+                                         + QStringList(expected.values()).mid(0, 6).join('\n')));
     // Not a vacuous pass: the grid is found again after every break.
     QVERIFY2(records >= loggingSeconds() * 3, qPrintable(QString::number(records)));
+    if (counting)
+        reportLatency(trace, fields, recordNs, countOf, count, run.join(' '));
+}
+
+void NoisyLineLogTest::reportLatency(const QString &trace, const QStringList &fields, const QList<qint64> &recordNs,
+                                     const std::map<QString, int> &countOf, int count, const QString &line)
+{
+    // The unit's frames from its transcript: the time its last byte went out, by its count.
+    QFile f(trace);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    double clockZero = -1;
+    QList<std::pair<double, std::uint8_t>> bytes;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = raw.simplified().split(' ');
+        if (parts.size() >= 4 && parts[1] == "--" && parts[2] == "clock")
+            clockZero = parts[3].toDouble();
+        else if (parts.size() == 3 && parts[1] == "TS")
+            bytes.append({parts[0].toDouble(), std::uint8_t(parts[2].toUInt(nullptr, 16))});
+    }
+    QVERIFY(clockZero >= 0);
+    const int length = count + 2;
+    std::map<int, QList<double>> frameEnds; // by count: the times the frames' last bytes went out
+    for (qsizetype i = 0; i + length + 1 < bytes.size(); ++i)
+        if (bytes[i].second == 0xFF && bytes[i + 1].second == count && bytes[i + length].second == 0xFF
+            && bytes[i + length + 1].second == count) {
+            frameEnds[bytes[i + 2 + qsizetype(kCountAt)].second].append(clockZero + bytes[i + length - 1].first);
+            i += length - 1;
+        }
+    // Each record from the last byte of the newest frame of its count sent before it.
+    QList<double> latencies;
+    for (qsizetype r = 0; r < fields.size() && r < recordNs.size(); ++r) {
+        const auto c = countOf.find(fields[r]);
+        if (c == countOf.end())
+            continue;
+        const double at = double(recordNs[r]) * 1e-9;
+        const QList<double> &ends = frameEnds[c->second];
+        const auto after = std::upper_bound(ends.begin(), ends.end(), at);
+        if (after != ends.begin())
+            latencies << (at - *(after - 1)) * 1000;
+    }
+    QVERIFY(latencies.size() > fields.size() / 2);
+    std::sort(latencies.begin(), latencies.end());
+    qInfo().noquote() << QStringLiteral("seed %1: latency from the frame's last byte to its record over %2 records: "
+                                        "median %3 ms, p99 %4 ms")
+                             .arg(line)
+                             .arg(latencies.size())
+                             .arg(latencies[latencies.size() / 2], 0, 'f', 1)
+                             .arg(latencies[latencies.size() * 99 / 100], 0, 'f', 1);
 }
 
 QTEST_MAIN(NoisyLineLogTest)

@@ -448,7 +448,7 @@ private slots:
         QTest::addColumn<bool>("logging");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QStringList>("calls");
-        // A frame is handed on once the frame after it, and the header after that, have come.
+        // A frame is handed on once the header after it has come.
         const QByteArray frame = hex("FF063C005A055028FF063C005A055028FF06");
         QTest::newRow("kHicasDisplay display only") << int(C::kHicasDisplay) << frame << false << false << QStringList{"display"};
         QTest::newRow("kHicasDisplay display, log, drive") << int(C::kHicasDisplay) << frame << true << true << QStringList{"display", "log", "drive"};

@@ -247,6 +247,11 @@ struct Settings {
     double frameInsertPercent = 0;
     double frameFakeHeaderPercent = 0;
     double frameCutPercent = 0;
+    // Values that change frame by frame in register streams: a register that reads 0xFF and
+    // 0xFE in turn, one that counts the frames (0 to 254), and a first frame one byte short.
+    int flipRegister = -1;
+    int countRegister = -1;
+    bool firstFrameLose = false;
     unsigned gapSeed = 1;
     AnswerChoice dropAnswers;
     AnswerChoice duplicateAnswers;
@@ -372,6 +377,9 @@ void usage(FILE* f)
         "  --frame-insert PCT       ... get one random byte inserted (0)\n"
         "  --frame-fake-header PCT  ... follow 0xFF and their count (0)\n"
         "  --frame-cut PCT          ... are cut short (0)\n"
+        "  --flip-register RR       register RR reads FF and FE in turn, frame by frame\n"
+        "  --count-register RR      register RR counts the frames of a stream, 00 to FE\n"
+        "  --first-frame-lose       the first register stream's first frame loses a data byte\n"
         "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
         "           test-code / test-value (the echo of an active test's code / value;\n"
         "           HICAS: of the simulated drive's two bytes), by commas\n"
@@ -391,7 +399,8 @@ void usage(FILE* f)
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
         "  drop|duplicate|late ANSWERS|next|off, lose BYTES|off, late-ms N, duplicate-gap-ms N,\n"
-        "  garbage N, gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT, quit\n",
+        "  garbage N, gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT,\n"
+        "  flip-register|count-register RR|off, quit\n",
         f);
 }
 
@@ -649,6 +658,13 @@ bool parseArgs(int argc, char** argv, Settings& s)
              : opt == "--frame-insert" ? s.frameInsertPercent
              : opt == "--frame-cut"    ? s.frameCutPercent
                                        : s.frameFakeHeaderPercent) = pct;
+        } else if (opt == "--flip-register" || opt == "--count-register") {
+            if (!need()) return false;
+            const auto r = parseHexByte(val);
+            if (!r) return bad();
+            (opt == "--flip-register" ? s.flipRegister : s.countRegister) = *r;
+        } else if (opt == "--first-frame-lose") {
+            s.firstFrameLose = true;
         } else if (opt == "--gap-seed") {
             if (!need()) return false;
             s.gapSeed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
@@ -778,6 +794,8 @@ private:
 
     ptyhost::PtyHost host_{"torvane-simunits"};
     FILE* trace_ = nullptr;
+    unsigned long framesQueued_ = 0; // frames of register streams
+    bool firstFrameLost_ = false;
     double start_ = nowSeconds();
 
     std::deque<OutByte> out_;
@@ -825,6 +843,11 @@ bool Simulator::openTrace()
     if (cfg_.tracePath.empty()) return true;
     trace_ = std::fopen(cfg_.tracePath.c_str(), "w");
     if (!trace_) std::perror("torvane-simunits: trace file");
+    if (trace_) {
+        // The system's monotonic clock at time 0 of the trace, for a reader that times the far end.
+        std::fprintf(trace_, "%10.6f -- clock %.6f\n", 0.0, start_);
+        std::fflush(trace_);
+    }
     return trace_ != nullptr;
 }
 
@@ -1305,6 +1328,14 @@ void Simulator::makeTailTricky()
 void Simulator::queueFrame()
 {
     auto d = frameData();
+    if (kind_ == StreamKind::List && unit_ == Unit::Engine) {
+        for (std::size_t i = 0; i < d.size() && i < requests_.size(); ++i) {
+            if (requests_[i].memory) continue;
+            if (int(requests_[i].where) == cfg_.flipRegister) d[i] = framesQueued_ % 2 ? 0xFE : 0xFF;
+            if (int(requests_[i].where) == cfg_.countRegister) d[i] = Byte(framesQueued_ % 255);
+        }
+        ++framesQueued_;
+    }
     if (cfg_.trickyData && kind_ == StreamKind::List)
         for (auto& b : d)
             b = trickyByte();
@@ -1322,7 +1353,11 @@ void Simulator::queueFrame()
         out_.push_back({Byte(d.size()), true});
         traceNote("frame after a fake header");
     }
-    if (!d.empty() && chance(cfg_.frameLosePercent)) {
+    if (cfg_.firstFrameLose && !firstFrameLost_ && kind_ == StreamKind::List && unit_ == Unit::Engine && !d.empty()) {
+        firstFrameLost_ = true;
+        frame.erase(frame.begin() + 2 + std::ptrdiff_t(gapRandom() % d.size()));
+        traceNote("first frame lost a byte");
+    } else if (!d.empty() && chance(cfg_.frameLosePercent)) {
         frame.erase(frame.begin() + 2 + std::ptrdiff_t(gapRandom() % d.size()));
         traceNote("frame lost a byte");
     }
@@ -1533,6 +1568,10 @@ void Simulator::control(const std::string& line)
         const int n = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
         ok = n >= 0;
         if (ok) cfg_.garbage = n;
+    } else if (cmd == "flip-register" || cmd == "count-register") {
+        const auto r = tok.size() == 2 && tok[1] != "off" ? parseHexByte(tok[1]) : std::optional<int>(-1);
+        ok = tok.size() == 2 && r.has_value();
+        if (ok) (cmd == "flip-register" ? cfg_.flipRegister : cfg_.countRegister) = *r;
     } else if (cmd == "gap-garbage") {
         const int pct = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
         ok = pct >= 0 && pct <= 100;

@@ -1,0 +1,51 @@
+#include "link/StreamRestart.h"
+
+#include "link/LinkExchange.h"
+#include "link/LinkPort.h"
+#include "link/LinkReceiver.h"
+#include "link/StreamRequest.h"
+
+StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, LinkPort &port)
+    : exchange_(exchange), receiver_(receiver), port_(port)
+{
+    receiver_.dispatcher().setHandler(StreamRequest::kRestartStopped, [this](QByteArray &block) {
+        if (!block.contains(char(0xCF)))
+            return ReceiveDispatcher::Heard::Nothing;
+        next_ = 0;
+        sendNext();
+        return ReceiveDispatcher::Heard::Answer;
+    });
+    receiver_.dispatcher().setHandler(StreamRequest::kRestartRequest, [this](QByteArray &block) {
+        const auto &request = exchange_.streamRequest().bytes();
+        if (next_ >= request.size())
+            return ReceiveDispatcher::Heard::Nothing;
+        const StreamRequest::Byte &sent = request[next_];
+        const std::uint8_t answer = sent.argument ? sent.byte : std::uint8_t(0xFF - sent.byte);
+        if (!block.contains(char(answer)) && !(sent.anyAnswer && !block.isEmpty()))
+            return ReceiveDispatcher::Heard::Nothing;
+        ++next_;
+        sendNext();
+        return ReceiveDispatcher::Heard::Answer;
+    });
+}
+
+void StreamRestart::restart()
+{
+    receiver_.doubtHandled();
+    if (receiver_.state() != exchange_.streamRequest().state() || exchange_.ending() || !exchange_.acceptsWindows()
+        || !port_.isOpen())
+        return;
+    ++restarts_;
+    exchange_.stopStream(StreamRequest::kRestartStopped, {});
+}
+
+void StreamRestart::sendNext()
+{
+    const StreamRequest &request = exchange_.streamRequest();
+    if (next_ >= request.bytes().size()) {
+        exchange_.sendData(0xF0, std::uint8_t(request.state()), std::uint8_t(request.threshold()), {});
+        return;
+    }
+    const StreamRequest::Byte &next = request.bytes()[next_];
+    exchange_.sendData(next.byte, std::uint8_t(StreamRequest::kRestartRequest), 1, next.arguments);
+}
