@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint8_t state = in.byte();
         if (state != 0xFF)
             link.setState(std::int16_t(state));
-        link.setListIndex(in.byte());
+        link.chain().setListIndex(in.byte());
         link.handleBlock(in.block(in.byte()));
     }
     QCoreApplication::processEvents();

@@ -895,10 +895,11 @@ private slots:
         QCOMPARE(classic->status().heaterStatus()->text(), QString("Heater open circuit"));
         QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().wideBandValues()[0]));
         // The controller status stays left of the gauge, whatever its text.
-        for (const auto &[status, text] : {std::pair{9, "WARMUP"}, std::pair{4, "Wideband Config"},
-                                           std::pair{7, "INCALIB"}, std::pair{11, "ERROR"},
-                                           std::pair{33, "Wideband Sense"}}) {
+        for (const auto &[status, caption] : {std::pair{9, "WARMUP"}, std::pair{4, "Wideband Config"},
+                                              std::pair{7, "INCALIB"}, std::pair{11, "ERROR"},
+                                              std::pair{33, "Wideband Sense"}}) {
             pty.status = status;
+            const char *text = caption; // a lambda may not capture a structured binding (clang)
             QVERIFY2(waitFor([&] { return classic->status().controllerStatus()->text() == text; }), text);
             QVERIFY2(classic->status().controllerStatus()->geometry().right() < classic->picGauge()->geometry().left(),
                      text);
