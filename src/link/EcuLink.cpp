@@ -14,9 +14,18 @@ constexpr int kPathAccessError = 75;
 constexpr int kShutDownWaitMs = 4500;
 } // namespace
 
-EcuLink::EcuLink(QObject *parent) : EcuLink(ownSettings_, parent) {}
+// Not a delegating constructor: its argument, the link's own settings, does not exist before it runs.
+EcuLink::EcuLink(QObject *parent) : QObject(parent), settings_(ownSettings_)
+{
+    wireParts();
+}
 
 EcuLink::EcuLink(LinkSettings &settings, QObject *parent) : QObject(parent), settings_(settings)
+{
+    wireParts();
+}
+
+void EcuLink::wireParts()
 {
     connect(&port_, &LinkPort::received, &exchange_, &LinkExchange::takeReceived);
     port_.setTailReader({

@@ -226,6 +226,7 @@ signals:
     void linkLost();
 
 private:
+    void wireParts();
     void showOpenFailure(const CommPort::OpenResult &result);
 
     LinkSettings ownSettings_;
