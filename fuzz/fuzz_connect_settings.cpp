@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // As stored once the main window has written its defaults.
     const QString romStart = settings::read(QStringLiteral("RomData"), QStringLiteral("StartAddress"));
     RomReadWindow rom(nullptr);
-    if (!rom.txtStart()->text().isEmpty() && !romStart.startsWith(rom.txtStart()->text()))
+    // The window shows the stored start, or the default where the stored one is no address.
+    const QString shown = rom.txtStart()->text();
+    if (!shown.isEmpty() && !romStart.startsWith(shown) && shown != QStringLiteral("0000"))
         std::abort();
     AddressWatchWindow watch(nullptr);
     EngineLoggingWindow log(nullptr);
