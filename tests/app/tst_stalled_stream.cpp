@@ -45,8 +45,11 @@ struct Connected {
     }
 };
 
-// The last whole frame of `count` data bytes in `bytes` (a stream, cut off anywhere).
-QByteArray lastWholeFrame(const QByteArray &bytes, int count)
+// The last frame of `count` data bytes in `bytes` (a stream, cut off anywhere) that the line
+// proves: the last whole one when the next header's two bytes follow it, or when nothing does
+// and it ends in no 0xFF; otherwise (a frame a byte short followed by the next header's 0xFF
+// would look the same) the one before it, which the last one's header proved.
+QByteArray lastProvenFrame(const QByteArray &bytes, int count)
 {
     const qsizetype length = count + 2;
     const auto header = [&](qsizetype p) { return p + 1 < bytes.size() && bytes[p] == char(0xFF) && bytes[p + 1] == char(count); };
@@ -57,7 +60,10 @@ QByteArray lastWholeFrame(const QByteArray &bytes, int count)
         return {};
     while (p + 2 * length <= bytes.size())
         p += length;
-    return bytes.mid(p, length);
+    const qsizetype after = bytes.size() - (p + length);
+    if (after == 1 || (after == 0 && bytes[p + length - 1] == char(0xFF)))
+        p -= length;
+    return p < 0 ? QByteArray() : bytes.mid(p, length);
 }
 
 } // namespace
@@ -186,8 +192,8 @@ private slots:
         QCOMPARE(stallnotice::shown(w), lost);
     }
 
-    // The stream pauses: the log's last record is the last whole frame the unit sent, not one
-    // or two before it.
+    // The stream pauses: the log's last record is the last frame the line proves, not one or
+    // two before it.
     void lastFrameBeforeAPause()
     {
         TestEnv env;
@@ -209,7 +215,7 @@ private slots:
         QVERIFY(waitFor([&] { return !stallnotice::shown(log).isEmpty(); }, 5000));
         log->btnStop()->click();
 
-        const QByteArray frame = lastWholeFrame(SimUnits::streamed(trace, mark), shared().streamFrameLength());
+        const QByteArray frame = lastProvenFrame(SimUnits::streamed(trace, mark), shared().streamFrameLength());
         QVERIFY(!frame.isEmpty());
         QVERIFY(decoding::getFullData(frame));
         const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));
