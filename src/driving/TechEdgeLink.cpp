@@ -9,7 +9,6 @@
 #include "link/PortOpenFailure.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "platform/Tick.h"
 
 namespace {
 
@@ -86,6 +85,9 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
 TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent), view_(view)
 {
     connect(&port_, &CommPort::received, this, &TechEdgeLink::onWideBandPortReceive);
+    setupPause_.setSingleShot(true);
+    setupPause_.setInterval(kSetupPauseMs);
+    connect(&setupPause_, &QTimer::timeout, this, &TechEdgeLink::sendSetup);
 }
 
 void TechEdgeLink::showOpenFailure(const CommPort::OpenResult &result)
@@ -112,6 +114,8 @@ bool TechEdgeLink::openPort2()
 
 void TechEdgeLink::closeWideBandPort()
 {
+    // A pause cut short by a close or a new Connect sends no set-up into it.
+    setupPause_.stop();
     if (port_.isOpen())
         port_.close();
 }
@@ -137,12 +141,13 @@ void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
 
 void TechEdgeLink::onWideBandPortReceive()
 {
-    const QByteArray receivedBlock = port_.readAll();
-    // A reply arriving during the version wait would run the set-up a second time
-    // ("s03e1" twice, the version twice on the label): one set-up per Connect.
-    if (versionWait_)
-        return;
-    handleBlock(receivedBlock);
+    handleBlock(port_.readAll());
+}
+
+void TechEdgeLink::sendSetup()
+{
+    send(AwaitSetup, true, "s03e1");
+    stepProgress();
 }
 
 void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
@@ -159,12 +164,14 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
         if (view_.romVersion() == kNoPartNumber)
             view_.setRomVersion(QString());
         view_.setRomVersion(view_.romVersion() + QString::fromLatin1(receivedBlock.mid(p + 2, 4)));
-        versionWait_ = true;
-        tick::waitMs(100);
-        versionWait_ = false;
-        send(AwaitSetup, true, "s03e1");
-        break;
+        // A second version reply during the pause is dropped with everything else that arrives:
+        // one set-up per Connect. The pause's end sends it and steps the indicator.
+        wideBandState = PauseBeforeSetup;
+        setupPause_.start();
+        return;
     }
+    case PauseBeforeSetup:
+        return;
     case AwaitSetup: {
         const int p = promptAt(receivedBlock);
         if (p < 0 || p + 5 >= receivedBlock.size())

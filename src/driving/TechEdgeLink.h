@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <optional>
 
@@ -53,8 +54,11 @@ public:
         AwaitW = 6,
         AwaitStream = 7,
         Streaming = 3,
+        // The pause between the version reply and the set-up command: what arrives is dropped.
+        PauseBeforeSetup = 8,
     };
     static constexpr int kFrameThreshold = 56;
+    static constexpr int kSetupPauseMs = 100;
 
     explicit TechEdgeLink(WideBandView &view, QObject *parent = nullptr);
 
@@ -76,9 +80,10 @@ private:
     void send(std::int16_t next, bool flush, const char *command);
     void getWBO2Frame(const QByteArray &receivedBlock);
     void showOpenFailure(const CommPort::OpenResult &result);
+    void sendSetup();
 
     WideBandView &view_;
     CommPort port_;
     int progCount2_ = 0;
-    bool versionWait_ = false;
+    QTimer setupPause_;
 };
