@@ -840,6 +840,7 @@ private slots:
             QVERIFY(sim.dropAnswerTo(0xC1));
         const qsizetype before = SimUnits::received(trace).size();
         w->reset();
+        QVERIFY(waitFor([&] { return !w->clearing(); }, 5000));
         const QString failed = "Failed to reset Diagnostic Codes !!!";
         const QString notConfirmed = "Clear sent, not confirmed by the unit.";
         QCOMPARE(w->faultText().contains(failed), !stopAnswer.isEmpty());
@@ -926,6 +927,7 @@ private slots:
 
         const int before = int(SimUnits::received(trace).size());
         w->reset();
+        QVERIFY(waitFor([&] { return !w->clearing(); }, 5000));
         QVERIFY2(!w->faultText().contains("Failed"), qPrintable(w->faultText()));
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
@@ -1026,6 +1028,7 @@ private slots:
         });
         answer.start(5);
         w.reset();
+        QVERIFY(waitFor([&] { return !w.clearing(); }, 5000));
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
         QCOMPARE(sentAfter(rig.line), hex("30C130"));

@@ -2,7 +2,6 @@
 
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
-#include "platform/Tick.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -17,6 +16,9 @@ AirBagCodesWindow::AirBagCodesWindow(QWidget *owner, UnitFunctions *units) : Uni
     // On with the first listing: there is nothing to clear before the unit has answered.
     btnReset_->setEnabled(false);
     connect(btnReset_, &QPushButton::clicked, this, &AirBagCodesWindow::reset);
+    clearWait_.setSingleShot(true);
+    clearWait_.setInterval(kClearWaitMs);
+    connect(&clearWait_, &QTimer::timeout, this, &AirBagCodesWindow::readAfterClear);
     setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
     applyLanguage();
 }
@@ -37,11 +39,19 @@ void AirBagCodesWindow::reset()
     if (UnitFunctions *u = units())
         u->chains().beginAirBagClear();
     btnReset_->setEnabled(false);
-    // The clearing chain runs during the wait; the window may be closed meanwhile.
-    QPointer<AirBagCodesWindow> self(this);
-    tick::waitMs(1000);
-    if (!self || unloaded())
-        return;
+    // The clearing chain runs meanwhile.
+    clearWait_.start();
+}
+
+void AirBagCodesWindow::closeEvent(QCloseEvent *event)
+{
+    // Closed while the clearing chain runs: the close's reconnect stands, nothing is read after it.
+    clearWait_.stop();
+    UnitCodesWindow::closeEvent(event);
+}
+
+void AirBagCodesWindow::readAfterClear()
+{
     UnitFunctions *u = units();
     if (!u)
         return;
