@@ -200,6 +200,26 @@ private slots:
         QCOMPARE(view.ecu, kNoPartNumber);
     }
 
+    // Clearing self-learning: the command, a second later its stop, and the tests offered again.
+    void clearSelfLearn()
+    {
+        TestEnv env;
+        offerTests({6, 9});
+        EcuLink link;
+        FakeView view;
+        ActiveTestWindow w(nullptr, &link, &view);
+        w.startButton(9)->click();
+        QVERIFY(w.clearingSelfLearning());
+        QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
+        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
+        QVERIFY(!w.startButton(6)->isEnabled());
+        QVERIFY(!w.startButton(9)->isEnabled());
+        QVERIFY(waitFor([&] { return !w.clearingSelfLearning(); }));
+        QCOMPARE(link.state(), ActiveTestStates::kStopEntry);
+        QVERIFY(w.startButton(6)->isEnabled());
+        QVERIFY(w.startButton(9)->isEnabled());
+    }
+
     // Closing during the self-learn wait: the close's stop stands, nothing is sent after the wait.
     void closeDuringClearSelfLearn()
     {
@@ -208,14 +228,13 @@ private slots:
         EcuLink link;
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
-        QTimer::singleShot(200, &w, [&] {
-            QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
-            QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
-            QVERIFY(!w.startButton(9)->isEnabled());
-            w.close();
-        });
         w.startButton(9)->click();
+        QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
+        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
+        QVERIFY(!w.startButton(9)->isEnabled());
+        w.close();
         QCOMPARE(link.state(), EcuLink::kIdleEntry);
+        QVERIFY(!w.clearingSelfLearning()); // its stop will not follow
         QVERIFY(!w.startButton(9)->isEnabled());
     }
 

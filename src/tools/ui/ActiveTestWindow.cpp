@@ -6,7 +6,6 @@
 #include "common/ui/StallNotice.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
-#include "platform/Tick.h"
 #include "tools/ActiveTestStates.h"
 #include "tools/ActiveTestValues.h"
 
@@ -84,6 +83,9 @@ std::vector<acttest::ListEntry> listEntries(int k)
 ActiveTestWindow::ActiveTestWindow(QWidget *owner, EcuLink *link, MainView *view)
     : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), link_(link), view_(view)
 {
+    selfLearnWait_.setSingleShot(true);
+    selfLearnWait_.setInterval(kSelfLearnWaitMs);
+    connect(&selfLearnWait_, &QTimer::timeout, this, &ActiveTestWindow::endSelfLearning);
     build();
     loadSettings();
 }
@@ -220,7 +222,7 @@ void ActiveTestWindow::showNoAnswer(const QString &text)
 void ActiveTestWindow::endUnitWork()
 {
     running_ = -1;
-    clearing_ = false;
+    selfLearnWait_.stop();
 }
 
 std::optional<std::uint8_t> ActiveTestWindow::testValue(int k) const
@@ -264,15 +266,14 @@ void ActiveTestWindow::stopTestClick(int k)
 void ActiveTestWindow::clearSelfLearning()
 {
     disableStartButtons();
-    clearing_ = true;
     sendTest(acttest::kCodes[acttest::kSelfLearn], 0);
-    QPointer<ActiveTestWindow> self(this);
-    tick::waitMs(1000);
-    // Closed during the wait: the close has already ended the exchange; a stop now would undo it.
-    // Its work ended meanwhile: nothing more is sent.
-    if (!self || unloaded_ || unitwork::ended(this))
-        return;
-    clearing_ = false;
+    // A close meanwhile ends the exchange itself, and work ended meanwhile sends nothing more:
+    // both stop the wait, so its stop never undoes theirs.
+    selfLearnWait_.start();
+}
+
+void ActiveTestWindow::endSelfLearning()
+{
     stopTest();
     enableStartButtons();
 }
@@ -339,11 +340,13 @@ void ActiveTestWindow::closeEvent(QCloseEvent *event)
     if (unloaded_)
         return;
     unloaded_ = true;
+    const bool clearing = selfLearnWait_.isActive();
+    selfLearnWait_.stop();
     if (unitwork::ended(this))
         return; // the link ended this window's work already: closing sends nothing
     if (displayShown()) {
         // The display's stream goes on; a test still driving the engine is stopped first.
-        if (running_ >= 0 || clearing_)
+        if (running_ >= 0 || clearing)
             stopTest();
         return;
     }

@@ -3,6 +3,7 @@
 #include "common/ui/UnitWorkEnd.h"
 #include "link/NoAnswer.h"
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
 
     // The running test (0 to 13), or -1.
     int runningTest() const { return running_; }
+    // Between the self-learning clear's command and its stop, a second later.
+    bool clearingSelfLearning() const { return selfLearnWait_.isActive(); }
+    static constexpr int kSelfLearnWaitMs = 1000;
 
     // The controls by test number; value controls are nullptr where a test has none.
     QGroupBox *frame(int k) const { return tests_.at(std::size_t(k)).frame; }
@@ -65,6 +69,7 @@ private:
     void startTest(int k);
     void stopTestClick(int k);
     void clearSelfLearning();
+    void endSelfLearning();
     void sendTest(std::uint8_t code, std::uint8_t value);
     void stopTest();
     void enableStartButtons();
@@ -79,6 +84,6 @@ private:
     QPointer<EcuLink> link_;
     MainView *view_ = nullptr;
     int running_ = -1;
-    bool clearing_ = false;
+    QTimer selfLearnWait_;
     bool unloaded_ = false;
 };
