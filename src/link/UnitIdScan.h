@@ -1,5 +1,6 @@
 #pragma once
 #include "link/ReceiveDispatcher.h"
+#include "platform/TickTimer.h"
 
 #include <QObject>
 #include <cstdint>
@@ -10,11 +11,12 @@ class MainView;
 
 // Which unit ids answer on the ECU port: the wake-up burst FF FF <id> for every
 // id from FE down to 00, each byte followed by a 300 ms wait; a unit answers
-// with 255 - id. Runs inside the caller (every wait handles events), so the
-// owner can cancel or stop it from a click during a wait.
+// with 255 - id. Runs on the event loop: run() opens the port and sends the first
+// byte, and each wait's end sends the next byte or tests the answer and goes on
+// with the next id.
 //
-// Held by shared_ptr: a run keeps its object alive, so the window that started
-// it may close (and go away) inside one of the waits.
+// Held by shared_ptr: opening the port still handles events (it ends the exchange
+// under way first), and the window that started the scan may go away meanwhile.
 class UnitIdScan : public QObject, public std::enable_shared_from_this<UnitIdScan> {
     Q_OBJECT
 public:
@@ -36,14 +38,15 @@ public:
     static Range defaultRange();
 
     // Switches the unit functions off (the reconnect after the scan brings them
-    // back), opens the port and tries every id of the range; returns when the scan
-    // has ended, was stopped, or the port failed.
+    // back), opens the port and sends the first byte; the event loop does the rest.
+    // Ends at once (not running) when the port did not open.
     void run();
     // The step in progress finishes, then the scan ends as completed.
     void cancel();
-    // Ends the scan at once: after the wait in progress nothing more is sent,
-    // read or reported.
+    // Ends the scan at once: nothing more is sent, read or reported.
     void stop();
+    // The owner goes away: ends the scan at once, leaving the main window's buttons alone.
+    void abandon();
 
     bool running() const { return running_; }
     std::uint8_t currentId() const { return id_; }
@@ -58,13 +61,22 @@ signals:
     void notStarted();
 
 private:
-    enum class Burst { Sent, Failed, Stopped };
-    Burst sendBurst(std::uint8_t id);
+    enum class End { Completed, Failed, NotStarted, Stopped };
+    void tryId();
+    void sendByte();
+    void byteWaited();
+    void finish(End end);
+    void enableConnectButtons(bool on);
 
     EcuLink &link_;
     MainView *view_ = nullptr;
     Range range_;
     std::uint8_t id_ = 0;
+    // The id whose burst is on the line, and how many of its three bytes went out.
+    std::uint8_t sent_ = 0;
+    int burstBytes_ = 0;
+    bool firstId_ = true;
     bool running_ = false;
     bool stopped_ = false;
+    TickTimer byteWait_;
 };

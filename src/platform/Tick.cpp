@@ -27,6 +27,8 @@ std::uint32_t now() { return g_source ? g_source() : realTick(); }
 
 void setSource(std::function<std::uint32_t()> source) { g_source = std::move(source); }
 
+bool sourceReplaced() { return bool(g_source); }
+
 void waitMs(std::int32_t waitTime)
 {
     const double start = now();

@@ -9,6 +9,8 @@ namespace tick {
 std::uint32_t now();
 // Replaces the tick source (tests); an empty function restores the real counter.
 void setSource(std::function<std::uint32_t()> source);
+// A replaced source is in use.
+bool sourceReplaced();
 
 // Waits at least `waitTime` ms by the tick counter while handling events (serial
 // receive events and clicks run inside the wait). Events are handled at least

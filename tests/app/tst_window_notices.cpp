@@ -342,6 +342,7 @@ private slots:
         QPointer<UnitIdScanWindow> finder = p.scanWindow();
         finder->show();
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QVERIFY(rig.sim.answersNormal());
         QCOMPARE(w->runningTest(), -1);
         QVERIFY(controlsOff(w));
@@ -381,6 +382,7 @@ private slots:
         finder->show();
         finder->iniECUfind();
         UnitIdScan::setDefaultRange({});
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QVERIFY(w);
         QVERIFY(controlsOff(w));
         QCOMPARE(stallnotice::shown(w), langText(texts::WindowLinkTakenOver));

@@ -203,9 +203,10 @@ private slots:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         child<QLineEdit>(dialog, "txtComPort")->setText("5"); // not saved
-        child<QPushButton>(dialog, "btnECUfind")->click(); // returns when the scan has ended
+        child<QPushButton>(dialog, "btnECUfind")->click(); // the scan goes on from the event loop
         UnitIdScanWindow *finder = dialog->finder();
         QVERIFY(finder && finder->isVisible());
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QCOMPARE(finder->parentWidget(), dialog);
         QCOMPARE(finder->windowTitle(), QString("Active ECU test"));
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
@@ -255,6 +256,7 @@ private slots:
         QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), list);
         QCOMPARE(units.bursts(), idsDown(first, last));
         QVERIFY(env.messages->messages.empty());
@@ -279,6 +281,7 @@ private slots:
         connect(scan.get(), &UnitIdScan::completed, this, [&] { ++completed; });
         connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
         scan->run();
+        QVERIFY(waitFor([&] { return !scan->running(); }));
         QCOMPARE(tried, idsDown(0xE6, 0xE2));
         QCOMPARE(found, QList<int>{0xE4});
         QCOMPARE(completed, 1);
@@ -300,10 +303,13 @@ private slots:
         int progress = 0;
         connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
         const std::uint32_t start = tick::now();
+        std::uint32_t end = start;
+        connect(scan.get(), &UnitIdScan::completed, this, [&] { end = tick::now(); });
         // How far beyond its 900 ms per id the scan runs is a speed figure, reported here;
         // a busy machine stretches it, so only the lower bound is checked.
         scan->run();
-        const double took = double(tick::now() - start);
+        QVERIFY(waitFor([&] { return !scan->running(); }, 255 * 900 / 50));
+        const double took = double(end - start);
         QVERIFY(waitFor([&] { return units.received.size() >= 765; }));
         QCOMPARE(units.bursts(), idsDown(0xFE, 0x00));
         QCOMPARE(units.received.size(), 765);
@@ -345,6 +351,7 @@ private slots:
                           cancelButton->click();
                       });
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QVERIFY(press.done);
         QVERIFY(closeWasDisabled);
         QCOMPARE(units.bursts(), idsDown(0xF0, cancelAt)); // the step in progress, then nothing
@@ -405,9 +412,10 @@ private slots:
                 closeIt);
         child<QPushButton>(dialog, "btnECUfind")->click();
         if (midScan) {
-            QVERIFY(trigger->done);
+            QVERIFY(waitFor([&] { return trigger->done; }));
             QVERIFY2(atClose < 3 * (0xF2 - 0xE0 + 1), qPrintable(QString::number(atClose))); // the scan had more to send
         } else {
+            QVERIFY(waitFor([&] { return !dialog->finder()->scanning(); }));
             closeIt();
         }
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
@@ -476,9 +484,9 @@ private slots:
         QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }));
         QCOMPARE(int(env.messages->messages.size()), 1);
         QCOMPARE(env.messages->messages[0].text, langText(texts::LinkIgnitionCycle));
-        QVERIFY(!finder->scanning());
         auto *info = child<QLabel>(finder, "lblInfo");
         auto *note = child<QLabel>(finder, "lblMsg");
         if (confirmed) {
@@ -520,6 +528,7 @@ private slots:
         QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         finder->show();
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }, (0xF1 - 0xD9 + 1) * 900));
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(),
                  QString("ECU id EF - active\nECU id E4 - active\nECU id DC - active\n"));
         QCOMPARE(child<QLabel>(finder, "lblInfo")->text(), QString("- Completed !"));
@@ -558,6 +567,7 @@ private slots:
         UnitIdScan::setDefaultRange({0xF1, 0xEE});
         finder->show();
         finder->iniECUfind();
+        QVERIFY(waitFor([&] { return !finder->scanning(); }, (0xF1 - 0xEE + 1) * 900));
         QVERIFY(looked);
         QCOMPARE(enabledDuringScan, QStringList());
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));

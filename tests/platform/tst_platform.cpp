@@ -1,6 +1,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
+#include "platform/TickTimer.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,6 +97,55 @@ private slots:
         tick::waitMs(150);
         QVERIFY(std::uint32_t(now - 0xFFFFFFC0u) >= 150);
         QVERIFY2(readings <= 20, qPrintable(QString::number(readings)));
+    }
+
+    // A timer on the tick counter fires once the counter has moved on that far, across its
+    // wrap too, never from inside start(), and not at all once stopped.
+    void tickTimerFollowsTheCounter()
+    {
+        TestEnv env;
+        std::uint32_t now = 0xFFFFFFC0u;
+        tick::setSource([&] { return now; });
+        TickTimer timer;
+        int fired = 0;
+        connect(&timer, &TickTimer::timeout, this, [&] { ++fired; });
+        timer.start(150);
+        now += 149;
+        QTest::qWait(20);
+        QCOMPARE(fired, 0);
+        QVERIFY(timer.isActive());
+        now += 1;
+        QVERIFY(QTest::qWaitFor([&] { return fired == 1; }, testwait::limitMs()));
+        QVERIFY(!timer.isActive());
+
+        timer.start(0);
+        QCOMPARE(fired, 1);
+        QVERIFY(QTest::qWaitFor([&] { return fired == 2; }, testwait::limitMs()));
+
+        timer.start(10);
+        timer.stop();
+        now += 1000;
+        QTest::qWait(20);
+        QCOMPARE(fired, 2);
+    }
+
+    // Paced on the real clock: each timeout is due a period after the previous one was due,
+    // so the steps keep their rhythm; never before.
+    void pacedTimerKeepsItsRhythm()
+    {
+        TestEnv env;
+        TickTimer timer;
+        QElapsedTimer clock;
+        int steps = 0;
+        connect(&timer, &TickTimer::timeout, this, [&] {
+            if (++steps < 5)
+                timer.startPaced(20);
+        });
+        clock.start();
+        timer.restartPace();
+        timer.startPaced(20);
+        QVERIFY(waitFor([&] { return steps == 5; }));
+        QVERIFY2(clock.elapsed() >= 5 * 20 - 1, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

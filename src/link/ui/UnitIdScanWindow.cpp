@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,7 +30,7 @@ UnitIdScanWindow::UnitIdScanWindow(EcuLink &link, MainView &view, std::function<
 UnitIdScanWindow::~UnitIdScanWindow()
 {
     if (scan_)
-        scan_->stop();
+        scan_->abandon();
 }
 
 void UnitIdScanWindow::build()
@@ -125,10 +124,7 @@ void UnitIdScanWindow::iniECUfind()
     connect(scan.get(), &UnitIdScan::completed, this, &UnitIdScanWindow::showCompleted);
     connect(scan.get(), &UnitIdScan::notStarted, this, [this] { showNotStarted(langText(texts::EcuFindDeclined)); });
 
-    QPointer<UnitIdScanWindow> self(this);
-    scan->run();
-    if (self && deleteWhenScanEnds_)
-        deleteLater();
+    scan->run(); // last: the port's opening may close this window
 }
 
 void UnitIdScanWindow::showTrying(std::uint8_t id) { lblInfo->setText(QStringLiteral("- ") + convert::toHex(id)); }
@@ -191,14 +187,9 @@ void UnitIdScanWindow::closeEvent(QCloseEvent *event)
     if (unloaded_)
         return;
     unloaded_ = true;
-    // Stop the scan first: after the wait in progress it sends and touches nothing.
+    // Stop the scan first: it sends and touches nothing from now on.
     if (scan_)
         scan_->stop();
-    if (scanning() && testAttribute(Qt::WA_DeleteOnClose)) {
-        // The scan's caller is still on the stack: go away once it has returned.
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteWhenScanEnds_ = true;
-    }
     hide();
     // Put the link back into the connect states with the stored settings.
     if (reconnectEngine_)

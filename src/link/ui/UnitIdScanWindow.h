@@ -23,13 +23,13 @@ public:
     UnitIdScanWindow(EcuLink &link, MainView &view, std::function<void()> reconnectEngine, QWidget *owner = nullptr);
     ~UnitIdScanWindow() override;
 
-    // Opens the ECU port and runs the whole scan before it returns.
+    // Opens the ECU port and starts the scan; the window shows its steps as they come.
     void iniECUfind();
     void cancel();
     void closeWindow();
 
     bool scanning() const;
-    // Closed already (it may still exist until its scan has returned).
+    // Closed already (it may still exist until its deletion comes round).
     bool closed() const { return unloaded_; }
 
 protected:
@@ -60,5 +60,4 @@ private:
     std::shared_ptr<UnitIdScan> scan_;
     bool placed_ = false;
     bool unloaded_ = false;
-    bool deleteWhenScanEnds_ = false;
 };

@@ -351,7 +351,7 @@ void CommSettingsDialog::findUnitIds()
         scanner->show();
         scanner->raise();
         scanner->activateWindow();
-        scanner->iniECUfind(); // the whole scan, with its waits
+        scanner->iniECUfind(); // opens the port, which may wait; the scan itself runs on the event loop
     }
     if (!self)
         return;
