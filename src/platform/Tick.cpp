@@ -48,28 +48,4 @@ void waitMs(std::int32_t waitTime)
     }
 }
 
-Pacer::Pacer() : lastEndNs_(clock().nsecsElapsed()) {}
-
-void Pacer::wait(std::int32_t ms)
-{
-    if (g_source) {
-        waitMs(ms);
-        return;
-    }
-    const std::int64_t deadline = std::max<std::int64_t>(lastEndNs_ + std::int64_t(ms) * 1'000'000, clock().nsecsElapsed());
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // Within half a millisecond is as near as a timer of whole milliseconds comes.
-        const std::int64_t remaining = deadline - clock().nsecsElapsed();
-        if (remaining < 500'000)
-            break;
-        QTimer wake;
-        wake.setTimerType(Qt::PreciseTimer);
-        wake.setSingleShot(true);
-        wake.start(int(std::min<std::int64_t>((remaining + 500'000) / 1'000'000, 1000)));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    lastEndNs_ = std::max<std::int64_t>(deadline, clock().nsecsElapsed());
-}
-
 } // namespace tick

@@ -17,18 +17,4 @@ bool sourceReplaced();
 // once, even for a wait of 0 or less. Sleeps in the event loop: no busy loop.
 void waitMs(std::int32_t waitTime);
 
-// Paces a loop to one step every so many milliseconds, to well under a millisecond: each
-// wait ends that long after the previous one ended, so the work between two waits is part of
-// the period rather than added to it, and a precise timer wakes it (a coarse one may be 5 %
-// late). Events are handled while it waits, at least once per wait. Under a replaced tick
-// source it waits as waitMs does.
-class Pacer {
-public:
-    Pacer();
-    void wait(std::int32_t ms);
-
-private:
-    std::int64_t lastEndNs_ = 0;
-};
-
 } // namespace tick

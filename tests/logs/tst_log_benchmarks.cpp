@@ -9,6 +9,7 @@
 #include "logs/ui/LogAnalyserWindow.h"
 #include "support/BigLog.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -341,6 +342,7 @@ void TestLogBenchmarks::replayPacing()
         clock.start();
         QTimer::singleShot(int(records * speed), window.get(), [&] { window->stop(); });
         window->play();
+        QVERIFY(waitFor([&] { return !window->isReplaying(); }, int(records * speed)));
         std::vector<double> late; // ms beyond the setting, from one record to the next
         for (std::size_t i = 1; i < shownAt.size(); ++i)
             late.push_back(double(shownAt[i] - shownAt[i - 1]) / 1e6 - speed);

@@ -566,9 +566,11 @@ void TestReplay::classicReplay()
     QVERIFY(w.lblRegister(1)->isEnabled());
     QVERIFY(!w.lblRegister(2)->isEnabled());
 
-    // Stop from inside the loop's wait, after a few records.
-    QTimer::singleShot(0, &w, [&] { w.stop(); });
+    // Stop after a few records.
     w.play();
+    QVERIFY(w.isReplaying());
+    QVERIFY(waitFor([&] { return w.replayPos() >= 4; }));
+    w.stop();
     QVERIFY(!w.isReplaying());
     QVERIFY(w.replayPos() >= 2 && w.replayPos() < 300);
     const int at = w.replayPos();
@@ -590,6 +592,7 @@ void TestReplay::classicReplay()
     QCOMPARE(w.gauge(0)->Value(), float(800 + (99 * 37) % 5200));
 
     w.play(); // to the end
+    QVERIFY(waitFor([&] { return !w.isReplaying(); }));
     QCOMPARE(w.replayPos(), 300);
     QVERIFY(w.btnPlay()->isEnabled());
     w.resetPeak(0);
@@ -612,8 +615,9 @@ void TestReplay::modernReplay()
     w->browse();
     QCOMPARE(w->gauge(1)->gaugeTitle(), QStringLiteral("Water Temp C"));
     QCOMPARE(w->gauge(2)->gaugeTitle(), QStringLiteral("Gauge3"));
-    QTimer::singleShot(0, w, [&] { w->stop(); });
     w->play();
+    QVERIFY(waitFor([&] { return w->replayPos() >= 4; }));
+    w->stop();
     const int at = w->replayPos();
     QVERIFY(at >= 2);
     QCOMPARE(w->gauge(1)->Value(), 60.0f + float((at - 1) % 40) / 2);
@@ -663,17 +667,13 @@ void TestReplay::closeRefusedWhilePlaying()
     w.show();
     w.browse();
     w.scrollBar2()->setValue(250);
-    bool refused = false;
-    QTimer::singleShot(20, &w, [&] {
-        refused = !w.close();
-        QTest::keyClick(&w, Qt::Key_Escape);
-        QVERIFY(w.isVisible());
-        w.stop();
-        // Closing right after Stop, while the loop's wait is still on the stack, waits for it.
-        w.close();
-    });
     w.play();
-    QVERIFY(refused);
+    QVERIFY(w.isReplaying());
+    QVERIFY(!w.close());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    w.stop();
+    QVERIFY(w.close()); // right after Stop
     QCOMPARE(env.messages->messages.size(), std::size_t(2));
     QCOMPARE(env.messages->messages[0].text, QStringLiteral("Stop data replay before closing window"));
     QVERIFY(!w.isVisible());
@@ -759,11 +759,11 @@ void TestReplay::recordOneShownAfterLoad()
     QCOMPARE(rpm(), 800.0f);
     QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("Off"));
     QCOMPARE(window->lblOnOff(1)->text(), QStringLiteral("Low"));
-    QTimer::singleShot(0, window.get(), [&] { window->stop(); });
-    window->play();
+    window->play(); // shows record 2 at once
     QCOMPARE(window->replayPos(), 2);
     QCOMPARE(rpm(), 837.0f);
     QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("On"));
+    window->stop();
     logs::installOpenFileAsker(nullptr);
 }
 
@@ -816,8 +816,9 @@ void TestReplay::mainWindowCloseStopsReplay()
     w->show();
     w->browse();
     w->scrollBar2()->setValue(250);
-    QTimer::singleShot(20, &main, [&] { main.close(); });
     w->play();
+    QVERIFY(w->isReplaying());
+    main.close();
     QVERIFY(w);
     QVERIFY(!w->isReplaying());
     QVERIFY(w->replayPos() < 200);

@@ -10,7 +10,6 @@
 #include "logs/GaugeFields.h"
 #include "logs/ui/OpenLogQuestion.h"
 #include "platform/MessageBox.h"
-#include "platform/Tick.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -113,11 +112,12 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
     // Dragging the thumb shows the records live, as a release or a click does.
     connect(scrollBar1_, &QScrollBar::valueChanged, this, &ReplayWindow::positionChanged);
     connect(scrollBar2_, &QScrollBar::valueChanged, this, &ReplayWindow::speedChanged);
+    connect(&playPace_, &TickTimer::timeout, this, &ReplayWindow::playStep);
 
     setFocusPolicy(Qt::StrongFocus);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
     // The program ends when its main window closes: a replay playing then stops, and the
-    // window goes with it, rather than keeping the process alive in its loop.
+    // window goes with it.
     if (owner)
         owner->window()->installEventFilter(this);
 }
@@ -125,17 +125,17 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
 bool ReplayWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && watched == parentWidget()->window() && (isReplaying() || loading_)) {
-        stopReplay_ = true;
         stop();
         closePending_ = true;
         ownerClosing_ = true;
+        closePendingNow();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void ReplayWindow::closePendingNow()
 {
-    if (!closePending_ || loading_ || loops_ > 0)
+    if (!closePending_ || loading_)
         return;
     if (deleteWhenDone_)
         deleteLater();
@@ -313,35 +313,38 @@ void ReplayWindow::play()
     btnStop_->setEnabled(true);
     btnBrowse_->setEnabled(false);
     stopReplay_ = false;
-    ++loops_;
     // Each record stays for the speed bar's time from the moment it is shown, drawing included.
-    tick::Pacer pace;
-    // A log without records has nothing to play: the test below ends the loop at once.
-    while (replayPos_ < recCount() && !stopReplay_) {
-        ++replayPos_;
-        // Every record is shown, also between two units of a bar that spans many records;
-        // the bar follows without showing the record again or moving the replay.
-        setDataDisplay();
-        playMovesBar_ = true;
-        scrollBar1_->setValue(replayPos_ == recCount() ? scrollBar1_->maximum() : replayPos_ / posStep_);
-        playMovesBar_ = false;
-        pace.wait(scrollBar2_->value());
-    }
-    --loops_;
-    stopReplay_ = true;
-    btnStop_->setEnabled(false);
-    btnPlay_->setEnabled(true);
-    btnBrowse_->setEnabled(true);
-    closePendingNow();
+    playPace_.restartPace();
+    playStep();
 }
 
-void ReplayWindow::stop()
+void ReplayWindow::playStep()
 {
+    // A log without records has nothing to play: the play ends at once.
+    if (replayPos_ >= recCount() || stopReplay_) {
+        endPlay();
+        return;
+    }
+    ++replayPos_;
+    // Every record is shown, also between two units of a bar that spans many records;
+    // the bar follows without showing the record again or moving the replay.
+    setDataDisplay();
+    playMovesBar_ = true;
+    scrollBar1_->setValue(replayPos_ == recCount() ? scrollBar1_->maximum() : replayPos_ / posStep_);
+    playMovesBar_ = false;
+    playPace_.startPaced(scrollBar2_->value());
+}
+
+void ReplayWindow::endPlay()
+{
+    playPace_.stop();
     stopReplay_ = true;
     btnStop_->setEnabled(false);
     btnPlay_->setEnabled(true);
     btnBrowse_->setEnabled(true);
 }
+
+void ReplayWindow::stop() { endPlay(); }
 
 void ReplayWindow::positionChanged(int value)
 {
@@ -462,8 +465,8 @@ void ReplayWindow::closeEvent(QCloseEvent *event)
         msgbox::show(langText(texts::ReplayStopBeforeClosing), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
         return;
     }
-    // A load or a stopped loop still on the stack: the window goes once they have returned.
-    if (loading_ || loops_ > 0) {
+    // A load still on the stack: the window goes once it has returned.
+    if (loading_) {
         closePending_ = true;
         if (!ownerClosing_) {
             event->ignore();

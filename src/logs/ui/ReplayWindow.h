@@ -1,6 +1,7 @@
 #pragma once
 #include "logs/LogFileLoader.h"
 #include "logs/ReplayLayout.h"
+#include "platform/TickTimer.h"
 
 #include <QWidget>
 #include <array>
@@ -13,8 +14,8 @@ class QPushButton;
 class QScrollBar;
 
 // What the classic and the anti-aliased replay windows share: Open, Play and Stop, the
-// position and speed bars, the lamp pairs, loading a log and the play loop. The windows
-// differ in their gauge cells and colours.
+// position and speed bars, the lamp pairs, loading a log and playing it, one record a step of
+// the speed bar's time. The windows differ in their gauge cells and colours.
 class ReplayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -91,10 +92,14 @@ private:
     bool loadStep(const logs::LoadProgress &where);
     void loadFailed(const QString &reason);
     void setReady(bool ready);
+    // Shows the next record and waits the speed bar's time for the one after; ends the play
+    // after the last record's time.
+    void playStep();
+    void endPlay();
     void positionChanged(int value);
     void speedChanged(int value);
     QString askOpenFileName();
-    // Ends a close that had to wait for the load or the play loop, once both have returned.
+    // Ends a close that had to wait for the load, once it has returned.
     void closePendingNow();
 
     QPushButton *btnBrowse_ = nullptr;
@@ -116,15 +121,14 @@ private:
     bool modern_ = false;
     bool loading_ = false;
     bool recordShown_ = false;
-    // The play loop is moving the position bar: the bar's handler only updates its tooltip.
+    // The play is moving the position bar: the bar's handler only updates its tooltip.
     bool playMovesBar_ = false;
-    // Play loops running (a Play right after Stop nests one in the other's wait).
-    int loops_ = 0;
-    // A close asked for while a loop or a load still runs on the stack: done when they end.
+    TickTimer playPace_;
+    // A close asked for while a load still runs on the stack: done when it ends.
     bool closePending_ = false;
     // The main window is closing: the program ends, and this window with it.
     bool ownerClosing_ = false;
-    // Closed while a loop or a load was on the stack: deleted once they have returned.
+    // Closed while a load was on the stack: deleted once it has returned.
     bool deleteWhenDone_ = false;
     std::int64_t lastPump_ = 0;
 };
