@@ -107,6 +107,7 @@ AlertWindow replayWindow(const QString &folder)
     auto *w = static_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
     w->browse();
+    waitFor([&] { return !w->isLoading(); });
     logs::installOpenFileAsker(nullptr);
     return a;
 }

@@ -7,6 +7,7 @@
 #include "support/PictureFolder.h"
 #include "support/FifoWatch.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -86,6 +87,7 @@ private slots:
     void layoutUnits();
 
     void loadsAndReadsOut();
+    void loadRunsBesideTheWindow();
     void ticksDrawTraces();
     void cursorButtons();
     void zoomAndScroll();
@@ -211,6 +213,7 @@ void TestLogAnalyser::loadsAndReadsOut()
                                    {QStringLiteral("1200"), QStringLiteral("Off")}});
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.recCount(), 3);
     QCOMPARE(w.windowTitle(), QStringLiteral("Data Log - ") + path);
@@ -228,6 +231,36 @@ void TestLogAnalyser::loadsAndReadsOut()
     QVERIFY(!w.log().columns()[1].isGauge());
 }
 
+// The read runs beside the window: Open is off and the ticks do nothing until it has ended;
+// a close meanwhile stops it, and nothing is told.
+void TestLogAnalyser::loadRunsBesideTheWindow()
+{
+    TestEnv env;
+    QList<QStringList> recs;
+    for (int i = 0; i < 3000; ++i)
+        recs << QStringList{QString::number(800 + i)};
+    const QString path = writeLog(env.folder(), QStringLiteral("l.log"), {QStringLiteral("RPM")}, recs);
+    for (const bool closeEarly : {false, true}) {
+        LogAnalyserWindow w;
+        w.show();
+        w.openLog(path);
+        QVERIFY(w.isLoading()); // its end comes through the event loop
+        QVERIFY(!w.btnBrowse()->isEnabled());
+        w.check1(0)->setChecked(true);
+        QVERIFY(w.picGraph(0)->grab().toImage() == w.picGraph(1)->grab().toImage()); // nothing drawn
+        if (closeEarly)
+            w.close();
+        QVERIFY(waitFor([&] { return !w.isLoading(); }));
+        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(w.isVisible(), !closeEarly);
+        if (!closeEarly) {
+            QCOMPARE(w.recCount(), 3000);
+            QCOMPARE(w.label1()->text(), QStringLiteral("1"));
+            QVERIFY(w.btnBrowse()->isEnabled());
+        }
+    }
+}
+
 void TestLogAnalyser::ticksDrawTraces()
 {
     TestEnv env;
@@ -237,6 +270,7 @@ void TestLogAnalyser::ticksDrawTraces()
                                    {QStringLiteral("1200"), QStringLiteral("Off")}});
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     w.check1(1)->setChecked(true);
     const auto &traces = w.picGraph(0)->traces();
@@ -272,6 +306,7 @@ void TestLogAnalyser::cursorButtons()
                                   {{QStringLiteral("1")}, {QStringLiteral("2")}});
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.stepDown();
     QVERIFY(!w.btnMinus1()->isEnabled());
     QCOMPARE(w.cursorRec(), 1);
@@ -293,6 +328,7 @@ void TestLogAnalyser::zoomAndScroll()
     const QString path = writeLog(env.folder(), QStringLiteral("z.log"), {QStringLiteral("RPM")}, recs);
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     const double floor = w.picGraph(0)->widthTwips();
     QCOMPARE(floor, w.containerWidth(0));
     w.check1(0)->setChecked(true);
@@ -331,6 +367,7 @@ void TestLogAnalyser::brokenLogs()
     TestEnv env;
     LogAnalyserWindow w;
     w.openLog(writeRaw(env.folder(), QStringLiteral("b.log"), bytes));
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log file data structure")));
     QCOMPARE(env.messages->messages[0].title, QStringLiteral("Dazide Torvane I"));
@@ -339,11 +376,13 @@ void TestLogAnalyser::brokenLogs()
     QVERIFY(!w.check1(0)->isEnabled());
     // A missing file too.
     w.openLog(env.folder() + QStringLiteral("/none.log"));
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(int(env.messages->messages.size()), 2);
     // And a FIFO, refused without being opened (the open would wait for a writer for ever).
     FifoWatch fifo(env.folder());
     QVERIFY(fifo.made());
     w.openLog(fifo.path());
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QVERIFY(!fifo.readerCame());
     QCOMPARE(int(env.messages->messages.size()), 3);
     QVERIFY(env.messages->messages[2].text.startsWith(QStringLiteral("Invalid log file data structure")));
@@ -358,6 +397,7 @@ void TestLogAnalyser::oneRecordDrawsFlat()
                                   {{QStringLiteral("800")}});
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
@@ -376,6 +416,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
                                    {QStringLiteral("3"), QStringLiteral("4")}});
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log data")));
@@ -396,6 +437,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
     QCOMPARE(int(w.picGraph(0)->traces()[1].values->size()), 3);
     // A new load tells it again.
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 2);
 }
@@ -422,6 +464,7 @@ void TestLogAnalyser::cursorAgreesWithReadOut()
         recs << QStringList{QString::number(i + 1)};
     LogAnalyserWindow w;
     w.openLog(writeLog(env.folder(), QStringLiteral("c.log"), {QStringLiteral("N")}, recs));
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     for (QChar a : actions) {
         if (a == QLatin1Char('t'))
             w.check1(0)->setChecked(true);
@@ -455,6 +498,7 @@ void TestLogAnalyser::cursorButtonsFollowCursor()
     const QString path = writeLog(env.folder(), QStringLiteral("b.log"), {QStringLiteral("N")}, recs);
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     const struct {
         double at; // share of the width clicked; < 0: a load
         bool minus;
@@ -462,15 +506,18 @@ void TestLogAnalyser::cursorButtonsFollowCursor()
     } steps[] = {{-1, false, true}, {0.5, true, true}, {1.0, true, false}, {-1, false, true},
                  {1.0, true, false}, {0.0, false, true}};
     for (const auto &step : steps) {
-        if (step.at < 0)
+        if (step.at < 0) {
             w.openLog(path);
-        else
+            QVERIFY(waitFor([&] { return !w.isLoading(); }));
+        } else {
             w.picGraph_Mouse(Qt::LeftButton, step.at * w.picGraph(0)->widthTwips());
+        }
         QCOMPARE(w.btnMinus1()->isEnabled(), step.minus);
         QCOMPARE(w.btnPlus1()->isEnabled(), step.plus);
     }
     // A log of one record leaves both off.
     w.openLog(writeLog(env.folder(), QStringLiteral("one.log"), {QStringLiteral("N")}, {{QStringLiteral("5")}}));
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QVERIFY(!w.btnMinus1()->isEnabled() && !w.btnPlus1()->isEnabled());
 }
 
@@ -487,6 +534,7 @@ void TestLogAnalyser::rendersLoadedLog()
     LogAnalyserWindow w;
     w.show();
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     w.check2(1)->setChecked(true);
     w.check2(2)->setChecked(true);
@@ -540,6 +588,7 @@ void TestLogAnalyser::logsAsTheyStand()
     LogAnalyserWindow w;
     w.show();
     w.openLog(bytes.isEmpty() ? arabicLog(env.folder()) : writeRaw(env.folder(), QStringLiteral("a.log"), bytes));
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QTEST(int(w.recCount()), "records");
     QString gotKinds;
     for (const LogData &column : w.log().columns())
@@ -583,6 +632,7 @@ void TestLogAnalyser::greatestZoomReachesTheEnd()
     }
     LogAnalyserWindow w;
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(w.recCount(), 1'000'000);
     while (w.btnZoomIn()->isEnabled())
         w.zoomIn();

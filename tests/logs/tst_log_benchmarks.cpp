@@ -204,6 +204,7 @@ void TestLogBenchmarks::analyser()
     w.resize(1280, 900);
     w.show();
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(w.recCount(), records_);
     // Whatever the step left to draw is drawn before the clock stops.
     auto paint = [&] {
@@ -267,6 +268,7 @@ void TestLogBenchmarks::rendersBigLog()
     w.resize(1280, 900);
     w.show();
     w.openLog(path);
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.check1(0)->setChecked(true);
     w.check1(1)->setChecked(true);
     w.check1(12)->setChecked(true);
@@ -290,12 +292,14 @@ void TestLogBenchmarks::rendersBigLog()
     ClassicReplayWindow classic;
     classic.show();
     classic.browse();
+    QVERIFY(waitFor([&] { return !classic.isLoading(); }));
     QCOMPARE(classic.recCount(), records_);
     classic.scrollBar1()->setValue(classic.scrollBar1()->maximum() / 2);
     QVERIFY(classic.grab().save(folder + "replay_big.png"));
     std::unique_ptr<ModernReplayWindow> modern(static_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr)));
     modern->show();
     modern->browse();
+    QVERIFY(waitFor([&] { return !modern->isLoading(); }));
     QVERIFY(modern->grab().save(folder + "replay_modern_big.png"));
     logs::installOpenFileAsker(nullptr);
 }
@@ -327,6 +331,7 @@ void TestLogBenchmarks::replayPacing()
     QVERIFY(window);
     window->show();
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     QCOMPARE(window->recCount(), 5000);
     // Time per setting: a full run by hand, a short one in CI.
     const qint64 perSettingMs = biglog::recordCount() < 1'000'000 ? 500 : 3000;

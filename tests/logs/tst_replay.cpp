@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -125,6 +126,7 @@ private slots:
     void brokenFilesGiveMessage();
     void closeRefusedWhilePlaying();
     void cancelKeepsLog();
+    void loadRunsBesideTheWindow();
     void modernWithoutDrawing();
     void emptyLogPlaysNothing();
     void recordOneShownAfterLoad_data();
@@ -550,6 +552,7 @@ void TestReplay::classicReplay()
     QVERIFY(!w.btnPlay()->isEnabled());
     QVERIFY(w.btnBrowse()->isEnabled());
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.windowTitle(), QStringLiteral("Data Replay - ") + asker->answer);
     QCOMPARE(w.recCount(), 300);
@@ -613,6 +616,7 @@ void TestReplay::modernReplay()
     QVERIFY(w->drawingStarted());
     QCOMPARE(w->gauge(11)->gaugeTitle(), QStringLiteral("Gauge12"));
     w->browse();
+    QVERIFY(waitFor([&] { return !w->isLoading(); }));
     QCOMPARE(w->gauge(1)->gaugeTitle(), QStringLiteral("Water Temp C"));
     QCOMPARE(w->gauge(2)->gaugeTitle(), QStringLiteral("Gauge3"));
     w->play();
@@ -647,6 +651,7 @@ void TestReplay::brokenFilesGiveMessage()
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeBytes(dir.filePath("bad.log"), bytes)));
     ClassicReplayWindow w;
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(env.messages->messages.size(), std::size_t(1));
     const QString text = env.messages->messages[0].text;
     QVERIFY2(text.startsWith(QStringLiteral("Invalid log file data structure")), qPrintable(text));
@@ -666,6 +671,7 @@ void TestReplay::closeRefusedWhilePlaying()
     ClassicReplayWindow w;
     w.show();
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     w.scrollBar2()->setValue(250);
     w.play();
     QVERIFY(w.isReplaying());
@@ -680,6 +686,37 @@ void TestReplay::closeRefusedWhilePlaying()
     logs::installOpenFileAsker(nullptr);
 }
 
+// The read runs beside the window, its progress shown: Play and Open are off until it has
+// ended; a close meanwhile stops it, and nothing is told.
+void TestReplay::loadRunsBesideTheWindow()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("l.log"), 3000)));
+    for (const bool closeEarly : {false, true}) {
+        ClassicReplayWindow w;
+        w.show();
+        w.browse();
+        QVERIFY(w.isLoading()); // its end comes through the event loop
+        QVERIFY(w.loadProgress()->isVisible());
+        QVERIFY(!w.btnBrowse()->isEnabled());
+        w.play();
+        QVERIFY(!w.isReplaying());
+        if (closeEarly)
+            QVERIFY(w.close());
+        QVERIFY(waitFor([&] { return !w.isLoading(); }));
+        QVERIFY(!w.loadProgress()->isVisible());
+        QVERIFY(env.messages->messages.empty());
+        QCOMPARE(w.isVisible(), !closeEarly);
+        if (!closeEarly) {
+            QCOMPARE(w.recCount(), 3000);
+            QCOMPARE(w.replayPos(), 1);
+            QVERIFY(w.btnPlay()->isEnabled());
+        }
+    }
+    logs::installOpenFileAsker(nullptr);
+}
+
 void TestReplay::cancelKeepsLog()
 {
     TestEnv env;
@@ -688,10 +725,12 @@ void TestReplay::cancelKeepsLog()
     logs::installOpenFileAsker(asker);
     ClassicReplayWindow w;
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     const QString title = w.windowTitle();
     w.scrollBar1()->setValue(7);
     asker->answer.clear();
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QCOMPARE(w.windowTitle(), title);
     QCOMPARE(w.replayPos(), 7);
     QCOMPARE(w.recCount(), 20);
@@ -719,6 +758,7 @@ void TestReplay::emptyLogPlaysNothing()
     logs::installOpenFileAsker(std::make_shared<AnswerAsker>(writeLog(dir.filePath("e.log"), 0)));
     ClassicReplayWindow w;
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.recCount(), 0);
     QCOMPARE(w.lblRegister(3)->text(), QStringLiteral(" - Idle sw"));
@@ -755,6 +795,7 @@ void TestReplay::recordOneShownAfterLoad()
                       : static_cast<ClassicReplayWindow *>(window.get())->gauge(0)->Value();
     };
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     QCOMPARE(window->replayPos(), 1);
     QCOMPARE(rpm(), 800.0f);
     QCOMPARE(window->lblOnOff(0)->text(), QStringLiteral("Off"));
@@ -790,6 +831,7 @@ void TestReplay::badFieldSkipsOnlyThatField()
                                             "000.003, 7, , 9\r\n000.004, 10\r\n000.005, 13, 14, 15\r\n")));
     ClassicReplayWindow w;
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     // Each column with such fields is told once, with the load.
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column B holds 3 fields")));
@@ -815,6 +857,7 @@ void TestReplay::mainWindowCloseStopsReplay()
     QPointer<ClassicReplayWindow> w = new ClassicReplayWindow(&main);
     w->show();
     w->browse();
+    QVERIFY(waitFor([&] { return !w->isLoading(); }));
     w->scrollBar2()->setValue(250);
     w->play();
     QVERIFY(w->isReplaying());
@@ -895,6 +938,7 @@ void TestReplay::readingTexts()
                                                 : new ClassicReplayWindow);
     window->show();
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     QVERIFY(window->btnPlay()->isEnabled());
     auto valueText = [&](int g) {
         return modern ? static_cast<ModernReplayWindow *>(window.get())->lblValue(g)->text()
@@ -965,6 +1009,7 @@ void TestReplay::widenedScales()
     std::vector<DrawOp> ops;
     w.face(g).picture->setDrawObserver([&](const DrawOp &op) { ops.push_back(op); });
     w.browse();
+    QVERIFY(waitFor([&] { return !w.isLoading(); }));
     const LogData &data = w.log().columns()[std::size_t(g)];
     QCOMPARE(QStringLiteral("%1:%2").arg(data.Min()).arg(data.Max()), scale);
     QCOMPARE(w.gauge(g)->warningValue(), warn);
@@ -1015,6 +1060,7 @@ void TestReplay::positionBarReachesLastRecord()
     std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
                                                 : new ClassicReplayWindow);
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     window->scrollBar1()->setValue(window->scrollBar1()->maximum());
     QCOMPARE(window->replayPos(), records);
     QCOMPARE(window->scrollBar1()->toolTip(), QString::number(records));
@@ -1053,6 +1099,7 @@ void TestReplay::twelveLamps()
     std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
                                                 : new ClassicReplayWindow);
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     QStringList gotNames;
     QStringList gotStates;
     for (int l = 0; l < ReplayWindow::kLampPairs; ++l) {
@@ -1129,6 +1176,7 @@ void TestReplay::logsAsTheyStand()
     std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
                                                 : new ClassicReplayWindow);
     window->browse();
+    QVERIFY(waitFor([&] { return !window->isLoading(); }));
     QVERIFY(window->btnPlay()->isEnabled());
     if (told.isEmpty()) {
         QVERIFY(env.messages->messages.empty());
@@ -1181,15 +1229,17 @@ void TestReplay::programEndsWhenMainClosesDuringPlay()
     w->setWindowFlags(w->windowFlags() | Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    w->browse();
+    QVERIFY(waitFor([&] { return !w->isLoading(); }));
+    QVERIFY(waitFor([&] { return !w->isLoading(); }));
+    w->scrollBar2()->setValue(250);
     bool played = false;
     QTimer::singleShot(0, w.data(), [&] {
-        w->browse();
-        w->scrollBar2()->setValue(250);
+        w->play();
         QTimer::singleShot(0, &main, [&] {
             played = w && w->isReplaying();
             main.close();
         });
-        w->play();
     });
     // Only a program that hangs gets here by the clock.
     QTimer hung;

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -139,7 +138,17 @@ LogAnalyserWindow::LogAnalyserWindow(QWidget *owner) : QWidget(owner, Qt::Window
     arrangeControls();
 }
 
-LogAnalyserWindow::~LogAnalyserWindow() = default;
+LogAnalyserWindow::~LogAnalyserWindow() { dropLoad(); }
+
+void LogAnalyserWindow::dropLoad()
+{
+    // Connected while the window waits for the read's end.
+    if (!isLoading() || !loadJob_.disconnect(this))
+        return;
+    loadJob_.cancel();
+    QApplication::restoreOverrideCursor();
+    btnBrowse_->setEnabled(true);
+}
 
 void LogAnalyserWindow::setCaptions()
 {
@@ -170,15 +179,12 @@ void LogAnalyserWindow::browse()
 
 void LogAnalyserWindow::openLog(const QString &path)
 {
+    if (isLoading())
+        return; // one read at a time
     logFileName_ = path;
     setWindowTitle(QStringLiteral("Data Log - ") + path);
-    isLoading_ = true;
-    cancelLoad_ = false;
     resetAnalyser();
     loadLogFile();
-    isLoading_ = false;
-    if (closeAfterLoad_)
-        close();
 }
 
 void LogAnalyserWindow::resetAnalyser()
@@ -216,29 +222,34 @@ void LogAnalyserWindow::loadFailed(const QString &reason)
 void LogAnalyserWindow::loadLogFile()
 {
     loader_ = logs::LogFileLoader();
-    // More columns than read-out cells are refused as soon as the header is read.
-    loader_.setMaxColumns(kCells);
     columnValues_.clear();
     badFieldsTold_.clear();
     recCount_ = 0;
     firstRec_ = 1;
-    bool ok;
-    {
-        WaitPointer wait;
-        QElapsedTimer sincePump;
-        sincePump.start();
-        // The count shows how far the load is; events are handled a few times a
-        // second rather than after every record, which would dominate a long load.
-        ok = loader_.load(logFileName_, [&](const logs::LoadProgress &p) {
-            cursorRec_ = p.record;
-            if (sincePump.elapsed() >= 40) {
-                Label1_->setText(QString::number(p.record));
-                QCoreApplication::processEvents();
-                sincePump.restart();
-            }
-            return !cancelLoad_;
-        });
-    }
+    logs::LogFileLoader loader;
+    // More columns than read-out cells are refused as soon as the header is read.
+    loader.setMaxColumns(kCells);
+    // The pointer shows work in progress until the read has ended.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loadJob_.disconnect(this);
+    connect(&loadJob_, &logs::LogLoadJob::progress, this, &LogAnalyserWindow::showLoadProgress);
+    connect(&loadJob_, &logs::LogLoadJob::finished, this, [this](bool read) {
+        QApplication::restoreOverrideCursor();
+        loader_ = loadJob_.takeLoader();
+        logRead(read);
+    });
+    loadJob_.start(std::move(loader), logFileName_);
+}
+
+// The count shows how far the load is, a few times a second.
+void LogAnalyserWindow::showLoadProgress(const logs::LoadProgress &where)
+{
+    cursorRec_ = where.record;
+    Label1_->setText(QString::number(where.record));
+}
+
+void LogAnalyserWindow::logRead(bool ok)
+{
     recCount_ = loader_.recCount();
     if (!ok) {
         if (loader_.error().kind != logs::LoadError::Kind::Cancelled)
@@ -438,7 +449,7 @@ void LogAnalyserWindow::redrawGraph(int graph)
 
 void LogAnalyserWindow::checkClick(int graph)
 {
-    if (isLoading_)
+    if (isLoading())
         return;
     picGraph_[std::size_t(graph)]->clearTraces();
     redrawGraph(graph);
@@ -608,12 +619,7 @@ void LogAnalyserWindow::keyPressEvent(QKeyEvent *event)
 
 void LogAnalyserWindow::closeEvent(QCloseEvent *event)
 {
-    // A load in progress is stopped first; the window closes once it has returned.
-    if (isLoading_) {
-        cancelLoad_ = true;
-        closeAfterLoad_ = true;
-        event->ignore();
-        return;
-    }
+    // A read under way stops at its next block and shows nothing; the window goes at once.
+    dropLoad();
     QWidget::closeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "logs/LogFileLoader.h"
+#include "logs/LogLoadJob.h"
 
 #include <QWidget>
 #include <array>
@@ -31,8 +32,10 @@ public:
     void zoomIn();
     void zoomOut();
     void picGraph_Mouse(Qt::MouseButtons buttons, double x);
-    // Loads a file as the Open button does after its dialog.
+    // Loads a file as the Open button does after its dialog: the file is read on a worker,
+    // the record count shows how far it is, and the window stays responsive.
     void openLog(const QString &path);
+    bool isLoading() const { return loadJob_.running(); }
 
     QPushButton *btnBrowse() const { return btnBrowse_; }
     QPushButton *btnZoomIn() const { return btnZoomIn_; }
@@ -66,6 +69,11 @@ private:
     void setCaptions();
     void resetAnalyser();
     void loadLogFile();
+    void showLoadProgress(const logs::LoadProgress &where);
+    // A read under way is cancelled, and nothing of it is shown any more.
+    void dropLoad();
+    // The read has ended: the columns and the cursor for the log, or why it was refused.
+    void logRead(bool read);
     void loadFailed(const QString &reason);
     void showCursorValues();
     void drawTrace(int column, int graph);
@@ -113,7 +121,6 @@ private:
     std::vector<std::shared_ptr<const std::vector<float>>> columnValues_;
     // Columns whose fields that are no number have been told already.
     std::vector<bool> badFieldsTold_;
-    bool isLoading_ = false;
-    bool cancelLoad_ = false;
-    bool closeAfterLoad_ = false;
+    // Last: it goes first, waiting for a read it still runs.
+    logs::LogLoadJob loadJob_;
 };

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -28,9 +27,6 @@ namespace {
 constexpr int kInitialWidthTwips = 14070;
 constexpr int kInitialHeightTwips = 11010;
 
-// How often a long load lets the window repaint and take clicks.
-constexpr qint64 kPumpEveryMs = 25;
-
 QFont arial(bool bold = false)
 {
     QFont font(QStringLiteral("Arial"));
@@ -43,14 +39,6 @@ void setFontPoints(QWidget *widget, int points)
     QFont font = widget->font();
     font.setPixelSize(twips::fontPixelSize(points));
     widget->setFont(font);
-}
-
-QElapsedTimer &pumpClock()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer;
 }
 
 } // namespace
@@ -124,26 +112,25 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
 
 bool ReplayWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && watched == parentWidget()->window() && (isReplaying() || loading_)) {
+    if (event->type() == QEvent::Close && watched == parentWidget()->window() && (isReplaying() || isLoading())) {
         stop();
-        closePending_ = true;
-        ownerClosing_ = true;
-        closePendingNow();
+        close(); // a read under way stops with it
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ReplayWindow::closePendingNow()
-{
-    if (!closePending_ || loading_)
-        return;
-    if (deleteWhenDone_)
-        deleteLater();
-    else if (isVisible())
-        close();
-}
+ReplayWindow::~ReplayWindow() { dropLoad(); }
 
-ReplayWindow::~ReplayWindow() = default;
+void ReplayWindow::dropLoad()
+{
+    // Connected while the window waits for the read's end.
+    if (!isLoading() || !loadJob_.disconnect(this))
+        return;
+    loadJob_.cancel();
+    QApplication::restoreOverrideCursor();
+    progress_->hide();
+    btnBrowse_->setEnabled(true);
+}
 
 void ReplayWindow::finishLoad()
 {
@@ -170,17 +157,16 @@ QString ReplayWindow::askOpenFileName() { return logs::askLogFileToOpen(this, la
 
 void ReplayWindow::browse()
 {
-    if (loading_ || isReplaying())
+    if (isLoading() || isReplaying())
         return;
     const QString chosen = askOpenFileName();
     // A cancel keeps the loaded log, its position and the caption.
-    if (chosen.isEmpty() || closePending_)
+    if (chosen.isEmpty())
         return;
     logFileName_ = chosen;
     setWindowTitle(langText(texts::ReplayCaption) + QStringLiteral(" - ") + logFileName_);
     resetReplay();
     loadLogFile();
-    closePendingNow();
 }
 
 void ReplayWindow::resetReplay()
@@ -214,29 +200,40 @@ void ReplayWindow::setReady(bool ready)
     fraSpeed_->setEnabled(ready);
 }
 
-bool ReplayWindow::loadStep(const logs::LoadProgress &where)
+void ReplayWindow::showLoadProgress(const logs::LoadProgress &where)
 {
-    if (pumpClock().elapsed() - lastPump_ >= kPumpEveryMs) {
-        const double part = where.total > 0 ? double(where.done) / double(where.total) : 1.0;
-        progress_->setValue(int(part * 1000));
-        QCoreApplication::processEvents();
-        lastPump_ = pumpClock().elapsed();
-    }
-    return !closePending_;
+    const double part = where.total > 0 ? double(where.done) / double(where.total) : 1.0;
+    progress_->setValue(int(part * 1000));
 }
 
-bool ReplayWindow::loadLogFile()
+void ReplayWindow::loadLogFile()
 {
-    loading_ = true;
     progress_->setValue(0);
     progress_->show();
     progress_->raise();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    lastPump_ = pumpClock().elapsed();
-    const bool read = loader_.load(logFileName_, [this](const logs::LoadProgress &where) { return loadStep(where); });
-    QApplication::restoreOverrideCursor();
-    progress_->hide();
-    loading_ = false;
+    // Fields a gauge cannot show are gaps of their column, not a broken log: counted on the
+    // worker, with the read.
+    auto badFields = std::make_shared<std::vector<std::int32_t>>();
+    loadJob_.disconnect(this);
+    connect(&loadJob_, &logs::LogLoadJob::progress, this, &ReplayWindow::showLoadProgress);
+    connect(&loadJob_, &logs::LogLoadJob::finished, this, [this, badFields](bool read) {
+        QApplication::restoreOverrideCursor();
+        progress_->hide();
+        loader_ = loadJob_.takeLoader();
+        logRead(read, *badFields);
+    });
+    loadJob_.start(logs::LogFileLoader(), logFileName_, [badFields](logs::LogFileLoader &loader) {
+        std::vector<LogData> &columns = loader.columns();
+        badFields->assign(columns.size(), 0);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].isGauge())
+                (*badFields)[c] = logs::fitToGauge(columns[c], loader.table(), loader.numberCount(int(c)));
+    });
+}
+
+bool ReplayWindow::logRead(bool read, const std::vector<std::int32_t> &badFields)
+{
     if (!read) {
         if (loader_.error().kind == logs::LoadError::Kind::Cancelled)
             btnBrowse_->setEnabled(true);
@@ -246,11 +243,6 @@ bool ReplayWindow::loadLogFile()
     }
 
     std::vector<LogData> &columns = loader_.columns();
-    // Fields a gauge cannot show are gaps of their column, not a broken log.
-    std::vector<std::int32_t> badFields(columns.size(), 0);
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        if (columns[c].isGauge())
-            badFields[c] = logs::fitToGauge(columns[c], loader_.table(), loader_.numberCount(int(c)));
     int badColumn = -1;
     if (!guarded([&] { badColumn = logs::applyCatalogue(columns, shared().catalogue()); }))
         badColumn = 0;
@@ -307,7 +299,7 @@ void ReplayWindow::loadFailed(const QString &reason)
 
 void ReplayWindow::play()
 {
-    if (loading_ || !btnPlay_->isEnabled())
+    if (isLoading() || !btnPlay_->isEnabled())
         return;
     btnPlay_->setEnabled(false);
     btnStop_->setEnabled(true);
@@ -465,20 +457,8 @@ void ReplayWindow::closeEvent(QCloseEvent *event)
         msgbox::show(langText(texts::ReplayStopBeforeClosing), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
         return;
     }
-    // A load still on the stack: the window goes once it has returned.
-    if (loading_) {
-        closePending_ = true;
-        if (!ownerClosing_) {
-            event->ignore();
-            return;
-        }
-        // Going with the main window, it goes at once: the program's end closes every window
-        // and would stop at one that stays. The object stays until the load or loop is done.
-        if (testAttribute(Qt::WA_DeleteOnClose)) {
-            setAttribute(Qt::WA_DeleteOnClose, false);
-            deleteWhenDone_ = true;
-        }
-    }
+    // A read under way stops at its next block and shows nothing; the window goes at once.
+    dropLoad();
     event->accept();
     unloading();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "logs/LogFileLoader.h"
+#include "logs/LogLoadJob.h"
 #include "logs/ReplayLayout.h"
 #include "platform/TickTimer.h"
 
@@ -53,7 +54,7 @@ public:
     std::int32_t posStep() const { return posStep_; }
     std::int32_t replayPos() const { return replayPos_; }
     bool isReplaying() const { return !stopReplay_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return loadJob_.running(); }
     replay::ReplayLayout currentLayout() const;
 
 protected:
@@ -88,8 +89,13 @@ protected:
 private:
     void arrangeControls();
     void resetReplay();
-    bool loadLogFile();
-    bool loadStep(const logs::LoadProgress &where);
+    // Starts reading the log on a worker; the window shows how far it is and stays responsive.
+    void loadLogFile();
+    void showLoadProgress(const logs::LoadProgress &where);
+    // A read under way is cancelled, and nothing of it is shown any more.
+    void dropLoad();
+    // The read has ended: the gauges and lamps for the log, or why it was refused.
+    bool logRead(bool read, const std::vector<std::int32_t> &badFields);
     void loadFailed(const QString &reason);
     void setReady(bool ready);
     // Shows the next record and waits the speed bar's time for the one after; ends the play
@@ -99,8 +105,6 @@ private:
     void positionChanged(int value);
     void speedChanged(int value);
     QString askOpenFileName();
-    // Ends a close that had to wait for the load, once it has returned.
-    void closePendingNow();
 
     QPushButton *btnBrowse_ = nullptr;
     QPushButton *btnPlay_ = nullptr;
@@ -119,16 +123,10 @@ private:
     std::int32_t replayPos_ = 0;
     bool stopReplay_ = true;
     bool modern_ = false;
-    bool loading_ = false;
     bool recordShown_ = false;
     // The play is moving the position bar: the bar's handler only updates its tooltip.
     bool playMovesBar_ = false;
     TickTimer playPace_;
-    // A close asked for while a load still runs on the stack: done when it ends.
-    bool closePending_ = false;
-    // The main window is closing: the program ends, and this window with it.
-    bool ownerClosing_ = false;
-    // Closed while a load was on the stack: deleted once it has returned.
-    bool deleteWhenDone_ = false;
-    std::int64_t lastPump_ = 0;
+    // Last: it goes first, waiting for a read it still runs.
+    logs::LogLoadJob loadJob_;
 };
