@@ -3,11 +3,12 @@
 #include <QString>
 
 class EcuLink;
+class RunState;
 class WideBandControl;
 
 // What the link's chains need of the main window: its function buttons, two
-// menu entries and the part-number labels. The window implements it; tests can
-// use a plain one.
+// menu entries, the part-number labels and the run state it holds. The window
+// implements it; tests can use a plain one.
 enum class Button {
     // engine page
     DataDisplay, DataLogging, SelfDiag, SpeedTrial, DashBoard, DataReplay, LogAnalyzer, Trip,
@@ -37,6 +38,7 @@ public:
     // The automatic port search under way: which port it tries (the Connect buttons show
     // that they are busy); an empty text when it has ended.
     virtual void showPortSearch(const QString &text) { (void)text; }
+    virtual RunState &runState() = 0;
 };
 
 // "#####": the unit has not been identified since the last connect or function start.

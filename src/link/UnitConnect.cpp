@@ -1,5 +1,6 @@
 #include "link/UnitConnect.h"
 
+#include "link/RunState.h"
 #include "common/ProgramTitle.h"
 #include "platform/Convert.h"
 #include "params/SharedData.h"
@@ -138,8 +139,8 @@ void UnitConnect::connectUnit(Unit unit)
     scanning_ = true;
     link_.settings().load();
     const QString lineSettings = link_.settings().lineSettings();
-    const int start = d.connected() ? link_.port().portNumber() : 1;
-    d.setConnected(false);
+    const int start = view_.runState().unitConnected() ? link_.port().portNumber() : 1;
+    view_.runState().setUnitConnected(false);
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
     const int scanWait = unit == Unit::Engine ? 4000 : 2000;
@@ -164,7 +165,7 @@ void UnitConnect::connectUnit(Unit unit)
         wakeUp(unit);
         if (!wait(scanWait))
             break;
-        if (d.connected())
+        if (view_.runState().unitConnected())
             break;
         // A unit that answered here but did not finish in time ends the safe way too, within a bound.
         link_.closePort(kScanCloseWaitMs);
@@ -173,9 +174,9 @@ void UnitConnect::connectUnit(Unit unit)
     if (closed_)
         link_.closePort();
     scanning_ = false;
-    if (!d.connected())
+    if (!view_.runState().unitConnected())
         link_.connectDone(); // no unit: nothing to identify
-    if (!closed_ && !d.connected())
+    if (!closed_ && !view_.runState().unitConnected())
         tellNoUnitAnswered(tried, start);
 }
 

@@ -1,5 +1,6 @@
 #include "link/UnitIdentification.h"
 
+#include "link/RunState.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
 #include "params/Catalogue.h"
@@ -81,7 +82,7 @@ void showEcuNo(const QByteArray &receivedBlock, MainView &view)
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
                 Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Connect},
                true);
-    shared().setConnected(true);
+    view.runState().setUnitConnected(true);
     view.setMenuEnabled(MenuEntry::Setup, true);
     view.setMenuEnabled(MenuEntry::DashboardSetup, true);
     const auto &cat = shared().catalogue();
@@ -102,7 +103,7 @@ void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
     view.setEcuNoHICAS(QString());
     appendSuffix(receivedBlock, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
     enableHicasButtons(view);
-    shared().setConnected(true);
+    view.runState().setUnitConnected(true);
 }
 
 void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
@@ -113,7 +114,7 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
     if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
         return;
     enableAirBagButtons(view);
-    shared().setConnected(true);
+    view.runState().setUnitConnected(true);
 }
 
 void setGaugeValid()

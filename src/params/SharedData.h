@@ -58,7 +58,7 @@ public:
     // reports a status instead (cell 0 then still holds an older ratio).
     bool wideBandCurrent() const { return wideBandCurrent_; }
     void setWideBandCurrent(bool value) { wideBandCurrent_ = value; }
-    // The main window's preferences and run state that other parts read.
+    // The main window's preferences that other parts read.
     bool diesel() const { return diesel_; }
     void setDiesel(bool value) { diesel_ = value; }
     bool mph() const { return mph_; }
@@ -75,12 +75,6 @@ public:
     void setSpeedCorrection(float value) { speedCorrection_ = value; }
     std::int16_t timingCorrection() const { return timingCorrection_; }
     void setTimingCorrection(std::int16_t value) { timingCorrection_ = value; }
-    bool connected() const { return connected_; }
-    void setConnected(bool value) { connected_ = value; }
-    bool hicasLogging() const { return hicasLogging_; }
-    void setHicasLogging(bool value) { hicasLogging_ = value; }
-    bool hicasActiveTest() const { return hicasActiveTest_; }
-    void setHicasActiveTest(bool value) { hicasActiveTest_ = value; }
 
 private:
     std::array<GaugeInfo, kCatalogueSize> catalogue_{};
@@ -107,9 +101,6 @@ private:
     bool portSearch_ = false;
     float speedCorrection_ = 1.0f;
     std::int16_t timingCorrection_ = 0;
-    bool connected_ = false;
-    bool hicasLogging_ = false;
-    bool hicasActiveTest_ = false;
 };
 
 SharedData &shared();

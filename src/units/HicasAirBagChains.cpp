@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(link), host_(host)
+HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run)
+    : link_(link), host_(host), run_(run)
 {
     using C = HicasAirBagChains;
     ReceiveDispatcher &d = link_.dispatcher();
@@ -39,9 +40,9 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
         const bool frame = whole && units::decodeHicasFrame(*whole);
         showHicasFrame();
-        if (frame && shared().hicasLogging())
+        if (frame && run_.hicasLogging())
             withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
-        if (shared().hicasActiveTest())
+        if (run_.hicasTestFromDisplay())
             withWindow<SimulatedDriveView>(host_, kHicasActiveTestWindow,
                                            [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
         link_.stepProgress();
@@ -66,7 +67,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host) : link_(li
         const bool answered = EcuLink::echoFound(block, 0x01);
         if (answered) {
             // Started from a running display: back to its stream instead of the test stream.
-            if (shared().hicasActiveTest())
+            if (run_.hicasTestFromDisplay())
                 requestHicasDisplayData();
             else
                 streamSimulatedDrive();

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "display/WindowHost.h"
+#include "link/RunState.h"
 #include "units/UnitFrames.h"
 
 #include <QString>
@@ -67,7 +68,7 @@ public:
     static constexpr std::int16_t kDiscNo = 69;
 
     // Installs the reply handlers of every state above.
-    HicasAirBagChains(EcuLink &link, WindowHost &host);
+    HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run);
 
     EcuLink &link() { return link_; }
 
@@ -134,6 +135,7 @@ private:
 
     EcuLink &link_;
     WindowHost &host_;
+    const RunState &run_;
     QString displayWindow_;
     bool clearAnswered_ = false;
     bool clearSent_ = false;

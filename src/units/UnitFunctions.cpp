@@ -6,7 +6,7 @@
 UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                              std::function<void()> connectAirbag, QObject *parent)
     : QObject(parent), link_(link), view_(view), host_(host), connectHICAS_(std::move(connectHICAS)),
-      connectAirbag_(std::move(connectAirbag)), chains_(link, host)
+      connectAirbag_(std::move(connectAirbag)), chains_(link, host, view.runState())
 {
 }
 

@@ -21,6 +21,7 @@ public:
 
     HicasAirBagChains &chains() { return chains_; }
     EcuLink &link() { return link_; }
+    RunState &runState() { return view_.runState(); }
 
     // Each starts its chain and shows its window, then disables the unit's
     // buttons. A window that is not built leaves the link and the buttons alone.

@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(window.link().port().portNumber(), 1);
         QVERIFY(!window.link().port().isOpen());
         QCOMPARE(window.ecuNo(), QString("#####"));
-        QVERIFY(!shared().connected());
+        QVERIFY(!window.runState().unitConnected());
         window.connectEngine(); // a closed program connects no more
         QVERIFY(!window.link().port().isOpen());
     }

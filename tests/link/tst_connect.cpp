@@ -79,7 +79,7 @@ private slots:
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
         QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
-        QVERIFY(shared().connected());
+        QVERIFY(rig.view.runState().unitConnected());
         QCOMPARE(shared().diesel(), diesel);
         QCOMPARE(shared().frameLength(), std::uint8_t(diesel ? 17 : 18));
 
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
         QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
         QCOMPARE(rig.link.state(), ConnectStates::kHicasIdle);
-        QVERIFY(shared().connected());
+        QVERIFY(rig.view.runState().unitConnected());
     }
 
     void airBagConnect()
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
         QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
         QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
-        QVERIFY(shared().connected());
+        QVERIFY(rig.view.runState().unitConnected());
     }
 
     // Port 1 is silent, port 2 holds the engine: the scan moves on and stops at port 2.
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(rig.view.ecu, QString("SCAN2"));
         QCOMPARE(rig.link.port().portNumber(), 2);
         QVERIFY(rig.link.port().isOpen());
-        QVERIFY(shared().connected());
+        QVERIFY(rig.view.runState().unitConnected());
     }
 
     // A search that ends without a unit says so: the ports it could open (with their
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(startWithDefaults(true));
         Rig rig;
         rig.connect.connectEngine(); // returns after the scan
-        QVERIFY(!shared().connected());
+        QVERIFY(!rig.view.runState().unitConnected());
         QCOMPARE(int(env.messages->messages.size()), 1);
         const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
                                "and the ignition is on, then press Connect; or choose the port in Communication "

@@ -80,7 +80,7 @@ private slots:
         ident::getConnectHICAS(blockWith(56, 2, frame), view);
         QCOMPARE(view.hicas, QString("XY789"));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
-        QVERIFY(shared().connected());
+        QVERIFY(view.runState().unitConnected());
     }
 
     void airBagWindow_data()
@@ -98,7 +98,7 @@ private slots:
         FakeView view;
         ident::getConnectAirBag(blockWith(20, at, QByteArray("\xFF\x03", 2)), view);
         QCOMPARE(view.buttonEnabled(Button::SelfDiagAirBag), enabled);
-        QCOMPARE(shared().connected(), enabled);
+        QCOMPARE(view.runState().unitConnected(), enabled);
     }
 
     void computedEntries()

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/MainView.h"
+#include "link/RunState.h"
 
 #include <QStringList>
 #include <array>
@@ -23,6 +24,7 @@ public:
     QString ecuNoHICAS() const override { return hicas; }
     void setEcuNoHICAS(const QString &t) override { hicas = t; }
     void showPortSearch(const QString &t) override { portSearch << t; }
+    RunState &runState() override { return state; }
 
     std::array<bool, std::size_t(Button::Count)> enabled{};
     std::array<bool, 2> menus{false, false};
@@ -30,4 +32,5 @@ public:
     QString hicas = kNoPartNumber;
     // Every text of the automatic port search, in order ("" when it ended).
     QStringList portSearch;
+    RunState state;
 };

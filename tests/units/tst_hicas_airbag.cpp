@@ -395,9 +395,9 @@ private slots:
         QStringList calls;
         RecordingHost host(calls);
         host.open << HicasAirBagChains::kHicasCodesWindow << HicasAirBagChains::kAirBagCodesWindow;
-        HicasAirBagChains chains(rig.link, host);
+        HicasAirBagChains chains(rig.link, host, rig.view.runState());
         QVERIFY(rig.open());
-        shared().setHicasActiveTest(actTest);
+        rig.view.runState().setHicasTestFromDisplay(actTest);
         rig.link.setReadThreshold(7);
         rig.link.setState(std::int16_t(state));
         const int progress = rig.link.progress();
@@ -415,7 +415,7 @@ private slots:
         LineRig rig;
         QStringList calls;
         RecordingHost host(calls);
-        HicasAirBagChains c(rig.link, host);
+        HicasAirBagChains c(rig.link, host, rig.view.runState());
         QVERIFY(rig.open());
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
@@ -484,9 +484,10 @@ private slots:
         using C = HicasAirBagChains;
         host.open << C::kHicasClassicDisplayWindow << C::kHicasLoggingWindow << C::kHicasActiveTestWindow << C::kHicasCodesWindow
                   << C::kAirBagCodesWindow << C::kAirBagPastCodesWindow << C::kDiscNumberWindow;
-        C chains(link, host);
-        shared().setHicasLogging(logging);
-        shared().setHicasActiveTest(actTest);
+        RunState run;
+        C chains(link, host, run);
+        run.setHicasLogging(logging);
+        run.setHicasTestFromDisplay(actTest);
         link.setState(std::int16_t(state));
         link.dispatcher().dispatch(state, block);
         QCOMPARE(seen, calls);
@@ -501,7 +502,8 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         host.open << HicasAirBagChains::kHicasModernDisplayWindow;
-        HicasAirBagChains chains(link, host);
+        RunState run;
+        HicasAirBagChains chains(link, host, run);
         shared().setModernGauges(true);
         QByteArray frame = hex("FF063C005A055028");
         link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
@@ -603,7 +605,7 @@ private slots:
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
         QCOMPARE(sentAfter(rig.line), sent);
         QCOMPARE(int(rig.link.state()), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
-        QCOMPARE(shared().hicasActiveTest(), actTest);
+        QCOMPARE(rig.view.runState().hicasTestFromDisplay(), actTest);
         w.enableSimulatedDrive();
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
     }
@@ -652,10 +654,10 @@ private slots:
         else
             rig.link.setState(std::int16_t(state));
         rig.link.setReadThreshold(1); // the test step's echoes are read byte by byte
-        shared().setHicasActiveTest(actTest);
+        rig.view.runState().setHicasTestFromDisplay(actTest);
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
-        QVERIFY(!shared().hicasActiveTest());
+        QVERIFY(!rig.view.runState().hicasTestFromDisplay());
         // The unit's late answers, each after the byte it answers.
         QByteArray wire;
         for (qsizetype k = 0; k < late.size(); ++k) {
@@ -767,7 +769,7 @@ private slots:
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
         QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
-        QVERIFY(!shared().hicasActiveTest());
+        QVERIFY(!rig.view.runState().hicasTestFromDisplay());
 
         // The data stream decodes into the program-wide values.
         hicasValues.fill(0);
@@ -782,12 +784,12 @@ private slots:
         // A test from the running display goes back to the display stream.
         HicasActiveTestWindow fromDisplay(nullptr, &rig.units);
         fromDisplay.startSimulatedDrive();
-        QVERIFY(shared().hicasActiveTest());
+        QVERIFY(rig.view.runState().hicasTestFromDisplay());
         QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasDisplay; }, 5000));
         hicasValues.fill(0);
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
         fromDisplay.close();
-        QVERIFY(!shared().hicasActiveTest());
+        QVERIFY(!rig.view.runState().hicasTestFromDisplay());
         QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
         // Logging only, then the stop.

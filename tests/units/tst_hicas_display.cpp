@@ -424,7 +424,11 @@ private slots:
         std::uint32_t now = 0xFFFFFF00; // 256 ms before the counter wraps
         tick::setSource([&] { return now; });
         QDir::setCurrent(env.folder());
-        HicasLoggingWindow w;
+        EcuLink link;
+        FakeView view;
+        WindowsByName host;
+        UnitFunctions units(link, view, host, {}, {});
+        HicasLoggingWindow w(nullptr, &units);
         const QString folder = QDir::fromNativeSeparators(env.folder()) + "/";
         QCOMPARE(settings::read("DataLog", "Path"), folder);
         QCOMPARE(w.folder(), folder);
@@ -516,9 +520,9 @@ private slots:
         // Closing while logging ends the file after its last record.
         w.start();
         w.saveLogData();
-        shared().setHicasLogging(true);
+        view.runState().setHicasLogging(true);
         w.close();
-        QVERIFY(!shared().hicasLogging());
+        QVERIFY(!view.runState().hicasLogging());
         QCOMPARE(fileLines(folder + "logs/drive.log").size(), 2);
     }
 
@@ -678,7 +682,7 @@ private slots:
         QDir(env.folder()).mkdir("logs");
         settings::write("DataLog", "Path", env.folder() + "/logs/");
         w->showDataLog();
-        QVERIFY(shared().hicasLogging());
+        QVERIFY(rig.view.runState().hicasLogging());
         auto *log = rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow);
         QVERIFY(log);
         QCOMPARE(log->parentWidget(), w);
@@ -702,7 +706,7 @@ private slots:
         grab(log, "HicasLoggingWindow-from-display");
         // Closing the logging window: the display goes on, without logging.
         log->close();
-        QVERIFY(!shared().hicasLogging());
+        QVERIFY(!rig.view.runState().hicasLogging());
         QVERIFY(blocksPass(rig.link, 3));
         QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
 
@@ -715,7 +719,7 @@ private slots:
         w->close();
         QVERIFY2(waitFor([&] { return rig.idle(); }, 5000),
                  qPrintable(QString("state %1, HICAS %2").arg(rig.link.state()).arg(rig.view.hicas)));
-        QVERIFY(!shared().hicasLogging());
+        QVERIFY(!rig.view.runState().hicasLogging());
         QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow));
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);
     }

@@ -206,10 +206,7 @@ void MainWindow::loadSettings(const QString &programFolder)
     }
     // Every stored value that breaks its rule is named in the one message start-up shows.
     unreadable::noteBrokenValues();
-    SharedData &d = shared();
-    d.setConnected(false);
-    d.setHicasLogging(false);
-    d.setHicasActiveTest(false);
+    runState_.clear();
     link_.chain().setListIndex(0);
     loaded_ = true;
     setStatusBar();
@@ -350,7 +347,7 @@ void MainWindow::linkLost()
     if (unloaded_ || connect_.scanning())
         return;
     linkloss::disableUnitFunctions(*this);
-    shared().setConnected(false);
+    runState_.setUnitConnected(false);
     // No unit is identified on a lost line.
     setEcuNo(kNoPartNumber);
     setEcuNoHICAS(kNoPartNumber);
@@ -377,7 +374,7 @@ void MainWindow::unitMayAwaitValue()
     // Nothing goes to the unit until the user has switched the ignition off and on: no
     // function may start, and the status bar says what to do.
     linkloss::disableUnitFunctions(*this);
-    shared().setConnected(false);
+    runState_.setUnitConnected(false);
     setEcuNo(kNoPartNumber);
     setEcuNoHICAS(kNoPartNumber);
     statusBar()->showMessage(langText(texts::LinkIgnitionNeeded));

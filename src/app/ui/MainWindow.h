@@ -7,6 +7,7 @@
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/MainView.h"
+#include "link/RunState.h"
 #include "link/UnitConnect.h"
 #include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
@@ -59,6 +60,7 @@ public:
     QString ecuNoHICAS() const override;
     void setEcuNoHICAS(const QString &text) override;
     void showPortSearch(const QString &text) override;
+    RunState &runState() override { return runState_; }
 
     // WindowHost
     QObject *showWindow(const QString &name) override;
@@ -97,6 +99,7 @@ private:
     void showStreamStalled(bool stalled);
 
     MainWindowLayout layout_;
+    RunState runState_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).
     LinkSettings linkSettings_;
     EcuLink link_{linkSettings_};

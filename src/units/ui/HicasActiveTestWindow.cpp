@@ -1,7 +1,6 @@
 #include "units/ui/HicasActiveTestWindow.h"
 
 #include "common/ui/Twips.h"
-#include "params/SharedData.h"
 #include "lang/Texts.h"
 #include "link/ConnectStates.h"
 #include "units/ui/UnitCodesWindow.h"
@@ -58,7 +57,7 @@ void HicasActiveTestWindow::startSimulatedDrive()
     if (state == kHicasIdle) {
         u->chains().beginSimulatedDrive();
     } else if (state == C::kHicasDisplay) {
-        shared().setHicasActiveTest(true);
+        u->runState().setHicasTestFromDisplay(true);
         u->chains().beginSimulatedDrive();
     }
     // Any other state: the link switches the button on again when its stream runs.
@@ -72,10 +71,10 @@ void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
     unloaded_ = true;
     UnitFunctions *u = units();
     const std::int16_t state = u ? u->link().state() : 0;
-    const bool fromDisplay = shared().hicasActiveTest();
-    shared().setHicasActiveTest(false);
     if (!u)
         return;
+    const bool fromDisplay = u->runState().hicasTestFromDisplay();
+    u->runState().setHicasTestFromDisplay(false);
     // The test stream ends with a reconnect; so does the idle link (the main window
     // disabled the HICAS buttons when it opened this window).
     if (state == C::kHicasTestStream || state == kHicasIdle) {

@@ -191,7 +191,8 @@ void HicasDisplayWindow::showDataLog()
 {
     // The display stream feeds the logging window only once there is one.
     if (feature::show(HicasAirBagChains::kHicasLoggingWindow, this))
-        shared().setHicasLogging(true);
+        if (UnitFunctions *u = units())
+            u->runState().setHicasLogging(true);
 }
 
 void HicasDisplayWindow::unload()

@@ -41,7 +41,8 @@ HicasLoggingWindow::~HicasLoggingWindow()
     // Destroyed with its owner without a close: the display stream no longer calls a
     // window that is gone.
     if (!unloaded())
-        shared().setHicasLogging(false);
+        if (UnitFunctions *u = units())
+            u->runState().setHicasLogging(false);
 }
 
 UnitFunctions *HicasLoggingWindow::units() const { return units_.data(); }
@@ -70,5 +71,6 @@ void HicasLoggingWindow::leaveStream()
         if (inLoggingChain(u->link().state()))
             u->reconnectHICAS();
     }
-    shared().setHicasLogging(false);
+    if (UnitFunctions *u = units())
+        u->runState().setHicasLogging(false);
 }
