@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdlib>
@@ -41,10 +42,23 @@ ClassicReplayWindow *g_classic = nullptr;
 ModernReplayWindow *g_modern = nullptr;
 LogAnalyserWindow *g_analyser = nullptr;
 
+// The windows read a log on a worker thread: the open ends when the read has been taken in.
+// A read that never ends is a hang.
+template <typename Window> void awaitLoad(Window &w)
+{
+    QDeadlineTimer limit(60000);
+    while (w.isLoading()) {
+        if (limit.hasExpired())
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 void openInReplay(ReplayWindow &w)
 {
     const int before = g_messages->shown;
     w.browse();
+    awaitLoad(w);
     if (!w.btnBrowse()->isEnabled() || g_messages->shown - before > 2)
         std::abort();
     if (w.btnPlay()->isEnabled()) {
@@ -92,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         openInReplay(*g_modern);
     const int before = g_messages->shown;
     g_analyser->openLog(g_answer->path);
+    awaitLoad(*g_analyser);
     if (!g_analyser->btnBrowse()->isEnabled() || g_messages->shown - before > 2)
         std::abort();
     if (g_analyser->recCount() > 0) {

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Reader in(data, size);
     static const QSet<int> states{TechEdgeLink::Idle,        TechEdgeLink::AwaitReset, TechEdgeLink::AwaitVersion,
                                   TechEdgeLink::AwaitSetup,  TechEdgeLink::AwaitSetup2, TechEdgeLink::AwaitW,
-                                  TechEdgeLink::AwaitStream, TechEdgeLink::Streaming};
+                                  TechEdgeLink::AwaitStream, TechEdgeLink::Streaming,
+                                  TechEdgeLink::PauseBeforeSetup};
     QByteArray sent;
     while (!in.atEnd()) {
         const std::uint8_t length = in.byte();
