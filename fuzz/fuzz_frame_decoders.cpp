@@ -22,8 +22,8 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block)
     faults::DiagBuffer diag{};
     units::DiagBuffer unitDiag{};
     switch (which % 13) {
-    case 0: decoding::getFullData(block); break;
-    case 1: decoding::getDashData(block); break;
+    case 0: decoding::getFullData(block, decoding::kNoWideBandRatio); break;
+    case 1: decoding::getDashData(block, decoding::kNoWideBandRatio); break;
     case 2: decoding::getTripData(block); break;
     case 3: driving::getSpeedData(block); break;
     case 4: faults::getSelfDiagData(block, diag); break;

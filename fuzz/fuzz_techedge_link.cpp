@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "driving/TechEdgeLink.h"
 #include "platform/SettingsStore.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 class View : public WideBandView {
 public:
+    explicit View(const WideBandReadings &readings) : readings_(readings) {}
     QString romVersion() const override { return rom; }
     void setRomVersion(const QString &text) override { rom = text; }
     QString afrText() const override { return afr; }
@@ -22,7 +24,7 @@ public:
     {
         afr = text;
         // The caption is the stored ratio's, whatever the frame held.
-        if (text != wideband::fixedCaption(shared().wideBandValues()[0]))
+        if (text != wideband::fixedCaption(readings_.value(WideBandReadings::kRatio)))
             std::abort();
     }
     void setAfrBackColor(std::int32_t) override {}
@@ -34,6 +36,9 @@ public:
     QString rom;
     QString afr;
     bool button = false;
+
+private:
+    const WideBandReadings &readings_;
 };
 
 std::unique_ptr<fuzz::Pty> g_pty;
@@ -69,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     resetShared();
     g_pty->nameAsPort(2);
     settings::write("WBO2", "ComPort", "2");
-    View view;
-    TechEdgeLink link(view);
+    WideBandReadings readings;
+    View view(readings);
+    TechEdgeLink link(view, readings);
     link.connectController();
     if (!link.port().isOpen())
         std::abort(); // the terminal is there: the port opens

@@ -21,19 +21,21 @@ const QString kLow = QStringLiteral("Low");
 const QString kLean = QStringLiteral("Lean");
 const QString kRich = QStringLiteral("Rich");
 
-// The preferences a decode depends on, read once per block.
+// The preferences a decode depends on, read once per block, and the wide-band ratio that
+// stands for catalogue entry 24.
 struct Units {
     bool diesel;
     bool mph;
     bool fahr;
     float speedCorrect;
     int timingCorrection;
+    float wideBandRatio;
 };
 
-Units currentUnits()
+Units currentUnits(float wideBandRatio)
 {
     const SharedData &d = shared();
-    return {d.diesel(), d.mph(), d.fahrenheit(), d.speedCorrection(), d.timingCorrection()};
+    return {d.diesel(), d.mph(), d.fahrenheit(), d.speedCorrection(), d.timingCorrection(), wideBandRatio};
 }
 
 // Reads the frame's data bytes in order; q is the position of the last byte read
@@ -144,7 +146,7 @@ void decodeParam(int i, Walk &w, const Units &u, float *values)
     case 20:
     case 21: v = std::numeric_limits<float>::quiet_NaN(); break; // settled once the frame is read
     // A controller status carries no ratio: no number rather than the last one.
-    case 24: v = shared().wideBandCurrent() ? shared().wideBandValues()[0] : std::numeric_limits<float>::quiet_NaN(); break;
+    case 24: v = u.wideBandRatio; break;
     case 29: v = r1(w.word() * 0.000244); break;
     case 30: v = u.diesel ? r1(w.byte() * 0.533) : r2(w.byte() * 0.02); break;
     case 33: v = u.diesel ? temperature(w.byte(), u) : r2(w.byte() * 0.02); break;
@@ -194,14 +196,14 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-bool getFullData(const QByteArray &receivedBlock)
+bool getFullData(const QByteArray &receivedBlock, float wideBandRatio)
 {
     SharedData &d = shared();
     const qsizetype p = findHeader(receivedBlock, d.streamFrameLength(), d.streamFrameLength() + 2);
     if (p < 0)
         return false;
     return guarded([&] {
-        const Units u = currentUnits();
+        const Units u = currentUnits(wideBandRatio);
         Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
             decodeParam(d.streamSelection()[std::size_t(cell)], w, u, d.values().data());
@@ -219,7 +221,7 @@ bool getFullData(const QByteArray &receivedBlock)
     });
 }
 
-void getDashData(const QByteArray &receivedBlock)
+void getDashData(const QByteArray &receivedBlock, float wideBandRatio)
 {
     SharedData &d = shared();
     const int length = d.streamDashFrameLength() + 3;
@@ -227,7 +229,7 @@ void getDashData(const QByteArray &receivedBlock)
     if (p < 0)
         return;
     guarded([&] {
-        const Units u = currentUnits();
+        const Units u = currentUnits(wideBandRatio);
         Walk w(receivedBlock, p);
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
         decodeParam(0, w, u, d.values().data());

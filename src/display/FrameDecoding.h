@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <limits>
 
 // The engine's register streams turned into the values and the lamp texts. Each
 // decoder looks for its frame header in a bounded window at the start of the
@@ -9,14 +10,19 @@
 // Nothing is reported; the callers show whatever the arrays hold.
 namespace decoding {
 
+// The wide-band ratio a decode takes for catalogue entry 24 while the controller gives none
+// (it reports a status, or no controller is connected).
+inline constexpr float kNoWideBandRatio = std::numeric_limits<float>::quiet_NaN();
+
 // The display and logging stream: 0xFF, the stream frame length, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order.
+// `wideBandRatio` is the controller's current ratio (WideBandReadings::currentRatio()).
 // True when the block held a whole frame (a log record may be written).
-bool getFullData(const QByteArray &receivedBlock);
+bool getFullData(const QByteArray &receivedBlock, float wideBandRatio);
 
 // The dashboard stream: 0xFF, the stream dashboard frame length + 3, engine speed, road speed,
 // then the bytes of the two dashboard gauges.
-void getDashData(const QByteArray &receivedBlock);
+void getDashData(const QByteArray &receivedBlock, float wideBandRatio);
 
 // The trip stream: 0xFF, 5, engine speed, injector time, road speed (always km/h).
 void getTripData(const QByteArray &receivedBlock);

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "display/FrameDecoding.h"
 #include "display/RequestList.h"
 #include "link/UnitIdentification.h"
@@ -14,8 +15,8 @@ namespace {
 const QString kDataLog = QStringLiteral("EngineLoggingWindow");
 }
 
-LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand)
+    : link_(link), view_(view), host_(host), wideBand_(wideBand)
 {
     auto streamThreshold = [](int frameBytes) {
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
@@ -45,7 +46,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     // byte equal to the frame length never shifts the frame.
     auto frame = [this](const QByteArray &block) {
         const auto f = link_.streamFrame(block, shared().streamFrameLength());
-        return f && decoding::getFullData(*f);
+        return f && decoding::getFullData(*f, wideBand_.currentRatio());
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
@@ -67,7 +68,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host)
     });
     d.setHandler(kDashStream, [this](QByteArray &block) {
         if (const auto f = link_.streamFrame(block, shared().streamDashFrameLength() + 3))
-            decoding::getDashData(*f);
+            decoding::getDashData(*f, wideBand_.currentRatio());
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
     });

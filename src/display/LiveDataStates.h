@@ -3,6 +3,8 @@
 #include "link/MainView.h"
 #include "display/WindowHost.h"
 
+class WideBandReadings;
+
 // The receive states of the data display, dashboard and data logging chains:
 // the window opens on the stop echo, the registers are requested one by one,
 // then every streamed block is decoded and handed to the window.
@@ -30,7 +32,8 @@ public:
     static constexpr std::int16_t kDisplayRestart = 230;
     static constexpr std::int16_t kDashRestart = 231;
 
-    LiveDataStates(EcuLink &link, MainView &view, WindowHost &host);
+    // `wideBand` gives the ratio that the streams show for the wide-band entry.
+    LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand);
 
     // A selection changed while its window is open: when the running stream does not carry it
     // and the link can stop it now (no log records it, nothing else under way), the stream stops
@@ -54,6 +57,7 @@ private:
     EcuLink &link_;
     MainView &view_;
     WindowHost &host_;
+    const WideBandReadings &wideBand_;
     QString displayWindow_;
     QString dashWindow_;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -18,8 +18,9 @@ void tell(const QString &text) { msgbox::show(text, programTitle(), msgbox::Butt
 
 } // namespace
 
-InnovateLink::InnovateLink(WideBandControl &mts, WideBandView &view, std::function<void()> stepProgress)
-    : mts_(mts), view_(view), stepProgress_(std::move(stepProgress))
+InnovateLink::InnovateLink(WideBandControl &mts, WideBandView &view, WideBandReadings &readings,
+                           std::function<void()> stepProgress)
+    : mts_(mts), view_(view), readings_(readings), stepProgress_(std::move(stepProgress))
 {
     WideBandControl::Events events;
     events.connectResult = [this](std::int32_t result) { MTS1_ConnectResult(result); };
@@ -77,11 +78,10 @@ void InnovateLink::findMTSLambda()
 
 void InnovateLink::MTS1_SampleReady()
 {
-    auto &values = shared().wideBandValues();
     if (mtsChannel < 0 || mtsChannel >= mts_.inputCount()) {
         // The chain has no such input (now): nothing to read there, as for an input that is not lambda.
-        values[9] = kNotLambdaStatus;
-        wideband::showNoRatio(view_);
+        readings_.setValue(WideBandReadings::kStatus, kNotLambdaStatus);
+        wideband::showNoRatio(view_, readings_);
         view_.refreshStatus();
         stepProgress_();
         return;
@@ -99,24 +99,25 @@ void InnovateLink::MTS1_SampleReady()
         // Only function 0 carries lambda; 1 is the free-air O2 level, a status like the others.
         if (function == 0) {
             const double x = (s / 1000.0 + 0.5) * double(mts_.inputAfrMultiplier());
-            values[0] = float(convert::roundTo(x, 2));
-            view_.setAfrForeColor(wideband::afrColour(values[0]));
-            view_.setAfrText(convert::generalText(values[0]));
-            values[9] = 0;
-            shared().setWideBandCurrent(true);
+            const float ratio = float(convert::roundTo(x, 2));
+            readings_.setValue(WideBandReadings::kRatio, ratio);
+            view_.setAfrForeColor(wideband::afrColour(ratio));
+            view_.setAfrText(convert::generalText(ratio));
+            readings_.setValue(WideBandReadings::kStatus, 0);
+            readings_.setCurrent(true);
             if (!view_.afrButtonEnabled())
                 view_.setAfrButtonEnabled(true);
             view_.refreshWindows();
             stepProgress_();
             return;
         }
-        values[9] = float(std::int64_t(function) + 5);
+        readings_.setValue(WideBandReadings::kStatus, float(std::int64_t(function) + 5));
     } else {
-        values[9] = kNotLambdaStatus;
+        readings_.setValue(WideBandReadings::kStatus, kNotLambdaStatus);
     }
     // A status (calibration, warm-up, error) carries no ratio: the windows show
     // the status, and no gauge, chart, map or log takes the last ratio for a new one.
-    wideband::showNoRatio(view_);
+    wideband::showNoRatio(view_, readings_);
     view_.refreshStatus();
     stepProgress_();
 }

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <functional>
 
+class WideBandReadings;
+
 // The Innovate controller through the maker's control: finds the configured
 // port by name, connects, picks the lambda input and turns every new sample
-// into the wide-band values and the main window's ratio label.
+// into the wide-band readings and the main window's ratio label.
 class InnovateLink {
 public:
     // `stepProgress` steps the wide-band activity bar, shared with the TechEdge link.
-    InnovateLink(WideBandControl &mts, WideBandView &view, std::function<void()> stepProgress);
+    InnovateLink(WideBandControl &mts, WideBandView &view, WideBandReadings &readings, std::function<void()> stepProgress);
 
     void connectController();
     void MTS1_ConnectResult(std::int32_t result);
@@ -25,5 +27,6 @@ public:
 private:
     WideBandControl &mts_;
     WideBandView &view_;
+    WideBandReadings &readings_;
     std::function<void()> stepProgress_;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
-#include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
@@ -82,7 +82,8 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock)
 
 } // namespace wideband
 
-TechEdgeLink::TechEdgeLink(WideBandView &view, QObject *parent) : QObject(parent), view_(view)
+TechEdgeLink::TechEdgeLink(WideBandView &view, WideBandReadings &readings, QObject *parent)
+    : QObject(parent), view_(view), readings_(readings)
 {
     connect(&port_, &CommPort::received, this, &TechEdgeLink::onWideBandPortReceive);
     setupPause_.setSingleShot(true);
@@ -212,23 +213,22 @@ void TechEdgeLink::getWBO2Frame(const QByteArray &receivedBlock)
     const auto reading = wideband::decodeFrame(receivedBlock);
     if (!reading)
         return;
-    auto &values = shared().wideBandValues();
-    values[9] = reading->status;
-    values[10] = reading->heater;
+    readings_.setValue(WideBandReadings::kStatus, reading->status);
+    readings_.setValue(WideBandReadings::kHeater, reading->heater);
     // The frame shows the controller is there: its status can be looked at in the window.
     if (!view_.afrButtonEnabled())
         view_.setAfrButtonEnabled(true);
     if (!reading->afr) {
         // The controller's status, without a ratio: the label, gauge, chart, map and log
         // show none rather than the last one, as for the other maker's status samples.
-        wideband::showNoRatio(view_);
+        wideband::showNoRatio(view_, readings_);
         view_.refreshStatus();
         return;
     }
-    values[0] = *reading->afr;
-    shared().setWideBandCurrent(true);
-    view_.setAfrForeColor(wideband::afrColour(values[0]));
-    view_.setAfrText(wideband::fixedCaption(values[0]));
+    readings_.setValue(WideBandReadings::kRatio, *reading->afr);
+    readings_.setCurrent(true);
+    view_.setAfrForeColor(wideband::afrColour(*reading->afr));
+    view_.setAfrText(wideband::fixedCaption(*reading->afr));
     view_.refreshWindows();
 }
 

@@ -60,7 +60,7 @@ public:
     static constexpr int kFrameThreshold = 56;
     static constexpr int kSetupPauseMs = 100;
 
-    explicit TechEdgeLink(WideBandView &view, QObject *parent = nullptr);
+    TechEdgeLink(WideBandView &view, WideBandReadings &readings, QObject *parent = nullptr);
 
     CommPort &port() { return port_; }
 
@@ -83,6 +83,7 @@ private:
     void sendSetup();
 
     WideBandView &view_;
+    WideBandReadings &readings_;
     CommPort port_;
     int progCount2_ = 0;
     QTimer setupPause_;

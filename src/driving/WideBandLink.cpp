@@ -6,9 +6,9 @@
 #include "link/MainView.h"
 #include "platform/SettingsStore.h"
 
-WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts)
-    : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view)),
-      innovate_(std::make_unique<InnovateLink>(mts, view, [this] { techEdge_->stepProgress(); }))
+WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts, WideBandReadings &readings)
+    : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view, readings)),
+      innovate_(std::make_unique<InnovateLink>(mts, view, readings, [this] { techEdge_->stepProgress(); }))
 {
 }
 

@@ -5,12 +5,13 @@ class InnovateLink;
 class TechEdgeLink;
 class WideBandControl;
 class WideBandView;
+class WideBandReadings;
 
 // Both wide-band links behind the one Connect button: TechEdge on the second
 // serial port when the settings name that maker, else the maker's control.
 class WideBandLink {
 public:
-    WideBandLink(WideBandView &view, WideBandControl &mts);
+    WideBandLink(WideBandView &view, WideBandControl &mts, WideBandReadings &readings);
     ~WideBandLink();
 
     // Resets the version and ratio labels, then connects the configured maker.

@@ -1,16 +1,16 @@
 #include "driving/WideBandView.h"
 
 #include "platform/Convert.h"
-#include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 
 #include <QLocale>
 #include <cmath>
 
 namespace wideband {
 
-void showNoRatio(WideBandView &view)
+void showNoRatio(WideBandView &view, WideBandReadings &readings)
 {
-    shared().setWideBandCurrent(false);
+    readings.setCurrent(false);
     view.setAfrText(kNoRatio);
 }
 

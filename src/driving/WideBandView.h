@@ -2,6 +2,8 @@
 #include <QString>
 #include <cstdint>
 
+class WideBandReadings;
+
 // What the wide-band links need of the main window: the wide-band tab's
 // version and ratio labels, the AFR button, the activity bar, and the refresh
 // of the wide-band windows. Colours as stored (0xBBGGRR, negative: system colour).
@@ -39,8 +41,8 @@ inline std::int32_t afrColour(float afr) { return afr < kStoichiometric ? kRich 
 inline const QString kNoRatio = QStringLiteral("--.--");
 
 // A sample that carries a status instead of a ratio: the label shows no ratio,
-// and no reader takes the ratio kept in the wide-band values for a new one.
-void showNoRatio(WideBandView &view);
+// and no reader takes the ratio kept in the readings for a new one.
+void showNoRatio(WideBandView &view, WideBandReadings &readings);
 
 // A ratio with at least two integer digits and exactly two decimals, in the user's locale.
 QString fixedCaption(float afr);

@@ -52,12 +52,6 @@ public:
     const std::array<QString, kRegBitCount> &lampTexts() const { return lampTexts_; }
     std::vector<std::uint8_t> &requestList() { return requestList_; }
     const std::vector<std::uint8_t> &requestList() const { return requestList_; }
-    std::array<float, 11> &wideBandValues() { return wideBandValues_; }
-    const std::array<float, 11> &wideBandValues() const { return wideBandValues_; }
-    // Cell 0 of the wide-band values is the controller's latest sample; false while it
-    // reports a status instead (cell 0 then still holds an older ratio).
-    bool wideBandCurrent() const { return wideBandCurrent_; }
-    void setWideBandCurrent(bool value) { wideBandCurrent_ = value; }
     // The main window's preferences that other parts read.
     bool diesel() const { return diesel_; }
     void setDiesel(bool value) { diesel_ = value; }
@@ -91,8 +85,6 @@ private:
     std::array<float, kCatalogueSize> values_ = noReadings();
     std::array<QString, kRegBitCount> lampTexts_{};
     std::vector<std::uint8_t> requestList_;
-    std::array<float, 11> wideBandValues_{};
-    bool wideBandCurrent_ = false;
     bool diesel_ = false;
     bool mph_ = false;
     bool fahrenheit_ = false;

@@ -217,7 +217,7 @@ private slots:
 
         const QByteArray frame = lastProvenFrame(SimUnits::streamed(trace, mark), shared().streamFrameLength());
         QVERIFY(!frame.isEmpty());
-        QVERIFY(decoding::getFullData(frame));
+        QVERIFY(decoding::getFullData(frame, decoding::kNoWideBandRatio));
         const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

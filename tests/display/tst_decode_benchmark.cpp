@@ -59,12 +59,12 @@ void DecodeBenchmark::fullFrame()
         block += char(0x11 * (i % 15) + 3);
     block.append((28 + 2) * 2 - block.size(), '\0');
 
-    decoding::getFullData(block);
+    decoding::getFullData(block, decoding::kNoWideBandRatio);
     QVERIFY(d.values()[0] > 0.0f);
     QVERIFY(!d.lampTexts()[12].isEmpty());
 
     QBENCHMARK {
-        decoding::getFullData(block);
+        decoding::getFullData(block, decoding::kNoWideBandRatio);
     }
 }
 
@@ -77,7 +77,7 @@ void DecodeBenchmark::dashFrame()
     d.setStreamDashFrameLength(d.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
-        decoding::getDashData(block);
+        decoding::getDashData(block, decoding::kNoWideBandRatio);
     }
     QCOMPARE(d.values()[1], 1.25f);
 }

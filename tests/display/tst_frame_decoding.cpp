@@ -43,20 +43,20 @@ void selectOnly(const QList<int> &indices, int frameLen)
 }
 
 // A stream started on the selection as it stands: its frames are read with that.
-bool decodeFull(const QByteArray &block)
+bool decodeFull(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     SharedData &d = shared();
     d.streamSelection() = d.gaugeSelection();
     d.setStreamFrameLength(d.frameLength());
-    return decoding::getFullData(block);
+    return decoding::getFullData(block, wideBandRatio);
 }
 
-void decodeDash(const QByteArray &block)
+void decodeDash(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     SharedData &d = shared();
     d.streamDashSelection() = d.dashSelection();
     d.setStreamDashFrameLength(d.dashFrameLength());
-    decoding::getDashData(block);
+    decoding::getDashData(block, wideBandRatio);
 }
 
 float value(int i) { return shared().values()[std::size_t(i)]; }
@@ -328,9 +328,8 @@ void FrameDecodingTest::wideBandCopied()
     // Nothing from the wide-band link yet: no ratio, rather than a number that was never read.
     QVERIFY(std::isnan(value(24)));
     QCOMPARE(value(3), 90.0f);
-    shared().wideBandValues()[0] = 14.7f;
-    shared().setWideBandCurrent(true);
-    decodeFull(frame(QByteArray::fromHex("8C"), 6));
+    // The controller's current ratio.
+    decodeFull(frame(QByteArray::fromHex("8C"), 6), 14.7f);
     QCOMPARE(value(24), 14.7f);
 }
 
@@ -449,7 +448,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.gaugeSelection()[0] = 7;
     d.gaugeSelection()[1] = 3;
     d.setFrameLength(16);
-    decoding::getFullData(frame(kDefaultData, 40));
+    decoding::getFullData(frame(kDefaultData, 40), decoding::kNoWideBandRatio);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
@@ -459,7 +458,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.dashSelection() = {0, 12};
     d.setDashFrameLength(4);
     markAll();
-    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14));
+    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), decoding::kNoWideBandRatio);
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(7), 12.4f);
     QCOMPARE(value(3), 90.0f);
@@ -544,9 +543,7 @@ void FrameDecodingTest::dashboardComputedGauges()
     d.dashSelection() = {20, 24};
     d.setDashFrameLength(0);
     d.values()[12] = 2.5f;
-    d.wideBandValues()[0] = 14.7f;
-    d.setWideBandCurrent(true);
-    decodeDash(frame(QByteArray::fromHex("006028"), 10));
+    decodeDash(frame(QByteArray::fromHex("006028"), 10), 14.7f);
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
     // The injector is on neither gauge: the 2.5 another window left is no reading of this frame.

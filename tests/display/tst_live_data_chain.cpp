@@ -2,6 +2,7 @@
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
 #include "display/LiveDataStates.h"
+#include "params/WideBandReadings.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
@@ -59,7 +60,8 @@ public:
 
 struct Rig : LinkRig {
     FakeHost windows;
-    LiveDataStates live{link, view, windows};
+    WideBandReadings wideBand;
+    LiveDataStates live{link, view, windows, wideBand};
 };
 
 

@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "display/ui/ModernGauge.h"
 #include "display/ui/ModernDashboard.h"
 #include "display/ui/ModernDataDisplay.h"
@@ -83,10 +84,12 @@ AlertWindow dashboard()
 AlertWindow wideBand()
 {
     const float top = alertFromMiddle(kWbo2Entry);
-    auto *w = new ModernWideBandWindow;
+    auto *readings = new WideBandReadings;
+    auto *w = new ModernWideBandWindow(nullptr, readings);
+    readings->setParent(w);
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(); }, w->picGauge()};
-    shared().wideBandValues()[0] = top;
-    shared().setWideBandCurrent(true); // a reading, not a status
+    readings->setValue(WideBandReadings::kRatio, top);
+    readings->setCurrent(true); // a reading, not a status
     w->WBO2show();
     return a;
 }

@@ -12,6 +12,7 @@
 #include "driving/ui/WideBandWindow.h"
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
+#include "params/WideBandReadings.h"
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/SimInnovate.h"
@@ -29,9 +30,9 @@ namespace {
 
 // The main window's wide-band tab over the serial control, with the windows registered.
 struct Rig {
-    Rig() : functions((layout.build(&window), layout.wideBandTab()), control, &window)
+    Rig() : functions((layout.build(&window), layout.wideBandTab()), control, readings, &window)
     {
-        registerWideBandWindows();
+        registerWideBandWindows([this] { return &readings; });
         layout.button(Button::AFR)->setEnabled(false);
     }
     ~Rig()
@@ -52,6 +53,7 @@ struct Rig {
     int lambdaInput() { return functions.link().innovate().mtsChannel; }
 
     InnovateSerialControl control;
+    WideBandReadings readings;
     QMainWindow window;
     MainWindowLayout layout;
     WideBandFunctions functions;
@@ -127,7 +129,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
         QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(shared().wideBandValues()[9], 0.f);
+        QCOMPARE(rig.readings.value(9), 0.f);
         QCOMPARE(rig.lambdaInput(), 0);
 
         shared().setModernGauges(false);
@@ -158,25 +160,25 @@ private slots:
         for (const Step &s : {Step{"warmup 15.6", 9, "WARMUP"}, Step{"error 2", 11, "ERROR"},
                               Step{"state need-cal", 8, "RQCALIB"}, Step{"state calibrating", 7, "INCALIB"}}) {
             QVERIFY(sim.command(s.command));
-            QVERIFY2(waitFor([&] { return shared().wideBandValues()[9] == s.status; }), s.command);
+            QVERIFY2(waitFor([&] { return rig.readings.value(9) == s.status; }), s.command);
             QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == s.text && modern->status().controllerStatus()->text() == s.text; }));
             QVERIFY(!classic->status().controllerStatus()->isHidden());
             QVERIFY(!modern->status().controllerStatus()->isHidden());
             QVERIFY(!classic->status().controllerHeading()->isHidden());
             QVERIFY(!modern->status().controllerHeading()->isHidden());
             QCOMPARE(rig.afr(), QString("--.--"));
-            QVERIFY(!shared().wideBandCurrent());
+            QVERIFY(!rig.readings.current());
             // The gauge shows no ratio beside the status, not the last one.
             QCOMPARE(classic->lblValue()->text(), QString("--.--"));
             QVERIFY(qAbs(lastPoint(classic->ratioGraph()) - 13.23) < 1e-4);
         }
         // The free-air O2 level is the status "O2", no ratio of 20.9.
         QVERIFY(sim.command("o2 20.9"));
-        QVERIFY(waitFor([&] { return shared().wideBandValues()[9] == 6.f; }));
+        QVERIFY(waitFor([&] { return rig.readings.value(9) == 6.f; }));
         QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "O2" && modern->status().controllerStatus()->text() == "O2"; }));
         QCOMPARE(rig.afr(), QString("--.--"));
         QCOMPARE(classic->lblValue()->text(), QString("--.--"));
-        QVERIFY(!shared().wideBandCurrent());
+        QVERIFY(!rig.readings.current());
 
         // A byte lost on the line costs one packet, never a wrong reading.
         QVERIFY(sim.command("lambda 1.0"));
@@ -229,7 +231,7 @@ private slots:
         QCOMPARE(rig.afr(), QString("--.--"));
         QVERIFY(waitFor([&] { return rig.afrIs("17.64"); }, 5000));
         QCOMPARE(rig.lambdaInput(), 0);
-        QCOMPARE(shared().wideBandValues()[9], 0.f);
+        QCOMPARE(rig.readings.value(9), 0.f);
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -244,7 +246,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("14.44"); }, 5000));
         QCOMPARE(rig.control.inputCount(), 9);
         QCOMPARE(rig.lambdaInput(), 8);
-        QCOMPARE(shared().wideBandValues()[9], 0.f);
+        QCOMPARE(rig.readings.value(9), 0.f);
     }
 
     // The LM-1's own stream, without a header.
@@ -258,7 +260,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.afrIs("13.23"); }, 5000));
         QCOMPARE(rig.control.inputCount(), 6);
         QVERIFY(sim.command("warmup 10"));
-        QVERIFY(waitFor([&] { return shared().wideBandValues()[9] == 9.f; }));
+        QVERIFY(waitFor([&] { return rig.readings.value(9) == 9.f; }));
     }
 
     void connectFailures_data()

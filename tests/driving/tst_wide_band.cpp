@@ -14,6 +14,7 @@
 #include "driving/ui/WideBandWindow.h"
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
+#include "params/WideBandReadings.h"
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/PtyLine.h"
@@ -194,9 +195,10 @@ private:
 
 // The main window's wide-band tab with the real controls, and the windows registered.
 struct MainRig {
-    explicit MainRig(WideBandControl &mts) : functions((layout.build(&window), layout.wideBandTab()), mts, &window)
+    explicit MainRig(WideBandControl &mts)
+        : functions((layout.build(&window), layout.wideBandTab()), mts, readings, &window)
     {
-        registerWideBandWindows();
+        registerWideBandWindows([this] { return &readings; });
         layout.button(Button::AFR)->setEnabled(false);
     }
     ~MainRig()
@@ -205,6 +207,7 @@ struct MainRig {
             if (QWidget *w = feature::find(QString::fromLatin1(name)))
                 delete w;
     }
+    WideBandReadings readings;
     QMainWindow window;
     MainWindowLayout layout;
     WideBandFunctions functions;
@@ -400,7 +403,8 @@ private slots:
     void progressCycles()
     {
         FakeView view;
-        TechEdgeLink link(view);
+        WideBandReadings readings;
+        TechEdgeLink link(view, readings);
         QList<int> seen;
         for (int i = 0; i < 22; ++i) {
             link.stepProgress();
@@ -436,7 +440,8 @@ private slots:
         mts.ports = ports;
         FakeView view;
         view.rom = "2.16";
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         link.connectWideBand();
         QCOMPARE(view.rom, QString("#####"));
         QCOMPARE(view.afr, QString("--.--"));
@@ -458,7 +463,8 @@ private slots:
         settings::write("WBO2", "Manufacture", "techedge");
         NoWideBandControl mts;
         FakeView view;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text, QString("No MTS Ports available!"));
         QVERIFY(!link.techEdge().port().isOpen());
@@ -477,7 +483,8 @@ private slots:
         TestEnv env;
         FakeControl mts;
         FakeView view;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         mts.raiseConnectResult(result);
         QTEST(env.messages->messages.back().text, "message");
         QCOMPARE(mts.starts, 0);
@@ -491,7 +498,8 @@ private slots:
         TestEnv env;
         FakeControl mts;
         FakeView view;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         InnovateLink &innovate = link.innovate();
         mts.inputs.assign(10, FakeControl::Input{2});
         mts.inputs[9].type = 1; // the tenth input of a long chain is searched too
@@ -520,24 +528,25 @@ private slots:
         TestEnv env;
         FakeControl mts;
         FakeView view;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         mts.inputs.assign(4, FakeControl::Input{2, 0, 100, 0});
         mts.inputs[3] = FakeControl::Input{1, 0, 500, 14.7f};
         mts.raiseConnectResult(0);
         QCOMPARE(link.innovate().mtsChannel, 3);
         mts.raiseSampleReady();
-        QCOMPARE(shared().wideBandValues()[0], 14.7f);
+        QCOMPARE(readings.value(0), 14.7f);
         mts.inputs.resize(2);
         mts.input = -1;
         const int refreshes = view.refreshes;
         mts.raiseSampleReady();
         QCOMPARE(mts.input, -1); // no input selected
-        QCOMPARE(shared().wideBandValues()[9], 15.f);
-        QCOMPARE(shared().wideBandValues()[0], 14.7f);
+        QCOMPARE(readings.value(9), 15.f);
+        QCOMPARE(readings.value(0), 14.7f);
         QCOMPARE(view.refreshes, refreshes); // no new ratio for the gauge or the chart
         QCOMPARE(view.statusRefreshes, 1);
         QCOMPARE(view.afr, QString("--.--"));
-        QVERIFY(!shared().wideBandCurrent());
+        QVERIFY(!readings.current());
     }
 
     void innovateSamples_data()
@@ -569,18 +578,19 @@ private slots:
         TestEnv env;
         FakeControl mts;
         FakeView view;
-        WideBandLink link(view, mts);
-        shared().wideBandValues()[0] = 9;
-        shared().wideBandValues()[9] = 99;
-        shared().wideBandValues()[10] = 36;
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
+        readings.setValue(0, 9);
+        readings.setValue(9, 99);
+        readings.setValue(10, 36);
         mts.inputs = {FakeControl::Input{type, function, sample, 14.7f}};
         view.afr = QStringLiteral("old");
         const int progressBefore = view.progress;
         mts.raiseSampleReady();
-        QTEST(shared().wideBandValues()[0], "cell0");
+        QTEST(readings.value(0), "cell0");
         QFETCH(int, cell9);
-        QCOMPARE(int(shared().wideBandValues()[9]), cell9);
-        QCOMPARE(shared().wideBandValues()[10], 36.f); // never written by this link
+        QCOMPARE(int(readings.value(9)), cell9);
+        QCOMPARE(readings.value(10), 36.f); // never written by this link
         QTEST(view.afr, "caption");
         QTEST(int(view.fore), "colour");
         QCOMPARE(view.afrEnabled, cell9 == 0);
@@ -588,7 +598,7 @@ private slots:
         QCOMPARE(view.refreshes, cell9 == 0 ? 1 : 0);
         QCOMPARE(view.statusRefreshes, cell9 == 0 || cell9 == 99 ? 0 : 1);
         if (cell9 != 99)
-            QCOMPARE(shared().wideBandCurrent(), cell9 == 0);
+            QCOMPARE(readings.current(), cell9 == 0);
         QCOMPARE(view.progress, progressBefore + 5);
     }
 
@@ -599,7 +609,8 @@ private slots:
         settings::write("WBO2", "ComPort", "0");
         FakeView view;
         NoWideBandControl mts;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text,
                  QString("Could not open port 0:\nPort numbers run from 1 to 255: choose the port in the settings."));
@@ -651,7 +662,7 @@ private slots:
         QCOMPARE(pty.commands, (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
-        QCOMPARE(shared().wideBandValues()[0], 14.70f);
+        QCOMPARE(rig.readings.value(0), 14.70f);
         QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::Window), QColor(Qt::black));
@@ -662,8 +673,8 @@ private slots:
         pty.heater = 36;
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "05.84"; }));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::green));
-        QVERIFY(waitFor([&] { return shared().wideBandValues()[10] == 36.f; }));
-        QCOMPARE(shared().wideBandValues()[9], 33.f);
+        QVERIFY(waitFor([&] { return rig.readings.value(10) == 36.f; }));
+        QCOMPARE(rig.readings.value(9), 33.f);
 
         // A wrong lambda word changes nothing but still steps the bar.
         pty.lambdaWord = 0x8000;
@@ -720,7 +731,7 @@ private slots:
         QSet<float> values;
         const auto watch = [&] {
             shown << rig.layout.lblAFR()->text();
-            values << shared().wideBandValues()[0];
+            values << rig.readings.value(0);
             return classic->ratioGraph()->datasets().item(1)->points().count() >= 80;
         };
         QVERIFY(waitFor(watch, 15000));
@@ -736,16 +747,16 @@ private slots:
         QVERIFY(sim.command("word 20000"));
         QVERIFY(sim.command("status 9"));
         QVERIFY(waitFor([&] { return classic->status().controllerStatus()->text() == "WARMUP"; }, 5000));
-        QCOMPARE(shared().wideBandValues()[9], 9.f);
+        QCOMPARE(rig.readings.value(9), 9.f);
         QVERIFY(blocksPass([&] { return link.progCount2(); }, 2)); // blocks of the old word may still be on the line
         const auto newest = [&] { return classic->ratioGraph()->datasets().item(1)->points().item(80); };
         const auto before = newest();
         QVERIFY(blocksPass([&] { return link.progCount2(); }, 4)); // blocks keep coming
-        QCOMPARE(shared().wideBandValues()[0], 14.70f);
+        QCOMPARE(rig.readings.value(0), 14.70f);
         // No ratio: the main window's label says so, as the window's gauge does.
         QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
         QCOMPARE(classic->lblValue()->text(), QString("--.--"));
-        QVERIFY(!shared().wideBandCurrent());
+        QVERIFY(!rig.readings.current());
         QCOMPARE(newest(), before); // no point added
         QVERIFY(savePng(classic, "wide_band_out_of_range.png"));
 
@@ -813,8 +824,8 @@ private slots:
             QCOMPARE(classic->lblValue()->text() == "--.--", label == "--.--");
             QCOMPARE(modern->lblValue()->text() == "--.--", label == "--.--");
             QCOMPARE(modern->gauge().showsReading(), label != "--.--");
-            QCOMPARE(shared().wideBandCurrent(), label != "--.--");
-            QCOMPARE(shared().wideBandValues()[9], float(step.status));
+            QCOMPARE(rig.readings.current(), label != "--.--");
+            QCOMPARE(rig.readings.value(9), float(step.status));
             if (step.status == 9)
                 QVERIFY(savePng(&rig.window, "wide_band_main_warmup.png"));
         }
@@ -847,7 +858,8 @@ private slots:
         pty.setupReply = setupReply;
         FakeView view;
         NoWideBandControl mts;
-        WideBandLink link(view, mts);
+        WideBandReadings readings;
+        WideBandLink link(view, mts, readings);
         link.connectWideBand();
         QVERIFY(waitFor([&] { return link.techEdge().wideBandState == state; }));
         QTest::qWait(300); // an absence: a reply taken twice would move the state on by now
@@ -893,7 +905,7 @@ private slots:
         QCOMPARE(classic->status().controllerStatus()->text(), QString("Wideband Sense"));
         QVERIFY(!classic->status().controllerHeading()->isHidden());
         QCOMPARE(classic->status().heaterStatus()->text(), QString("Heater open circuit"));
-        QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(shared().wideBandValues()[0]));
+        QCOMPARE(classic->lblValue()->text(), wideband::fixedCaption(rig.readings.value(0)));
         // The controller status stays left of the gauge, whatever its text.
         for (const auto &[status, caption] : {std::pair{9, "WARMUP"}, std::pair{4, "Wideband Config"},
                                               std::pair{7, "INCALIB"}, std::pair{11, "ERROR"},
@@ -933,7 +945,7 @@ private slots:
         classic->close();
         QVERIFY(waitFor([] { return !feature::find("WideBandWindow"); }));
         pty.lambdaWord = 3000;
-        QVERIFY(waitFor([&] { return shared().wideBandValues()[0] < 14.7f; }));
+        QVERIFY(waitFor([&] { return rig.readings.value(0) < 14.7f; }));
         shared().setModernGauges(false);
         rig.layout.button(Button::AFR)->click();
         classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
@@ -950,12 +962,10 @@ private slots:
         TestEnv env;
         startup::writeDefaults("/opt");
         getSetup();
-        SharedData &data = shared();
-        data.wideBandValues().fill(0);
-        data.setWideBandCurrent(false); // a status before any ratio
-        data.wideBandValues()[0] = 16.17f;
-        WideBandWindow classic(nullptr);
-        std::unique_ptr<QWidget> anti(ModernWideBandWindow::create(nullptr));
+        WideBandReadings readings; // a status before any ratio
+        readings.setValue(WideBandReadings::kRatio, 16.17f);
+        WideBandWindow classic(nullptr, &readings);
+        std::unique_ptr<QWidget> anti(ModernWideBandWindow::create(nullptr, &readings));
         auto *modern = static_cast<ModernWideBandWindow *>(anti.get());
         classic.show();
         modern->show();
@@ -965,13 +975,13 @@ private slots:
         QCOMPARE(classic.lblMax()->text(), QString());
         QVERIFY(!classic.Line1()->isVisible());
         QVERIFY(!modern->gauge().showsReading());
-        data.setWideBandCurrent(true);
-        data.wideBandValues()[0] = 13.23f;
+        readings.setCurrent(true);
+        readings.setValue(WideBandReadings::kRatio, 13.23f);
         classic.WBO2show();
         modern->WBO2show();
         QVERIFY(classic.Line1()->isVisible());
         QVERIFY(modern->gauge().showsReading());
-        data.setWideBandCurrent(false); // RQCALIB: cell 0 still holds 13.23
+        readings.setCurrent(false); // RQCALIB: cell 0 still holds 13.23
         classic.WBO2show();
         modern->WBO2show();
         QCOMPARE(classic.lblValue()->text(), wideband::kNoRatio);
@@ -986,7 +996,7 @@ private slots:
     {
         TestEnv env;
         DrawingSession::setStartFails(true);
-        QWidget *w = ModernWideBandWindow::create(nullptr);
+        QWidget *w = ModernWideBandWindow::create(nullptr, nullptr);
         DrawingSession::setStartFails(false);
         QVERIFY(!w);
         QCOMPARE(env.messages->messages.back().text, QString("Error loading GDI+!"));

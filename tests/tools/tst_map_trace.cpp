@@ -18,6 +18,7 @@
 #include "tools/MapTraceStates.h"
 #include "tools/ui/MapPresetsDialog.h"
 #include "tools/ui/MapTraceWindow.h"
+#include "params/WideBandReadings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -434,7 +435,8 @@ private slots:
         startup::writeDefaults("/opt");
         EcuLink link;
         FakeView view;
-        MapTraceWindow w(nullptr, &link, &view);
+        WideBandReadings wideBand;
+        MapTraceWindow w(nullptr, &link, &view, &wideBand);
         QCOMPARE(w.windowTitle(), QString("Map Tracing"));
         QCOMPARE(w.fraMap()->title(), QString("Engine Map"));
         QCOMPARE(w.btnClear()->text(), QString("Clear Trace"));
@@ -496,20 +498,20 @@ private slots:
 
         // Wide band in use: frame shown; 14.7 is red, below green.
         view.enabled[std::size_t(Button::AFR)] = true;
-        shared().wideBandValues()[0] = 14.7f;
-        shared().setWideBandCurrent(true);
+        wideBand.setValue(WideBandReadings::kRatio, 14.7f);
+        wideBand.setCurrent(true);
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QVERIFY(!w.fraWBo2()->isHidden());
         QCOMPARE(w.lblWBo2()->text(), QString("14.7"));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        shared().wideBandValues()[0] = 12.5f;
+        wideBand.setValue(WideBandReadings::kRatio, 12.5f);
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         // The controller reports a status: its last ratio is no reading for this cell.
-        shared().setWideBandCurrent(false);
+        wideBand.setCurrent(false);
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
-        shared().setWideBandCurrent(true);
+        wideBand.setCurrent(true);
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
         view.enabled[std::size_t(Button::AFR)] = false;
         w.getTraceData(frame3(0x00, 0xF0, 55));

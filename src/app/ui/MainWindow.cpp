@@ -104,7 +104,7 @@ MainWindow::MainWindow(std::shared_ptr<WideBandControl> mts, QWidget *parent) : 
     window_activation::install(); // and each takes the keyboard as it opens
     layout_.build(this);
     connectControls();
-    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, this);
+    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, wideBandReadings_, this);
 }
 
 MainWindow::~MainWindow()

@@ -8,6 +8,7 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/WideBandReadings.h"
 #include "link/UnitConnect.h"
 #include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
@@ -38,6 +39,7 @@ public:
     MainWindowLayout &controls() { return layout_; }
     WideBandControl &mts() override { return *mts_; }
     WideBandFunctions &wideBand() { return *wideBand_; }
+    const WideBandReadings &wideBandReadings() const { return wideBandReadings_; }
 
     // Settings pass, run state cleared, then setStatusBar. An automatic
     // connection waits until the window is shown.
@@ -100,13 +102,15 @@ private:
 
     MainWindowLayout layout_;
     RunState runState_;
+    // The wide-band controller's readings: written by the wide-band links, shown by the windows.
+    WideBandReadings wideBandReadings_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).
     LinkSettings linkSettings_;
     EcuLink link_{linkSettings_};
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
     UnitFunctions units_{link_, *this, *this, [this] { connectHicas(); }, [this] { connectAirBag(); }};
-    LiveDataStates liveData_{link_, *this, *this};
+    LiveDataStates liveData_{link_, *this, *this, wideBandReadings_};
     ServiceChains serviceChains_{link_, *this, *this};
     std::shared_ptr<WideBandControl> mts_;
     WideBandFunctions *wideBand_ = nullptr; // a child of the window

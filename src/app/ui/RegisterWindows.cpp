@@ -40,6 +40,12 @@ MainView *mainView() { return MainWindow::instance(); }
 
 MainCommands *mainCommands() { return MainWindow::instance(); }
 
+const WideBandReadings *mainWideBand()
+{
+    MainWindow *main = MainWindow::instance();
+    return main ? &main->wideBandReadings() : nullptr;
+}
+
 } // namespace
 
 void registerFeatureWindows()
@@ -60,7 +66,7 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("RomReadWindow"), [](QWidget *owner) { return new RomReadWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("MapTraceWindow"),
-                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainView()); });
+                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainView(), mainWideBand()); });
     feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner); });
     feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
@@ -76,5 +82,5 @@ void registerFeatureWindows()
         MainWindow *main = MainWindow::instance();
         return main ? &main->units() : nullptr;
     });
-    registerWideBandWindows();
+    registerWideBandWindows(&mainWideBand);
 }

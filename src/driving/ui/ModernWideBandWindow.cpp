@@ -2,6 +2,7 @@
 
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "common/ui/PlainLabel.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -32,7 +33,8 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-ModernWideBandWindow::ModernWideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+ModernWideBandWindow::ModernWideBandWindow(QWidget *owner, const WideBandReadings *readings)
+    : QWidget(owner, Qt::Window), readings_(readings)
 {
     setObjectName(QStringLiteral("ModernWideBandWindow"));
     // Black like the gauge face, so the gauge does not sit in a grey frame.
@@ -64,9 +66,9 @@ ModernWideBandWindow::ModernWideBandWindow(QWidget *owner) : QWidget(owner, Qt::
 
 ModernWideBandWindow::~ModernWideBandWindow() { shutDown(); }
 
-QWidget *ModernWideBandWindow::create(QWidget *owner)
+QWidget *ModernWideBandWindow::create(QWidget *owner, const WideBandReadings *readings)
 {
-    auto *window = new ModernWideBandWindow(owner);
+    auto *window = new ModernWideBandWindow(owner, readings);
     if (window->loaded())
         return window;
     delete window;
@@ -113,25 +115,24 @@ void ModernWideBandWindow::arrangeControls()
 
 void ModernWideBandWindow::WBO2show()
 {
-    if (!loaded_)
+    if (!loaded_ || !readings_)
         return;
-    const auto &values = shared().wideBandValues();
     // During a controller status cell 0 holds an older ratio: no reading for the gauge.
-    gauge_.Value(shared().wideBandCurrent() ? values[0] : std::numeric_limits<float>::quiet_NaN());
-    wbo2::addReading(ratioGraph_, values[0]);
+    gauge_.Value(readings_->currentRatio());
+    wbo2::addReading(ratioGraph_, readings_->value(WideBandReadings::kRatio));
     showStatus();
 }
 
 void ModernWideBandWindow::showStatus()
 {
-    if (!loaded_)
+    if (!loaded_ || !readings_)
         return;
     // A status carries no ratio: the gauge shows none rather than the last one.
-    if (!shared().wideBandCurrent()) {
+    if (!readings_->current()) {
         gauge_.Value(std::numeric_limits<float>::quiet_NaN());
         lblValue_->setText(wideband::kNoRatio);
     }
-    status_.show(shared().wideBandValues());
+    status_.show(readings_->values());
 }
 
 void ModernWideBandWindow::resizeEvent(QResizeEvent *event)

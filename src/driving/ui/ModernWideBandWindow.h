@@ -8,17 +8,19 @@
 class AutoSizeLabel;
 class Graph;
 class QLabel;
+class WideBandReadings;
 
 // The wide-band window in the anti-aliased look: the classic window's status texts
 // and chart around an arc gauge on black.
 class ModernWideBandWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ModernWideBandWindow(QWidget *owner = nullptr);
+    // Shows `readings` (nothing without them).
+    explicit ModernWideBandWindow(QWidget *owner = nullptr, const WideBandReadings *readings = nullptr);
     ~ModernWideBandWindow() override;
 
     // The window, or nullptr when its drawing session would not start (reported already).
-    static QWidget *create(QWidget *owner);
+    static QWidget *create(QWidget *owner, const WideBandReadings *readings);
 
     void WBO2show();
     // The two status texts alone, for a reading that carries no ratio.
@@ -43,6 +45,7 @@ private:
     void shutDown();
     void setCaptions();
 
+    const WideBandReadings *readings_;
     DrawingSession session_;
     QWidget *picGauge_ = nullptr;
     QLabel *lblValue_ = nullptr;

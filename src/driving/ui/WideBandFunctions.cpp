@@ -26,14 +26,16 @@ void setLabelColour(QLabel *label, std::initializer_list<QPalette::ColorRole> ro
 
 } // namespace
 
-void registerWideBandWindows()
+void registerWideBandWindows(std::function<const WideBandReadings *()> readings)
 {
-    feature::registerWindow(kClassic, [](QWidget *owner) { return new WideBandWindow(owner); });
-    feature::registerWindow(kModern, &ModernWideBandWindow::create);
+    feature::registerWindow(kClassic, [readings](QWidget *owner) { return new WideBandWindow(owner, readings()); });
+    feature::registerWindow(kModern,
+                            [readings](QWidget *owner) { return ModernWideBandWindow::create(owner, readings()); });
 }
 
-WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner)
-    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts), activity_(tab.activity)
+WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, WideBandReadings &readings,
+                                     QWidget *owner)
+    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts, readings), activity_(tab.activity)
 {
     connect(tab_.connect, &QPushButton::clicked, this, [this] { connectWideBand(); });
     connect(tab_.afr, &QPushButton::clicked, this, [this] { showAirFuelRatio(); });

@@ -4,12 +4,14 @@
 #include "driving/WideBandView.h"
 
 #include <QObject>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
 class WideBandControl;
+class WideBandReadings;
 
 // The main window's controls that the wide-band tab drives.
 struct WideBandTab {
@@ -25,8 +27,8 @@ struct WideBandTab {
 class WideBandFunctions : public QObject, public WideBandView {
     Q_OBJECT
 public:
-    // `owner` owns the wide-band windows that AFR opens.
-    WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, QWidget *owner);
+    // `owner` owns the wide-band windows that AFR opens; the links keep `readings`.
+    WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, WideBandReadings &readings, QWidget *owner);
     ~WideBandFunctions() override;
 
     void connectWideBand() { link_.connectWideBand(); }
@@ -54,5 +56,6 @@ private:
     PacedProgress activity_;
 };
 
-// Makes WideBandWindow and ModernWideBandWindow known to the main window's window list.
-void registerWideBandWindows();
+// Makes WideBandWindow and ModernWideBandWindow known to the main window's window list; each
+// shows the readings `readings` gives as it opens (none: nothing).
+void registerWideBandWindows(std::function<const WideBandReadings *()> readings);

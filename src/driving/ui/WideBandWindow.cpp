@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
 #include "display/ui/PictureBox.h"
@@ -129,7 +130,8 @@ std::optional<Measures> windowMeasures(const QWidget &window)
 
 } // namespace wbo2
 
-WideBandWindow::WideBandWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+WideBandWindow::WideBandWindow(QWidget *owner, const WideBandReadings *readings)
+    : QWidget(owner, Qt::Window), readings_(readings)
 {
     setObjectName(QStringLiteral("WideBandWindow"));
     setAutoFillBackground(true);
@@ -197,21 +199,24 @@ void WideBandWindow::arrangeControls()
 
 void WideBandWindow::WBO2show()
 {
-    const auto &values = shared().wideBandValues();
+    if (!readings_)
+        return;
     // During a controller status cell 0 holds an older ratio: no reading for the gauge.
-    gauge_.setValue(shared().wideBandCurrent() ? values[0] : std::numeric_limits<float>::quiet_NaN());
-    wbo2::addReading(ratioGraph_, values[0]);
+    gauge_.setValue(readings_->currentRatio());
+    wbo2::addReading(ratioGraph_, readings_->value(WideBandReadings::kRatio));
     showStatus();
 }
 
 void WideBandWindow::showStatus()
 {
+    if (!readings_)
+        return;
     // A status carries no ratio: the gauge shows none rather than the last one.
-    if (!shared().wideBandCurrent()) {
+    if (!readings_->current()) {
         gauge_.setValue(std::numeric_limits<float>::quiet_NaN());
         lblValue_->setText(wideband::kNoRatio);
     }
-    status_.show(shared().wideBandValues());
+    status_.show(readings_->values());
 }
 
 void WideBandWindow::resizeEvent(QResizeEvent *event)

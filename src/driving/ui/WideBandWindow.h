@@ -11,6 +11,7 @@ class AutoSizeLabel;
 class Graph;
 class LineShape;
 class PictureBox;
+class WideBandReadings;
 
 // The decoding of the wide-band controller's status codes, shared by both windows.
 namespace wbo2 {
@@ -55,7 +56,8 @@ std::optional<Measures> windowMeasures(const QWidget &window);
 class WideBandWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit WideBandWindow(QWidget *owner = nullptr);
+    // Shows `readings` (nothing without them).
+    explicit WideBandWindow(QWidget *owner = nullptr, const WideBandReadings *readings = nullptr);
 
     void WBO2show();
     // The two status texts alone, for a reading that carries no ratio.
@@ -81,6 +83,7 @@ private:
     void arrangeControls();
     void setCaptions();
 
+    const WideBandReadings *readings_;
     PictureBox *picGauge_ = nullptr;
     LineShape *Line1_ = nullptr;
     AutoSizeLabel *lblName_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
+#include "params/WideBandReadings.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
@@ -50,8 +51,8 @@ QLabel *valueLabel(QGroupBox *frame)
 
 } // namespace
 
-MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, MainView *view)
-    : QWidget(owner, Qt::Window), link_(link), view_(view)
+MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, MainView *view, const WideBandReadings *wideBand)
+    : QWidget(owner, Qt::Window), link_(link), view_(view), wideBand_(wideBand)
 {
     fraMap_ = new QGroupBox(this);
     const int mapW = kGridLeft + 17 * kCellW + 8;
@@ -140,7 +141,7 @@ void MapTraceWindow::requestAddresses(ReceiveState state)
 
 bool MapTraceWindow::wideBandInUse() const
 {
-    return view_ && view_->buttonEnabled(Button::AFR);
+    return view_ && wideBand_ && view_->buttonEnabled(Button::AFR);
 }
 
 QColor MapTraceWindow::cellColour(int index) const
@@ -320,12 +321,12 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
 
     if (wideBandInUse()) {
         fraWBo2_->show();
-        const float afr = shared().wideBandValues()[0];
+        const float afr = wideBand_->value(WideBandReadings::kRatio);
         QPalette p = lblWBo2_->palette();
         p.setColor(QPalette::WindowText, afr >= 14.7f ? QColor(255, 0, 0) : QColor(0, 255, 0));
         lblWBo2_->setPalette(p);
         // While the controller reports a status, its last ratio is no reading for this cell.
-        lblWBo2_->setText(shared().wideBandCurrent() ? convert::generalText(afr) : QStringLiteral("--.--"));
+        lblWBo2_->setText(wideBand_->current() ? convert::generalText(afr) : QStringLiteral("--.--"));
     } else {
         fraWBo2_->hide();
     }

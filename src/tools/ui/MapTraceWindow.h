@@ -16,15 +16,17 @@ class MainView;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class WideBandReadings;
 
 // Reads a 16 x 16 map with its RPM and TP scales from the ECU, one byte per chain,
 // shows it colour-graded, then follows live the cell the engine is in.
 class MapTraceWindow : public QWidget, public MapTraceView, public UnitWorkWindow {
     Q_OBJECT
 public:
-    // Commands go to `link` and the wide-band button is read from `view`; the main
-    // window's when not given.
-    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr);
+    // Commands go to `link`, the wide-band button is read from `view` and the ratio beside
+    // the map from `wideBand`; without them the window sends nothing and shows no ratio.
+    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr,
+                            const WideBandReadings *wideBand = nullptr);
 
     // Starts reading with the stored addresses; called when the address dialog closes.
     void startForm();
@@ -67,6 +69,7 @@ private:
 
     QPointer<EcuLink> link_;
     MainView *view_ = nullptr;
+    const WideBandReadings *wideBand_ = nullptr;
     QPointer<MapPresetsDialog> presets_;
 
     int mapPhase_ = 0;
