@@ -290,7 +290,19 @@ public:
 
     // A busy machine can take a while to schedule the simulator: wait long enough
     // for a quiet line to mean "no more answer".
+    // Sends and reads the answer: waits for its first byte (a busy machine may schedule the
+    // simulator late), then until the line has been quiet for quietMs.
     Bytes exchange(const Bytes& b, int quietMs = 200)
+    {
+        send(b);
+        Bytes got = readAtLeast(1);
+        const Bytes rest = collect(quietMs);
+        got.insert(got.end(), rest.begin(), rest.end());
+        return got;
+    }
+
+    // Sends where no answer is due, and reads what comes anyway for quietMs.
+    Bytes exchangeUnanswered(const Bytes& b, int quietMs = 200)
     {
         send(b);
         return collect(quietMs);
@@ -355,13 +367,13 @@ void testEngineAndHicas()
           "link %s -> '%s', slave %s", link.c_str(), target, sim.slave().c_str());
 
     // Nobody awake yet: a command gets no answer.
-    Bytes r = sim.exchange({0xD0});
+    Bytes r = sim.exchangeUnanswered({0xD0});
     CHECK(r.empty(), "answer before wake-up: %s", hex(r).c_str());
 
     // Wake-up: no answer to the two 0xFF, 255 - id to the id.
-    r = sim.exchange({0xFF});
+    r = sim.exchangeUnanswered({0xFF});
     CHECK(r.empty(), "answer to 0xFF: %s", hex(r).c_str());
-    r = sim.exchange({0xFF});
+    r = sim.exchangeUnanswered({0xFF});
     CHECK(r.empty(), "answer to 0xFF: %s", hex(r).c_str());
     r = sim.exchange({0xEF});
     CHECK(r == Bytes{0x10}, "wake-up answer: %s", hex(r).c_str());
@@ -430,9 +442,9 @@ void testEngineAndHicas()
 
     // A wake-up for an id that is not on the line sends the awake unit to
     // sleep: no answer, and no answer to a command after it.
-    r = sim.exchange({0xFF, 0xFF, 0x30});
+    r = sim.exchangeUnanswered({0xFF, 0xFF, 0x30});
     CHECK(r.empty(), "answer to a foreign wake-up: %s", hex(r).c_str());
-    r = sim.exchange({0xD0});
+    r = sim.exchangeUnanswered({0xD0});
     CHECK(r.empty(), "asleep unit answered: %s", hex(r).c_str());
 
     // HICAS wake-up carries 0xD0 at once; then its long information frame.
@@ -451,7 +463,7 @@ void testEngineAndHicas()
 
     // Control on stdin.
     CHECK(sim.control("silent on"), "silent on");
-    r = sim.exchange({0xFF, 0xFF, 0xEF});
+    r = sim.exchangeUnanswered({0xFF, 0xFF, 0xEF});
     CHECK(r.empty(), "silent unit answered: %s", hex(r).c_str());
     CHECK(sim.control("silent off"), "silent off");
     r = sim.exchange({0xFF, 0xFF, 0xEF});
@@ -576,7 +588,7 @@ void testChosenAnswers()
     r = sim.readUntil(0x2E, 2000);
     const long ms = msSince(t0);
     CHECK(r == Bytes{0x2E} && ms >= 280, "late answer after %ld ms: %s", ms, hex(r).c_str());
-    r = sim.exchange({0xC1});
+    r = sim.exchangeUnanswered({0xC1});
     CHECK(r.empty(), "dropped answer arrived: %s", hex(r).c_str());
     CHECK(sim.control("drop off") && sim.control("duplicate off"), "answer choices off");
     CHECK(sim.control("duplicate next"), "duplicate next");
@@ -629,7 +641,7 @@ void testActiveTestAnswers()
     }
     CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
     CHECK(sim.exchange({0x0A}) == Bytes{0xF5}, "adjustable register request");
-    Bytes r = sim.exchange({0x82});
+    Bytes r = sim.exchangeUnanswered({0x82});
     CHECK(r.empty(), "dropped code echo arrived: %s", hex(r).c_str());
     sim.send({0x30});
     auto t0 = Clock::now();
@@ -695,7 +707,7 @@ void testFaults()
             CHECK(false, "simulator did not start");
             return;
         }
-        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF});
+        Bytes r = sim.exchangeUnanswered({0xFF, 0xFF, 0xEF});
         CHECK(r.empty(), "--silent answered: %s", hex(r).c_str());
     }
     {
@@ -704,12 +716,12 @@ void testFaults()
             CHECK(false, "simulator did not start");
             return;
         }
-        Bytes r = sim.exchange({0xFF, 0xFF, 0xEF});
+        Bytes r = sim.exchangeUnanswered({0xFF, 0xFF, 0xEF});
         CHECK(r.empty(), "dropped answer arrived: %s", hex(r).c_str());
         r = sim.exchange({0xFF, 0xFF, 0xEF});
         CHECK(r.size() == 4 && r[3] == 0x10 && r[0] != 0x10 && r[1] != 0x10 && r[2] != 0x10,
               "garbage then answer: %s", hex(r).c_str());
-        r = sim.exchange({0xFF, 0xFF, 0xDC});
+        r = sim.exchangeUnanswered({0xFF, 0xFF, 0xDC});
         CHECK(r.empty(), "disabled air-bag unit answered: %s", hex(r).c_str());
     }
 }
