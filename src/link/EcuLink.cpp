@@ -54,12 +54,6 @@ void EcuLink::wireParts()
     });
 }
 
-void EcuLink::showOpenFailure(const CommPort::OpenResult &result)
-{
-    msgbox::show(portOpenFailureText(result, port().portNumber()), programTitle(), msgbox::Buttons::Ok,
-                 msgbox::Icon::None);
-}
-
 bool EcuLink::openPort()
 {
     // The program is closing: no port opens again, so nothing that was waiting to run (a
@@ -70,7 +64,7 @@ bool EcuLink::openPort()
     if (!confirmIgnitionCycle())
         return false;
     if (const CommPort::OpenResult result = port_.openFromSettings(settings_); !result.opened()) {
-        showOpenFailure(result);
+        tell({portOpenFailureText(result, port().portNumber()), msgbox::Icon::None});
         return false;
     }
     exchange_.portOpened();
@@ -92,7 +86,7 @@ void EcuLink::discardInput()
 void EcuLink::openDebugLogIfWanted(bool report)
 {
     if (port_.openDebugLogIfWanted(settings_, report) == LinkPort::LogOpening::Failed && report)
-        msgbox::show(unexpectedErrorText(kPathAccessError), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
+        tell({unexpectedErrorText(kPathAccessError), msgbox::Icon::None});
 }
 
 void EcuLink::closePort(int limitMs)

@@ -2,6 +2,7 @@
 #include "link/ChainContext.h"
 #include "link/DebugLog.h"
 #include "link/LinkExchange.h"
+#include "link/LinkNotice.h"
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
 #include "link/ReceiveDispatcher.h"
@@ -72,7 +73,7 @@ public:
     void readTailsIn(std::initializer_list<int> states) { receiver_.readTailsIn(states); }
 
     // Closes, configures from the settings and opens the port, then the debug log
-    // when wanted. Shows the message of a failure; false when the port did not open.
+    // when wanted. Tells the failure (notice); false when the port did not open.
     bool openPort();
     // Port `number` for the port scan, with the line settings `settings` ("9600,N,8,1").
     CommPort::OpenResult openScanned(int number, const QString &settings);
@@ -198,7 +199,7 @@ public:
     int progress() const { return progCount_; }
 
     // Opens the debug log when the setting asks for it and none was opened this
-    // run; shows the failure message when `report` (the port scan reports nothing).
+    // run; tells the failure when `report` (the port scan reports nothing).
     // Called after a port has opened.
     void openDebugLogIfWanted(bool report = true);
     // The request-list record, when the debug log is open.
@@ -206,11 +207,16 @@ public:
     // Where the debug log goes (tests point it elsewhere).
     void setDebugFolder(const QString &folder) { port_.setDebugFolder(folder); }
 
+    // Something the user must be told, from the link or Connect: emitted as notice.
+    void tell(const LinkNotice &what) { emit notice(what); }
+
     // A block in hand, as if the port had received it.
     void handleBlock(QByteArray block) { exchange_.handleBlock(std::move(block)); }
 
 signals:
     void progressChanged(int value);
+    // The user must be told this (the application shows it).
+    void notice(const LinkNotice &notice);
     // An end stopped short: the unit may still wait for a value (see unitMayAwaitValue).
     void ignitionCycleNeeded();
     // The user confirmed the ignition cycle: the port may be used again.
@@ -227,7 +233,6 @@ signals:
 
 private:
     void wireParts();
-    void showOpenFailure(const CommPort::OpenResult &result);
 
     LinkSettings ownSettings_;
     LinkSettings &settings_;

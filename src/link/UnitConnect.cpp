@@ -1,7 +1,6 @@
 #include "link/UnitConnect.h"
 
 #include "link/RunState.h"
-#include "common/ProgramTitle.h"
 #include "platform/Convert.h"
 #include "params/SharedData.h"
 #include "link/ConnectStates.h"
@@ -10,7 +9,6 @@
 #include "platform/MessageBox.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
-#include "platform/Tick.h"
 
 #include <algorithm>
 
@@ -28,7 +26,7 @@ std::optional<std::uint8_t> unitId(const char *key)
 }
 
 // Said when a port search ends without a unit: which ports were tried and what to check.
-void tellNoUnitAnswered(const QStringList &tried, int first)
+LinkNotice noUnitAnswered(const QStringList &tried, int first)
 {
     QString text;
     if (tried.isEmpty()) {
@@ -42,8 +40,7 @@ void tellNoUnitAnswered(const QStringList &tried, int first)
                                                       .arg(devices.join(QStringLiteral(", ")));
     } else
         text = langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n') + tried.join(QStringLiteral(", "));
-    msgbox::show(text + QLatin1Char('\n') + langText(texts::ScanAdvice), programTitle(),
-                 msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+    return {text + QLatin1Char('\n') + langText(texts::ScanAdvice), msgbox::Icon::Exclamation};
 }
 
 } // namespace
@@ -55,21 +52,28 @@ UnitConnect::UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(vie
         if (overdue && link_.overdue())
             connectStalled();
     }, Qt::QueuedConnection);
+    // Precise: the wake-up's bytes are paced by it.
+    stepTimer_.setSingleShot(true);
+    stepTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stepTimer_, &QTimer::timeout, &watchContext_, [this] {
+        if (auto step = std::exchange(nextStep_, {}))
+            step();
+    });
 }
 
 void UnitConnect::connectStalled()
 {
     // The port scan bounds each port's wait itself; a wake-up still in progress goes on.
-    if (scanning_ || connecting_ || closed_ || !link_.connectUnderWay())
+    if (phase_ != Phase::Idle || closed_ || !link_.connectUnderWay())
         return;
     const int port = link_.port().portNumber();
-    link_.abandonConnect([port](bool unitAnswered) {
+    link_.abandonConnect([&link = link_, port](bool unitAnswered) {
         const QString text =
             unitAnswered ? langText(texts::ConnectUnitStopped)
                          : langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n')
                                + QStringLiteral("%1 (%2)").arg(port).arg(CommPort::devicePath(port)) + QLatin1Char('\n')
                                + langText(texts::ScanAdvice);
-        msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        link.tell({text, msgbox::Icon::Exclamation});
     });
 }
 
@@ -81,33 +85,32 @@ void UnitConnect::close()
 {
     closed_ = true;
     link_.shutDown();
+    // The step that waits runs now and ends the connect.
+    if (stepTimer_.isActive())
+        stepTimer_.start(0);
 }
 
-bool UnitConnect::wait(int ms)
+void UnitConnect::after(int ms, std::function<void()> step)
 {
-    // In short slices, so that a close ends the wait at once instead of after it.
-    const std::uint32_t start = tick::now();
-    const auto elapsed = [start] { return std::int64_t(std::uint32_t(tick::now() - start)); };
-    do {
-        tick::waitMs(std::int32_t(std::clamp<std::int64_t>(ms - elapsed(), 0, 20)));
-    } while (!closed_ && elapsed() < ms);
-    return !closed_;
+    nextStep_ = std::move(step);
+    stepTimer_.start(closed_ ? 0 : ms);
 }
 
 void UnitConnect::connectUnit(Unit unit)
 {
-    // Presses run inside the wake-up's waits: a second connect would run nested in the
-    // first, reopen the port under it and interleave two wake-ups on the line.
-    if (connecting_ || closed_)
+    // The unit answered its wake-up and was identified while the wait after the last byte still
+    // ran: that wait has nothing left to watch, and the new press takes over.
+    if (phase_ == Phase::WakingUp && link_.unitSelected() && !link_.connectUnderWay()) {
+        stepTimer_.stop();
+        nextStep_ = {};
+        phase_ = Phase::Idle;
+    }
+    if (phase_ != Phase::Idle || closed_)
         return;
-    connecting_ = true;
+    phase_ = Phase::WakingUp;
     // From here until its unit's idle stream runs, Connect owns the link: a window's button or
     // close can neither end the old exchange under it nor talk into the wake-up.
     link_.beginConnect();
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{connecting_};
     if (unit == Unit::Hicas) {
         view_.setEcuNoHICAS(kNoPartNumber);
         view_.setEcuNo(kNoPartNumber);
@@ -122,6 +125,7 @@ void UnitConnect::connectUnit(Unit unit)
     // A unit that may still wait for a value gets nothing before the user's ignition cycle.
     if (closed_ || !link_.confirmIgnitionCycle()) {
         link_.connectDone();
+        phase_ = Phase::Idle;
         return;
     }
     if (beforeWakeUp_)
@@ -129,118 +133,137 @@ void UnitConnect::connectUnit(Unit unit)
 
     SharedData &d = shared();
     if (!d.portSearch()) {
-        if (link_.openPort())
-            wakeUp(unit);
-        else
-            link_.connectDone();
+        if (link_.openPort()) {
+            wakeUp(unit, [this] { phase_ = Phase::Idle; });
+            return;
+        }
+        link_.connectDone();
+        phase_ = Phase::Idle;
         return;
     }
 
-    scanning_ = true;
+    phase_ = Phase::Scanning;
+    scanUnit_ = unit;
     link_.settings().load();
-    const QString lineSettings = link_.settings().lineSettings();
-    const int start = view_.runState().unitConnected() ? link_.port().portNumber() : 1;
+    lineSettings_ = link_.settings().lineSettings();
+    scanStart_ = view_.runState().unitConnected() ? link_.port().portNumber() : 1;
     view_.runState().setUnitConnected(false);
     if (unit == Unit::Engine)
         view_.setMenuEnabled(MenuEntry::Setup, false);
-    const int scanWait = unit == Unit::Engine ? 4000 : 2000;
-    QStringList tried;
-    struct SearchShown {
-        MainView &view;
-        ~SearchShown() { view.showPortSearch(QString()); }
-    } searchShown{view_};
-    for (int number = start; number <= kLastScannedPort; ++number) {
-        // A close asked for while the last port was being closed is seen before the next one opens.
-        if (!wait(0))
-            break;
-        // Each silent port takes seconds: the user sees which one is tried.
-        view_.showPortSearch(langText(texts::ScanTrying)
-                                 .arg(number)
-                                 .arg(CommPort::devicePath(number))
-                                 .arg(kLastScannedPort));
-        if (!link_.openScanned(number, lineSettings).opened())
-            continue;
-        tried << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
-        link_.openDebugLogIfWanted(false);
-        wakeUp(unit);
-        if (!wait(scanWait))
-            break;
-        if (view_.runState().unitConnected())
-            break;
-        // A unit that answered here but did not finish in time ends the safe way too, within a bound.
-        link_.closePort(kScanCloseWaitMs);
-    }
+    scanWaitMs_ = unit == Unit::Engine ? 4000 : 2000;
+    tried_.clear();
+    // A close asked for while the last port was being closed is seen before the next one opens.
+    after(0, [this] { scanPort(scanStart_); });
+}
+
+void UnitConnect::scanPort(int number)
+{
+    if (closed_ || number > kLastScannedPort)
+        return endScan();
+    // Each silent port takes seconds: the user sees which one is tried.
+    view_.showPortSearch(langText(texts::ScanTrying).arg(number).arg(CommPort::devicePath(number)).arg(kLastScannedPort));
+    if (!link_.openScanned(number, lineSettings_).opened())
+        return after(0, [this, number] { scanPort(number + 1); });
+    tried_ << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
+    link_.openDebugLogIfWanted(false);
+    wakeUp(scanUnit_, [this, number] {
+        if (closed_)
+            return endScan();
+        after(scanWaitMs_, [this, number] {
+            if (closed_ || view_.runState().unitConnected())
+                return endScan();
+            // A unit that answered here but did not finish in time ends the safe way too, within a bound.
+            link_.closePort(kScanCloseWaitMs);
+            after(0, [this, number] { scanPort(number + 1); });
+        });
+    });
+}
+
+void UnitConnect::endScan()
+{
     // Closed meanwhile: no unit may be left streaming on a port the program no longer reads.
     if (closed_)
         link_.closePort();
-    scanning_ = false;
-    if (!view_.runState().unitConnected())
+    phase_ = Phase::Ending;
+    const bool connected = view_.runState().unitConnected();
+    if (!connected)
         link_.connectDone(); // no unit: nothing to identify
-    if (!closed_ && !view_.runState().unitConnected())
-        tellNoUnitAnswered(tried, start);
+    if (!closed_ && !connected)
+        link_.tell(noUnitAnswered(tried_, scanStart_));
+    view_.showPortSearch(QString());
+    phase_ = Phase::Idle;
 }
 
-void UnitConnect::wakeUp(Unit unit)
+void UnitConnect::wakeUp(Unit unit, std::function<void()> done)
 {
     switch (unit) {
     case Unit::Engine:
         ident::disableHicasButtons(view_);
         ident::disableAirBagButtons(view_);
-        wakeUpEngine();
+        wakeUpWithAnswer("ECUid", ConnectStates::kEngineWakeUp, std::move(done));
         break;
     case Unit::Hicas:
         ident::disableEngineButtons(view_);
         ident::disableAirBagButtons(view_);
         link_.setState(ConnectStates::kHicasIdle);
-        wakeUpHicas();
-        link_.startData();
+        wakeUpHicas([this, done = std::move(done)] {
+            link_.startData();
+            done();
+        });
         break;
     case Unit::AirBag:
         ident::disableEngineButtons(view_);
         ident::disableHicasButtons(view_);
-        wakeUpAirBag();
+        wakeUpWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp, std::move(done));
         break;
     }
 }
 
-void UnitConnect::initWithAnswer(const char *idKey, std::int16_t state)
+void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, std::function<void(bool)> done)
+{
+    if (bytes.empty())
+        return done(true);
+    if (closed_ || !link_.writeWakeUp(bytes.front()))
+        return done(false);
+    bytes.erase(bytes.begin());
+    after(gapMs, [this, bytes = std::move(bytes), gapMs, done = std::move(done)]() mutable {
+        if (closed_)
+            return done(false);
+        sendWakeUpBytes(std::move(bytes), gapMs, std::move(done));
+    });
+}
+
+void UnitConnect::wakeUpWithAnswer(const char *idKey, std::int16_t state, std::function<void()> done)
 {
     link_.setReadThreshold(1);
     const auto id = unitId(idKey);
     if (!id)
-        return;
+        return done();
     link_.setState(state);
     link_.wakeUpStarted();
-    for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id}) {
-        if (closed_ || !link_.writeWakeUp(byte))
-            return;
-        if (!wait(300))
-            return;
-    }
-    // The answer may come during the last wait already; only a manual connect is watched:
-    // the port scan moves on to the next port by itself.
-    if (!scanning_ && link_.state() == state)
-        link_.awaitAnswer();
+    sendWakeUpBytes({0xFF, 0xFF, *id}, 300, [this, state, done = std::move(done)](bool completed) {
+        // The answer may come during the last wait already; only a manual connect is watched:
+        // the port scan moves on to the next port by itself.
+        if (completed && phase_ != Phase::Scanning && link_.state() == state)
+            link_.awaitAnswer();
+        done();
+    });
 }
 
-void UnitConnect::wakeUpEngine() { initWithAnswer("ECUid", ConnectStates::kEngineWakeUp); }
-
-void UnitConnect::wakeUpAirBag() { initWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp); }
-
-void UnitConnect::wakeUpHicas()
+void UnitConnect::wakeUpHicas(std::function<void()> done)
 {
     link_.setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
     if (!id)
-        return;
+        return done();
     link_.wakeUpStarted();
-    for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), *id, std::uint8_t(0xD0)}) {
-        if (closed_ || !link_.writeWakeUp(byte))
-            return;
-        if (!wait(100))
-            return;
-    }
-    if (!wait(20))
-        return;
-    link_.discardInput();
+    sendWakeUpBytes({0xFF, 0xFF, *id, 0xD0}, 100, [this, done = std::move(done)](bool completed) {
+        if (!completed)
+            return done();
+        after(20, [this, done] {
+            if (!closed_)
+                link_.discardInput();
+            done();
+        });
+    });
 }

@@ -3,11 +3,17 @@
 #include "link/MainView.h"
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
-// Connecting a unit: on the configured port, or by trying ports 1 to 16, each
-// with the unit's wake-up sequence and a wait in which its connect chain runs.
+// Connecting a unit: on the configured port, or by trying ports 1 to 16, each with the unit's
+// wake-up sequence and a wait in which its connect chain runs. A state machine on one timer:
+// each step returns to the event loop, and the receive states bring the unit to its idle stream.
 class UnitConnect {
 public:
     enum class Unit { Engine, Hicas, AirBag };
@@ -19,28 +25,42 @@ public:
     // unit woken next or show a chain that Connect has ended.
     void setBeforeWakeUp(std::function<void(Unit)> beforeWakeUp) { beforeWakeUp_ = std::move(beforeWakeUp); }
 
+    // A press while a connect is under way does nothing: a second connect would reopen the
+    // port under the first and interleave two wake-ups on the line.
     void connectEngine();
     void connectHicas();
     void connectAirBag();
 
-    bool scanning() const { return scanning_; }
+    bool scanning() const { return phase_ == Phase::Scanning; }
     // True from a Connect press until its wake-up (manual) or its scan has ended.
-    bool connecting() const { return connecting_; }
+    bool connecting() const { return phase_ != Phase::Idle; }
     // The program is closing: the link ends its chain the safe way, stops the unit and
-    // closes the port; a connect under way ends after the wait in progress, no port is
-    // opened and no new connect starts.
+    // closes the port; a connect under way ends at its next step, no port is opened and no
+    // new connect starts.
     void close();
 
 private:
+    enum class Phase {
+        Idle,
+        WakingUp, // the manual connect's wake-up
+        Scanning, // the port scan: a port's wake-up and its wait for the unit
+        Ending,   // the scan has ended and says so
+    };
+
     void connectUnit(Unit unit);
-    void wakeUp(Unit unit);
-    void wakeUpEngine();
-    void wakeUpHicas();
-    void wakeUpAirBag();
+    // The unit's wake-up sequence; `done` runs after its last step, or once it stopped short.
+    void wakeUp(Unit unit, std::function<void()> done);
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
-    void initWithAnswer(const char *idKey, std::int16_t state);
-    // A wait of a connect; false when the program closed meanwhile (which ends it at once).
-    bool wait(int ms);
+    void wakeUpWithAnswer(const char *idKey, std::int16_t state, std::function<void()> done);
+    void wakeUpHicas(std::function<void()> done);
+    // `bytes` one after another, `gapMs` apart; `done(true)` after the last gap, `done(false)`
+    // where a byte was refused or the program closed.
+    void sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, std::function<void(bool completed)> done);
+    // The scan's step for port `number`: open it, wake the unit, wait for it.
+    void scanPort(int number);
+    void endScan();
+    // Runs `step` once `ms` have passed (the program's close brings it forward).
+    void after(int ms, std::function<void()> step);
     // An answer Connect waits for is overdue: Connect ends, the exchange under way the safe
     // way, and says what happened and what to do.
     void connectStalled();
@@ -48,8 +68,15 @@ private:
     EcuLink &link_;
     MainView &view_;
     std::function<void(Unit)> beforeWakeUp_;
-    bool scanning_ = false;
-    bool connecting_ = false;
+    Phase phase_ = Phase::Idle;
     bool closed_ = false;
-    QObject watchContext_; // the link's signals reach Connect only while it exists
+    // The scan under way.
+    Unit scanUnit_ = Unit::Engine;
+    int scanStart_ = 1;
+    int scanWaitMs_ = 0;
+    QString lineSettings_;
+    QStringList tried_;
+    QObject watchContext_; // the link's signals and the step timer reach Connect only while it exists
+    QTimer stepTimer_;
+    std::function<void()> nextStep_;
 };

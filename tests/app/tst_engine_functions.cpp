@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
@@ -47,6 +48,7 @@ private slots:
         TestEnv env;
         supportedEngine();
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
@@ -72,6 +74,7 @@ private slots:
         settings::write("Setup", "Gauge3", value);
         supportedEngine();
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
@@ -109,6 +112,7 @@ private slots:
         if (unansweredBit >= 0)
             shared().registerBits()[std::size_t(unansweredBit)].isValid = false;
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(!engine::start(engine::Function::DataLogging, link, view));
@@ -127,6 +131,7 @@ private slots:
         shared().requestList() = {0x55};
         shared().setFrameLength(0);
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         QVERIFY(!engine::start(engine::Function::DataDisplay, link, view));
         QVERIFY(shared().requestList().empty());
@@ -140,6 +145,7 @@ private slots:
         settings::write("Dashboard", "Gauge1", "12"); // injector, two registers
         getSetup();
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));

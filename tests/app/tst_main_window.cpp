@@ -353,8 +353,9 @@ private slots:
             }
         });
         closer.start();
-        window.connectEngine(); // returns when the scan has ended
-        QVERIFY(closing);
+        window.connectEngine();
+        // The scan has ended once Connect no longer owns the link.
+        QVERIFY(waitFor([&] { return closing && !window.link().connectUnderWay(); }, 8000));
         QVERIFY(!port.isOpen());
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray());
     }
@@ -385,8 +386,8 @@ private slots:
             }
         });
         closer.start();
-        window.connectEngine(); // returns when the scan has ended
-        QVERIFY(closedDuringScan);
+        window.connectEngine();
+        QVERIFY(waitFor([&] { return closedDuringScan && !window.link().connectUnderWay(); }, 8000));
         QCOMPARE(window.link().port().portNumber(), 1);
         QVERIFY(!window.link().port().isOpen());
         QCOMPARE(window.ecuNo(), QString("#####"));

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/ui/MainWindow.h"
 #include "common/SettingDefaults.h"
 #include "common/UnreadableSettings.h"
@@ -369,6 +370,7 @@ private slots:
         PtyLine line(1);
         QVERIFY(line.ready());
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(link.openPort());
         QCOMPARE(link.port().settings(), opened);
         if (named.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
@@ -331,6 +332,7 @@ private slots:
         buildCatalogue();
         SharedData &data = shared();
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(requests::iniFullData(link)); // the stream asks for the default cells
         std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
         QVERIFY(window);

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "platform/Convert.h"
@@ -616,6 +617,7 @@ private slots:
         beeper::install(beeps);
         startup::writeDefaults("/opt");
         EcuLink link;
+        showLinkNotices(link);
         auto *w = new SpeedTrialWindow(nullptr, &link);
         QCOMPARE(w->windowTitle(), QString("Speed Trial"));
         QCOMPARE(w->txtCustomSpeed()->text(), QString("62"));
@@ -746,6 +748,7 @@ private slots:
         TestEnv env;
         writeTripSettings();
         EcuLink link;
+        showLinkNotices(link);
         std::unique_ptr<TripComputerWindow> w(new TripComputerWindow(nullptr, &link));
         w->resize(size);
         w->show();
@@ -770,6 +773,7 @@ private slots:
         settings::write("Trip", "Distance", "12.34");
         settings::write("Trip", "Fuel", "1.5");
         EcuLink link;
+        showLinkNotices(link);
         clock.now = 5000;
         auto *w = new TripComputerWindow(nullptr, &link);
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
@@ -857,6 +861,7 @@ private slots:
         settings::write("Trip", "Distance", "twelve");
         settings::write("Trip", "Fuel", "12.5");
         EcuLink link;
+        showLinkNotices(link);
         clock.now = 1000;
         auto *w = new TripComputerWindow(nullptr, &link);
         // The clock is held by hand here: wait on the real one.
@@ -893,6 +898,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         auto *w = new TripComputerWindow(nullptr, &link);
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<TripComputerWindow> guard(w);
@@ -911,6 +917,7 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
         EcuLink link;
+        showLinkNotices(link);
         auto *w = new TripComputerWindow(nullptr, &link);
         settings::setLocation(file.fileName() + "/cannot");
         w->close();

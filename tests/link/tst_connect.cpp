@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
 #include "lang/Texts.h"
@@ -162,7 +163,8 @@ private slots:
         Rig rig;
         QElapsedTimer timer;
         timer.start();
-        rig.connect.connectEngine(); // returns after the scan
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] { return !rig.connect.connecting(); }, 60000)); // the scan has ended
         QVERIFY(timer.elapsed() >= 2 * (900 + 4000));
         QCOMPARE(rig.view.ecu, QString("SCAN2"));
         QCOMPARE(rig.link.port().portNumber(), 2);
@@ -191,7 +193,8 @@ private slots:
         }
         QVERIFY(startWithDefaults(true));
         Rig rig;
-        rig.connect.connectEngine(); // returns after the scan
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] { return !rig.connect.connecting(); }, 60000)); // the scan has ended
         QVERIFY(!rig.view.runState().unitConnected());
         QCOMPARE(int(env.messages->messages.size()), 1);
         const QString advice = "Check that the adapter is plugged in, its lead is on the car's diagnostic connector "
@@ -222,6 +225,7 @@ private slots:
         TestEnv env;
         QVERIFY(startWithDefaults());
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         ConnectStates states(link, view);
         link.setState(ConnectStates::kEngineInfoStream);

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "lang/Texts.h"
@@ -272,6 +273,7 @@ private slots:
         QVERIFY(units.ready());
         FastClock clock(25);
         EcuLink link;
+        showLinkNotices(link);
         UnitIdScan::setDefaultRange({0xE6, 0xE2});
         const auto scan = std::make_shared<UnitIdScan>(link);
         QList<int> tried, found;
@@ -299,6 +301,7 @@ private slots:
         QVERIFY(units.ready());
         FastClock clock(50);
         EcuLink link;
+        showLinkNotices(link);
         const auto scan = std::make_shared<UnitIdScan>(link);
         int progress = 0;
         connect(&link, &EcuLink::progressChanged, this, [&] { ++progress; });
@@ -419,6 +422,8 @@ private slots:
             closeIt();
         }
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
+        // The wake-up is paced by real time, the scan by the program's fast clock.
+        QVERIFY(waitFor([&] { return units.received.size() >= atClose + 3; }));
         tick::waitMs(3000); // a scan that went on would send its next bursts by now
         // The engine's wake-up: nothing of the scan, and no stop, since the scan's last burst
         // selected no unit.

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "common/Failure.h"
 #include "display/LiveDataStates.h"
 #include "link/EcuLink.h"
@@ -68,6 +69,7 @@ private slots:
         QVERIFY(!EcuLink::echoFound(stream, 0xA5));
 
         EcuLink link;
+        showLinkNotices(link);
         QList<int> shown;
         connect(&link, &EcuLink::progressChanged, [&](int v) { shown << v; });
         for (int i = 0; i < 21; ++i)
@@ -81,6 +83,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         link.sendData(0x30, LiveDataStates::kDisplayEntry, 1);
         QCOMPARE(link.state(), LiveDataStates::kDisplayEntry);
         QCOMPARE(link.port().readThreshold(), 1);
@@ -104,6 +107,7 @@ private slots:
         settings::write("Comms", "Speed", "9600");
         settings::write("Comms", "Debug", "1");
         EcuLink link;
+        showLinkNotices(link);
         link.setDebugFolder(env.folder() + "/debug");
 
         // Each names the port, its device and the cause, with what to do.
@@ -164,6 +168,7 @@ private slots:
         settings::write("Comms", "ComPort", "7");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(!link.openPort());
         const QString text = env.messages->messages.back().text;
         QVERIFY2(text.startsWith("Could not open port 7 (" + device + "):\nYou have no permission to use this device"),
@@ -213,6 +218,7 @@ private slots:
         TestEnv env;
         PtyLine line(1);
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(openOn(line, link));
         QByteArray got;
         link.setStateKind({210, 211}, EcuLink::StateKind::Streaming);
@@ -241,6 +247,7 @@ private slots:
         TestEnv env;
         PtyLine line(1);
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(openOn(line, link));
         link.setStateKind({212}, EcuLink::StateKind::Streaming);
         link.dispatcher().setHandler(212, [&](QByteArray &b) { link.streamFrame(b, 2); });
@@ -260,6 +267,7 @@ private slots:
         TestEnv env;
         PtyLine line(1);
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(openOn(line, link));
         link.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting); // as the program has it
         link.handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
@@ -277,6 +285,7 @@ private slots:
         TestEnv env;
         PtyLine line(1);
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(openOn(line, link));
         link.shutDown();
         QVERIFY(!link.port().isOpen());
@@ -319,6 +328,7 @@ private slots:
         settings::write("Comms", "ComPort", "1");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
+        showLinkNotices(link);
         Recorder rec(link);
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, std::uint8_t(unit)));
@@ -339,6 +349,7 @@ private slots:
         settings::write("Comms", "ComPort", "1");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
+        showLinkNotices(link);
         Recorder rec(link);
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, 0xEF));
@@ -371,6 +382,7 @@ private slots:
         settings::write("Comms", "ComPort", "1");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
+        showLinkNotices(link);
         Recorder rec(link);
         int stateEight = 0;
         link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
@@ -406,6 +418,7 @@ private slots:
         TestEnv env;
         PtyLine line(1);
         EcuLink link;
+        showLinkNotices(link);
         QVERIFY(openOn(line, link));
         int blocks = 0;
         link.dispatcher().setHandler(220, [&](QByteArray &block) {
@@ -433,6 +446,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         link.dispatcher().setHandler(221, [](QByteArray &) { throw RunFailure{}; });
         link.dispatcher().setHandler(222, [](QByteArray &) { throw std::runtime_error("bad value"); });
         QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state 221")));
@@ -454,6 +468,7 @@ private slots:
         settings::write("Comms", "ComPort", "1");
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
+        showLinkNotices(link);
         Recorder rec(link);
         QVERIFY(link.openPort());
         QVERIFY(wakeUp(link, rec, 0xEF));
@@ -496,6 +511,7 @@ private slots:
         }
 
         EcuLink link;
+        showLinkNotices(link);
         link.setDebugFolder(folder);
         QByteArray handled, records;
         link.dispatcher().setHandler(200, [&](QByteArray &block) {

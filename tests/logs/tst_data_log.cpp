@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -810,6 +811,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         EcuLink link;
+        showLinkNotices(link);
         registerLogWindow(&link);
         ClassicDataDisplay display(nullptr, &link);
         link.setState(std::int16_t(state));

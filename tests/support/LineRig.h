@@ -1,4 +1,5 @@
 #pragma once
+#include "app/LinkNotices.h"
 #include "link/EcuLink.h"
 #include "support/FakeView.h"
 #include "support/PtyLine.h"
@@ -11,6 +12,7 @@ struct LineRig {
     PtyLine line;
     EcuLink link;
     FakeView view;
+    LineRig() { showLinkNotices(link); }
     // Opens the link's port on the line.
     bool open()
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/LinkNotices.h"
 #include "link/ConnectStates.h"
 #include "link/EcuLink.h"
 #include "link/UnitConnect.h"
@@ -9,6 +10,8 @@
 // window's controls, the windows by name, and Connect with its states. A test adds the chains
 // it drives (a struct deriving from this one).
 struct LinkRig {
+    // What the link tells the user shows as the program shows it.
+    LinkRig() { showLinkNotices(link); }
     EcuLink link;
     FakeView view;
     WindowsByName host;

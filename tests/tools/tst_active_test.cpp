@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "params/SharedData.h"
@@ -130,6 +131,7 @@ private slots:
         for (int k : valid)
             shared().adjustRegisters()[std::size_t(k)].isValid = true;
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
         for (int k = 0; k < 14; ++k) {
@@ -166,6 +168,7 @@ private slots:
         TestEnv env;
         offerTests({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13});
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
         if (w.list(test) && choice >= 0)
@@ -226,6 +229,7 @@ private slots:
         TestEnv env;
         offerTests({9});
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         ActiveTestWindow w(nullptr, &link, &view);
         w.startButton(9)->click();

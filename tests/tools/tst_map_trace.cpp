@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
@@ -281,6 +282,7 @@ private slots:
         QFETCH(QStringList, calls);
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         StubHost host;
         StubWindow window;
@@ -313,6 +315,7 @@ private slots:
         for (int state : {kReadStream, kTraceStream, kReadNext, kOpen}) {
             TestEnv env;
             EcuLink link;
+            showLinkNotices(link);
             FakeView view;
             StubHost host;
             StubWindow window;
@@ -406,6 +409,7 @@ private slots:
         TestEnv env;
         startup::writeDefaults("/opt");
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         MapTraceWindow w(nullptr, &link, &view);
         w.startForm();
@@ -434,6 +438,7 @@ private slots:
         TestEnv env;
         startup::writeDefaults("/opt");
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         WideBandReadings wideBand;
         MapTraceWindow w(nullptr, &link, &view, &wideBand);
@@ -550,6 +555,7 @@ private slots:
         const QString section = key == "RomComm" ? "Comms" : "MapTrace";
         settings::write(section, key, value);
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         MapTraceWindow w(nullptr, &link, &view);
         link.setState(maptrace::kOpen);

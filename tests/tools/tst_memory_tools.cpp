@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
@@ -225,11 +226,13 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "Z9");
         EcuLink link;
+        showLinkNotices(link);
         AddressWatchWindow watch(nullptr, &link);
         watch.start();
         QVERIFY(watch.watching());
         QCOMPARE(int(link.chain().memoryReadCommand()), 0xC9); // the default, in use
         EcuLink romLink;
+        showLinkNotices(romLink);
         RomReadWindow rom(nullptr, &romLink);
         rom.txtStart()->setText("0000");
         rom.txtEnd()->setText("00FF");
@@ -248,6 +251,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         WindowsByName host;
         MemoryReadStates states(link, view, host);
@@ -280,6 +284,7 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "C9");
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         WindowsByName host;
         g_link = &link;
@@ -325,6 +330,7 @@ private slots:
         TestEnv env;
         settings::write("Comms", "RomComm", "C9");
         EcuLink link;
+        showLinkNotices(link);
         RomReadWindow w(nullptr, &link);
         w.txtStart()->setText("0000");
         w.txtEnd()->setText("00FF");

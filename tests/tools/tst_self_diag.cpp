@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
@@ -237,6 +238,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         EngineCodesWindow w(nullptr, &link);
         QCOMPARE(w.windowTitle(), QString("Self Diagnostics"));
         QCOMPARE(w.frame1()->title(), QString("Diagnostic Codes"));

@@ -1,3 +1,4 @@
+#include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -479,6 +480,7 @@ private slots:
         QFETCH(QStringList, calls);
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         QStringList seen;
         RecordingHost host(seen);
         using C = HicasAirBagChains;
@@ -499,6 +501,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         QStringList seen;
         RecordingHost host(seen);
         host.open << HicasAirBagChains::kHicasModernDisplayWindow;
@@ -563,6 +566,7 @@ private slots:
     {
         TestEnv env;
         EcuLink link;
+        showLinkNotices(link);
         FakeView view;
         QStringList seen;
         RecordingHost host(seen);

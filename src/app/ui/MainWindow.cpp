@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/EngineFunctions.h"
+#include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/ProgramTitle.h"
@@ -174,6 +175,7 @@ void MainWindow::connectControls()
     // ended (the same unit's too: a window left open would show a chain Connect has ended).
     connect_.setBeforeWakeUp([this](UnitConnect::Unit) { closeUnitWindows(); });
     auto *activity = new PacedProgress(layout_.progressBar1(), this);
+    showLinkNotices(link_);
     connect(&link_, &EcuLink::progressChanged, activity, &PacedProgress::setValue);
     connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
     connect(&link_, &EcuLink::ignitionCycleNeeded, this, &MainWindow::unitMayAwaitValue);
