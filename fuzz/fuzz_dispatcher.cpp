@@ -1,5 +1,6 @@
 // The main window's receive path fed arbitrary blocks in every receive state. An
-// input is a run of blocks, each "state, counter, length, bytes"; state 0xFF keeps
+// input is a run of blocks, each "state, counter, length, bytes": the state is the number of
+// a registered state in registration order, any number past them none; 0xFF keeps
 // the state the previous block's handler chose, so a chain can be walked step by
 // step. The windows the chains open stay open between inputs, as in a session.
 #include "FuzzSupport.h"
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     EcuLink &link = g_main->link();
     for (int blocks = 0; !in.atEnd() && blocks < 64; ++blocks) {
         const std::uint8_t state = in.byte();
+        const std::vector<ReceiveState> &states = link.dispatcher().states();
         if (state != 0xFF)
-            link.setState(std::int16_t(state));
+            link.setState(state < states.size() ? states[state] : ReceiveState());
         link.chain().setListIndex(in.byte());
         link.handleBlock(in.block(in.byte()));
     }

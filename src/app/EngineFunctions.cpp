@@ -12,7 +12,7 @@
 
 namespace engine {
 
-std::uint8_t entryState(Function function)
+ReceiveState entryState(Function function)
 {
     switch (function) {
     case Function::DataDisplay: return LiveDataStates::kDisplayEntry;
@@ -25,7 +25,7 @@ std::uint8_t entryState(Function function)
     case Function::AdrWatch: return memread::kAdrWatchEntry;
     case Function::MapTrace: return maptrace::kOpen;
     }
-    return 0;
+    return {};
 }
 
 namespace {

@@ -10,7 +10,7 @@ namespace engine {
 enum class Function { DataDisplay, DataLogging, DashBoard, Trip, SpeedTrial, SelfDiag, RomData, AdrWatch, MapTrace };
 
 // The entry state of a function's chain.
-std::uint8_t entryState(Function function);
+ReceiveState entryState(Function function);
 
 // False when the selection check refused it (its message has been shown) or the list could not be built.
 bool start(Function function, EcuLink &link, MainView &view);

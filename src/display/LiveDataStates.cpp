@@ -119,7 +119,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
                 return EcuLink::Heard::Answer;
             }
             link_.chain().setListIndex(0);
-            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
+            link_.sendData(0x5A, chain.request, 1, {shared().requestList().at(0)});
             return EcuLink::Heard::Answer;
         });
     d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
@@ -132,13 +132,13 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         }
         ident::disableEngineButtons(view_);
         link_.chain().setListIndex(0);
-        link_.sendData(0x5A, std::uint8_t(chain.request), 1, {shared().requestList().at(0)});
+        link_.sendData(0x5A, chain.request, 1, {shared().requestList().at(0)});
         return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         const bool answered = EcuLink::echoFound(block, 0xA5);
         if (answered)
-            link_.sendData(shared().requestList().at(link_.chain().listIndex()), std::uint8_t(chain.echo), 1);
+            link_.sendData(shared().requestList().at(link_.chain().listIndex()), chain.echo, 1);
         return EcuLink::heard(answered);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
@@ -147,9 +147,9 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
-            link_.sendData(0x5A, std::uint8_t(chain.request), 1, {list.at(link_.chain().listIndex())});
+            link_.sendData(0x5A, chain.request, 1, {list.at(link_.chain().listIndex())});
         } else {
-            link_.sendData(0xF0, std::uint8_t(chain.stream), threshold());
+            link_.sendData(0xF0, chain.stream, threshold());
         }
         return EcuLink::Heard::Answer;
     });

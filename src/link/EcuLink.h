@@ -39,8 +39,7 @@ class EcuLink : public QObject {
 public:
     using StateKind = LinkReceiver::StateKind;
     using FrameGrid = StreamGrid;
-    static constexpr std::int16_t kIdleEntry = LinkExchange::kIdleEntry;
-    static constexpr std::int16_t kStopped = LinkExchange::kStopped;
+    using enum LinkExchange::Step;
     static constexpr int kAnswerOverdueMs = LinkExchange::kAnswerOverdueMs;
     static constexpr int kNoLimit = LinkExchange::kNoLimit;
 
@@ -64,13 +63,16 @@ public:
     const ChainContext &chain() const { return chain_; }
 
     // The receive state: which handler the next block goes to.
-    void setState(int state) { receiver_.setState(state); }
-    std::int16_t state() const { return receiver_.state(); }
-    void setStateKind(std::initializer_list<int> states, StateKind kind) { receiver_.setStateKind(states, kind); }
-    StateKind stateKind(int state) const { return receiver_.stateKind(state); }
+    void setState(ReceiveState state) { receiver_.setState(state); }
+    ReceiveState state() const { return receiver_.state(); }
+    void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind)
+    {
+        receiver_.setStateKind(states, kind);
+    }
+    StateKind stateKind(ReceiveState state) const { return receiver_.stateKind(state); }
     // Streams whose last bytes are read once the line has gone quiet, even short of the read
     // threshold: the last frame before a pause is shown and logged, not left in the device.
-    void readTailsIn(std::initializer_list<int> states) { receiver_.readTailsIn(states); }
+    void readTailsIn(std::initializer_list<ReceiveState> states) { receiver_.readTailsIn(states); }
 
     // Closes, configures from the settings and opens the port, then the debug log
     // when wanted. Tells the failure (notice); false when the port did not open.
@@ -96,7 +98,7 @@ public:
     // names them (the user's register, address bytes, test code and value): they are the
     // only bytes that may follow it. During a stop or an end the byte waits until the link
     // is at rest; while Connect or a close hands the link over, a window's byte is refused.
-    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+    void sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                   std::vector<std::uint8_t> arguments = {})
     {
         exchange_.sendData(commandByte, nextState, threshold, std::move(arguments));
@@ -156,7 +158,7 @@ public:
     // answer 0xCF, once the stream has really stopped: 0xCF as the last byte received
     // (where a frame would begin, when the grid is known) and a quiet line after it.
     // A stop answer that never comes is asked for again, twice.
-    void stopStream(int answered, FrameGrid grid = {}) { exchange_.stopStream(answered, grid); }
+    void stopStream(ReceiveState answered, FrameGrid grid = {}) { exchange_.stopStream(answered, grid); }
     // Ends whatever chain runs, the one safe way: an exchange whose unit may wait for an
     // argument completes with the planned arguments (the user's own), each after the answer
     // to the byte before it or a bounded wait for it; where the next one is a command byte
@@ -165,11 +167,11 @@ public:
     // the link returns to the idle stream. Asked while an end runs, it follows that end.
     void endChain(std::function<void()> then = {})
     {
-        const int answered = then ? 0 : kIdleEntry;
+        const ReceiveState answered = then ? ReceiveState() : kIdleEntry;
         exchange_.endWith(answered, std::move(then));
     }
     // The same, with the stop's answer going to the handler of `answered`, as stopStream does.
-    void endChainInto(int answered) { exchange_.endWith(answered, {}); }
+    void endChainInto(ReceiveState answered) { exchange_.endWith(answered, {}); }
     // Shut-down: ends the chain the safe way (waiting for it, within a bound), then stops
     // the unit and closes the port. Ends a settle that waits meanwhile.
     void shutDown();
@@ -186,7 +188,7 @@ public:
     bool ending() const { return exchange_.ending(); }
     // Switches between two streams of the same frames (showing, logging): only while
     // the link is in `from`; true when it switched.
-    bool switchStream(int from, int to) { return exchange_.switchStream(from, to); }
+    bool switchStream(ReceiveState from, ReceiveState to) { return exchange_.switchStream(from, to); }
     // Whether a received block holds the answer `expected`. A handler that heard the answer it
     // awaited says so in its return (Heard::Answer), which ends the wait for it.
     static bool echoFound(const QByteArray &receivedBlock, std::uint8_t expected)

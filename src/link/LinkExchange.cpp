@@ -156,14 +156,14 @@ bool LinkExchange::settle(int limitMs)
     return *done;
 }
 
-void LinkExchange::sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                             std::vector<std::uint8_t> arguments)
 {
     if (refusesWindows())
         return; // Connect or a close is taking the link over
     if (stop_.active || ending_) {
         // A command asked for while the link ends an exchange follows that end.
-        endWith(0, [this, commandByte, nextState, threshold, arguments] {
+        endWith({}, [this, commandByte, nextState, threshold, arguments] {
             sendData(commandByte, nextState, threshold, arguments);
         });
         return;
@@ -269,20 +269,20 @@ void LinkExchange::cancelEnd()
     answered(); // a connect or close takes the link over: nothing is awaited now
 }
 
-void LinkExchange::stopStream(int answered, StreamGrid grid)
+void LinkExchange::stopStream(ReceiveState answered, StreamGrid grid)
 {
     if (refusesWindows())
         return;
     beginStop(false, answered, {}, grid);
 }
 
-void LinkExchange::endWith(int answered, std::function<void()> then, bool fromLink)
+void LinkExchange::endWith(ReceiveState answered, std::function<void()> then, bool fromLink)
 {
     if (refusesWindows() && !fromLink)
         return; // Connect or a close is taking the link over: a window's request is refused
     if (!port_.isOpen()) {
         // Nothing can be sent: the link rests where the chain would have led it.
-        receiver_.setState(answered > 0 ? answered : kStopped);
+        receiver_.setState(answered.isSet() ? answered : kStopped);
         if (then)
             then();
         return;
@@ -292,15 +292,15 @@ void LinkExchange::endWith(int answered, std::function<void()> then, bool fromLi
         std::function<void()> after = then ? std::move(then) : [this, answered] { stopStream(answered, {}); };
         if (stop_.active) {
             auto first = std::move(stop_.then);
-            const int firstAnswered = stop_.answered;
+            const ReceiveState firstAnswered = stop_.answered;
             stop_.then = [this, first = std::move(first), firstAnswered, after = std::move(after)] {
                 if (first)
                     first();
-                else if (firstAnswered > 0)
+                else if (firstAnswered.isSet())
                     receiver_.setState(firstAnswered);
                 after();
             };
-            stop_.answered = 0;
+            stop_.answered = {};
         } else {
             endThens_.push_back(std::move(after));
         }
@@ -324,7 +324,7 @@ void LinkExchange::endWith(int answered, std::function<void()> then, bool fromLi
     beginEnd(answered, std::move(then));
 }
 
-void LinkExchange::beginEnd(int answered, std::function<void()> then)
+void LinkExchange::beginEnd(ReceiveState answered, std::function<void()> then)
 {
     ending_ = true;
     endThens_.clear();
@@ -381,7 +381,7 @@ void LinkExchange::finishEndWithStop()
         };
     // Nothing of ours is awaited now: a stop ends whatever the unit does, repeated where it
     // took one for an argument after all.
-    beginStop(true, then ? 0 : endAnswered_, std::move(then), {});
+    beginStop(true, then ? ReceiveState() : endAnswered_, std::move(then), {});
 }
 
 void LinkExchange::endAtUnknownArgument()
@@ -412,7 +412,7 @@ void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
         done(false);
         return;
     }
-    endWith(0, [this, done = std::move(done)] {
+    endWith({}, [this, done = std::move(done)] {
         connecting_ = false;
         rest();
         done(true);
@@ -424,13 +424,13 @@ void LinkExchange::abandonChain(std::function<void()> then)
     if (refusesWindows())
         return;
     if (!port_.isOpen())
-        return beginStop(true, then ? 0 : kIdleEntry, std::move(then), {}); // rests where the stop would lead
+        return beginStop(true, then ? ReceiveState() : kIdleEntry, std::move(then), {}); // rests where the stop would lead
     if (ending_ || stop_.active) {
-        endWith(then ? 0 : kIdleEntry, std::move(then));
+        endWith(then ? ReceiveState() : kIdleEntry, std::move(then));
         return;
     }
     // Even from a state that streams or rests: the chain broke, so the unit may be anywhere.
-    beginEnd(then ? 0 : kIdleEntry, std::move(then));
+    beginEnd(then ? ReceiveState() : kIdleEntry, std::move(then));
 }
 
 bool LinkExchange::isCommandByte(std::uint8_t byte) const
@@ -441,7 +441,7 @@ bool LinkExchange::isCommandByte(std::uint8_t byte) const
     return byte == settings_.memoryReadCommand();
 }
 
-bool LinkExchange::switchStream(int from, int to)
+bool LinkExchange::switchStream(ReceiveState from, ReceiveState to)
 {
     if (!ending() && StreamRequest::restarting(receiver_.state()) && request_.state() == from) {
         request_.switched(from, to); // the stream being started afresh comes back in the other state
@@ -454,7 +454,7 @@ bool LinkExchange::switchStream(int from, int to)
     return true;
 }
 
-void LinkExchange::beginStop(bool argumentEchoes, int answered, std::function<void()> then, StreamGrid grid)
+void LinkExchange::beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid)
 {
     ending_ = false;
     endWatch_.stop();
@@ -462,7 +462,7 @@ void LinkExchange::beginStop(bool argumentEchoes, int answered, std::function<vo
     stop_ = Stop{};
     port_.setReadThreshold(1);
     if (!port_.isOpen()) {
-        receiver_.setState(answered > 0 ? answered : kStopped); // nothing can be sent
+        receiver_.setState(answered.isSet() ? answered : kStopped); // nothing can be sent
         if (then)
             then();
         return;
@@ -473,7 +473,7 @@ void LinkExchange::beginStop(bool argumentEchoes, int answered, std::function<vo
     stop_.then = std::move(then);
     stop_.grid = grid;
     stop_.clock.start();
-    receiver_.setState(answered > 0 ? answered : kStopped);
+    receiver_.setState(answered.isSet() ? answered : kStopped);
     silent_.start(kStopAnswerWaitMs + 40 * port_.byteTimeUs() / 1000);
     if (!sendByte(0x30))
         stopSilent(); // refused: the unit may wait for an argument (the end asks for an ignition cycle)
@@ -576,9 +576,9 @@ void LinkExchange::stopSilent()
         done.then();
 }
 
-void LinkExchange::dispatchNow(int state, QByteArray block) { dispatchWatched(state, block); }
+void LinkExchange::dispatchNow(ReceiveState state, QByteArray block) { dispatchWatched(state, block); }
 
-LinkReceiver::Run LinkExchange::dispatchWatched(int state, QByteArray &block)
+LinkReceiver::Run LinkExchange::dispatchWatched(ReceiveState state, QByteArray &block)
 {
     const int sentBefore = sent_;
     const auto run = receiver_.run(state, block);

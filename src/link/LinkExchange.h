@@ -32,8 +32,9 @@ public:
     using StateKind = LinkReceiver::StateKind;
     // The link's own states, shared by every chain: the stop answer that leads back to the idle
     // stream, and a stopped line where nothing is awaited.
-    static constexpr std::int16_t kIdleEntry = 158;
-    static constexpr std::int16_t kStopped = 8;
+    enum class Step { kIdleEntry, kStopped };
+    friend constexpr const char *receiveChainName(Step) { return "link"; }
+    using enum Step;
     // An awaited answer that has not come this long after the byte that asks for it is overdue.
     static constexpr int kAnswerOverdueMs = 2000;
     static constexpr int kNoLimit = -1;
@@ -51,7 +52,7 @@ public:
     // False when it did not go out.
     bool sendByte(std::uint8_t byte);
     // See EcuLink::sendData.
-    void sendData(std::uint8_t commandByte, std::uint8_t nextState, std::uint8_t threshold,
+    void sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                   std::vector<std::uint8_t> arguments);
     const UnitExpectation &expectation() const { return expect_; }
     // What the device held was thrown away unread.
@@ -62,12 +63,12 @@ public:
     void awaitAnswer();
     bool overdue() const { return overdue_; }
 
-    void stopStream(int answered, StreamGrid grid);
-    void endWith(int answered, std::function<void()> then, bool fromLink = false);
+    void stopStream(ReceiveState answered, StreamGrid grid);
+    void endWith(ReceiveState answered, std::function<void()> then, bool fromLink = false);
     void abandonChain(std::function<void()> then);
     void abandonConnect(std::function<void(bool unitAnswered)> done);
     bool ending() const { return ending_ || stop_.active; }
-    bool switchStream(int from, int to);
+    bool switchStream(ReceiveState from, ReceiveState to);
     // What asked for the running stream (to start it afresh).
     const StreamRequest &streamRequest() const { return request_; }
     // False while Connect or a close owns the link, or no byte may go out (see refusesWindows).
@@ -131,7 +132,7 @@ private:
     struct Stop {
         bool active = false;
         bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
-        int answered = 0;
+        ReceiveState answered;
         std::function<void()> then;
         StreamGrid grid;
         std::int64_t position = 0; // bytes seen since the frame boundary of the grid
@@ -146,7 +147,7 @@ private:
     {
         return handingOver_ || (connecting_ && !receiver_.handling()) || awaitValue_ || awaitingConnect_;
     }
-    void beginStop(bool argumentEchoes, int answered, std::function<void()> then, StreamGrid grid);
+    void beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid);
     void stopBlock(const QByteArray &block);
     void lineQuiet();
     void stopSilent();
@@ -155,17 +156,17 @@ private:
     void takeDuringEnd(const QByteArray &block);
     // The next step of an end: wait (bounded) for the answer to the last byte, send the
     // next planned argument, or stop.
-    void beginEnd(int answered, std::function<void()> then);
+    void beginEnd(ReceiveState answered, std::function<void()> then);
     void advanceEnd();
     void finishEndWithStop();
     // The end cannot go on safely: nothing more goes out until the user confirms an ignition cycle.
     void endAtUnknownArgument();
     void setAwaitValue(bool awaits);
     std::uint8_t memoryReadByte() const;
-    void dispatchNow(int state, QByteArray block);
+    void dispatchNow(ReceiveState state, QByteArray block);
     // Runs the state's handler; an answer it recognised (or any block of a stream) ends
     // the wait for it, unless the handler sent the next byte (whose answer is awaited next).
-    LinkReceiver::Run dispatchWatched(int state, QByteArray &block);
+    LinkReceiver::Run dispatchWatched(ReceiveState state, QByteArray &block);
     void answered();
     // Writes a stop again without restarting the wait for its answer.
     void repeatStop();
@@ -195,5 +196,5 @@ private:
     bool awaitingConnect_ = false;
     bool awaitValue_ = false;
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
-    int endAnswered_ = kIdleEntry;
+    ReceiveState endAnswered_ = kIdleEntry;
 };

@@ -8,13 +8,13 @@
 
 LinkReceiver::LinkReceiver() = default;
 
-void LinkReceiver::setStateKind(std::initializer_list<int> states, StateKind kind)
+void LinkReceiver::setStateKind(std::initializer_list<ReceiveState> states, StateKind kind)
 {
-    for (int state : states)
+    for (ReceiveState state : states)
         kinds_[state] = kind;
 }
 
-LinkReceiver::StateKind LinkReceiver::stateKind(int state) const
+LinkReceiver::StateKind LinkReceiver::stateKind(ReceiveState state) const
 {
     const auto it = kinds_.find(state);
     return it == kinds_.end() ? StateKind::Awaiting : it->second;
@@ -44,9 +44,9 @@ std::optional<QByteArray> LinkReceiver::streamFrame(const QByteArray &block, int
     return frame;
 }
 
-LinkReceiver::Run LinkReceiver::run(int state, QByteArray &block)
+LinkReceiver::Run LinkReceiver::run(ReceiveState state, QByteArray &block)
 {
-    state_ = std::int16_t(state);
+    state_ = state;
     const bool stream = stateKind(state) == StateKind::Streaming;
     handling_ = true;
     ReceiveDispatcher::Heard heard = ReceiveDispatcher::Heard::Nothing;
@@ -58,7 +58,7 @@ LinkReceiver::Run LinkReceiver::run(int state, QByteArray &block)
         return Run::Failed;
     } catch (const std::exception &e) {
         // Anything else is a fault of the program's: said in the debug output, the block ends here.
-        qWarning("EcuLink: the handler of receive state %d failed: %s", int(state), e.what());
+        qWarning("EcuLink: the handler of receive state %s failed: %s", state.name().constData(), e.what());
         handling_ = false;
         return Run::Failed;
     }

@@ -32,14 +32,14 @@ public:
     LinkReceiver();
 
     ReceiveDispatcher &dispatcher() { return dispatcher_; }
-    std::int16_t state() const { return state_; }
-    void setState(int state) { state_ = std::int16_t(state); }
-    void setStateKind(std::initializer_list<int> states, StateKind kind);
-    StateKind stateKind(int state) const;
+    ReceiveState state() const { return state_; }
+    void setState(ReceiveState state) { state_ = state; }
+    void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind);
+    StateKind stateKind(ReceiveState state) const;
     StateKind kind() const { return stateKind(state_); }
     // Streams whose last bytes are read once the line has gone quiet, even short of the read
     // threshold: the last frame before a pause is shown and logged, not left in the device.
-    void readTailsIn(std::initializer_list<int> states) { tailStates_.insert(states.begin(), states.end()); }
+    void readTailsIn(std::initializer_list<ReceiveState> states) { tailStates_.insert(states.begin(), states.end()); }
     bool readsTail() const { return tailStates_.contains(state_); }
 
     // A new stream was asked for (0xF0): nothing of an earlier one is kept.
@@ -58,16 +58,16 @@ public:
 
     // Runs the handler of `state` (which becomes the state) with the block. A failure of the
     // handler ends the block there.
-    Run run(int state, QByteArray &block);
+    Run run(ReceiveState state, QByteArray &block);
     // True while a handler runs.
     bool handling() const { return handling_; }
 
 
 private:
     ReceiveDispatcher dispatcher_;
-    std::int16_t state_ = 0;
-    std::unordered_map<int, StateKind> kinds_;
-    std::unordered_set<int> tailStates_;
+    ReceiveState state_;
+    std::unordered_map<ReceiveState, StateKind> kinds_;
+    std::unordered_set<ReceiveState> tailStates_;
     frames::FrameStream frames_;
     std::int64_t breaks_ = 0; // of the streams before this one
     bool doubting_ = false;

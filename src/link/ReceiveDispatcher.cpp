@@ -18,11 +18,13 @@ void ReceiveDispatcher::setHandler(ReceiveState state, Handler handler)
 {
     if (handlers_.count(state) != 0) {
         if (g_clashesFatal)
-            qFatal("ReceiveDispatcher: receive state %d has a handler already", int(state));
-        qWarning("ReceiveDispatcher: receive state %d has a handler already; the second one is refused", int(state));
+            qFatal("ReceiveDispatcher: receive state %s has a handler already", state.name().constData());
+        qWarning("ReceiveDispatcher: receive state %s has a handler already; the second one is refused",
+                 state.name().constData());
         return;
     }
     handlers_.emplace(state, std::move(handler));
+    states_.push_back(state);
 }
 
 bool ReceiveDispatcher::hasHandler(ReceiveState state) const { return handlers_.count(state) != 0; }

@@ -1,12 +1,12 @@
 #pragma once
+#include "link/ReceiveState.h"
+
 #include <QByteArray>
-#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 #include <unordered_map>
-
-// A receive state: which step of which chain the next block belongs to.
-using ReceiveState = std::int16_t;
+#include <vector>
 
 // Which handler owns a received block: one handler per receive state. Each
 // command chain registers its own states, so adding a chain touches no switch.
@@ -18,8 +18,8 @@ public:
     using Handler = std::function<Heard(QByteArray &receivedBlock)>;
     static Heard heard(bool answer) { return answer ? Heard::Answer : Heard::Nothing; }
 
-    // A state has one handler for good: a second registration is a clash of two
-    // chains' states, refused (the first handler stays) and reported.
+    // A state has one handler for good: a second registration (a chain that registers a
+    // step twice) is refused, the first handler stays, and it is reported.
     void setHandler(ReceiveState state, Handler handler);
     // A handler that returns nothing awaits no answer of its own (a stream's frames, a block
     // it only records).
@@ -33,21 +33,24 @@ public:
                    }));
     }
     template <class F>
-    void setHandlers(ReceiveState firstState, ReceiveState lastState, const F &handler)
+    void setHandlers(std::initializer_list<ReceiveState> states, const F &handler)
     {
-        for (int state = firstState; state <= lastState; ++state)
-            setHandler(ReceiveState(state), handler);
+        for (ReceiveState state : states)
+            setHandler(state, handler);
     }
     bool hasHandler(ReceiveState state) const;
+    // Every state with a handler, in the order they were registered.
+    const std::vector<ReceiveState> &states() const { return states_; }
 
     // Runs the handler of `state` with the block; a state without a handler
     // consumes the block. A run-time failure inside the handler propagates.
     Heard dispatch(ReceiveState state, QByteArray &block) const;
 
-    // A clash fails an assertion (ends the program) in debug builds and where this
+    // A second registration fails an assertion (ends the program) in debug builds and where this
     // is switched on (tests); elsewhere it is only reported in the debug output.
     static void setClashesFatal(bool fatal);
 
 private:
     std::unordered_map<ReceiveState, Handler> handlers_;
+    std::vector<ReceiveState> states_;
 };

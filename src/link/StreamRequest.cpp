@@ -1,7 +1,7 @@
 #include "link/StreamRequest.h"
 
-void StreamRequest::note(std::uint8_t byte, const std::vector<std::uint8_t> &arguments, int state, int threshold,
-                         bool argument, bool anyAnswer)
+void StreamRequest::note(std::uint8_t byte, const std::vector<std::uint8_t> &arguments, ReceiveState state,
+                         int threshold, bool argument, bool anyAnswer)
 {
     if (byte == 0x30)
         return; // the write forgets the request at every stop
@@ -14,7 +14,7 @@ void StreamRequest::note(std::uint8_t byte, const std::vector<std::uint8_t> &arg
     pending_.push_back({byte, arguments, argument, anyAnswer});
 }
 
-void StreamRequest::switched(int from, int to)
+void StreamRequest::switched(ReceiveState from, ReceiveState to)
 {
     if (state_ == from)
         state_ = to;

@@ -1,5 +1,8 @@
 #pragma once
+#include "link/ReceiveState.h"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What asked for the running stream: the bytes sent since the last stop, each with the
@@ -8,8 +11,9 @@
 class StreamRequest {
 public:
     // The link's own states while it starts a stream afresh: its stop, then its request.
-    static constexpr std::int16_t kRestartStopped = 240;
-    static constexpr std::int16_t kRestartRequest = 241;
+    enum class RestartStep { kRestartStopped, kRestartRequest };
+    friend constexpr const char *receiveChainName(RestartStep) { return "stream restart"; }
+    using enum RestartStep;
 
     struct Byte {
         std::uint8_t byte = 0;
@@ -20,21 +24,22 @@ public:
 
     // A byte the exchange sends in `state` with `threshold`; `argument`: the unit takes it as an
     // argument, `anyAnswer`: any block answers it.
-    void note(std::uint8_t byte, const std::vector<std::uint8_t> &arguments, int state, int threshold, bool argument,
-              bool anyAnswer);
+    void note(std::uint8_t byte, const std::vector<std::uint8_t> &arguments, ReceiveState state, int threshold,
+              bool argument, bool anyAnswer);
     // A stop went out: it ends what was asked for.
     void stopped() { pending_.clear(); }
     // The stream switched between two states of the same frames (showing, logging).
-    void switched(int from, int to);
+    void switched(ReceiveState from, ReceiveState to);
 
     const std::vector<Byte> &bytes() const { return stream_; }
-    int state() const { return state_; }
+    // The state of the stream asked for; none before the first 0xF0.
+    std::optional<ReceiveState> state() const { return state_; }
     int threshold() const { return threshold_; }
-    static bool restarting(int state) { return state == kRestartStopped || state == kRestartRequest; }
+    static bool restarting(ReceiveState state) { return state.in<RestartStep>(); }
 
 private:
     std::vector<Byte> pending_;
     std::vector<Byte> stream_;
-    int state_ = -1;
+    std::optional<ReceiveState> state_;
     int threshold_ = 0;
 };

@@ -43,9 +43,9 @@ void StreamRestart::sendNext()
 {
     const StreamRequest &request = exchange_.streamRequest();
     if (next_ >= request.bytes().size()) {
-        exchange_.sendData(0xF0, std::uint8_t(request.state()), std::uint8_t(request.threshold()), {});
+        exchange_.sendData(0xF0, *request.state(), std::uint8_t(request.threshold()), {});
         return;
     }
     const StreamRequest::Byte &next = request.bytes()[next_];
-    exchange_.sendData(next.byte, std::uint8_t(StreamRequest::kRestartRequest), 1, next.arguments);
+    exchange_.sendData(next.byte, StreamRequest::kRestartRequest, 1, next.arguments);
 }

@@ -25,7 +25,9 @@ public:
         std::uint8_t last = 0x00;
     };
     // The scan's one receive state.
-    static constexpr ReceiveState kReadMode = 16;
+    enum class Step { kReadMode };
+    friend constexpr const char *receiveChainName(Step) { return "unit-id scan"; }
+    using enum Step;
     // Each id's wait for an answer, and the receive threshold meanwhile.
     static constexpr int kByteWait = 300;
     static constexpr int kThreshold = 20;

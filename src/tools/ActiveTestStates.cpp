@@ -101,10 +101,11 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
         }
         const auto threshold = convert::roundToByte(double((shared().streamFrameLength() + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
-        const int resume = !displayShown(host_)                         ? EcuLink::kStopped
-                           : visible(host_.findWindow(kDataLogWindow)) ? LiveDataStates::kShowingAndLogging
-                                                                       : LiveDataStates::kShowing;
-        link_.sendData(0xF0, std::uint8_t(resume), threshold);
+        const ReceiveState resume = !displayShown(host_) ? ReceiveState(EcuLink::kStopped)
+                                    : visible(host_.findWindow(kDataLogWindow))
+                                        ? ReceiveState(LiveDataStates::kShowingAndLogging)
+                                        : ReceiveState(LiveDataStates::kShowing);
+        link_.sendData(0xF0, resume, threshold);
         return EcuLink::Heard::Answer;
     });
     d.setHandler(kStopEntry, [this](QByteArray &block) {

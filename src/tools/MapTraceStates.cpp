@@ -13,9 +13,9 @@ constexpr std::uint8_t kReadThreshold = 6;
 constexpr std::uint8_t kTraceThreshold = 10;
 } // namespace
 
-bool inAddressChain(std::int16_t readMode)
+bool inAddressChain(ReceiveState readMode)
 {
-    for (int state : {kReadStart, kReadHigh, kReadLow, kTraceStart, kTraceHigh, kTraceLow})
+    for (ReceiveState state : {kReadStart, kReadHigh, kReadLow, kTraceStart, kTraceHigh, kTraceLow})
         if (readMode == state)
             return true;
     return false;

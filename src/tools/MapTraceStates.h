@@ -40,7 +40,7 @@ constexpr ReceiveState kTraceStream = 14;
 
 // True while the link is between a memory-read command and its last address byte:
 // a 0x30 sent then would be taken for an address byte.
-bool inAddressChain(std::int16_t readMode);
+bool inAddressChain(ReceiveState readMode);
 
 } // namespace maptrace
 

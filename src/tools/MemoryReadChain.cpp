@@ -28,7 +28,7 @@ void sendAddressRequest(EcuLink &link, ReceiveState state)
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
         address = {list[at], list[at + 1]};
-    link.sendData(link.chain().memoryReadCommand(), std::uint8_t(state), 1, std::move(address));
+    link.sendData(link.chain().memoryReadCommand(), state, 1, std::move(address));
 }
 
 void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
@@ -53,7 +53,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             return EcuLink::Heard::Nothing;
         }
         *taken = answer;
-        link.sendData(*hi, std::uint8_t(chain.high), 1);
+        link.sendData(*hi, chain.high, 1);
         return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
@@ -69,7 +69,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         }
         *taken = *hi;
         link.chain().setListIndex(link.chain().listIndex() + 1);
-        link.sendData(shared().requestList()[link.chain().listIndex()], std::uint8_t(chain.low), 1);
+        link.sendData(shared().requestList()[link.chain().listIndex()], chain.low, 1);
         return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
@@ -86,7 +86,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         *taken = *lo;
         const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size();
         if (last) {
-            link.sendData(0xF0, std::uint8_t(chain.stream), chain.threshold);
+            link.sendData(0xF0, chain.stream, chain.threshold);
         } else {
             link.chain().setListIndex(link.chain().listIndex() + 1);
             sendAddressRequest(link, chain.command);

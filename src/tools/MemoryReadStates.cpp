@@ -34,9 +34,9 @@ std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresse
     return list;
 }
 
-bool inAddressChain(std::int16_t readMode)
+bool inAddressChain(ReceiveState readMode)
 {
-    for (int state : {kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kRomFastStart, kRomFastHigh, kRomFastLow,
+    for (ReceiveState state : {kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kRomFastStart, kRomFastHigh, kRomFastLow,
                       kRomSlowStart, kRomSlowHigh, kRomSlowLow})
         if (readMode == state)
             return true;

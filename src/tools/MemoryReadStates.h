@@ -61,7 +61,7 @@ std::optional<std::uint8_t> commandFromSettings();
 std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresses);
 // True while the link is between a memory-read command and its last address byte: a 0x30
 // sent then would be taken for an address byte, so the chain is left to finish first.
-bool inAddressChain(std::int16_t readMode);
+bool inAddressChain(ReceiveState readMode);
 // The frame grid of a stream whose frame of `count` data bytes was found at `at` in `block`:
 // the bytes after that frame belong to the frame in flight.
 StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count);

@@ -23,14 +23,17 @@ private slots:
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         QRandomGenerator random(20261214);
-        for (int state = 0; state <= 170; ++state) {
+        // Every state a chain registered, and none.
+        std::vector<ReceiveState> states = main.link().dispatcher().states();
+        states.insert(states.begin(), ReceiveState());
+        for (ReceiveState state : states) {
             for (int round = 0; round < 12; ++round) {
                 // Some blocks lean towards frame headers and echoes, the rest is noise.
                 const int length = round < 4 ? int(random.bounded(4)) : int(random.bounded(120));
                 QByteArray block(length, '\0');
                 for (char &c : block)
                     c = char(random.bounded(4) == 0 ? 0xFF : random.bounded(256));
-                main.link().setState(std::int16_t(state));
+                main.link().setState(state);
                 main.link().chain().setListIndex(std::uint8_t(random.bounded(256)));
                 main.link().handleBlock(block);
             }

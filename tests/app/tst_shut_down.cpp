@@ -68,8 +68,8 @@ private slots:
         QTest::addColumn<bool>("realLine");
         QTest::addColumn<bool>("romRead");
         QTest::addColumn<QString>("late"); // the answer kept back, "@HH": every answer to byte HH
-        QTest::addColumn<int>("state");
-        const auto row = [](const char *name, bool real, bool rom, const char *late, int state) {
+        QTest::addColumn<ReceiveState>("state");
+        const auto row = [](const char *name, bool real, bool rom, const char *late, ReceiveState state) {
             QTest::newRow(QByteArray(real ? "real line, " : "clean line, ").append(name).constData())
                 << real << rom << QString::fromLatin1(late) << state;
         };
@@ -94,7 +94,7 @@ private slots:
         QFETCH(bool, realLine);
         QFETCH(bool, romRead);
         QFETCH(QString, late);
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim(realLine ? SimLine::real() : SimLine{},
@@ -137,7 +137,7 @@ private slots:
             window.connectEngine();
         }
         QVERIFY2(waitFor([&] { return closed; }),
-                 qPrintable(QStringLiteral("state %1").arg(window.link().state())));
+                 qPrintable(QStringLiteral("state %1").arg(QLatin1String(window.link().state().name()))));
         QVERIFY(!window.link().port().isOpen());
 
         // Command by command: the arguments after 0x5A, 0x0A and 0xC9 are never a stop byte.

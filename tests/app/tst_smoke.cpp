@@ -18,7 +18,7 @@
 
 // The chain has reached `state`, its own; when that is a stream, the units' frames
 // are on their way to the program.
-static bool reaches(EcuLink &link, int state, const QString &trace)
+static bool reaches(EcuLink &link, ReceiveState state, const QString &trace)
 {
     if (!waitFor([&] { return link.state() == state; }, 5000))
         return false;
@@ -38,38 +38,38 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("modern");
-        QTest::addColumn<int>("state"); // where the chain settles with its window open
+        QTest::addColumn<ReceiveState>("state"); // where the chain settles with its window open
         QTest::newRow("data display") << int(Button::DataDisplay) << "ClassicDataDisplay" << false
-                                      << int(LiveDataStates::kShowing);
+                                      << ReceiveState(LiveDataStates::kShowing);
         QTest::newRow("modern data display") << int(Button::DataDisplay) << "ModernDataDisplay" << true
-                                             << int(LiveDataStates::kShowing);
+                                             << ReceiveState(LiveDataStates::kShowing);
         QTest::newRow("data logging") << int(Button::DataLogging) << "EngineLoggingWindow" << false
-                                      << int(LiveDataStates::kLogging);
+                                      << ReceiveState(LiveDataStates::kLogging);
         QTest::newRow("self diagnostics") << int(Button::SelfDiag) << "EngineCodesWindow" << false
-                                          << int(SelfDiagStates::kCodes);
+                                          << ReceiveState(SelfDiagStates::kCodes);
         QTest::newRow("time trial") << int(Button::SpeedTrial) << "SpeedTrialWindow" << false
-                                    << int(DrivingStates::kTrialStream);
+                                    << ReceiveState(DrivingStates::kTrialStream);
         QTest::newRow("dashboard") << int(Button::DashBoard) << "ClassicDashboard" << false
-                                   << int(LiveDataStates::kDashStream);
+                                   << ReceiveState(LiveDataStates::kDashStream);
         QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true
-                                          << int(LiveDataStates::kDashStream);
+                                          << ReceiveState(LiveDataStates::kDashStream);
         QTest::newRow("trip computer") << int(Button::Trip) << "TripComputerWindow" << false
-                                       << int(DrivingStates::kTripStream);
+                                       << ReceiveState(DrivingStates::kTripStream);
         // The memory tools rest at their stop's answer until the user asks for memory.
-        QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false << int(memread::kRomEntry);
+        QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false << ReceiveState(memread::kRomEntry);
         QTest::newRow("address watch") << int(Button::AdrWatch) << "AddressWatchWindow" << false
-                                       << int(memread::kAdrWatchEntry);
-        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << int(maptrace::kOpen);
+                                       << ReceiveState(memread::kAdrWatchEntry);
+        QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << ReceiveState(maptrace::kOpen);
         // The active test keeps the idle stream until a test is chosen.
         QTest::newRow("active test") << int(Button::ActiveTest) << "ActiveTestWindow" << false
-                                     << int(ConnectStates::kEngineIdle);
+                                     << ReceiveState(ConnectStates::kEngineIdle);
     }
     void everyEngineFunction()
     {
         QFETCH(int, button);
         QFETCH(QString, window);
         QFETCH(bool, modern);
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--moving", "--trace", trace});
@@ -85,10 +85,10 @@ private slots:
 
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
-        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::number(main.link().state())));
+        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::fromLatin1(main.link().state().name())));
         feature::find(window)->close();
         QVERIFY2(waitFor([&] { return main.link().state() == ConnectStates::kEngineIdle && main.ecuNo() == "3F010"; }, 8000),
-                 qPrintable(QString::number(main.link().state())));
+                 qPrintable(QString::fromLatin1(main.link().state().name())));
         QVERIFY(main.buttonEnabled(Button::DataDisplay));
     }
 
@@ -98,29 +98,29 @@ private slots:
         QTest::addColumn<bool>("hicas");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("window");
-        QTest::addColumn<int>("state"); // where the chain settles with its window open
+        QTest::addColumn<ReceiveState>("state"); // where the chain settles with its window open
         QTest::newRow("HICAS data display") << true << int(Button::DataDisplayHICAS) << "HicasClassicDisplay"
-                                            << int(HicasAirBagChains::kHicasDisplay);
+                                            << ReceiveState(HicasAirBagChains::kHicasDisplay);
         QTest::newRow("HICAS data logging") << true << int(Button::DataLoggingHICAS) << "HicasLoggingWindow"
-                                            << int(HicasAirBagChains::kHicasLogging);
+                                            << ReceiveState(HicasAirBagChains::kHicasLogging);
         QTest::newRow("HICAS self diagnostics") << true << int(Button::SelfDiagHICAS) << "HicasCodesWindow"
-                                                << int(HicasAirBagChains::kHicasCodes);
+                                                << ReceiveState(HicasAirBagChains::kHicasCodes);
         // The HICAS active test keeps the idle stream until a test is chosen.
         QTest::newRow("HICAS active test") << true << int(Button::ActiveTestHICAS) << "HicasActiveTestWindow"
-                                           << int(ConnectStates::kHicasIdle);
+                                           << ReceiveState(ConnectStates::kHicasIdle);
         QTest::newRow("air-bag codes") << false << int(Button::SelfDiagAirBag) << "AirBagCodesWindow"
-                                       << int(HicasAirBagChains::kAirBagCodes);
+                                       << ReceiveState(HicasAirBagChains::kAirBagCodes);
         QTest::newRow("air-bag past codes") << false << int(Button::PastSelfDiagAirBag) << "AirBagPastCodesWindow"
-                                            << int(HicasAirBagChains::kAirBagPastCodes);
+                                            << ReceiveState(HicasAirBagChains::kAirBagPastCodes);
         QTest::newRow("air-bag number") << false << int(Button::DiscNoAirBag) << "AirBagDiscNumberWindow"
-                                        << int(HicasAirBagChains::kDiscNo);
+                                        << ReceiveState(HicasAirBagChains::kDiscNo);
     }
     void everyUnitFunction()
     {
         QFETCH(bool, hicas);
         QFETCH(int, button);
         QFETCH(QString, window);
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--hicas-part", "4N100", "--codes-hicas", "06 01", "--codes-airbag", "12 05", "--trace", trace});
@@ -140,7 +140,7 @@ private slots:
         main.controls().button(Button(button))->click();
         QVERIFY2(waitFor([&] { return feature::find(window) != nullptr; }, 5000), qPrintable(window));
         QVERIFY(!main.buttonEnabled(group));
-        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::number(main.link().state())));
+        QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::fromLatin1(main.link().state().name())));
         feature::find(window)->close();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
         QCOMPARE(main.link().state(), hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);

@@ -309,14 +309,15 @@ private slots:
         // byte itself lost on its way to the unit.
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("lost");
-        QTest::addColumn<int>("state"); // where the action comes
+        QTest::addColumn<ReceiveState>("state"); // where the action comes
         QTest::addColumn<int>("counter"); // the list index there, -1: any
         using T = ActiveTestStates;
         using C = HicasAirBagChains;
         struct Row {
             const char *chain, *answer;
             bool lost;
-            int state, counter;
+            ReceiveState state;
+            int counter;
         };
         const Row rows[] = {
             {"active test", "@0A", false, T::kTestCommand, -1},
@@ -378,7 +379,7 @@ private slots:
         QFETCH(QString, chain);
         QFETCH(QString, answer);
         QFETCH(bool, lost);
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(int, counter);
         const Chain &c = ::chain(chain);
         TestEnv env;
@@ -414,7 +415,7 @@ private slots:
             QVERIFY2(waitFor([&] {
                          return p.link().state() == state && (counter < 0 || p.link().chain().listIndex() == counter);
                      }),
-                     qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
+                     qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
 
             // What was held back is held back now; what follows is answered as usual.
             QVERIFY(sim.answersNormal());
@@ -432,7 +433,7 @@ private slots:
                 const int pressed = SimUnits::traceLines(trace);
                 p.connect(next);
                 QVERIFY2(waitFor([&] { return p.identified(next); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
+                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
                 // A window of another unit is gone: it can command nobody.
                 if (next != c.unit)
                     QVERIFY2(!feature::find(c.window), qPrintable(what));
@@ -447,7 +448,7 @@ private slots:
             case Action::CloseWindow:
                 feature::find(c.window)->close();
                 QVERIFY2(waitFor([&] { return !p.link().ending() && (p.identified(c.unit) || askedIgnition); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(p.link().state())));
+                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
                 break;
             case Action::CloseMain:
                 p.main.close(); // returns with the port closed

@@ -174,14 +174,14 @@ private slots:
     // The logging states write a record for a whole frame only, never for a block without one.
     void logRecordOnlyForAFrame_data()
     {
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("records");
         // The default selection: 18 bytes a frame, counted once the header after it has come.
         const QByteArray frame = QByteArray::fromHex("FF12") + QByteArray(18, 0x20);
         const QByteArray next = frame + QByteArray::fromHex("FF12");
-        const std::pair<QByteArray, int> states[] = {{"kLogging", LiveDataStates::kLogging},
-                                                     {"kShowingAndLogging", LiveDataStates::kShowingAndLogging}};
+        const std::pair<QByteArray, ReceiveState> states[] = {
+            {"kLogging", LiveDataStates::kLogging}, {"kShowingAndLogging", LiveDataStates::kShowingAndLogging}};
         for (const auto &[s, state] : states) {
             QTest::newRow(s + " frame") << state << frame + next << 1;
             QTest::newRow(s + " frame after stale bytes") << state << QByteArray(5, 0x3E) + frame + next << 1;
@@ -193,7 +193,7 @@ private slots:
     }
     void logRecordOnlyForAFrame()
     {
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(QByteArray, block);
         QFETCH(int, records);
         TestEnv env;

@@ -100,7 +100,7 @@ struct Rig : LinkRig {
     }
     TripComputerWindow *trip() const { return qobject_cast<TripComputerWindow *>(feature::find(DrivingStates::kTripWindow)); }
     SpeedTrialWindow *trial() const { return qobject_cast<SpeedTrialWindow *>(feature::find(DrivingStates::kTrialWindow)); }
-    void feed(int state, const QByteArray &bytes)
+    void feed(ReceiveState state, const QByteArray &bytes)
     {
         QByteArray block = bytes;
         link.dispatcher().dispatch(state, block);

@@ -47,7 +47,7 @@ private slots:
         // The rest of the frame (six data bytes 0xCF), then the answer: one stop answer.
         rig.line.reply(hex("CF CF CF CF CF CF CF"));
         QVERIFY(waitFor([&] { return answered == 1; }, 2000));
-        QCOMPARE(int(rig.link.state()), int(memread::kRomFastNext));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kRomFastNext));
         QCOMPARE(rig.line.sent(), hex("30"));
     }
 

@@ -449,10 +449,10 @@ private slots:
         showLinkNotices(link);
         link.dispatcher().setHandler(221, [](QByteArray &) { throw RunFailure{}; });
         link.dispatcher().setHandler(222, [](QByteArray &) { throw std::runtime_error("bad value"); });
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state 221")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state numbered/221")));
         link.setState(221);
         link.handleBlock(QByteArray(1, char(0x2F)));
-        QTest::ignoreMessage(QtWarningMsg, "EcuLink: the handler of receive state 222 failed: bad value");
+        QTest::ignoreMessage(QtWarningMsg, "EcuLink: the handler of receive state numbered/222 failed: bad value");
         link.setState(222);
         link.handleBlock(QByteArray(1, char(0x2F)));
         QCOMPARE(link.state(), std::int16_t(222));

@@ -796,27 +796,27 @@ private slots:
     // that stream runs: not during its register requests, nor during an active test.
     void dataLoggingOnlyWhileTheDisplayStreams_data()
     {
-        QTest::addColumn<int>("state");
-        QTest::addColumn<int>("after");
-        QTest::newRow("display streams") << int(LiveDataStates::kShowing) << int(LiveDataStates::kShowingAndLogging);
-        QTest::newRow("register request") << int(LiveDataStates::kDisplayCommand) << int(LiveDataStates::kDisplayCommand);
-        QTest::newRow("register echo") << int(LiveDataStates::kDisplayEcho) << int(LiveDataStates::kDisplayEcho);
-        QTest::newRow("active test") << int(ActiveTestStates::kTestCommand) << int(ActiveTestStates::kTestCommand);
-        QTest::newRow("stopped") << int(EcuLink::kStopped) << int(EcuLink::kStopped);
+        QTest::addColumn<ReceiveState>("state");
+        QTest::addColumn<ReceiveState>("after");
+        QTest::newRow("display streams") << ReceiveState(LiveDataStates::kShowing) << ReceiveState(LiveDataStates::kShowingAndLogging);
+        QTest::newRow("register request") << ReceiveState(LiveDataStates::kDisplayCommand) << ReceiveState(LiveDataStates::kDisplayCommand);
+        QTest::newRow("register echo") << ReceiveState(LiveDataStates::kDisplayEcho) << ReceiveState(LiveDataStates::kDisplayEcho);
+        QTest::newRow("active test") << ReceiveState(ActiveTestStates::kTestCommand) << ReceiveState(ActiveTestStates::kTestCommand);
+        QTest::newRow("stopped") << ReceiveState(EcuLink::kStopped) << ReceiveState(EcuLink::kStopped);
     }
     void dataLoggingOnlyWhileTheDisplayStreams()
     {
-        QFETCH(int, state);
-        QFETCH(int, after);
+        QFETCH(ReceiveState, state);
+        QFETCH(ReceiveState, after);
         TestEnv env;
         fakeCatalogue();
         EcuLink link;
         showLinkNotices(link);
         registerLogWindow(&link);
         ClassicDataDisplay display(nullptr, &link);
-        link.setState(std::int16_t(state));
+        link.setState(state);
         display.btnDataLog()->click();
-        QCOMPARE(int(link.state()), after);
+        QCOMPARE(link.state(), after);
         QCOMPARE(feature::find("EngineLoggingWindow") != nullptr, after == 4);
         delete feature::find("EngineLoggingWindow");
     }

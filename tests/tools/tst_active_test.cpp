@@ -60,7 +60,7 @@ struct MainRig {
         window.connectEngine();
     }
     ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
-    std::int16_t mode() { return window.link().state(); }
+    ReceiveState mode() { return window.link().state(); }
 };
 
 } // namespace

@@ -37,7 +37,7 @@ struct Rig {
         window.connectEngine();
     }
     EcuLink &link() { return window.link(); }
-    std::int16_t mode() { return window.link().state(); }
+    ReceiveState mode() { return window.link().state(); }
     ActiveTestWindow *activeTest() const { return qobject_cast<ActiveTestWindow *>(feature::find(ActiveTestStates::kWindow)); }
     // The window, opened from the main window again once the link is back in its idle stream.
     ActiveTestWindow *openActiveTest()
@@ -57,7 +57,7 @@ struct Case {
     const char *name;
     const char *answer;
     bool lost;
-    int state;
+    ReceiveState state;
     int counter; // the list index in that state, -1: any
     bool runs;   // whether the test runs (with the user's value) before it ends
     int lateMs = 300;
@@ -141,7 +141,7 @@ private slots:
             }
             // STOP restarts the display registers' stream (left running, no display open); a
             // close returns to the idle stream.
-            const int settled = close ? ConnectStates::kEngineIdle : EcuLink::kStopped;
+            const ReceiveState settled = close ? ReceiveState(ConnectStates::kEngineIdle) : EcuLink::kStopped;
             if (c.ignition) {
                 QVERIFY2(waitFor([&] { return !env.messages->messages.empty() && !rig.link().ending(); }), qPrintable(name));
                 QCOMPARE(env.messages->messages.front().text, langText(texts::LinkIgnitionCycle));
@@ -159,7 +159,7 @@ private slots:
                 continue;
             }
             QVERIFY2(waitFor([&] { return !rig.link().ending() && rig.mode() == settled; }),
-                     qPrintable(name + QStringLiteral(": state %1").arg(rig.mode())));
+                     qPrintable(name + QStringLiteral(": state %1").arg(QLatin1String(rig.mode().name()))));
             QVERIFY(sim.answersNormal());
             const QStringList expected = c.runs ? QStringList{"test 82 05"} : QStringList{};
             QVERIFY2(SimUnits::testsRun(trace, mark) == expected,

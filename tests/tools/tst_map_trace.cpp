@@ -233,51 +233,51 @@ private slots:
     void chainStates_data()
     {
         using namespace maptrace;
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<std::vector<std::uint8_t>>("list");
         QTest::addColumn<int>("counter");
         QTest::addColumn<QByteArray>("block");
-        QTest::addColumn<int>("next");
+        QTest::addColumn<ReceiveState>("next");
         QTest::addColumn<int>("threshold");
         QTest::addColumn<QStringList>("calls");
         const std::vector<std::uint8_t> one{0x7B, 0x00};
         const std::vector<std::uint8_t> three{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77};
         const QStringList none;
         const QStringList error{"CommError"};
-        QTest::newRow("open") << int(kOpen) << one << 0 << hex("00 CF") << int(kOpen) << 0 << QStringList{"openPresets"};
-        QTest::newRow("open, no echo") << int(kOpen) << one << 0 << hex("00") << int(kOpen) << 0 << none;
-        QTest::newRow("kReadStart echo") << int(kReadStart) << one << 0 << hex("36") << int(kReadHigh) << 1 << none;
+        QTest::newRow("open") << ReceiveState(kOpen) << one << 0 << hex("00 CF") << ReceiveState(kOpen) << 0 << QStringList{"openPresets"};
+        QTest::newRow("open, no echo") << ReceiveState(kOpen) << one << 0 << hex("00") << ReceiveState(kOpen) << 0 << none;
+        QTest::newRow("kReadStart echo") << ReceiveState(kReadStart) << one << 0 << hex("36") << ReceiveState(kReadHigh) << 1 << none;
         // A wrong block is reported once and the chain is left for the idle stream.
-        QTest::newRow("kReadStart wrong") << int(kReadStart) << one << 0 << hex("35") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kReadStart repeated stop answer") << int(kReadStart) << one << 0 << hex("CF CF") << int(kReadStart) << 0 << none;
-        QTest::newRow("kReadStart stale byte before a stop answer") << int(kReadStart) << one << 0 << hex("01 CF") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kReadHigh echo") << int(kReadHigh) << one << 0 << hex("7B") << int(kReadLow) << 1 << none;
-        QTest::newRow("kReadHigh wrong") << int(kReadHigh) << one << 0 << hex("7C CF") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kReadLow echo") << int(kReadLow) << one << 1 << hex("00") << int(kReadStream) << 6 << none;
-        QTest::newRow("kReadLow wrong") << int(kReadLow) << one << 1 << hex("7B") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kReadStream block") << int(kReadStream) << one << 1 << hex("FF 01 05") << int(kReadStream) << 0 << QStringList{"getMap ff 01 05"};
-        QTest::newRow("kReadNext stop echo") << int(kReadNext) << one << 1 << hex("05 CF") << int(kReadNext) << 0 << QStringList{"sendComm"};
-        QTest::newRow("kReadNext no echo") << int(kReadNext) << one << 1 << hex("FF 01") << int(kReadNext) << 0 << none;
-        QTest::newRow("kTraceStart echo") << int(kTraceStart) << three << 2 << hex("36") << int(kTraceHigh) << 1 << none;
-        QTest::newRow("kTraceStart wrong") << int(kTraceStart) << three << 2 << hex("00") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kTraceHigh echo") << int(kTraceHigh) << three << 2 << hex("F7") << int(kTraceLow) << 1 << none;
-        QTest::newRow("kTraceHigh wrong") << int(kTraceHigh) << three << 2 << hex("F8") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kTraceLow not last") << int(kTraceLow) << three << 3 << hex("0D") << int(kTraceStart) << 1 << none;
-        QTest::newRow("kTraceLow last") << int(kTraceLow) << three << 5 << hex("77") << int(kTraceStream) << 10 << none;
-        QTest::newRow("kTraceLow wrong") << int(kTraceLow) << three << 5 << hex("76") << int(EcuLink::kIdleEntry) << 1 << error;
-        QTest::newRow("kReadHigh list too short") << int(kReadHigh) << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << int(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadStart wrong") << ReceiveState(kReadStart) << one << 0 << hex("35") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadStart repeated stop answer") << ReceiveState(kReadStart) << one << 0 << hex("CF CF") << ReceiveState(kReadStart) << 0 << none;
+        QTest::newRow("kReadStart stale byte before a stop answer") << ReceiveState(kReadStart) << one << 0 << hex("01 CF") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadHigh echo") << ReceiveState(kReadHigh) << one << 0 << hex("7B") << ReceiveState(kReadLow) << 1 << none;
+        QTest::newRow("kReadHigh wrong") << ReceiveState(kReadHigh) << one << 0 << hex("7C CF") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadLow echo") << ReceiveState(kReadLow) << one << 1 << hex("00") << ReceiveState(kReadStream) << 6 << none;
+        QTest::newRow("kReadLow wrong") << ReceiveState(kReadLow) << one << 1 << hex("7B") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadStream block") << ReceiveState(kReadStream) << one << 1 << hex("FF 01 05") << ReceiveState(kReadStream) << 0 << QStringList{"getMap ff 01 05"};
+        QTest::newRow("kReadNext stop echo") << ReceiveState(kReadNext) << one << 1 << hex("05 CF") << ReceiveState(kReadNext) << 0 << QStringList{"sendComm"};
+        QTest::newRow("kReadNext no echo") << ReceiveState(kReadNext) << one << 1 << hex("FF 01") << ReceiveState(kReadNext) << 0 << none;
+        QTest::newRow("kTraceStart echo") << ReceiveState(kTraceStart) << three << 2 << hex("36") << ReceiveState(kTraceHigh) << 1 << none;
+        QTest::newRow("kTraceStart wrong") << ReceiveState(kTraceStart) << three << 2 << hex("00") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kTraceHigh echo") << ReceiveState(kTraceHigh) << three << 2 << hex("F7") << ReceiveState(kTraceLow) << 1 << none;
+        QTest::newRow("kTraceHigh wrong") << ReceiveState(kTraceHigh) << three << 2 << hex("F8") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kTraceLow not last") << ReceiveState(kTraceLow) << three << 3 << hex("0D") << ReceiveState(kTraceStart) << 1 << none;
+        QTest::newRow("kTraceLow last") << ReceiveState(kTraceLow) << three << 5 << hex("77") << ReceiveState(kTraceStream) << 10 << none;
+        QTest::newRow("kTraceLow wrong") << ReceiveState(kTraceLow) << three << 5 << hex("76") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
+        QTest::newRow("kReadHigh list too short") << ReceiveState(kReadHigh) << std::vector<std::uint8_t>{0x7B} << 0 << hex("7B") << ReceiveState(EcuLink::kIdleEntry) << 1 << error;
         // The frame goes on once the next header confirms the grid.
-        QTest::newRow("kTraceStream block") << int(kTraceStream) << three << 5 << hex("FF 03 00 40 10 FF 03 00 40 10 FF 03") << int(kTraceStream) << 0
+        QTest::newRow("kTraceStream block") << ReceiveState(kTraceStream) << three << 5 << hex("FF 03 00 40 10 FF 03 00 40 10 FF 03") << ReceiveState(kTraceStream) << 0
                                   << QStringList{"getTraceData ff 03 00 40 10"};
     }
     void chainStates()
     {
         using namespace maptrace;
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(std::vector<std::uint8_t>, list);
         QFETCH(int, counter);
         QFETCH(QByteArray, block);
-        QFETCH(int, next);
+        QFETCH(ReceiveState, next);
         QFETCH(int, threshold);
         QFETCH(QStringList, calls);
         TestEnv env;
@@ -292,11 +292,11 @@ private slots:
         shared().requestList() = list;
         link.chain().setListIndex(std::uint8_t(counter));
         link.chain().setMemoryReadCommand(0xC9);
-        link.setState(std::int16_t(state));
+        link.setState(state);
         link.setReadThreshold(0);
         const int progress = link.progress();
         link.dispatcher().dispatch(state, block);
-        QCOMPARE(int(link.state()), next);
+        QCOMPARE(link.state(), next);
         QCOMPARE(link.port().readThreshold(), threshold);
         QCOMPARE(window.calls, calls);
         if (state == kOpen && next == kOpen && !calls.isEmpty()) {
@@ -312,7 +312,7 @@ private slots:
     void chainWithoutWindow()
     {
         using namespace maptrace;
-        for (int state : {kReadStream, kTraceStream, kReadNext, kOpen}) {
+        for (ReceiveState state : {kReadStream, kTraceStream, kReadNext, kOpen}) {
             TestEnv env;
             EcuLink link;
             showLinkNotices(link);
@@ -322,10 +322,10 @@ private slots:
             window.isOpen = false;
             host.window = &window;
             MapTraceStates states(link, view, host);
-            link.setState(std::int16_t(state));
+            link.setState(state);
             QByteArray block = hex("FF 01 05 CF");
             link.dispatcher().dispatch(state, block);
-            QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
+            QCOMPARE(link.state(), ReceiveState(EcuLink::kIdleEntry));
             QVERIFY(window.calls.isEmpty());
         }
     }
@@ -422,7 +422,7 @@ private slots:
             QVERIFY(!w.cell(firstOf[phase] + cellsOf[phase] - 1)->text().isEmpty());
             link.setState(maptrace::kReadStream);
             w.getMap(frame1(9));
-            QCOMPARE(int(link.state()), int(maptrace::kReadStream));
+            QCOMPARE(link.state(), ReceiveState(maptrace::kReadStream));
             if (phase < 2)
                 QCOMPARE(w.cell(firstOf[phase + 1])->text(), QString());
             for (int n = 0; n < cellsOf[phase]; ++n)
@@ -451,17 +451,17 @@ private slots:
             QVERIFY(w.cell(i)->text().isEmpty());
 
         w.startForm();
-        QCOMPARE(int(link.state()), int(maptrace::kReadStart));
+        QCOMPARE(link.state(), ReceiveState(maptrace::kReadStart));
         QCOMPARE(link.chain().memoryReadCommand(), std::uint8_t(0xC9));
         QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.setState(maptrace::kReadStream);
         w.getMap(hex("01 FF 02 FF"));
-        QCOMPARE(int(link.state()), int(maptrace::kReadStream));
+        QCOMPARE(link.state(), ReceiveState(maptrace::kReadStream));
         // Scales 400..6400 and 10..160, then map bytes 0..255.
         feedMap(w, [](int n) { return n < 16 ? 8 * (n + 1) : n < 32 ? 10 * (n - 15) : n - 32; });
         QCOMPARE(w.mapPhase(), 3);
-        QCOMPARE(int(link.state()), int(maptrace::kTraceStart));
+        QCOMPARE(link.state(), ReceiveState(maptrace::kTraceStart));
         QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
         QVERIFY(w.btnClear()->isEnabled());
         QCOMPARE(w.cell(0)->text(), QString());
@@ -526,10 +526,10 @@ private slots:
         // Closing stops the stream once.
         link.setState(maptrace::kTraceStream);
         w.close();
-        QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
+        QCOMPARE(link.state(), ReceiveState(EcuLink::kIdleEntry));
         link.setState(0);
         w.close();
-        QCOMPARE(int(link.state()), 0);
+        QCOMPARE(link.state(), 0);
     }
 
     // Stored values no address box or command field takes (edited by hand), one missing, and
@@ -560,7 +560,7 @@ private slots:
         MapTraceWindow w(nullptr, &link, &view);
         link.setState(maptrace::kOpen);
         w.startForm();
-        QCOMPARE(int(link.state()), int(maptrace::kReadStart));
+        QCOMPARE(link.state(), ReceiveState(maptrace::kReadStart));
         QCOMPARE(int(link.chain().memoryReadCommand()), 0xC9);
         QVERIFY(!w.presets());
         QCoreApplication::processEvents(); // the message comes once the event loop is free
@@ -573,7 +573,7 @@ private slots:
         // (with no port, nothing is sent and it rests where the end leads: idle).
         link.setState(maptrace::kReadHigh);
         w.close();
-        QCOMPARE(int(link.state()), int(EcuLink::kIdleEntry));
+        QCOMPARE(link.state(), ReceiveState(EcuLink::kIdleEntry));
         QVERIFY(!w.open());
         // The dialog closed with it and did not start the reading.
         QVERIFY(!w.presets() || !w.presets()->isVisible());
@@ -605,7 +605,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::MapTrace, rig.link, rig.view));
         MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets() && w->presets()->isVisible(); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(maptrace::kOpen));
+        QCOMPARE(rig.link.state(), ReceiveState(maptrace::kOpen));
         QVERIFY(!rig.view.buttonEnabled(Button::MapTrace));
         MapPresetsDialog *d = w->presets();
         QCOMPARE(d->parentWidget(), w);

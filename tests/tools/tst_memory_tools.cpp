@@ -215,7 +215,7 @@ private slots:
             QVERIFY(w.btnStart()->isEnabled());
         } else {
             QVERIFY(w.watching());
-            QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
+            QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
             QCOMPARE(int(shared().requestList().size()), 6);
         }
     }
@@ -263,9 +263,9 @@ private slots:
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
         for (int e : echoes) {
             if (e < 0) {
-                QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
                 feed(bytes({0x12})); // not the awaited 0x36: nothing moves
-                QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
                 feed(bytes({0x36}));
                 continue;
             }
@@ -273,7 +273,7 @@ private slots:
                 feed(bytes({0x36}));
             feed(bytes({e}));
         }
-        QCOMPARE(link.state(), std::int16_t(memread::kAdrWatchStream));
+        QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStream));
         QCOMPARE(link.port().readThreshold(), 10);
         QVERIFY(env.messages->messages.empty());
     }
@@ -301,7 +301,7 @@ private slots:
         w->txtEnd()->setText("000F");
         w->startRead();
         QVERIFY(w->reading());
-        QCOMPARE(link.state(), std::int16_t(memread::kRomFastStart));
+        QCOMPARE(link.state(), ReceiveState(memread::kRomFastStart));
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
         feed(bytes({0xCF})); // only a late stop echo: no error
         QVERIFY(w->reading());
@@ -413,7 +413,7 @@ private slots:
         }
         QVERIFY(engine::start(engine::Function::RomData, rig.link, rig.view));
         QVERIFY(waitFor([] { return romWindow() != nullptr; }, 5000));
-        QCOMPARE(rig.link.state(), std::int16_t(memread::kRomEntry));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kRomEntry));
         RomReadWindow *w = romWindow();
         QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
         QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
@@ -699,7 +699,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         AddressWatchWindow *w = watchWindow();
-        QCOMPARE(rig.link.state(), std::int16_t(memread::kAdrWatchEntry));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchEntry));
         QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
@@ -707,7 +707,7 @@ private slots:
         QCOMPARE(w->lblCur(0)->text(), QString());
         w->start();
         QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
-        QCOMPARE(rig.link.state(), std::int16_t(memread::kAdrWatchStream));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchStream));
         QCOMPARE(rig.link.port().readThreshold(), 10);
         const QStringList expected{"12", "26", "FF"};
         for (int n = 0; n < 3; ++n) {

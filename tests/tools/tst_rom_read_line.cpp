@@ -74,7 +74,7 @@ qint64 readRom(Rig &rig, const QString &path, const QString &first, const QStrin
     timer.start();
     w->startRead();
     if (!waitFor([&] { return !w->reading(); }, timeoutMs)) {
-        qWarning("stalled in state %d (ending %d), %d bytes buffered, %lld read", int(rig.link.state()),
+        qWarning("stalled in state %d (ending %d), %d bytes buffered, %lld read", rig.link.state(),
                  int(rig.link.ending()), rig.link.port().bytesAvailable(), qint64(fileBytes(path).size()));
         return -1;
     }

@@ -337,59 +337,59 @@ private slots:
     void replySteps_data()
     {
         using C = HicasAirBagChains;
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<int>("after");
+        QTest::addColumn<ReceiveState>("after");
         QTest::addColumn<int>("threshold");
         QTest::addColumn<int>("failures");
         const int keep = 7; // the threshold the test starts with
-        QTest::newRow("kHicasCodesStop echo") << int(C::kHicasCodesStop) << hex("CF") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
-        QTest::newRow("kHicasCodesStop echo among others") << int(C::kHicasCodesStop) << hex("12CF34") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
-        QTest::newRow("kHicasCodesStop echo twice") << int(C::kHicasCodesStop) << hex("CFCF") << false << hex("D1") << int(C::kHicasCodesCommand) << keep << 0;
-        QTest::newRow("kHicasCodesCommand wrong byte") << int(C::kHicasCodesCommand) << hex("D1") << false << QByteArray() << int(C::kHicasCodesCommand) << keep << 0;
-        QTest::newRow("kHicasCodesCommand echo") << int(C::kHicasCodesCommand) << hex("2E") << false << hex("F0") << int(C::kHicasCodes) << 30 << 0;
-        QTest::newRow("kHicasClearStop echo") << int(C::kHicasClearStop) << hex("CF") << false << hex("C1") << int(C::kHicasClearCommand) << keep << 0;
-        QTest::newRow("kHicasClearCommand echo") << int(C::kHicasClearCommand) << hex("3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
-        QTest::newRow("kHicasClearCommand echo twice") << int(C::kHicasClearCommand) << hex("3E3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
-        QTest::newRow("kHicasClearCommand stale byte then echo") << int(C::kHicasClearCommand) << hex("CF3E") << false << hex("F0") << int(C::kHicasCleared) << 50 << 0;
-        QTest::newRow("kHicasDisplayStop echo") << int(C::kHicasDisplayStop) << hex("CF") << false << hex("9F") << int(C::kHicasDisplayCommand) << keep << 0;
-        QTest::newRow("kHicasDisplayCommand echo") << int(C::kHicasDisplayCommand) << hex("60") << false << hex("F0") << int(C::kHicasDisplay) << 22 << 0;
-        QTest::newRow("kHicasLogStop echo") << int(C::kHicasLogStop) << hex("CF") << false << hex("9F") << int(C::kHicasLogCommand) << 1 << 0;
-        QTest::newRow("kHicasLogCommand echo") << int(C::kHicasLogCommand) << hex("60") << false << hex("F0") << int(C::kHicasLogging) << 22 << 0;
-        QTest::newRow("kHicasStopped rests") << int(C::kHicasStopped) << hex("CFCF60") << false << QByteArray() << int(C::kHicasStopped) << keep << 0;
-        QTest::newRow("kHicasTestStop echo") << int(C::kHicasTestStop) << hex("CF") << false << hex("0A") << int(C::kHicasTestCommand) << keep << 0;
-        QTest::newRow("kHicasTestCommand echo") << int(C::kHicasTestCommand) << hex("F5") << false << hex("01") << int(C::kHicasTestRegister) << keep << 0;
-        QTest::newRow("kHicasTestRegister echo twice") << int(C::kHicasTestRegister) << hex("0101") << false << hex("01") << int(C::kHicasTestValue) << keep << 0;
-        QTest::newRow("kHicasTestValue echo twice") << int(C::kHicasTestValue) << hex("0101") << false << hex("F0") << int(C::kHicasTestStream) << 6 << 0;
-        QTest::newRow("kHicasTestValue from idle") << int(C::kHicasTestValue) << hex("01") << false << hex("F0") << int(C::kHicasTestStream) << 6 << 0;
-        QTest::newRow("kHicasTestValue from the display") << int(C::kHicasTestValue) << hex("01") << true << hex("9F") << int(C::kHicasDisplayCommand) << keep << 0;
-        QTest::newRow("kAirBagCodesStop echo") << int(C::kAirBagCodesStop) << hex("CF") << false << hex("D1") << int(C::kAirBagCodesCommand) << keep << 0;
-        QTest::newRow("kAirBagCodesCommand echo") << int(C::kAirBagCodesCommand) << hex("2E") << false << hex("F0") << int(C::kAirBagCodes) << 30 << 0;
-        QTest::newRow("kAirBagClearStop echo") << int(C::kAirBagClearStop) << hex("CF") << false << hex("C1") << int(C::kAirBagClearCommand) << keep << 0;
-        QTest::newRow("kAirBagClearCommand echo") << int(C::kAirBagClearCommand) << hex("3E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
-        QTest::newRow("kAirBagClearCommand echo twice") << int(C::kAirBagClearCommand) << hex("3E3E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
-        QTest::newRow("kAirBagClearCommand failure then echo") << int(C::kAirBagClearCommand) << hex("003E") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
-        QTest::newRow("kAirBagClearCommand echo then failure") << int(C::kAirBagClearCommand) << hex("3E00") << false << hex("F0") << int(C::kAirBagCleared) << 50 << 0;
-        QTest::newRow("kAirBagClearCommand failure only") << int(C::kAirBagClearCommand) << hex("00") << false << QByteArray() << int(C::kAirBagClearCommand) << keep << 1;
-        QTest::newRow("kAirBagClearCommand failure, one line a block") << int(C::kAirBagClearCommand) << hex("0012CF") << false << QByteArray() << int(C::kAirBagClearCommand) << keep << 1;
-        QTest::newRow("kAirBagCleared ignores") << int(C::kAirBagCleared) << hex("3E00CF") << false << QByteArray() << int(C::kAirBagCleared) << keep << 0;
-        QTest::newRow("kAirBagPastStop echo") << int(C::kAirBagPastStop) << hex("CF") << false << hex("5A") << int(C::kAirBagPastCommand) << keep << 0;
-        QTest::newRow("kAirBagPastCommand echo") << int(C::kAirBagPastCommand) << hex("A5") << false << hex("AB") << int(C::kAirBagPastRegister) << keep << 0;
-        QTest::newRow("kAirBagPastRegister echo") << int(C::kAirBagPastRegister) << hex("AB") << false << hex("F0") << int(C::kAirBagPastCodes) << 54 << 0;
-        QTest::newRow("kAirBagPastRegister echo twice") << int(C::kAirBagPastRegister) << hex("ABAB") << false << hex("F0") << int(C::kAirBagPastCodes) << 54 << 0;
-        QTest::newRow("kDiscNoStop echo") << int(C::kDiscNoStop) << hex("CF") << false << hex("5A") << int(C::kDiscNoCommand) << keep << 0;
-        QTest::newRow("kDiscNoCommand echo") << int(C::kDiscNoCommand) << hex("A5") << false << hex("AC") << int(C::kDiscNoRegister) << keep << 0;
-        QTest::newRow("kDiscNoRegister echo") << int(C::kDiscNoRegister) << hex("AC") << false << hex("F0") << int(C::kDiscNo) << 9 << 0;
+        QTest::newRow("kHicasCodesStop echo") << ReceiveState(C::kHicasCodesStop) << hex("CF") << false << hex("D1") << ReceiveState(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesStop echo among others") << ReceiveState(C::kHicasCodesStop) << hex("12CF34") << false << hex("D1") << ReceiveState(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesStop echo twice") << ReceiveState(C::kHicasCodesStop) << hex("CFCF") << false << hex("D1") << ReceiveState(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesCommand wrong byte") << ReceiveState(C::kHicasCodesCommand) << hex("D1") << false << QByteArray() << ReceiveState(C::kHicasCodesCommand) << keep << 0;
+        QTest::newRow("kHicasCodesCommand echo") << ReceiveState(C::kHicasCodesCommand) << hex("2E") << false << hex("F0") << ReceiveState(C::kHicasCodes) << 30 << 0;
+        QTest::newRow("kHicasClearStop echo") << ReceiveState(C::kHicasClearStop) << hex("CF") << false << hex("C1") << ReceiveState(C::kHicasClearCommand) << keep << 0;
+        QTest::newRow("kHicasClearCommand echo") << ReceiveState(C::kHicasClearCommand) << hex("3E") << false << hex("F0") << ReceiveState(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasClearCommand echo twice") << ReceiveState(C::kHicasClearCommand) << hex("3E3E") << false << hex("F0") << ReceiveState(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasClearCommand stale byte then echo") << ReceiveState(C::kHicasClearCommand) << hex("CF3E") << false << hex("F0") << ReceiveState(C::kHicasCleared) << 50 << 0;
+        QTest::newRow("kHicasDisplayStop echo") << ReceiveState(C::kHicasDisplayStop) << hex("CF") << false << hex("9F") << ReceiveState(C::kHicasDisplayCommand) << keep << 0;
+        QTest::newRow("kHicasDisplayCommand echo") << ReceiveState(C::kHicasDisplayCommand) << hex("60") << false << hex("F0") << ReceiveState(C::kHicasDisplay) << 22 << 0;
+        QTest::newRow("kHicasLogStop echo") << ReceiveState(C::kHicasLogStop) << hex("CF") << false << hex("9F") << ReceiveState(C::kHicasLogCommand) << 1 << 0;
+        QTest::newRow("kHicasLogCommand echo") << ReceiveState(C::kHicasLogCommand) << hex("60") << false << hex("F0") << ReceiveState(C::kHicasLogging) << 22 << 0;
+        QTest::newRow("kHicasStopped rests") << ReceiveState(C::kHicasStopped) << hex("CFCF60") << false << QByteArray() << ReceiveState(C::kHicasStopped) << keep << 0;
+        QTest::newRow("kHicasTestStop echo") << ReceiveState(C::kHicasTestStop) << hex("CF") << false << hex("0A") << ReceiveState(C::kHicasTestCommand) << keep << 0;
+        QTest::newRow("kHicasTestCommand echo") << ReceiveState(C::kHicasTestCommand) << hex("F5") << false << hex("01") << ReceiveState(C::kHicasTestRegister) << keep << 0;
+        QTest::newRow("kHicasTestRegister echo twice") << ReceiveState(C::kHicasTestRegister) << hex("0101") << false << hex("01") << ReceiveState(C::kHicasTestValue) << keep << 0;
+        QTest::newRow("kHicasTestValue echo twice") << ReceiveState(C::kHicasTestValue) << hex("0101") << false << hex("F0") << ReceiveState(C::kHicasTestStream) << 6 << 0;
+        QTest::newRow("kHicasTestValue from idle") << ReceiveState(C::kHicasTestValue) << hex("01") << false << hex("F0") << ReceiveState(C::kHicasTestStream) << 6 << 0;
+        QTest::newRow("kHicasTestValue from the display") << ReceiveState(C::kHicasTestValue) << hex("01") << true << hex("9F") << ReceiveState(C::kHicasDisplayCommand) << keep << 0;
+        QTest::newRow("kAirBagCodesStop echo") << ReceiveState(C::kAirBagCodesStop) << hex("CF") << false << hex("D1") << ReceiveState(C::kAirBagCodesCommand) << keep << 0;
+        QTest::newRow("kAirBagCodesCommand echo") << ReceiveState(C::kAirBagCodesCommand) << hex("2E") << false << hex("F0") << ReceiveState(C::kAirBagCodes) << 30 << 0;
+        QTest::newRow("kAirBagClearStop echo") << ReceiveState(C::kAirBagClearStop) << hex("CF") << false << hex("C1") << ReceiveState(C::kAirBagClearCommand) << keep << 0;
+        QTest::newRow("kAirBagClearCommand echo") << ReceiveState(C::kAirBagClearCommand) << hex("3E") << false << hex("F0") << ReceiveState(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand echo twice") << ReceiveState(C::kAirBagClearCommand) << hex("3E3E") << false << hex("F0") << ReceiveState(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand failure then echo") << ReceiveState(C::kAirBagClearCommand) << hex("003E") << false << hex("F0") << ReceiveState(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand echo then failure") << ReceiveState(C::kAirBagClearCommand) << hex("3E00") << false << hex("F0") << ReceiveState(C::kAirBagCleared) << 50 << 0;
+        QTest::newRow("kAirBagClearCommand failure only") << ReceiveState(C::kAirBagClearCommand) << hex("00") << false << QByteArray() << ReceiveState(C::kAirBagClearCommand) << keep << 1;
+        QTest::newRow("kAirBagClearCommand failure, one line a block") << ReceiveState(C::kAirBagClearCommand) << hex("0012CF") << false << QByteArray() << ReceiveState(C::kAirBagClearCommand) << keep << 1;
+        QTest::newRow("kAirBagCleared ignores") << ReceiveState(C::kAirBagCleared) << hex("3E00CF") << false << QByteArray() << ReceiveState(C::kAirBagCleared) << keep << 0;
+        QTest::newRow("kAirBagPastStop echo") << ReceiveState(C::kAirBagPastStop) << hex("CF") << false << hex("5A") << ReceiveState(C::kAirBagPastCommand) << keep << 0;
+        QTest::newRow("kAirBagPastCommand echo") << ReceiveState(C::kAirBagPastCommand) << hex("A5") << false << hex("AB") << ReceiveState(C::kAirBagPastRegister) << keep << 0;
+        QTest::newRow("kAirBagPastRegister echo") << ReceiveState(C::kAirBagPastRegister) << hex("AB") << false << hex("F0") << ReceiveState(C::kAirBagPastCodes) << 54 << 0;
+        QTest::newRow("kAirBagPastRegister echo twice") << ReceiveState(C::kAirBagPastRegister) << hex("ABAB") << false << hex("F0") << ReceiveState(C::kAirBagPastCodes) << 54 << 0;
+        QTest::newRow("kDiscNoStop echo") << ReceiveState(C::kDiscNoStop) << hex("CF") << false << hex("5A") << ReceiveState(C::kDiscNoCommand) << keep << 0;
+        QTest::newRow("kDiscNoCommand echo") << ReceiveState(C::kDiscNoCommand) << hex("A5") << false << hex("AC") << ReceiveState(C::kDiscNoRegister) << keep << 0;
+        QTest::newRow("kDiscNoRegister echo") << ReceiveState(C::kDiscNoRegister) << hex("AC") << false << hex("F0") << ReceiveState(C::kDiscNo) << 9 << 0;
     }
     void replySteps()
     {
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(QByteArray, block);
         QFETCH(bool, actTest);
         QFETCH(QByteArray, sent);
-        QFETCH(int, after);
+        QFETCH(ReceiveState, after);
         QFETCH(int, threshold);
         QFETCH(int, failures);
         LineRig rig;
@@ -400,11 +400,11 @@ private slots:
         QVERIFY(rig.open());
         rig.view.runState().setHicasTestFromDisplay(actTest);
         rig.link.setReadThreshold(7);
-        rig.link.setState(std::int16_t(state));
+        rig.link.setState(state);
         const int progress = rig.link.progress();
         rig.link.dispatcher().dispatch(state, block);
         QCOMPARE(sentAfter(rig.line), sent);
-        QCOMPARE(int(rig.link.state()), after);
+        QCOMPARE(rig.link.state(), after);
         QCOMPARE(rig.link.port().readThreshold(), threshold);
         QCOMPARE(int(calls.count("Failed to reset Diagnostic Codes !!!")), failures);
         QCOMPARE(rig.link.progress(), progress + 5);
@@ -435,7 +435,7 @@ private slots:
             rig.link.setReadThreshold(56);
             (c.*step)();
             QCOMPARE(sentAfter(rig.line), hex("30"));
-            QCOMPARE(int(rig.link.state()), state);
+            QCOMPARE(rig.link.state(), state);
             QCOMPARE(rig.link.port().readThreshold(), 1);
         }
     }
@@ -444,36 +444,36 @@ private slots:
     void streamStates_data()
     {
         using C = HicasAirBagChains;
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<bool>("logging");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QStringList>("calls");
         // A frame is handed on once the header after it has come.
         const QByteArray frame = hex("FF063C005A055028FF063C005A055028FF06");
-        QTest::newRow("kHicasDisplay display only") << int(C::kHicasDisplay) << frame << false << false << QStringList{"display"};
-        QTest::newRow("kHicasDisplay display, log, drive") << int(C::kHicasDisplay) << frame << true << true << QStringList{"display", "log", "drive"};
+        QTest::newRow("kHicasDisplay display only") << ReceiveState(C::kHicasDisplay) << frame << false << false << QStringList{"display"};
+        QTest::newRow("kHicasDisplay display, log, drive") << ReceiveState(C::kHicasDisplay) << frame << true << true << QStringList{"display", "log", "drive"};
         // A block without a frame still refreshes the display, but adds no log record.
-        QTest::newRow("kHicasDisplay no frame") << int(C::kHicasDisplay) << hex("0000") << true << true << QStringList{"display", "drive"};
-        QTest::newRow("kHicasDisplay cut frame") << int(C::kHicasDisplay) << hex("00FF063C005A05") << true << false << QStringList{"display"};
-        QTest::newRow("kHicasLogging no frame") << int(C::kHicasLogging) << hex("0000") << false << false << QStringList{};
-        QTest::newRow("kHicasLogging cut frame") << int(C::kHicasLogging) << hex("FF063C005A0550") << false << false << QStringList{};
-        QTest::newRow("kHicasLogging logs") << int(C::kHicasLogging) << frame << false << false << QStringList{"log"};
-        QTest::newRow("kHicasTestStream FF at 1") << int(C::kHicasTestStream) << hex("00FF05010000") << false << false << QStringList{"drive"};
-        QTest::newRow("kHicasTestStream FF at 4") << int(C::kHicasTestStream) << hex("00000000FF05") << false << false << QStringList{};
-        QTest::newRow("kHicasTestStream short block") << int(C::kHicasTestStream) << hex("00") << false << false << QStringList{};
+        QTest::newRow("kHicasDisplay no frame") << ReceiveState(C::kHicasDisplay) << hex("0000") << true << true << QStringList{"display", "drive"};
+        QTest::newRow("kHicasDisplay cut frame") << ReceiveState(C::kHicasDisplay) << hex("00FF063C005A05") << true << false << QStringList{"display"};
+        QTest::newRow("kHicasLogging no frame") << ReceiveState(C::kHicasLogging) << hex("0000") << false << false << QStringList{};
+        QTest::newRow("kHicasLogging cut frame") << ReceiveState(C::kHicasLogging) << hex("FF063C005A0550") << false << false << QStringList{};
+        QTest::newRow("kHicasLogging logs") << ReceiveState(C::kHicasLogging) << frame << false << false << QStringList{"log"};
+        QTest::newRow("kHicasTestStream FF at 1") << ReceiveState(C::kHicasTestStream) << hex("00FF05010000") << false << false << QStringList{"drive"};
+        QTest::newRow("kHicasTestStream FF at 4") << ReceiveState(C::kHicasTestStream) << hex("00000000FF05") << false << false << QStringList{};
+        QTest::newRow("kHicasTestStream short block") << ReceiveState(C::kHicasTestStream) << hex("00") << false << false << QStringList{};
         // A code frame counts once the next header confirms it.
-        QTest::newRow("kHicasCodes codes") << int(C::kHicasCodes) << hex("FF020021FF020021FF02") << false << false << QStringList{"codes 2"};
-        QTest::newRow("kHicasCodes unconfirmed") << int(C::kHicasCodes) << hex("FF020021") << false << false << QStringList{};
-        QTest::newRow("kHicasCodes no frame") << int(C::kHicasCodes) << hex("0000") << false << false << QStringList{};
-        QTest::newRow("kAirBagCodes codes") << int(C::kAirBagCodes) << hex("00FF0141FF0141FF01") << false << false << QStringList{"codes 1"};
-        QTest::newRow("kAirBagPastCodes codes") << int(C::kAirBagPastCodes) << hex("FF03414243FF03414243FF03") << false << false << QStringList{"codes 3"};
-        QTest::newRow("kDiscNo number") << int(C::kDiscNo) << hex("FF013CFF013CFF01") << false << false << QStringList{"disc 3c"};
-        QTest::newRow("kDiscNo no frame") << int(C::kDiscNo) << hex("000000000000003C") << false << false << QStringList{};
+        QTest::newRow("kHicasCodes codes") << ReceiveState(C::kHicasCodes) << hex("FF020021FF020021FF02") << false << false << QStringList{"codes 2"};
+        QTest::newRow("kHicasCodes unconfirmed") << ReceiveState(C::kHicasCodes) << hex("FF020021") << false << false << QStringList{};
+        QTest::newRow("kHicasCodes no frame") << ReceiveState(C::kHicasCodes) << hex("0000") << false << false << QStringList{};
+        QTest::newRow("kAirBagCodes codes") << ReceiveState(C::kAirBagCodes) << hex("00FF0141FF0141FF01") << false << false << QStringList{"codes 1"};
+        QTest::newRow("kAirBagPastCodes codes") << ReceiveState(C::kAirBagPastCodes) << hex("FF03414243FF03414243FF03") << false << false << QStringList{"codes 3"};
+        QTest::newRow("kDiscNo number") << ReceiveState(C::kDiscNo) << hex("FF013CFF013CFF01") << false << false << QStringList{"disc 3c"};
+        QTest::newRow("kDiscNo no frame") << ReceiveState(C::kDiscNo) << hex("000000000000003C") << false << false << QStringList{};
     }
     void streamStates()
     {
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(QByteArray, block);
         QFETCH(bool, logging);
         QFETCH(bool, actTest);
@@ -490,10 +490,10 @@ private slots:
         C chains(link, host, run);
         run.setHicasLogging(logging);
         run.setHicasTestFromDisplay(actTest);
-        link.setState(std::int16_t(state));
+        link.setState(state);
         link.dispatcher().dispatch(state, block);
         QCOMPARE(seen, calls);
-        QCOMPARE(int(link.state()), state);
+        QCOMPARE(link.state(), state);
     }
 
     // The modern display gets the frames when the preference asks for it.
@@ -520,21 +520,21 @@ private slots:
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<int>("state");
-        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kHicasCodesWindow << hex("30") << int(C::kHicasCodesStop);
-        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kHicasClassicDisplayWindow << hex("30") << int(C::kHicasDisplayStop);
-        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kHicasLoggingWindow << hex("30") << int(C::kHicasLogStop);
-        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kHicasActiveTestWindow << QByteArray() << int(ConnectStates::kHicasIdle);
-        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kAirBagCodesWindow << hex("30") << int(C::kAirBagCodesStop);
-        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kAirBagPastCodesWindow << hex("30") << int(C::kAirBagPastStop);
-        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNumberWindow << hex("30") << int(C::kDiscNoStop);
+        QTest::addColumn<ReceiveState>("state");
+        QTest::newRow("HICAS codes") << 0 << HicasAirBagChains::kHicasCodesWindow << hex("30") << ReceiveState(C::kHicasCodesStop);
+        QTest::newRow("HICAS display") << 1 << HicasAirBagChains::kHicasClassicDisplayWindow << hex("30") << ReceiveState(C::kHicasDisplayStop);
+        QTest::newRow("HICAS logging") << 2 << HicasAirBagChains::kHicasLoggingWindow << hex("30") << ReceiveState(C::kHicasLogStop);
+        QTest::newRow("HICAS active test") << 3 << HicasAirBagChains::kHicasActiveTestWindow << QByteArray() << ReceiveState(ConnectStates::kHicasIdle);
+        QTest::newRow("air-bag codes") << 4 << HicasAirBagChains::kAirBagCodesWindow << hex("30") << ReceiveState(C::kAirBagCodesStop);
+        QTest::newRow("air-bag past codes") << 5 << HicasAirBagChains::kAirBagPastCodesWindow << hex("30") << ReceiveState(C::kAirBagPastStop);
+        QTest::newRow("air-bag number") << 6 << HicasAirBagChains::kDiscNumberWindow << hex("30") << ReceiveState(C::kDiscNoStop);
     }
     void buttons()
     {
         QFETCH(int, which);
         QFETCH(QString, window);
         QFETCH(QByteArray, sent);
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
@@ -556,8 +556,8 @@ private slots:
         host.open << window;
         (units.*click[which])();
         QCOMPARE(sentAfter(rig.line), sent);
-        const int idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
-        QCOMPARE(int(rig.link.state()), sent.isEmpty() ? idle : state);
+        const ReceiveState idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
+        QCOMPARE(rig.link.state(), sent.isEmpty() ? idle : state);
         QVERIFY(!rig.view.buttonEnabled(group));
         QVERIFY(rig.view.buttonEnabled(Button::LogAnalyserHICAS));
     }
@@ -575,7 +575,7 @@ private slots:
         view.setButtonEnabled(Button::SelfDiagHICAS, true);
         link.setState(ConnectStates::kHicasIdle);
         units.showHicasLogAnalyser();
-        QCOMPARE(int(link.state()), int(ConnectStates::kHicasIdle));
+        QCOMPARE(link.state(), ReceiveState(ConnectStates::kHicasIdle));
         QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
     }
 
@@ -583,17 +583,17 @@ private slots:
     void simulatedDrive_data()
     {
         using C = HicasAirBagChains;
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("actTest");
-        QTest::newRow("idle") << int(ConnectStates::kHicasIdle) << hex("30") << false;
-        QTest::newRow("display") << int(C::kHicasDisplay) << hex("30") << true;
-        QTest::newRow("logging only") << int(C::kHicasLogging) << QByteArray() << false;
-        QTest::newRow("test stream") << int(C::kHicasTestStream) << QByteArray() << false;
+        QTest::newRow("idle") << ReceiveState(ConnectStates::kHicasIdle) << hex("30") << false;
+        QTest::newRow("display") << ReceiveState(C::kHicasDisplay) << hex("30") << true;
+        QTest::newRow("logging only") << ReceiveState(C::kHicasLogging) << QByteArray() << false;
+        QTest::newRow("test stream") << ReceiveState(C::kHicasTestStream) << QByteArray() << false;
     }
     void simulatedDrive()
     {
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(QByteArray, sent);
         QFETCH(bool, actTest);
         LineRig rig;
@@ -604,11 +604,11 @@ private slots:
         QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
-        rig.link.setState(std::int16_t(state));
+        rig.link.setState(state);
         w.startSimulatedDrive();
         QVERIFY(!w.btnSimulatedDrive()->isEnabled());
         QCOMPARE(sentAfter(rig.line), sent);
-        QCOMPARE(int(rig.link.state()), sent.isEmpty() ? state : int(HicasAirBagChains::kHicasTestStop));
+        QCOMPARE(rig.link.state(), sent.isEmpty() ? state : ReceiveState(HicasAirBagChains::kHicasTestStop));
         QCOMPARE(rig.view.runState().hicasTestFromDisplay(), actTest);
         w.enableSimulatedDrive();
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
@@ -617,30 +617,30 @@ private slots:
     void activeTestClose_data()
     {
         using C = HicasAirBagChains;
-        QTest::addColumn<int>("state");
+        QTest::addColumn<ReceiveState>("state");
         QTest::addColumn<bool>("actTest");
         QTest::addColumn<QByteArray>("late");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("reconnects");
         const QByteArray none;
-        QTest::newRow("test stream") << int(C::kHicasTestStream) << false << none << none << 1;
-        QTest::newRow("display") << int(C::kHicasDisplay) << true << none << none << 0;
+        QTest::newRow("test stream") << ReceiveState(C::kHicasTestStream) << false << none << none << 1;
+        QTest::newRow("display") << ReceiveState(C::kHicasDisplay) << true << none << none << 0;
         // Closed while the unit's echoes are late: the register and value complete the
         // exchange, the test stream never starts; a stop leaves the unit at rest, then the
         // display's stream resumes (9F).
-        QTest::newRow("test from the display, waiting") << int(C::kHicasTestCommand) << true << hex("F5 01 01 CF") << hex("0A 01 01 30 9F") << 0;
-        QTest::newRow("test from idle, waiting") << int(C::kHicasTestCommand) << false << hex("F5 01 01 CF") << hex("0A 01 01 30") << 1;
+        QTest::newRow("test from the display, waiting") << ReceiveState(C::kHicasTestCommand) << true << hex("F5 01 01 CF") << hex("0A 01 01 30 9F") << 0;
+        QTest::newRow("test from idle, waiting") << ReceiveState(C::kHicasTestCommand) << false << hex("F5 01 01 CF") << hex("0A 01 01 30") << 1;
         // The echoes never come: the drive's own register and value, the only bytes safe as
         // whichever of them the unit waits for, the value once more (lost on its way, it would
         // be awaited still); then nothing: a stop taken for the value would run the test with
         // 0x30. The user is asked for an ignition cycle instead of the reconnect.
-        QTest::newRow("test from idle, no answer") << int(C::kHicasTestCommand) << false << none << hex("0A 01 01 01") << 0;
-        QTest::newRow("idle, no test run") << int(ConnectStates::kHicasIdle) << false << none << none << 1;
-        QTest::newRow("logging only") << int(C::kHicasLogging) << false << none << none << 0;
+        QTest::newRow("test from idle, no answer") << ReceiveState(C::kHicasTestCommand) << false << none << hex("0A 01 01 01") << 0;
+        QTest::newRow("idle, no test run") << ReceiveState(ConnectStates::kHicasIdle) << false << none << none << 1;
+        QTest::newRow("logging only") << ReceiveState(C::kHicasLogging) << false << none << none << 0;
     }
     void activeTestClose()
     {
-        QFETCH(int, state);
+        QFETCH(ReceiveState, state);
         QFETCH(bool, actTest);
         QFETCH(QByteArray, late);
         QFETCH(QByteArray, sent);
@@ -656,7 +656,7 @@ private slots:
         if (state == HicasAirBagChains::kHicasTestCommand)
             units.chains().sendSimulatedDriveCommand(); // the test's request is on its way
         else
-            rig.link.setState(std::int16_t(state));
+            rig.link.setState(state);
         rig.link.setReadThreshold(1); // the test step's echoes are read byte by byte
         rig.view.runState().setHicasTestFromDisplay(actTest);
         QTest::keyClick(&w, Qt::Key_Escape);
@@ -743,11 +743,11 @@ private slots:
         const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
                                         "Code 1A: No description"});
         QVERIFY2(waitFor([&] { return w->faultText() == expected; }, 5000), qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasCodes));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasCodes));
         grab(w, "HicasCodesWindow");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
+        QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
     }
 
     void hicasStreamsEndToEnd()
@@ -764,22 +764,22 @@ private slots:
         auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow);
         QVERIFY(t);
         QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
-        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
+        QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
         t->startSimulatedDrive();
         QVERIFY(!t->btnSimulatedDrive()->isEnabled());
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasTestStream));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasTestStream));
         grab(t, "HicasActiveTestWindow");
         t->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(ConnectStates::kHicasIdle));
+        QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
         QVERIFY(!rig.view.runState().hicasTestFromDisplay());
 
         // The data stream decodes into the program-wide values.
         hicasValues.fill(0);
         rig.units.chains().beginHicasDisplay();
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(hicasValues[1], 150.0f);
         QCOMPARE(hicasValues[2], 0.5f);
         QCOMPARE(hicasValues[3], 0.05f);
@@ -794,14 +794,14 @@ private slots:
         QVERIFY(waitFor([&] { return hicasValues[0] == 80.0f; }, 5000));
         fromDisplay.close();
         QVERIFY(!rig.view.runState().hicasTestFromDisplay());
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
 
         // Logging only, then the stop.
         rig.units.chains().beginHicasLogging();
         QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasLogging; }, 5000));
         rig.units.chains().stopHicasStream();
         tick::waitMs(200);
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasStopped));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasStopped));
     }
 
     // Clear whose stop answer comes too late for the clear's wait, or never: the clear
@@ -883,12 +883,12 @@ private slots:
         w->reset();
         QVERIFY2(waitFor([&] { return w->faultText() == lines({"No DTC is detected"}); }, 5000),
                  qPrintable(w->faultText()));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kAirBagCodes));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kAirBagCodes));
         QVERIFY(w->btnReset()->isEnabled());
         grab(w, "AirBagCodesWindow-cleared");
         w->close();
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(ConnectStates::kAirBagIdle));
+        QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kAirBagIdle));
 
         rig.units.showAirBagPastCodes();
         auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kAirBagPastCodesWindow);
@@ -903,11 +903,11 @@ private slots:
         auto *d = rig.window<AirBagDiscNumberWindow>(HicasAirBagChains::kDiscNumberWindow);
         QVERIFY(d);
         QVERIFY(waitFor([&] { return d->lblECUDiscNo()->text() == "ECU Discriminated No : 3C"; }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kDiscNo));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kDiscNo));
         grab(d, "AirBagDiscNumberWindow");
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
-        QCOMPARE(int(rig.link.state()), int(ConnectStates::kAirBagIdle));
+        QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kAirBagIdle));
     }
 
     // A line that doubles every stop answer and puts a noise byte before each answer, delivered in
@@ -1038,7 +1038,7 @@ private slots:
         QCOMPARE(w.faultText(), lines({"Driver Pre-tensioner (open/vb-short)", "****  Resetting Diagnostic Codes  ****",
                                        "Failed to reset Diagnostic Codes !!!"}));
         QCOMPARE(sentAfter(rig.line), hex("30C130"));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kAirBagCodesStop));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kAirBagCodesStop));
         QVERIFY(!w.btnReset()->isEnabled());
         // The next listing replaces the lines, although the codes did not change.
         w.displayCodes(buffer({1, 0x41}));

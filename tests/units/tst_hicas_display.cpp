@@ -658,7 +658,7 @@ private slots:
         auto *w = rig.window<HicasDisplayWindow>(name);
         QVERIFY(w);
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
         QCOMPARE(w->wheel().angle(), 150.0f);
         QVERIFY(w->wheel().direction());
         QCOMPARE(w->lampBack(4), 0x0000FF);
@@ -689,7 +689,7 @@ private slots:
         log->txtPath()->setText("display.log");
         log->start();
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 3; }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
         // Browse keeps the display streaming.
         auto asker = std::make_shared<AnswerAsker>();
         logs::installSaveFileAsker(asker);
@@ -698,7 +698,7 @@ private slots:
         logs::installSaveFileAsker(nullptr);
         w->lamp(4)->setText("x");
         QVERIFY(waitFor([&] { return w->lamp(4)->text() == "Engine Speed > 1500 RPM"; }, 5000));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
         const QStringList lines = fileLines(env.folder() + "/logs/display.log");
         QCOMPARE(lines.first(), hicaslog::headerLine(false));
         QVERIFY(lines.size() >= 4);
@@ -708,7 +708,7 @@ private slots:
         log->close();
         QVERIFY(!rig.view.runState().hicasLogging());
         QVERIFY(blocksPass(rig.link, 3));
-        QCOMPARE(int(rig.link.state()), int(HicasAirBagChains::kHicasDisplay));
+        QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasDisplay));
 
         // Closing the display, with a logging window open: one reconnect, the buttons come back.
         w->showDataLog();
@@ -718,7 +718,7 @@ private slots:
         QVERIFY(waitFor([&] { return log->recordsWritten() >= 1; }, 5000));
         w->close();
         QVERIFY2(waitFor([&] { return rig.idle(); }, 5000),
-                 qPrintable(QString("state %1, HICAS %2").arg(rig.link.state()).arg(rig.view.hicas)));
+                 qPrintable(QString("state %1, HICAS %2").arg(QLatin1String(rig.link.state().name())).arg(rig.view.hicas)));
         QVERIFY(!rig.view.runState().hicasLogging());
         QVERIFY(!rig.window<HicasLoggingWindow>(HicasAirBagChains::kHicasLoggingWindow));
         QVERIFY(fileLines(env.folder() + "/logs/second.log").size() >= 2);

@@ -38,7 +38,7 @@ struct Case {
     const char *name;
     const char *answer; // "@HH": answers to byte HH; "test-code" / "test-value": the drive's two echoes
     bool lost;
-    int state;
+    ReceiveState state;
     bool runs;
     // The unit may still wait for the drive's number or value (each lost on its way would be
     // awaited still, and the bytes are the same): nothing more goes out, the user is asked for
@@ -113,7 +113,7 @@ private slots:
                 continue;
             }
             QVERIFY2(waitFor([&] { return rig.idle(); }),
-                     qPrintable(name + QStringLiteral(": state %1").arg(rig.link.state())));
+                     qPrintable(name + QStringLiteral(": state %1").arg(QLatin1String(rig.link.state().name()))));
             QVERIFY(sim.answersNormal());
             const QStringList expected = c.runs ? QStringList{"hicas test 01 01"} : QStringList{};
             QVERIFY2(SimUnits::testsRun(trace, mark) == expected,

@@ -20,7 +20,7 @@ using twips::px;
 const QString kSection = QStringLiteral("DataLog");
 
 // The logging-only chain, from its entry to its stream.
-bool inLoggingChain(int state)
+bool inLoggingChain(ReceiveState state)
 {
     using S = LiveDataStates;
     return state == S::kLogEntry || state == S::kLogCommand || state == S::kLogEcho || state == S::kLogging;

@@ -288,7 +288,7 @@ void RomReadWindow::getRomdataFast(const QByteArray &receivedBlock) { receive(re
 
 void RomReadWindow::getRomdataSlow(const QByteArray &receivedBlock) { receive(receivedBlock, 1, memread::kRomSlowNext); }
 
-void RomReadWindow::receive(const QByteArray &receivedBlock, std::uint8_t count, std::uint8_t nextState)
+void RomReadWindow::receive(const QByteArray &receivedBlock, std::uint8_t count, ReceiveState nextState)
 {
     if (!link_)
         return;

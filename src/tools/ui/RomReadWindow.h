@@ -86,7 +86,7 @@ private:
     bool partReplaceConfirmed(const QString &path);
     // Writes one frame's bytes; on a write failure the read ends with a message.
     bool writeFrame(const QByteArray &receivedBlock, std::uint8_t count);
-    void receive(const QByteArray &receivedBlock, std::uint8_t count, std::uint8_t nextState);
+    void receive(const QByteArray &receivedBlock, std::uint8_t count, ReceiveState nextState);
     void finish();
     // Ends a read that cannot go on: file closed, controls back, the reason shown.
     void abandon(const QString &message);

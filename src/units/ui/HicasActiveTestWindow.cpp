@@ -13,12 +13,12 @@
 namespace {
 
 using C = HicasAirBagChains;
-constexpr std::int16_t kHicasIdle = ConnectStates::kHicasIdle;
+constexpr auto kHicasIdle = ConnectStates::kHicasIdle;
 
 // The simulated drive's chain, from its stop answer to its stream.
-bool inTestChain(int state)
+bool inTestChain(ReceiveState state)
 {
-    for (int s : {C::kHicasTestStop, C::kHicasTestCommand, C::kHicasTestRegister, C::kHicasTestValue,
+    for (ReceiveState s : {C::kHicasTestStop, C::kHicasTestCommand, C::kHicasTestRegister, C::kHicasTestValue,
                   C::kHicasTestStream})
         if (state == s)
             return true;
@@ -53,7 +53,7 @@ void HicasActiveTestWindow::startSimulatedDrive()
     UnitFunctions *u = units();
     if (!u)
         return;
-    const std::int16_t state = u->link().state();
+    const ReceiveState state = u->link().state();
     if (state == kHicasIdle) {
         u->chains().beginSimulatedDrive();
     } else if (state == C::kHicasDisplay) {
@@ -70,7 +70,7 @@ void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     UnitFunctions *u = units();
-    const std::int16_t state = u ? u->link().state() : 0;
+    const ReceiveState state = u ? u->link().state() : ReceiveState();
     if (!u)
         return;
     const bool fromDisplay = u->runState().hicasTestFromDisplay();

@@ -202,7 +202,7 @@ void HicasDisplayWindow::unload()
     unloaded_ = true;
     unloading();
     UnitFunctions *u = units();
-    const std::int16_t before = u ? u->link().state() : 0;
+    const ReceiveState before = u ? u->link().state() : ReceiveState();
     // The windows opened from here close with it, through their own close handlers:
     // the log file is closed and the simulated drive's flag cleared.
     for (const QString &name : {HicasAirBagChains::kHicasLoggingWindow, HicasAirBagChains::kHicasActiveTestWindow})

@@ -14,10 +14,10 @@
 namespace {
 
 // The receive states of the HICAS logging chain, its stream and the stop Browse sends.
-bool inLoggingChain(int state)
+bool inLoggingChain(ReceiveState state)
 {
     using C = HicasAirBagChains;
-    for (int s : {C::kHicasLogStop, C::kHicasLogCommand, C::kHicasLogging, C::kHicasStopped})
+    for (ReceiveState s : {C::kHicasLogStop, C::kHicasLogCommand, C::kHicasLogging, C::kHicasStopped})
         if (state == s)
             return true;
     return false;
