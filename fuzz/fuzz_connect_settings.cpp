@@ -20,6 +20,7 @@
 #include "tools/ui/RomReadWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,19 @@ struct Cancel : logs::SaveFileAsker, logs::OpenFileAsker {
 };
 
 std::unique_ptr<fuzz::Pty> g_pty;
+
+// Connect runs on the event loop, one step a timer: it ends by itself (the unit answered, or
+// nobody did and the user is told), or it hangs.
+void awaitConnectEnd(MainWindow &main)
+{
+    QDeadlineTimer limit(60000);
+    while (main.link().connectUnderWay()) {
+        if (limit.hasExpired())
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    fuzz::Pty::pump();
+}
 
 void connectButtonsBack(MainWindow &main)
 {
@@ -75,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         MainWindow main;
         main.loadSettings(fuzz::folder());
         main.connectEngine();
-        fuzz::Pty::pump();
+        awaitConnectEnd(main);
         main.connectHicas();
-        fuzz::Pty::pump();
+        awaitConnectEnd(main);
         main.connectAirBag();
-        fuzz::Pty::pump();
+        awaitConnectEnd(main);
         connectButtonsBack(main);
         main.link().closePort();
     }
