@@ -49,7 +49,7 @@ void awaitConnectEnd(MainWindow &main)
 
 void connectButtonsBack(MainWindow &main)
 {
-    for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+    for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
         if (!main.buttonEnabled(b))
             std::abort();
 }

@@ -7,7 +7,7 @@
 // byte with the function's entry state. The receive states take it from there.
 namespace engine {
 
-enum class Function { DataDisplay, DataLogging, DashBoard, Trip, SpeedTrial, SelfDiag, RomData, AdrWatch, MapTrace };
+enum class Function { DataDisplay, DataLogging, DashBoard, Trip, SpeedTrial, SelfDiag, RomData, AddressWatch, MapTrace };
 
 // The entry state of a function's chain.
 ReceiveState entryState(Function function);

@@ -10,7 +10,7 @@ void disableUnitFunctions(MainView &view)
     ident::disableEngineButtons(view);
     ident::disableHicasButtons(view);
     ident::disableAirBagButtons(view);
-    for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+    for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
         view.setButtonEnabled(b, true);
 }
 

@@ -11,14 +11,14 @@ class WideBandControl;
 // implements it; tests can use a plain one.
 enum class Button {
     // engine page
-    DataDisplay, DataLogging, SelfDiag, SpeedTrial, DashBoard, DataReplay, LogAnalyzer, Trip,
-    ActiveTest, RomData, AdrWatch, MapTrace, Connect,
+    DataDisplay, DataLogging, SelfDiag, SpeedTrial, DashBoard, DataReplay, LogAnalyser, Trip,
+    ActiveTest, RomData, AddressWatch, MapTrace, ConnectEngine,
     // air-bag page
-    SelfDiagAirBag, PastSelfDiagAirBag, DiscNoAirBag, ConnectAirbag,
+    SelfDiagAirBag, PastSelfDiagAirBag, DiscNoAirBag, ConnectAirBag,
     // HICAS page
     DataDisplayHICAS, DataLoggingHICAS, SelfDiagHICAS, LogAnalyserHICAS, ActiveTestHICAS, ConnectHICAS,
-    // wide-band page
-    AFR, Connect2,
+    // wide-band page: the air/fuel ratio display and the controller's Connect
+    WideBandDisplay, ConnectWideBand,
     Count
 };
 

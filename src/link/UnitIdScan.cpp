@@ -35,7 +35,7 @@ void UnitIdScan::abandon()
 void UnitIdScan::enableConnectButtons(bool on)
 {
     if (view_)
-        for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+        for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
             view_->setButtonEnabled(b, on);
 }
 

@@ -80,7 +80,7 @@ void showEcuNo(const QByteArray &receivedBlock, MainView &view)
     appendSuffix(receivedBlock, *at + 2 + frame.suffix, [&](QChar c) { view.setEcuNo(view.ecuNo() + c); });
     setButtons(view,
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
-                Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Connect},
+                Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard, Button::ConnectEngine},
                true);
     view.runState().setUnitConnected(true);
     view.setMenuEnabled(MenuEntry::Setup, true);
@@ -131,7 +131,7 @@ void disableEngineButtons(MainView &view)
 {
     setButtons(view,
                {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
-                Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard, Button::Trip},
+                Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard, Button::Trip},
                false);
 }
 

@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(window.controls().panel(2)->text(), QString("Auto - 9600"));
         QCOMPARE(settings::read("Comms", "Speed"), QString("9600"));
         QCOMPARE(shared().frameLength(), std::uint8_t(18));
-        QVERIFY(window.buttonEnabled(Button::Connect));
+        QVERIFY(window.buttonEnabled(Button::ConnectEngine));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
         // As promised, a change lasts for the run: Save takes it, with no further message.
         QVERIFY(settings::heldInMemory());
@@ -279,7 +279,7 @@ private slots:
             QVERIFY(PictureFolder().save(window.grab(), "main-window-connected"));
 
             // Esc closes the main window: port closed, wide-band control disconnected.
-            QTest::keyClick(window.controls().button(Button::Connect), Qt::Key_Escape);
+            QTest::keyClick(window.controls().button(Button::ConnectEngine), Qt::Key_Escape);
             QVERIFY(waitFor([&] { return !window.isVisible(); }, 2000));
             QVERIFY(!window.link().port().isOpen());
             QCOMPARE(control->disconnects, 1);
@@ -407,8 +407,8 @@ private slots:
         MainWindow window;
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
-        QTimer::singleShot(100, &window, [&] { window.controls().button(Button::Connect)->click(); });
-        QTimer::singleShot(400, &window, [&] { window.controls().button(Button::ConnectAirbag)->click(); });
+        QTimer::singleShot(100, &window, [&] { window.controls().button(Button::ConnectEngine)->click(); });
+        QTimer::singleShot(400, &window, [&] { window.controls().button(Button::ConnectAirBag)->click(); });
         window.connectEngine();
         QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
         QFile f(trace);

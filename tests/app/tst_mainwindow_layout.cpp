@@ -270,11 +270,11 @@ private slots:
         QTest::addColumn<bool>("enabled");
         using B = Button;
         for (B b : {B::DataDisplay, B::DataLogging, B::SelfDiag, B::SpeedTrial, B::DashBoard, B::Trip,
-                    B::ActiveTest, B::RomData, B::AdrWatch, B::MapTrace, B::SelfDiagAirBag, B::PastSelfDiagAirBag,
+                    B::ActiveTest, B::RomData, B::AddressWatch, B::MapTrace, B::SelfDiagAirBag, B::PastSelfDiagAirBag,
                     B::DiscNoAirBag, B::DataDisplayHICAS, B::DataLoggingHICAS, B::SelfDiagHICAS,
-                    B::LogAnalyserHICAS, B::ActiveTestHICAS, B::AFR})
+                    B::LogAnalyserHICAS, B::ActiveTestHICAS, B::WideBandDisplay})
             QTest::addRow("off %d", int(b)) << b << false;
-        for (B b : {B::DataReplay, B::LogAnalyzer, B::Connect, B::ConnectAirbag, B::ConnectHICAS, B::Connect2})
+        for (B b : {B::DataReplay, B::LogAnalyser, B::ConnectEngine, B::ConnectAirBag, B::ConnectHICAS, B::ConnectWideBand})
             QTest::addRow("on %d", int(b)) << b << true;
     }
     void initialStates()
@@ -392,11 +392,11 @@ private slots:
             {"mnuSpeedTrial", B::SpeedTrial, Qt::Key_F4},
             {"mnuDashboard", B::DashBoard, Qt::Key_F5},
             {"mnuReplayData", B::DataReplay, Qt::Key_F6},
-            {"mnuLogAnalyzer", B::LogAnalyzer, Qt::Key_F7},
+            {"mnuLogAnalyzer", B::LogAnalyser, Qt::Key_F7},
             {"mnuTripComputer", B::Trip, 0},
             {"mnuActiveTest", B::ActiveTest, Qt::Key_F8},
             {"mnuRomData", B::RomData, Qt::Key_F9},
-            {"mnuAddressWatch", B::AdrWatch, Qt::Key_F11},
+            {"mnuAddressWatch", B::AddressWatch, Qt::Key_F11},
             {"mnuMapTrace", B::MapTrace, Qt::Key_F12},
             {"mnuSelfDiagnosticsAirBag", B::SelfDiagAirBag, 0},
             {"mnuPastSelfDiagnosticsAirBag", B::PastSelfDiagAirBag, 0},

@@ -25,7 +25,7 @@ namespace {
 
 const QList<Button> kUnitFunctions{Button::DataDisplay,      Button::DataLogging,       Button::SelfDiag,
                                    Button::SpeedTrial,       Button::DashBoard,         Button::Trip,
-                                   Button::ActiveTest,       Button::RomData,           Button::AdrWatch,
+                                   Button::ActiveTest,       Button::RomData,           Button::AddressWatch,
                                    Button::MapTrace,         Button::SelfDiagAirBag,    Button::PastSelfDiagAirBag,
                                    Button::DiscNoAirBag,     Button::DataDisplayHICAS,  Button::DataLoggingHICAS,
                                    Button::SelfDiagHICAS,    Button::ActiveTestHICAS};
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(!start->isEnabled());
         for (Button b : kUnitFunctions)
             QVERIFY2(!p.main.buttonEnabled(b), qPrintable(QString::number(int(b))));
-        QVERIFY(p.main.buttonEnabled(Button::Connect) && p.main.buttonEnabled(Button::ConnectHICAS));
+        QVERIFY(p.main.buttonEnabled(Button::ConnectEngine) && p.main.buttonEnabled(Button::ConnectHICAS));
 
         // Every record the window wrote is in the file, each a whole line after the header.
         const QStringList lines = logLines(env.folder() + "/pulled.log");

@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("modern dashboard") << int(Button::DashBoard) << "ModernDashboard" << true << true;
         QTest::newRow("trip") << int(Button::Trip) << "TripComputerWindow" << false << true;
         QTest::newRow("rom read window") << int(Button::RomData) << "RomReadWindow" << false << false;
-        QTest::newRow("address watch window") << int(Button::AdrWatch) << "AddressWatchWindow" << false << false;
+        QTest::newRow("address watch window") << int(Button::AddressWatch) << "AddressWatchWindow" << false << false;
         QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << false;
         QTest::newRow("active tests window") << int(Button::ActiveTest) << "ActiveTestWindow" << false << false;
     }
@@ -500,7 +500,7 @@ void RealLineTest::addressWatch()
     Main main;
     main.window.connectEngine();
     QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010"; }, 8000));
-    main.window.controls().button(Button::AdrWatch)->click();
+    main.window.controls().button(Button::AddressWatch)->click();
     QVERIFY(waitFor([&] { return feature::find("AddressWatchWindow") != nullptr; }, 5000));
     auto *w = qobject_cast<AddressWatchWindow *>(feature::find("AddressWatchWindow"));
     QVERIFY(w);
@@ -514,7 +514,7 @@ void RealLineTest::addressWatch()
     QVERIFY2(request.count(char(0xC9)) == 3 && request.endsWith(char(0xF0)), qPrintable(t.text()));
     w->stop();
     w->close();
-    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::AdrWatch); },
+    QVERIFY(waitFor([&] { return main.window.ecuNo() == "3F010" && main.window.buttonEnabled(Button::AddressWatch); },
                     8000));
 }
 
@@ -608,7 +608,7 @@ void RealLineTest::everyAnswerTwice()
     QCOMPARE(probeResults(), clean);
 
     const QList<std::pair<Button, QString>> functions{
-        {Button::DataDisplay, "ClassicDataDisplay"}, {Button::ActiveTest, "ActiveTestWindow"}, {Button::AdrWatch, "AddressWatchWindow"}};
+        {Button::DataDisplay, "ClassicDataDisplay"}, {Button::ActiveTest, "ActiveTestWindow"}, {Button::AddressWatch, "AddressWatchWindow"}};
     for (const auto &function : functions) {
         const Button button = function.first;
         const QString window = function.second;

@@ -93,9 +93,9 @@ private slots:
                       "--codes-hicas", "00 06", "--codes-airbag", "41"});
         QVERIFY(sim.ready());
         Program p;
-        const Button connectButton = unit == Engine ? Button::Connect
+        const Button connectButton = unit == Engine ? Button::ConnectEngine
                                      : unit == Hicas ? Button::ConnectHICAS
-                                                     : Button::ConnectAirbag;
+                                                     : Button::ConnectAirBag;
         const Button group = unit == Engine ? Button::SelfDiag
                              : unit == Hicas ? Button::SelfDiagHICAS
                                              : Button::SelfDiagAirBag;
@@ -109,7 +109,7 @@ private slots:
             QVERIFY(waitFor([&] { return p.main.buttonEnabled(group); }, 8000));
             if (function == "clear" || function == "watch" || function == "test") {
                 const Button b = function == "clear" ? Button::SelfDiag
-                                 : function == "watch" ? Button::AdrWatch
+                                 : function == "watch" ? Button::AddressWatch
                                                        : Button::ActiveTest;
                 p.main.controls().button(b)->click();
                 QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 5000));

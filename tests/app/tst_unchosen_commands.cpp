@@ -73,8 +73,8 @@ struct Program {
     void connect(Unit unit)
     {
         main.controls()
-            .button(unit == Unit::Engine ? Button::Connect : unit == Unit::Hicas ? Button::ConnectHICAS
-                                                                                 : Button::ConnectAirbag)
+            .button(unit == Unit::Engine ? Button::ConnectEngine : unit == Unit::Hicas ? Button::ConnectHICAS
+                                                                                 : Button::ConnectAirBag)
             ->click();
     }
     MainWindow main;
@@ -158,7 +158,7 @@ bool openRomRead(Program &p, const QString &folder, const QString &start, const 
 
 bool openWatch(Program &p)
 {
-    p.main.controls().button(Button::AdrWatch)->click();
+    p.main.controls().button(Button::AddressWatch)->click();
     return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
 }
 
@@ -601,7 +601,7 @@ private slots:
             row(Unit::Engine, Button::DataDisplay, "ClassicDataDisplay", next);
             row(Unit::Engine, Button::SelfDiag, SelfDiagStates::kWindow, next);
             row(Unit::Engine, Button::ActiveTest, kTestWindow, next);
-            row(Unit::Engine, Button::AdrWatch, memread::kAdrWatchWindow, next);
+            row(Unit::Engine, Button::AddressWatch, memread::kAdrWatchWindow, next);
             row(Unit::Engine, Button::RomData, memread::kRomDataWindow, next);
         }
         for (Unit next : {Unit::Engine, Unit::AirBag}) {

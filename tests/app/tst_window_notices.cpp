@@ -71,9 +71,9 @@ struct Program {
     void connect(Unit unit)
     {
         main.controls()
-            .button(unit == Unit::Engine  ? Button::Connect
+            .button(unit == Unit::Engine  ? Button::ConnectEngine
                     : unit == Unit::Hicas ? Button::ConnectHICAS
-                                          : Button::ConnectAirbag)
+                                          : Button::ConnectAirBag)
             ->click();
     }
     QString status() const { return main.statusBar()->currentMessage(); }
@@ -155,7 +155,7 @@ const QList<WindowRow> &windowRows()
     static const QList<WindowRow> rows{
         {"active test", Unit::Engine, Button::ActiveTest, ActiveTestStates::kWindow},
         {"ROM read", Unit::Engine, Button::RomData, memread::kRomDataWindow},
-        {"address watch", Unit::Engine, Button::AdrWatch, memread::kAdrWatchWindow},
+        {"address watch", Unit::Engine, Button::AddressWatch, memread::kAdrWatchWindow},
         {"map trace", Unit::Engine, Button::MapTrace, QStringLiteral("MapTraceWindow")},
         {"engine codes", Unit::Engine, Button::SelfDiag, SelfDiagStates::kWindow},
         {"data display", Unit::Engine, Button::DataDisplay, QStringLiteral("ClassicDataDisplay")},
@@ -225,7 +225,7 @@ private slots:
             QCOMPARE(p.status(), langText(texts::LinkIgnitionNeeded));
         }
         QVERIFY(!p.main.buttonEnabled(r.button));
-        QVERIFY(p.main.buttonEnabled(Button::Connect));
+        QVERIFY(p.main.buttonEnabled(Button::ConnectEngine));
         QVERIFY(PictureFolder().save(w->grab(), QString::fromLatin1(r.name).replace(' ', '-') +
                                                     (confirmed ? "-press-connect" : "-ignition")));
 
@@ -273,7 +273,7 @@ private slots:
             QVERIFY(waitFor([&] { return SimUnits::testsRun(rig.trace, mark).size() == 1; }));
         } else if (what == "address watch") {
             name = memread::kAdrWatchWindow;
-            p.main.controls().button(Button::AdrWatch)->click();
+            p.main.controls().button(Button::AddressWatch)->click();
             QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }));
             auto *w = qobject_cast<AddressWatchWindow *>(feature::find(name));
             w->start();
@@ -304,8 +304,8 @@ private slots:
             QVERIFY(told);
         }
         // The function works again, in a window of its own.
-        QVERIFY(waitFor([&] { return p.main.buttonEnabled(Button::AdrWatch); }));
-        p.main.controls().button(Button::AdrWatch)->click();
+        QVERIFY(waitFor([&] { return p.main.buttonEnabled(Button::AddressWatch); }));
+        p.main.controls().button(Button::AddressWatch)->click();
         QVERIFY(waitFor([&] { return feature::find(memread::kAdrWatchWindow) != nullptr; }));
         auto *watch = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow));
         QVERIFY(watch->btnStart()->isEnabled());
@@ -458,7 +458,7 @@ private slots:
         Program &p = rig.p;
         settings::write("AdrWatch", "Address1", "F0F0");
         QVERIFY(rig.connected(Unit::Engine));
-        p.main.controls().button(Button::AdrWatch)->click();
+        p.main.controls().button(Button::AddressWatch)->click();
         QVERIFY(waitFor([&] { return feature::find(memread::kAdrWatchWindow) != nullptr; }));
         auto *w = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow));
         QVERIFY(rig.sim.command("drop @C9"));

@@ -33,7 +33,7 @@ struct Rig {
     Rig() : functions((layout.build(&window), layout.wideBandTab()), control, readings, &window)
     {
         registerWideBandWindows([this] { return &readings; });
-        layout.button(Button::AFR)->setEnabled(false);
+        layout.button(Button::WideBandDisplay)->setEnabled(false);
     }
     ~Rig()
     {
@@ -46,7 +46,7 @@ struct Rig {
     {
         settings::write("WBO2", "Manufacture", "Innovate");
         settings::write("WBO2", "PortName", sim.device());
-        layout.button(Button::Connect2)->click();
+        layout.button(Button::ConnectWideBand)->click();
     }
     QString afr() const { return layout.lblAFR()->text(); }
     bool afrIs(const char *text) const { return afr() == QLatin1String(text); }
@@ -127,17 +127,17 @@ private slots:
         rig.window.show();
         rig.connectTo(sim);
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
-        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
+        QVERIFY(rig.layout.button(Button::WideBandDisplay)->isEnabled());
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(rig.readings.value(9), 0.f);
         QCOMPARE(rig.lambdaInput(), 0);
 
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         shared().setModernGauges(true);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
 
@@ -289,7 +289,7 @@ private slots:
         // The controller comes back: Connect again works.
         QVERIFY(sim.command("junk off"));
         QVERIFY(sim.command("silent off"));
-        rig.layout.button(Button::Connect2)->click();
+        rig.layout.button(Button::ConnectWideBand)->click();
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
         QCOMPARE(int(env.messages->messages.size()), 1);
     }
@@ -304,7 +304,7 @@ private slots:
         settings::write("WBO2", "Manufacture", "Innovate");
         settings::write("WBO2", "PortName", missing);
         Rig rig;
-        rig.layout.button(Button::Connect2)->click();
+        rig.layout.button(Button::ConnectWideBand)->click();
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
         QCOMPARE(env.messages->messages.back().text,
                  QString("Connect Error: %1").arg(int(QSerialPort::DeviceNotFoundError)));
@@ -353,9 +353,9 @@ private slots:
         settings::write("WBO2", "Manufacture", "Innovate");
         settings::write("WBO2", "PortName", sim.device());
         MainWindow main;
-        main.controls().button(Button::Connect2)->click();
+        main.controls().button(Button::ConnectWideBand)->click();
         QVERIFY(waitFor([&] { return main.controls().lblAFR()->text() == "13.23"; }, 5000));
-        QVERIFY(main.controls().button(Button::AFR)->isEnabled());
+        QVERIFY(main.controls().button(Button::WideBandDisplay)->isEnabled());
         QVERIFY(env.messages->messages.empty());
     }
 
@@ -370,11 +370,11 @@ private slots:
         Rig rig;
         rig.window.show();
         rig.connectTo(sim);
-        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 5000));
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }, 5000));
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         shared().setModernGauges(true);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(classic && modern);

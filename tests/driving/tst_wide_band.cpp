@@ -199,7 +199,7 @@ struct MainRig {
         : functions((layout.build(&window), layout.wideBandTab()), mts, readings, &window)
     {
         registerWideBandWindows([this] { return &readings; });
-        layout.button(Button::AFR)->setEnabled(false);
+        layout.button(Button::WideBandDisplay)->setEnabled(false);
     }
     ~MainRig()
     {
@@ -636,7 +636,7 @@ private slots:
         NoWideBandControl mts;
         MainRig rig(mts);
         TechEdgeLink &link = rig.functions.link().techEdge();
-        rig.layout.button(Button::Connect2)->click();
+        rig.layout.button(Button::ConnectWideBand)->click();
         // A second reply that a busy machine delays past the wait reads as a wrong set-up reply.
         QVERIFY(waitFor([&] { return link.wideBandState == TechEdgeLink::Streaming || !env.messages->messages.empty(); }));
         QCOMPARE(pty.commands.count("s03e1"), 1);
@@ -655,13 +655,13 @@ private slots:
         NoWideBandControl mts;
         MainRig rig(mts);
         TechEdgeLink &link = rig.functions.link().techEdge();
-        QVERIFY(!rig.layout.button(Button::AFR)->isEnabled());
+        QVERIFY(!rig.layout.button(Button::WideBandDisplay)->isEnabled());
 
-        rig.layout.button(Button::Connect2)->click();
+        rig.layout.button(Button::ConnectWideBand)->click();
         QVERIFY(waitFor([&] { return link.wideBandState == TechEdgeLink::Streaming; }));
         QCOMPARE(pty.commands, (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
-        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }));
         QCOMPARE(rig.readings.value(0), 14.70f);
         QCOMPARE(rig.layout.lblAFR()->text(), QString("14.70"));
         QCOMPARE(rig.layout.lblAFR()->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -682,12 +682,12 @@ private slots:
         QVERIFY(waitFor([&] { return rig.layout.progressBar2()->value() != before; }));
         QVERIFY(blocksPass([&] { return rig.layout.progressBar2()->value(); }, 3));
         QCOMPARE(rig.layout.lblAFR()->text(), QString("05.84"));
-        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
+        QVERIFY(rig.layout.button(Button::WideBandDisplay)->isEnabled());
 
         // Connect again while streaming: from "tf" once more, version read again.
         pty.lambdaWord = 5000;
         pty.commands.clear();
-        rig.layout.button(Button::Connect2)->click();
+        rig.layout.button(Button::ConnectWideBand)->click();
         QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
         QVERIFY2(waitFor([&] { return rig.layout.lblAFR()->text() == "24.25"; }),
                  qPrintable(pty.commands.join(',') + " state " + QString::number(link.wideBandState) + " "
@@ -718,12 +718,12 @@ private slots:
         rig.window.show();
         TechEdgeLink &link = rig.functions.link().techEdge();
         rig.functions.connectWideBand();
-        QVERIFY2(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }, 10000),
+        QVERIFY2(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }, 10000),
                  qPrintable(QString("state %1, sent %2").arg(link.wideBandState).arg(sim.commands().join(','))));
         QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
 
@@ -783,9 +783,9 @@ private slots:
         rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }));
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         shared().setModernGauges(true);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(classic && modern);
@@ -829,7 +829,7 @@ private slots:
             if (step.status == 9)
                 QVERIFY(savePng(&rig.window, "wide_band_main_warmup.png"));
         }
-        QVERIFY(rig.layout.button(Button::AFR)->isEnabled());
+        QVERIFY(rig.layout.button(Button::WideBandDisplay)->isEnabled());
         rig.functions.closeWideBandPort();
     }
 
@@ -890,10 +890,10 @@ private slots:
         pty.status = 33;
         pty.heater = 36;
         rig.functions.connectWideBand();
-        QVERIFY(waitFor([&] { return rig.layout.button(Button::AFR)->isEnabled(); }));
+        QVERIFY(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }));
 
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         QCOMPARE(classic->windowTitle(), QString("WBO2"));
@@ -930,7 +930,7 @@ private slots:
         QVERIFY(savePng(classic, "wide_band_classic.png"));
 
         shared().setModernGauges(true);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
         QCOMPARE(modern->gauge().gaugeTitle(), QString("WBo2"));
@@ -947,7 +947,7 @@ private slots:
         pty.lambdaWord = 3000;
         QVERIFY(waitFor([&] { return rig.readings.value(0) < 14.7f; }));
         shared().setModernGauges(false);
-        rig.layout.button(Button::AFR)->click();
+        rig.layout.button(Button::WideBandDisplay)->click();
         classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
         QVERIFY(waitFor([&] { return classic->ratioGraph()->datasets().item(1)->points().count() > 0; }));

@@ -98,8 +98,8 @@ private slots:
             QCOMPARE(a.isValid, adjustable.contains(a.iniStr));
 
         for (Button b : {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial,
-                         Button::SelfDiag, Button::RomData, Button::AdrWatch, Button::MapTrace, Button::DashBoard,
-                         Button::Connect})
+                         Button::SelfDiag, Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard,
+                         Button::ConnectEngine})
             QVERIFY(rig.view.buttonEnabled(b));
         QCOMPARE(rig.view.buttonEnabled(Button::Trip), trip);
         QVERIFY(rig.view.menus[0] && rig.view.menus[1]);
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(rig.view.ecu, kNoPartNumber);
         QVERIFY2(env.messages->messages.front().text.startsWith(langText(texts::ConnectUnitStopped)),
                  qPrintable(env.messages->messages.front().text));
-        QVERIFY(rig.view.buttonEnabled(Button::Connect));
+        QVERIFY(rig.view.buttonEnabled(Button::ConnectEngine));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));

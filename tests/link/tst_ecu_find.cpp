@@ -555,10 +555,10 @@ private slots:
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
 
         const QList<Button> functions{Button::DataDisplay, Button::DataLogging, Button::SelfDiag, Button::SpeedTrial,
-                                      Button::DashBoard,   Button::ActiveTest,  Button::RomData,  Button::AdrWatch,
+                                      Button::DashBoard,   Button::ActiveTest,  Button::RomData,  Button::AddressWatch,
                                       Button::MapTrace,    Button::Trip,        Button::SelfDiagHICAS,
                                       Button::DataDisplayHICAS, Button::SelfDiagAirBag, Button::DiscNoAirBag,
-                                      Button::Connect,     Button::ConnectHICAS, Button::ConnectAirbag};
+                                      Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag};
         QPointer<UnitIdScanWindow> finder = rig.scanWindow();
         QStringList enabledDuringScan;
         bool looked = false;
@@ -576,7 +576,7 @@ private slots:
         QVERIFY(looked);
         QCOMPARE(enabledDuringScan, QStringList());
         QCOMPARE(child<QPlainTextEdit>(finder, "txtRegisters")->toPlainText(), QString("ECU id EF - active\n"));
-        QVERIFY(rig.main.buttonEnabled(Button::Connect) && rig.main.buttonEnabled(Button::ConnectAirbag));
+        QVERIFY(rig.main.buttonEnabled(Button::ConnectEngine) && rig.main.buttonEnabled(Button::ConnectAirBag));
         finder->close(); // reconnects the engine
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));

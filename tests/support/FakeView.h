@@ -12,8 +12,8 @@ public:
     {
         // As the window is created: only the Connect buttons and the log buttons usable.
         enabled.fill(false);
-        for (Button b : {Button::Connect, Button::ConnectAirbag, Button::ConnectHICAS, Button::Connect2,
-                         Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})
+        for (Button b : {Button::ConnectEngine, Button::ConnectAirBag, Button::ConnectHICAS, Button::ConnectWideBand,
+                         Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
             enabled[std::size_t(b)] = true;
     }
     void setButtonEnabled(Button b, bool on) override { enabled[std::size_t(b)] = on; }

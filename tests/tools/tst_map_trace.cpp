@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(w.cellColour(first), green);
 
         // Wide band in use: frame shown; 14.7 is red, below green.
-        view.enabled[std::size_t(Button::AFR)] = true;
+        view.enabled[std::size_t(Button::WideBandDisplay)] = true;
         wideBand.setValue(WideBandReadings::kRatio, 14.7f);
         wideBand.setCurrent(true);
         w.getTraceData(frame3(0x00, 0xF0, 55));
@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
         wideBand.setCurrent(true);
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
-        view.enabled[std::size_t(Button::AFR)] = false;
+        view.enabled[std::size_t(Button::WideBandDisplay)] = false;
         w.getTraceData(frame3(0x00, 0xF0, 55));
         QVERIFY(w.fraWBo2()->isHidden());
         QVERIFY(env.messages->messages.empty());

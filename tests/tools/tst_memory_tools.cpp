@@ -696,11 +696,11 @@ private slots:
         settings::write("AdrWatch", "Address1", "0012");
         settings::write("AdrWatch", "Address2", "1234");
         settings::write("AdrWatch", "Address3", "00FF");
-        QVERIFY(engine::start(engine::Function::AdrWatch, rig.link, rig.view));
+        QVERIFY(engine::start(engine::Function::AddressWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         AddressWatchWindow *w = watchWindow();
         QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchEntry));
-        QVERIFY(!rig.view.buttonEnabled(Button::AdrWatch));
+        QVERIFY(!rig.view.buttonEnabled(Button::AddressWatch));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
         QCOMPARE(w->lblMin(0)->text(), QString("FF"));
@@ -733,7 +733,7 @@ private slots:
 
         w->close();
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::AdrWatch));
+        QVERIFY(rig.view.buttonEnabled(Button::AddressWatch));
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
     }
 

@@ -131,7 +131,7 @@ void MainWindow::connectControls()
     onClick(Button::SpeedTrial, startFunction(Function::SpeedTrial));
     onClick(Button::SelfDiag, startFunction(Function::SelfDiag));
     onClick(Button::RomData, startFunction(Function::RomData));
-    onClick(Button::AdrWatch, startFunction(Function::AdrWatch));
+    onClick(Button::AddressWatch, startFunction(Function::AddressWatch));
     onClick(Button::MapTrace, startFunction(Function::MapTrace));
     onClick(Button::ActiveTest, [this] {
         // The engine buttons come back when the active-test window closes; without it, leave them.
@@ -143,10 +143,10 @@ void MainWindow::connectControls()
     onClick(Button::DataReplay, [this] {
         feature::show(shared().modernGauges() ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
     });
-    onClick(Button::LogAnalyzer, [this] { feature::show(QStringLiteral("LogAnalyserWindow"), this); });
-    onClick(Button::Connect, [this] { connectEngine(); });
+    onClick(Button::LogAnalyser, [this] { feature::show(QStringLiteral("LogAnalyserWindow"), this); });
+    onClick(Button::ConnectEngine, [this] { connectEngine(); });
     onClick(Button::ConnectHICAS, [this] { connectHicas(); });
-    onClick(Button::ConnectAirbag, [this] { connectAirBag(); });
+    onClick(Button::ConnectAirBag, [this] { connectAirBag(); });
     onClick(Button::DataDisplayHICAS, [this] { units_.showHicasDisplay(); });
     onClick(Button::DataLoggingHICAS, [this] { units_.showHicasLogging(); });
     onClick(Button::SelfDiagHICAS, [this] { units_.showHicasCodes(); });
@@ -230,7 +230,7 @@ void MainWindow::setStatusBar()
     linkSettings_.load();
     layout_.setPanelTexts(panels);
     getSetup();
-    for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::LogAnalyserHICAS})
+    for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();
     if (!startup::autoConnectWanted())
@@ -490,7 +490,7 @@ void MainWindow::showPortSearch(const QString &text)
 {
     // While the search runs a press of Connect does nothing: the buttons say so.
     const bool searching = !text.isEmpty();
-    for (Button b : {Button::Connect, Button::ConnectHICAS, Button::ConnectAirbag})
+    for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
         layout_.button(b)->setEnabled(!searching);
     if (searching)
         statusBar()->showMessage(text);

@@ -176,18 +176,18 @@ QWidget *MainWindowLayout::buildEcmPage()
                        makeButton(frame1, Button::SpeedTrial, "btnSpeedTrial", CaptionBtnSpeedTrial)},
                       {makeButton(frame1, Button::DashBoard, "btnDashBoard", CaptionBtnDashBoard),
                        makeButton(frame1, Button::DataReplay, "btnDataReplay", CaptionBtnDataReplay),
-                       makeButton(frame1, Button::LogAnalyzer, "btnLogAnalyzer", CaptionBtnLogAnalyzer),
+                       makeButton(frame1, Button::LogAnalyser, "btnLogAnalyzer", CaptionBtnLogAnalyzer),
                        makeButton(frame1, Button::Trip, "btnTrip", CaptionBtnTrip)}});
     fillGrid(frame2, {{makeButton(frame2, Button::ActiveTest, "btnActiveTest", CaptionBtnActiveTest),
                        makeButton(frame2, Button::RomData, "btnRomData", CaptionBtnRomData)},
-                      {makeButton(frame2, Button::AdrWatch, "btnAdrWatch", CaptionBtnAdrWatch),
+                      {makeButton(frame2, Button::AddressWatch, "btnAdrWatch", CaptionBtnAdrWatch),
                        makeButton(frame2, Button::MapTrace, "btnMapTrace", CaptionBtnMapTrace)}});
 
     auto *top = new QHBoxLayout;
     top->addWidget(frame1, 1);
     top->addWidget(frame2);
 
-    auto *connect = makeButton(page, Button::Connect, "btnConnect", CaptionBtnConnect);
+    auto *connect = makeButton(page, Button::ConnectEngine, "btnConnect", CaptionBtnConnect);
     auto *label1 = makeLabel(page, "Label1", CaptionLabel1);
     lblEcuNo_ = makeValueLabel(page, "lblEcuNo", kNoPartNumber);
 
@@ -209,7 +209,7 @@ QWidget *MainWindowLayout::buildAirBagPage()
                                  CaptionBtnPastSelfDiagAirBag),
                       makeButton(frame, Button::DiscNoAirBag, "btnDiscNoAirBag", CaptionBtnDiscNoAirBag)}});
 
-    auto *connect = makeButton(page, Button::ConnectAirbag, "btnConnectAirbag", CaptionBtnConnectAirbag);
+    auto *connect = makeButton(page, Button::ConnectAirBag, "btnConnectAirbag", CaptionBtnConnectAirbag);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(frame);
@@ -254,7 +254,7 @@ QWidget *MainWindowLayout::buildWbo2Page()
     page->setObjectName(QStringLiteral("fraWBO2"));
 
     auto *frame4 = makeFrame(page, "Frame4", CaptionFrame4);
-    fillGrid(frame4, {{makeButton(frame4, Button::AFR, "btnAFR", CaptionBtnAFR)}});
+    fillGrid(frame4, {{makeButton(frame4, Button::WideBandDisplay, "btnAFR", CaptionBtnAFR)}});
 
     auto *frame3 = makeFrame(page, "Frame3", CaptionFrame3);
     auto *label3 = makeLabel(frame3, "Label3", CaptionLabel3);
@@ -279,7 +279,7 @@ QWidget *MainWindowLayout::buildWbo2Page()
     top->addWidget(frame4, 1);
     top->addWidget(frame3, 1);
 
-    auto *connect = makeButton(page, Button::Connect2, "btnConnect2", CaptionBtnConnect2);
+    auto *connect = makeButton(page, Button::ConnectWideBand, "btnConnect2", CaptionBtnConnect2);
     auto *info = makeLabel(page, "lblInfo", CaptionLblInfo);
     lblROMver_ = makeValueLabel(page, "lblROMver", kNoPartNumber);
 
@@ -321,12 +321,12 @@ void MainWindowLayout::buildMenus(QMainWindow *window)
     m.mnuSpeedTrial = makeForwardingEntry(ecm, "mnuSpeedTrial", CaptionMnuSpeedTrial, fKey(4), Button::SpeedTrial);
     m.mnuDashboard = makeForwardingEntry(ecm, "mnuDashboard", CaptionMnuDashboard, fKey(5), Button::DashBoard);
     m.mnuReplayData = makeForwardingEntry(ecm, "mnuReplayData", CaptionMnuReplayData, fKey(6), Button::DataReplay);
-    m.mnuLogAnalyzer = makeForwardingEntry(ecm, "mnuLogAnalyzer", CaptionMnuLogAnalyzer, fKey(7), Button::LogAnalyzer);
+    m.mnuLogAnalyzer = makeForwardingEntry(ecm, "mnuLogAnalyzer", CaptionMnuLogAnalyzer, fKey(7), Button::LogAnalyser);
     m.mnuTripComputer = makeForwardingEntry(ecm, "mnuTripComputer", CaptionMnuTripComputer, {}, Button::Trip);
     m.mnuActiveTest = makeForwardingEntry(ecm, "mnuActiveTest", CaptionMnuActiveTest, fKey(8), Button::ActiveTest);
     m.mnuRomData = makeForwardingEntry(ecm, "mnuRomData", CaptionMnuRomData, fKey(9), Button::RomData);
     // F10 is left alone.
-    m.mnuAddressWatch = makeForwardingEntry(ecm, "mnuAddressWatch", CaptionMnuAddressWatch, fKey(11), Button::AdrWatch);
+    m.mnuAddressWatch = makeForwardingEntry(ecm, "mnuAddressWatch", CaptionMnuAddressWatch, fKey(11), Button::AddressWatch);
     m.mnuMapTrace = makeForwardingEntry(ecm, "mnuMapTrace", CaptionMnuMapTrace, fKey(12), Button::MapTrace);
     // Until setCaptions runs, two entries keep their first-drawn spellings.
     m.mnuDataLogging->setText(QStringLiteral("DataLogging"));
@@ -424,8 +424,8 @@ void MainWindowLayout::build(QMainWindow *window)
     // Only the log buttons and the Connect buttons work before a unit answers.
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setEnabled(false);
-    for (Button b : {Button::DataReplay, Button::LogAnalyzer, Button::Connect, Button::ConnectAirbag,
-                     Button::ConnectHICAS, Button::Connect2})
+    for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::ConnectEngine, Button::ConnectAirBag,
+                     Button::ConnectHICAS, Button::ConnectWideBand})
         button(b)->setEnabled(true);
 
     // Function buttons share the width of the engine page's widest, so the pages
@@ -490,5 +490,5 @@ QAction *MainWindowLayout::menuAction(MenuEntry entry) const
 
 WideBandTab MainWindowLayout::wideBandTab() const
 {
-    return {button(Button::Connect2), button(Button::AFR), lblAFR_, lblROMver_, progressBar2_};
+    return {button(Button::ConnectWideBand), button(Button::WideBandDisplay), lblAFR_, lblROMver_, progressBar2_};
 }

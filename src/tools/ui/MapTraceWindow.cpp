@@ -141,7 +141,7 @@ void MapTraceWindow::requestAddresses(ReceiveState state)
 
 bool MapTraceWindow::wideBandInUse() const
 {
-    return view_ && wideBand_ && view_->buttonEnabled(Button::AFR);
+    return view_ && wideBand_ && view_->buttonEnabled(Button::WideBandDisplay);
 }
 
 QColor MapTraceWindow::cellColour(int index) const
