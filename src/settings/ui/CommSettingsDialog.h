@@ -48,19 +48,19 @@ private:
     // The control a refused Save names.
     QWidget *fieldOf(comms::Field field) const;
 
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QGroupBox *Frame4 = nullptr;
-    QGroupBox *Frame5 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label9 = nullptr;
+    QGroupBox *connectionBox = nullptr;
+    QGroupBox *wideBandBox = nullptr;
+    QGroupBox *ecmBox = nullptr;
+    QGroupBox *hicasBox = nullptr;
+    QGroupBox *airBagBox = nullptr;
+    QLabel *comPortLabel = nullptr;
+    QLabel *portSpeedLabel = nullptr;
+    QLabel *readCommandLabel = nullptr;
+    QLabel *readCommandHexLabel = nullptr;
+    QLabel *ecuIdLabel = nullptr;
+    QLabel *airBagEcuIdLabel = nullptr;
+    QLabel *manufacturerLabel = nullptr;
+    QLabel *hicasEcuIdLabel = nullptr;
     QLabel *lblComPort2 = nullptr;
     QLineEdit *txtComPort = nullptr;
     QLineEdit *txtSpeed = nullptr;

@@ -41,27 +41,27 @@ void DashboardSettingsDialog::build()
 {
     auto *gauges = new QHBoxLayout;
     for (int g = 0; g < 2; ++g) {
-        std::tie(Frame1[g], cmbGauge[g]) = gaugeCell(this, g);
-        gauges->addWidget(Frame1[g]);
+        std::tie(gaugeBoxes[g], cmbGauge[g]) = gaugeCell(this, g);
+        gauges->addWidget(gaugeBoxes[g]);
     }
 
-    Frame2 = dialog::frame(this, "Frame2");
-    Label1 = dialog::label(Frame2, "Label1");
-    txtRPM = limitField(Frame2, "txtRPM", 4);
-    Label3 = dialog::label(Frame2, "Label3");
-    txtSpeed = limitField(Frame2, "txtSpeed", 3);
-    auto *limits = new QHBoxLayout(Frame2);
+    alertsBox = dialog::frame(this, "Frame2");
+    rpmLimitLabel = dialog::label(alertsBox, "Label1");
+    txtRPM = limitField(alertsBox, "txtRPM", 4);
+    speedLimitLabel = dialog::label(alertsBox, "Label3");
+    txtSpeed = limitField(alertsBox, "txtSpeed", 3);
+    auto *limits = new QHBoxLayout(alertsBox);
     limits->addStretch(1);
-    limits->addWidget(Label1);
+    limits->addWidget(rpmLimitLabel);
     limits->addWidget(txtRPM);
     limits->addSpacing(30);
-    limits->addWidget(Label3);
+    limits->addWidget(speedLimitLabel);
     limits->addWidget(txtSpeed);
     limits->addStretch(1);
 
     QVBoxLayout *layout = fixedSizeLayout();
     layout->addLayout(gauges);
-    layout->addWidget(Frame2);
+    layout->addWidget(alertsBox);
     layout->addSpacing(4);
     layout->addLayout(saveCancelRow(ButtonRow::SaveLeftCancelRight));
 
@@ -79,11 +79,11 @@ void DashboardSettingsDialog::loadSettings()
 void DashboardSettingsDialog::setCaptions()
 {
     setWindowTitle(langText(texts::DashSetupTitle));
-    Frame1[0]->setTitle(langText(texts::DashSetupGauge1));
-    Frame1[1]->setTitle(langText(texts::DashSetupGauge2));
-    Frame2->setTitle(langText(texts::DashSetupAlerts));
-    Label1->setText(langText(texts::DashSetupRpm));
-    Label3->setText(langText(texts::DashSetupSpeed));
+    gaugeBoxes[0]->setTitle(langText(texts::DashSetupGauge1));
+    gaugeBoxes[1]->setTitle(langText(texts::DashSetupGauge2));
+    alertsBox->setTitle(langText(texts::DashSetupAlerts));
+    rpmLimitLabel->setText(langText(texts::DashSetupRpm));
+    speedLimitLabel->setText(langText(texts::DashSetupSpeed));
     btnSave->setText(langText(texts::CommsSave));
     btnCancel->setText(langText(texts::CommsCancel));
 }

@@ -23,11 +23,11 @@ private:
     void loadSettings();
     void setCaptions();
 
-    std::array<QGroupBox *, 2> Frame1{};
+    std::array<QGroupBox *, 2> gaugeBoxes{};
     std::array<QComboBox *, 2> cmbGauge{};
-    QGroupBox *Frame2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label3 = nullptr;
+    QGroupBox *alertsBox = nullptr;
+    QLabel *rpmLimitLabel = nullptr;
+    QLabel *speedLimitLabel = nullptr;
     QLineEdit *txtRPM = nullptr;
     QLineEdit *txtSpeed = nullptr;
 };

@@ -40,21 +40,21 @@ void DisplaySettingsDialog::build()
 {
     auto *gauges = new QGridLayout;
     for (int g = 0; g < 12; ++g) {
-        std::tie(Frame1[g], cmbGauge[g]) = gaugeCell(this, g);
-        gauges->addWidget(Frame1[g], g % 6, g / 6);
+        std::tie(gaugeBoxes[g], cmbGauge[g]) = gaugeCell(this, g);
+        gauges->addWidget(gaugeBoxes[g], g % 6, g / 6);
     }
 
-    Frame2 = dialog::frame(this, "Frame2");
-    auto *registers = new QHBoxLayout(Frame2);
+    registersBox = dialog::frame(this, "Frame2");
+    auto *registers = new QHBoxLayout(registersBox);
     for (int r = 0; r < 4; ++r) {
-        chkReg[r] = dialog::checkBox(Frame2, QStringLiteral("chkReg%1").arg(r));
+        chkReg[r] = dialog::checkBox(registersBox, QStringLiteral("chkReg%1").arg(r));
         chkReg[r]->setEnabled(false);
         registers->addWidget(chkReg[r]);
     }
 
     QVBoxLayout *layout = fixedSizeLayout();
     layout->addLayout(gauges);
-    layout->addWidget(Frame2);
+    layout->addWidget(registersBox);
     layout->addSpacing(4);
     layout->addLayout(saveCancelRow(ButtonRow::SaveLeftCancelRight));
 
@@ -81,8 +81,8 @@ void DisplaySettingsDialog::setCaptions()
 {
     setWindowTitle(langText(texts::DisplaySetupTitle));
     for (int g = 0; g < 12; ++g)
-        Frame1[g]->setTitle(langText(*kGaugeCaptions[g]));
-    Frame2->setTitle(langText(texts::DisplaySetupRegisters));
+        gaugeBoxes[g]->setTitle(langText(*kGaugeCaptions[g]));
+    registersBox->setTitle(langText(texts::DisplaySetupRegisters));
     for (int r = 0; r < 4; ++r)
         chkReg[r]->setText(langText(*kRegisterCaptions[r]));
     btnSave->setText(langText(texts::DisplaySetupSave));

@@ -22,8 +22,8 @@ private:
     void loadSettings();
     void setCaptions();
 
-    std::array<QGroupBox *, 12> Frame1{};
+    std::array<QGroupBox *, 12> gaugeBoxes{};
     std::array<QComboBox *, 12> cmbGauge{};
-    QGroupBox *Frame2 = nullptr;
+    QGroupBox *registersBox = nullptr;
     std::array<QCheckBox *, 4> chkReg{};
 };

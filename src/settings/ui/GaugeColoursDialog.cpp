@@ -60,17 +60,17 @@ void GaugeColoursDialog::setColourQuestion(std::shared_ptr<ColourQuestion> quest
 
 void GaugeColoursDialog::build()
 {
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto *g1 = new QGridLayout(Frame1);
-    auto *g2 = new QGridLayout(Frame2);
+    gaugeColoursBox = new QGroupBox(this);
+    gaugeColoursBox->setObjectName(QStringLiteral("Frame1"));
+    generalColoursBox = new QGroupBox(this);
+    generalColoursBox->setObjectName(QStringLiteral("Frame2"));
+    auto *g1 = new QGridLayout(gaugeColoursBox);
+    auto *g2 = new QGridLayout(generalColoursBox);
     // Gauge parts top to bottom, the warn ticks last; the window and registers apart.
     const int gaugeOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
     for (int i = 0; i < classic_colours::kCount; ++i) {
         const bool general = i == 9 || i == 10;
-        QWidget *parent = general ? Frame2 : Frame1;
+        QWidget *parent = general ? generalColoursBox : gaugeColoursBox;
         Label[std::size_t(i)] = new PlainLabel(parent);
         Label[std::size_t(i)]->setObjectName(QStringLiteral("Label%1").arg(i));
         auto *b = new QPushButton(parent);
@@ -108,8 +108,8 @@ void GaugeColoursDialog::build()
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(Frame1);
-    layout->addWidget(Frame2);
+    layout->addWidget(gaugeColoursBox);
+    layout->addWidget(generalColoursBox);
     layout->addLayout(buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &GaugeColoursDialog::confirm);
@@ -136,8 +136,8 @@ void GaugeColoursDialog::paintButton(int index)
 void GaugeColoursDialog::setCaptions()
 {
     setWindowTitle(langText(texts::ColourTitle));
-    Frame1->setTitle(langText(texts::ColourFrameGauge));
-    Frame2->setTitle(langText(texts::ColourFrameGeneral));
+    gaugeColoursBox->setTitle(langText(texts::ColourFrameGauge));
+    generalColoursBox->setTitle(langText(texts::ColourFrameGeneral));
     for (int i = 0; i < classic_colours::kCount; ++i)
         Label[std::size_t(i)]->setText(langText(*kCaptions[i]));
     btnOK->setText(langText(texts::ColourOk));

@@ -45,8 +45,8 @@ private:
     void setCaptions();
     void paintButton(int index);
 
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
+    QGroupBox *gaugeColoursBox = nullptr;
+    QGroupBox *generalColoursBox = nullptr;
     std::array<QPushButton *, classic_colours::kCount> button{};
     std::array<QLabel *, classic_colours::kCount> Label{};
     QPushButton *btnOK = nullptr;

@@ -32,54 +32,54 @@ ParameterSettingsDialog::ParameterSettingsDialog(QWidget *owner) : SettingsDialo
 
 void ParameterSettingsDialog::build()
 {
-    Frame1 = dialog::frame(this, "Frame1");
-    cmbParams = dialog::list(Frame1, "cmbParams");
+    parameterBox = dialog::frame(this, "Frame1");
+    cmbParams = dialog::list(parameterBox, "cmbParams");
     cmbParams->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbParams->setMinimumContentsLength(16);
     cmbParams->setMaxVisibleItems(20);
-    auto *f1 = new QVBoxLayout(Frame1);
+    auto *f1 = new QVBoxLayout(parameterBox);
     f1->addWidget(cmbParams);
 
-    Frame2 = dialog::frame(this, "Frame2");
-    Label1 = dialog::label(Frame2, "Label1");
-    txtMin = dialog::textBox(Frame2, "txtMin", kNumberWidth);
-    Label2 = dialog::label(Frame2, "Label2");
-    txtWarn = dialog::textBox(Frame2, "txtWarn", kNumberWidth);
-    Label3 = dialog::label(Frame2, "Label3");
-    txtMax = dialog::textBox(Frame2, "txtMax", kNumberWidth);
-    Label4 = dialog::label(Frame2, "Label4");
-    txtDecPoint = dialog::textBox(Frame2, "txtDecPoint", kNumberWidth);
-    chbAlert = dialog::checkBox(Frame2, "chbAlert");
+    rangeBox = dialog::frame(this, "Frame2");
+    minLabel = dialog::label(rangeBox, "Label1");
+    txtMin = dialog::textBox(rangeBox, "txtMin", kNumberWidth);
+    warnLabel = dialog::label(rangeBox, "Label2");
+    txtWarn = dialog::textBox(rangeBox, "txtWarn", kNumberWidth);
+    maxLabel = dialog::label(rangeBox, "Label3");
+    txtMax = dialog::textBox(rangeBox, "txtMax", kNumberWidth);
+    decimalsLabel = dialog::label(rangeBox, "Label4");
+    txtDecPoint = dialog::textBox(rangeBox, "txtDecPoint", kNumberWidth);
+    chbAlert = dialog::checkBox(rangeBox, "chbAlert");
     // Caption on the left, box in the column of the text boxes.
     chbAlert->setLayoutDirection(Qt::RightToLeft);
-    auto *f2 = new QGridLayout(Frame2);
-    f2->addWidget(Label1, 0, 0);
+    auto *f2 = new QGridLayout(rangeBox);
+    f2->addWidget(minLabel, 0, 0);
     f2->addWidget(txtMin, 0, 1);
-    f2->addWidget(Label2, 1, 0);
+    f2->addWidget(warnLabel, 1, 0);
     f2->addWidget(txtWarn, 1, 1);
-    f2->addWidget(Label3, 2, 0);
+    f2->addWidget(maxLabel, 2, 0);
     f2->addWidget(txtMax, 2, 1);
-    f2->addWidget(Label4, 3, 0);
+    f2->addWidget(decimalsLabel, 3, 0);
     f2->addWidget(txtDecPoint, 3, 1);
     f2->addWidget(chbAlert, 4, 0, 1, 2, Qt::AlignLeft);
     f2->setColumnStretch(0, 1);
 
-    Frame3 = dialog::frame(this, "Frame3");
-    Label5 = dialog::label(Frame3, "Label5");
-    txtTicker = dialog::textBox(Frame3, "txtTicker", kNumberWidth);
-    Label6 = dialog::label(Frame3, "Label6");
-    txtSubTicker = dialog::textBox(Frame3, "txtSubTicker", kNumberWidth);
-    auto *f3 = new QGridLayout(Frame3);
-    f3->addWidget(Label5, 0, 0);
+    classicGaugeBox = dialog::frame(this, "Frame3");
+    tickerLabel = dialog::label(classicGaugeBox, "Label5");
+    txtTicker = dialog::textBox(classicGaugeBox, "txtTicker", kNumberWidth);
+    subTickerLabel = dialog::label(classicGaugeBox, "Label6");
+    txtSubTicker = dialog::textBox(classicGaugeBox, "txtSubTicker", kNumberWidth);
+    auto *f3 = new QGridLayout(classicGaugeBox);
+    f3->addWidget(tickerLabel, 0, 0);
     f3->addWidget(txtTicker, 0, 1);
-    f3->addWidget(Label6, 1, 0);
+    f3->addWidget(subTickerLabel, 1, 0);
     f3->addWidget(txtSubTicker, 1, 1);
     f3->setColumnStretch(0, 1);
 
     QVBoxLayout *layout = fixedSizeLayout();
-    layout->addWidget(Frame1);
-    layout->addWidget(Frame2);
-    layout->addWidget(Frame3);
+    layout->addWidget(parameterBox);
+    layout->addWidget(rangeBox);
+    layout->addWidget(classicGaugeBox);
     layout->addSpacing(4);
     layout->addLayout(saveCancelRow(ButtonRow::SaveLeftCancelRight));
 
@@ -101,16 +101,16 @@ void ParameterSettingsDialog::loadSettings()
 void ParameterSettingsDialog::setCaptions()
 {
     setWindowTitle(langText(texts::ParamSetTitle));
-    Frame1->setTitle(langText(texts::ParamSetFrameParam));
-    Frame2->setTitle(langText(texts::ParamSetFrameRange));
-    Frame3->setTitle(langText(texts::ParamSetFrameClassic));
-    Label1->setText(langText(texts::ParamSetMin));
-    Label2->setText(langText(texts::ParamSetWarn));
-    Label3->setText(langText(texts::ParamSetMax));
-    Label4->setText(langText(texts::ParamSetDecPoint));
+    parameterBox->setTitle(langText(texts::ParamSetFrameParam));
+    rangeBox->setTitle(langText(texts::ParamSetFrameRange));
+    classicGaugeBox->setTitle(langText(texts::ParamSetFrameClassic));
+    minLabel->setText(langText(texts::ParamSetMin));
+    warnLabel->setText(langText(texts::ParamSetWarn));
+    maxLabel->setText(langText(texts::ParamSetMax));
+    decimalsLabel->setText(langText(texts::ParamSetDecPoint));
     chbAlert->setText(langText(texts::ParamSetAlert));
-    Label5->setText(langText(texts::ParamSetTicker));
-    Label6->setText(langText(texts::ParamSetSubTicker));
+    tickerLabel->setText(langText(texts::ParamSetTicker));
+    subTickerLabel->setText(langText(texts::ParamSetSubTicker));
     btnSave->setText(langText(texts::CommsSave));
     btnCancel->setText(langText(texts::CommsCancel));
 }

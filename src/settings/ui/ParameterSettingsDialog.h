@@ -23,16 +23,16 @@ private:
     void setCaptions();
     void parameterChosen();
 
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
+    QGroupBox *parameterBox = nullptr;
+    QGroupBox *rangeBox = nullptr;
+    QGroupBox *classicGaugeBox = nullptr;
     QComboBox *cmbParams = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
+    QLabel *minLabel = nullptr;
+    QLabel *warnLabel = nullptr;
+    QLabel *maxLabel = nullptr;
+    QLabel *decimalsLabel = nullptr;
+    QLabel *tickerLabel = nullptr;
+    QLabel *subTickerLabel = nullptr;
     QLineEdit *txtMin = nullptr;
     QLineEdit *txtWarn = nullptr;
     QLineEdit *txtMax = nullptr;

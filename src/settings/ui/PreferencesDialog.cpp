@@ -79,34 +79,35 @@ void PreferencesDialog::setFileQuestion(std::shared_ptr<LangFileQuestion> questi
 void PreferencesDialog::build()
 {
     // Tyre sizes: one row each, with the untranslated W, H and D before the boxes.
-    Frame1 = dialog::frame(this, "Frame1");
-    Label2 = dialog::label(Frame1, "Label2", "OEM size:");
-    Label4 = dialog::label(Frame1, "Label4", "Current size:");
-    txtSwidth = field(Frame1, "txtSwidth", 3);
-    txtShight = field(Frame1, "txtShight", 2);
-    txtSsize = field(Frame1, "txtSsize", 2);
-    txtUwidth = field(Frame1, "txtUwidth", 3);
-    txtUhight = field(Frame1, "txtUhight", 2);
-    txtUsize = field(Frame1, "txtUsize", 2);
-    auto *g1 = new QGridLayout(Frame1);
-    QLineEdit *rows[2][3] = {{txtSwidth, txtShight, txtSsize}, {txtUwidth, txtUhight, txtUsize}};
+    tyreBox = dialog::frame(this, "Frame1");
+    oemSizeLabel = dialog::label(tyreBox, "Label2", "OEM size:");
+    currentSizeLabel = dialog::label(tyreBox, "Label4", "Current size:");
+    oemWidthBox = field(tyreBox, "txtSwidth", 3);
+    oemAspectBox = field(tyreBox, "txtShight", 2);
+    oemRimBox = field(tyreBox, "txtSsize", 2);
+    currentWidthBox = field(tyreBox, "txtUwidth", 3);
+    currentAspectBox = field(tyreBox, "txtUhight", 2);
+    currentRimBox = field(tyreBox, "txtUsize", 2);
+    auto *g1 = new QGridLayout(tyreBox);
+    QLineEdit *rows[2][3] = {{oemWidthBox, oemAspectBox, oemRimBox},
+                             {currentWidthBox, currentAspectBox, currentRimBox}};
     const char *letters[3] = {"W", "H", "D"};
-    g1->addWidget(Label2, 0, 0);
-    g1->addWidget(Label4, 1, 0);
+    g1->addWidget(oemSizeLabel, 0, 0);
+    g1->addWidget(currentSizeLabel, 1, 0);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
-            g1->addWidget(new PlainLabel(QString::fromLatin1(letters[c]), Frame1), r, 1 + 2 * c, Qt::AlignRight);
+            g1->addWidget(new PlainLabel(QString::fromLatin1(letters[c]), tyreBox), r, 1 + 2 * c, Qt::AlignRight);
             g1->addWidget(rows[r][c], r, 2 + 2 * c);
         }
     g1->setColumnStretch(7, 1);
 
-    fraTrip = dialog::frame(this, "fraTrip");
-    lblCylinder = dialog::label(fraTrip, "lblCylinder", "Number of Cylinders");
-    cmbCylinders = dialog::list(fraTrip, "cmbCylinders", {});
-    lblInjector = dialog::label(fraTrip, "lblInjector", "Injector Size (cc/min)");
-    txtInjector = field(fraTrip, "txtInjector", 3);
-    chcUSgallon = dialog::checkBox(fraTrip, "chcUSgallon", "US gallon");
-    auto *gt = new QGridLayout(fraTrip);
+    tripBox = dialog::frame(this, "fraTrip");
+    lblCylinder = dialog::label(tripBox, "lblCylinder", "Number of Cylinders");
+    cmbCylinders = dialog::list(tripBox, "cmbCylinders", {});
+    lblInjector = dialog::label(tripBox, "lblInjector", "Injector Size (cc/min)");
+    txtInjector = field(tripBox, "txtInjector", 3);
+    chcUSgallon = dialog::checkBox(tripBox, "chcUSgallon", "US gallon");
+    auto *gt = new QGridLayout(tripBox);
     gt->addWidget(lblCylinder, 0, 0);
     gt->addWidget(cmbCylinders, 0, 1, Qt::AlignLeft);
     gt->addWidget(lblInjector, 1, 0);
@@ -114,24 +115,24 @@ void PreferencesDialog::build()
     gt->addWidget(chcUSgallon, 2, 0, 1, 2);
     gt->setColumnStretch(1, 1);
 
-    Frame6 = dialog::frame(this, "Frame6");
-    lblLangFile = dialog::label(Frame6, "lblLangFile");
+    languageFileBox = dialog::frame(this, "Frame6");
+    lblLangFile = dialog::label(languageFileBox, "lblLangFile");
     lblLangFile->setMinimumWidth(160);
     lblLangFile->setFrameShape(QFrame::StyledPanel);
     lblLangFile->setFrameShadow(QFrame::Sunken);
-    btnBrowse = new QPushButton(QStringLiteral("Browse"), Frame6);
+    btnBrowse = new QPushButton(QStringLiteral("Browse"), languageFileBox);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false); // as Save and Cancel, it does not answer Enter
-    auto *g6 = new QHBoxLayout(Frame6);
+    auto *g6 = new QHBoxLayout(languageFileBox);
     g6->addWidget(lblLangFile, 1);
     g6->addWidget(btnBrowse);
 
     cmbSpeed = dialog::list(this, "cmbSpeed", {QStringLiteral("KPH"), QStringLiteral("MPH")});
     cmbTemp = dialog::list(this, "cmbTemp", {QStringLiteral("Celsius"), QStringLiteral("Fahrenheit")});
     cmbGaugeDesign = dialog::list(this, "cmbGaugeDesign", {QStringLiteral("Classic"), QStringLiteral("Modern")});
-    Frame2 = framed(this, "Frame2", cmbSpeed);
-    Frame3 = framed(this, "Frame3", cmbTemp);
-    Frame5 = framed(this, "Frame5", cmbGaugeDesign);
+    speedUnitBox = framed(this, "Frame2", cmbSpeed);
+    temperatureUnitBox = framed(this, "Frame3", cmbTemp);
+    gaugeDesignBox = framed(this, "Frame5", cmbGaugeDesign);
 
     // The arrows are the only way to change the correction: the number box is locked.
     updTimeCorr = new QSpinBox(this);
@@ -142,18 +143,18 @@ void PreferencesDialog::build()
     txtTimeCorr = updTimeCorr->findChild<QLineEdit *>();
     txtTimeCorr->setObjectName(QStringLiteral("txtTimeCorr"));
     txtTimeCorr->setReadOnly(true);
-    Frame4 = framed(this, "Frame4", updTimeCorr);
+    timingBox = framed(this, "Frame4", updTimeCorr);
 
     auto *left = new QVBoxLayout;
-    left->addWidget(Frame1);
-    left->addWidget(fraTrip);
-    left->addWidget(Frame6);
+    left->addWidget(tyreBox);
+    left->addWidget(tripBox);
+    left->addWidget(languageFileBox);
     left->addStretch(1);
     auto *right = new QVBoxLayout;
-    right->addWidget(Frame2);
-    right->addWidget(Frame3);
-    right->addWidget(Frame5);
-    right->addWidget(Frame4);
+    right->addWidget(speedUnitBox);
+    right->addWidget(temperatureUnitBox);
+    right->addWidget(gaugeDesignBox);
+    right->addWidget(timingBox);
     right->addStretch(1);
     auto *columns = new QHBoxLayout;
     columns->addLayout(left, 1);
@@ -162,8 +163,9 @@ void PreferencesDialog::build()
     layout->addLayout(columns);
     layout->addLayout(saveCancelRow(ButtonRow::BothRight));
 
-    chainTabOrder({txtSwidth, txtShight, txtSsize, txtUwidth, txtUhight, txtUsize, cmbCylinders, txtInjector,
-                   chcUSgallon, btnBrowse, cmbSpeed, cmbTemp, cmbGaugeDesign, updTimeCorr, btnSave, btnCancel});
+    chainTabOrder({oemWidthBox, oemAspectBox, oemRimBox, currentWidthBox, currentAspectBox, currentRimBox, cmbCylinders,
+                   txtInjector, chcUSgallon, btnBrowse, cmbSpeed, cmbTemp, cmbGaugeDesign, updTimeCorr, btnSave,
+                   btnCancel});
 
     connect(btnBrowse, &QPushButton::clicked, this, &PreferencesDialog::browse);
 }
@@ -179,12 +181,12 @@ void PreferencesDialog::loadSettings()
     cmbSpeed->setCurrentIndex(f.speed);
     cmbTemp->setCurrentIndex(f.temperature);
     cmbGaugeDesign->setCurrentIndex(f.gaugeDesign);
-    txtSwidth->setText(f.oemWidth);
-    txtShight->setText(f.oemAspect);
-    txtSsize->setText(f.oemRim);
-    txtUwidth->setText(f.currentWidth);
-    txtUhight->setText(f.currentAspect);
-    txtUsize->setText(f.currentRim);
+    oemWidthBox->setText(f.oemWidth);
+    oemAspectBox->setText(f.oemAspect);
+    oemRimBox->setText(f.oemRim);
+    currentWidthBox->setText(f.currentWidth);
+    currentAspectBox->setText(f.currentAspect);
+    currentRimBox->setText(f.currentRim);
     updTimeCorr->setValue(f.timeCorr);
     langFile_ = f.langFile;
     showLangFile();
@@ -200,15 +202,15 @@ void PreferencesDialog::showLangFile()
 void PreferencesDialog::setCaptions()
 {
     setWindowTitle(langText(texts::PrefTitle));
-    Frame1->setTitle(langText(texts::PrefFrameTyre));
-    Frame4->setTitle(langText(texts::PrefFrameTiming));
-    Frame5->setTitle(langText(texts::PrefFrameGaugeDesign));
-    Frame2->setTitle(langText(texts::PrefFrameSpeedUnit));
-    Frame3->setTitle(langText(texts::PrefFrameTempUnit));
-    fraTrip->setTitle(langText(texts::PrefFrameTrip));
-    Frame6->setTitle(langText(texts::PrefFrameLangFile));
-    Label2->setText(langText(texts::PrefOemSize));
-    Label4->setText(langText(texts::PrefCurrentSize));
+    tyreBox->setTitle(langText(texts::PrefFrameTyre));
+    timingBox->setTitle(langText(texts::PrefFrameTiming));
+    gaugeDesignBox->setTitle(langText(texts::PrefFrameGaugeDesign));
+    speedUnitBox->setTitle(langText(texts::PrefFrameSpeedUnit));
+    temperatureUnitBox->setTitle(langText(texts::PrefFrameTempUnit));
+    tripBox->setTitle(langText(texts::PrefFrameTrip));
+    languageFileBox->setTitle(langText(texts::PrefFrameLangFile));
+    oemSizeLabel->setText(langText(texts::PrefOemSize));
+    currentSizeLabel->setText(langText(texts::PrefCurrentSize));
     lblCylinder->setText(langText(texts::PrefCylinders));
     lblInjector->setText(langText(texts::PrefInjector));
     chcUSgallon->setText(langText(texts::PrefUsGallon));
@@ -224,12 +226,12 @@ preferences::Fields PreferencesDialog::fields() const
     f.temperature = cmbTemp->currentIndex();
     f.gaugeDesign = cmbGaugeDesign->currentIndex();
     f.timeCorr = updTimeCorr->value();
-    f.oemWidth = txtSwidth->text();
-    f.oemAspect = txtShight->text();
-    f.oemRim = txtSsize->text();
-    f.currentWidth = txtUwidth->text();
-    f.currentAspect = txtUhight->text();
-    f.currentRim = txtUsize->text();
+    f.oemWidth = oemWidthBox->text();
+    f.oemAspect = oemAspectBox->text();
+    f.oemRim = oemRimBox->text();
+    f.currentWidth = currentWidthBox->text();
+    f.currentAspect = currentAspectBox->text();
+    f.currentRim = currentRimBox->text();
     f.cylinders = cmbCylinders->currentIndex();
     f.injector = txtInjector->text();
     f.usGallon = chcUSgallon->isChecked();
@@ -255,14 +257,14 @@ void PreferencesDialog::browse()
 
 QLineEdit *PreferencesDialog::firstBadTyreBox() const
 {
-    const std::pair<QLineEdit *, int> boxes[] = {{txtSwidth, 3}, {txtShight, 2}, {txtSsize, 2},
-                                                 {txtUwidth, 3}, {txtUhight, 2}, {txtUsize, 2}};
+    const std::pair<QLineEdit *, int> boxes[] = {{oemWidthBox, 3}, {oemAspectBox, 2}, {oemRimBox, 2},
+                                                 {currentWidthBox, 3}, {currentAspectBox, 2}, {currentRimBox, 2}};
     for (const auto &[box, digits] : boxes)
         if (!tyre::hasDigits(box->text(), digits))
             return box;
     // Every size reads, but one tyre has no circumference.
-    const auto oem = tyre::parse(txtSwidth->text(), txtShight->text(), txtSsize->text());
-    return oem && tyre::circumference(*oem) > 0 ? txtUwidth : txtSwidth;
+    const auto oem = tyre::parse(oemWidthBox->text(), oemAspectBox->text(), oemRimBox->text());
+    return oem && tyre::circumference(*oem) > 0 ? currentWidthBox : oemWidthBox;
 }
 
 void PreferencesDialog::save()

@@ -50,15 +50,15 @@ private:
 
     MainCommands *main_;
 
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QGroupBox *Frame4 = nullptr;
-    QGroupBox *Frame5 = nullptr;
-    QGroupBox *Frame6 = nullptr;
-    QGroupBox *fraTrip = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label4 = nullptr;
+    QGroupBox *tyreBox = nullptr;
+    QGroupBox *speedUnitBox = nullptr;
+    QGroupBox *temperatureUnitBox = nullptr;
+    QGroupBox *timingBox = nullptr;
+    QGroupBox *gaugeDesignBox = nullptr;
+    QGroupBox *languageFileBox = nullptr;
+    QGroupBox *tripBox = nullptr;
+    QLabel *oemSizeLabel = nullptr;
+    QLabel *currentSizeLabel = nullptr;
     QLabel *lblCylinder = nullptr;
     QLabel *lblInjector = nullptr;
     QLabel *lblLangFile = nullptr;
@@ -68,12 +68,12 @@ private:
     QComboBox *cmbCylinders = nullptr;
     QSpinBox *updTimeCorr = nullptr;
     QLineEdit *txtTimeCorr = nullptr;
-    QLineEdit *txtSwidth = nullptr;
-    QLineEdit *txtShight = nullptr;
-    QLineEdit *txtSsize = nullptr;
-    QLineEdit *txtUwidth = nullptr;
-    QLineEdit *txtUhight = nullptr;
-    QLineEdit *txtUsize = nullptr;
+    QLineEdit *oemWidthBox = nullptr;
+    QLineEdit *oemAspectBox = nullptr;
+    QLineEdit *oemRimBox = nullptr;
+    QLineEdit *currentWidthBox = nullptr;
+    QLineEdit *currentAspectBox = nullptr;
+    QLineEdit *currentRimBox = nullptr;
     QLineEdit *txtInjector = nullptr;
     QCheckBox *chcUSgallon = nullptr;
     QPushButton *btnBrowse = nullptr;
