@@ -27,7 +27,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block)
     case 2: decoding::getTripData(block); break;
     case 3: driving::getSpeedData(block); break;
     case 4: faults::getSelfDiagData(block, diag); break;
-    case 5: units::getDataDataDispHICAS(block); break;
+    case 5: units::decodeHicasBlock(block); break;
     case 6: units::getSelfDiagDataHICAS(block, unitDiag); break;
     case 7: units::getSelfDiagDataAirBag(block, unitDiag); break;
     case 8: units::getSelfDiagDataAirBagPast(block, unitDiag); break;
@@ -52,7 +52,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block)
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    getSetup();
+    buildEngineCatalogue();
     return 0;
 }
 

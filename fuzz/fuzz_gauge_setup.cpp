@@ -73,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Classic &c = *g_classic;
     c.pic.resize(width, height);
     c.peak->setText(QStringLiteral("0"));
-    c.gauge.Setup(&c.pic, c.needle, c.peak, c.value, c.name, min, max, warn, ticker, subTicker, decimals, flags & 1);
+    c.gauge.configure(&c.pic, c.needle, c.peak, c.value, c.name, min, max, warn, ticker, subTicker, decimals, flags & 1);
 
     Modern &m = *g_modern;
     m.pic.resize(width, height);
-    m.gauge.Setup(&m.pic, m.label, QStringLiteral("Engine Speed"), min, max, warn, std::uint8_t(decimals), flags & 2);
+    m.gauge.configure(&m.pic, m.label, QStringLiteral("Engine Speed"), min, max, warn, std::uint8_t(decimals), flags & 2);
     m.gauge.drawGauge(0xFF000000);
 
     for (int n = 0; n < 4 && !in.atEnd(); ++n) {
         const float v = readingFrom(in);
         c.gauge.setValue(v);
-        m.gauge.Value(v);
+        m.gauge.setValue(v);
     }
     return 0;
 }

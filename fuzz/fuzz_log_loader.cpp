@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    getSetup();
+    buildEngineCatalogue();
     return 0;
 }
 

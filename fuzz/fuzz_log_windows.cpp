@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     msgbox::install(g_messages);
     g_answer = std::make_shared<Answer>();
     logs::installOpenFileAsker(g_answer);
-    getSetup();
+    buildEngineCatalogue();
     g_classic = new ClassicReplayWindow(nullptr);
     g_modern = qobject_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
     g_analyser = new LogAnalyserWindow(nullptr);

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     startup::writeDefaults(fuzz::folder());
     startup::StatusPanels panels;
     (void)startup::readPreferences(panels); // a value that does not read takes its default
-    getSetup();
+    buildEngineCatalogue();
     (void)startup::autoConnectWanted();
     (void)loadDisplaySelection();
     (void)loadDashSelection();

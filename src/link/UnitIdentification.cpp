@@ -67,7 +67,7 @@ void getEcuType(const QByteArray &receivedBlock)
     // Bit 4 of data byte 0, tested on a copy so the block stays as received.
     const std::uint8_t kind = byteAt(receivedBlock, *at + 2);
     shared().setDiesel((kind & 0x10) != 0);
-    getSetup();
+    buildEngineCatalogue();
 }
 
 void showEcuNo(const QByteArray &receivedBlock, MainView &view)

@@ -150,7 +150,7 @@ void addDashFrame()
 
 } // namespace
 
-void getSetup()
+void buildEngineCatalogue()
 {
     SharedData &data = shared();
     data.setFrameLength(0);

@@ -12,7 +12,7 @@
 // what was not read is told once the event loop is free (UnreadableSettings.h). A
 // selection beyond the catalogue or a frame longer than 255 bytes ends the build silently
 // where it stands; never throws.
-void getSetup();
+void buildEngineCatalogue();
 
 // Reads the gauge selection from section "Setup" and sums the frame length from 0, as the build does. False
 // when a selection is beyond the catalogue or the sum passes 255; the partial sum stays.

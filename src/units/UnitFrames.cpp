@@ -29,7 +29,7 @@ bool copyCodeFrame(const QByteArray &receivedBlock, DiagBuffer &codes)
 
 } // namespace
 
-bool getDataDataDispHICAS(const QByteArray &receivedBlock)
+bool decodeHicasBlock(const QByteArray &receivedBlock)
 {
     const auto found = frames::findFrame(receivedBlock, 12);
     // Only a whole frame: a cut one would mix two readings.

@@ -27,7 +27,7 @@ constexpr int kHicasFrameCount = 6;
 // HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
 // HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
 // nothing changed, without a header or when the block ends inside the frame.
-bool getDataDataDispHICAS(const QByteArray &receivedBlock);
+bool decodeHicasBlock(const QByteArray &receivedBlock);
 // The same from a whole frame as the stream hands it over, from its first byte.
 bool decodeHicasFrame(const QByteArray &frame);
 

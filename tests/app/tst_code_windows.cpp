@@ -191,7 +191,7 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels));
-        getSetup();
+        buildEngineCatalogue();
         Rig rig;
         HicasAirBagChains &chains = rig.units.chains();
         switch (window) {

@@ -23,7 +23,7 @@ void supportedEngine()
     startup::writeDefaults("/opt");
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
-    getSetup();
+    buildEngineCatalogue();
     for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(true);
     for (RegInfo &r : shared().registerBits())
@@ -105,7 +105,7 @@ private slots:
         supportedEngine();
         if (!key.isEmpty()) {
             settings::write("Setup", key, value);
-            getSetup();
+            buildEngineCatalogue();
         }
         if (unsupportedEntry >= 0)
             shared().catalogue()[std::size_t(unsupportedEntry)].setIsValid(false);
@@ -143,7 +143,7 @@ private slots:
         supportedEngine();
         settings::write("Dashboard", "Gauge0", "0");  // RPM, two registers
         settings::write("Dashboard", "Gauge1", "12"); // injector, two registers
-        getSetup();
+        buildEngineCatalogue();
         EcuLink link;
         showLinkNotices(link);
         FakeView view;
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
-        getSetup();
+        buildEngineCatalogue();
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
 

@@ -45,7 +45,7 @@ void buildCatalogue()
     startup::writeDefaults("/opt");
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(int(shared().dashSelection()[0]), 0);
     QCOMPARE(int(shared().dashSelection()[1]), 6);
 }
@@ -78,7 +78,7 @@ struct Classic : Dash {
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
-    float gaugeValue(int i) override { return w.gauge(i).Value(); }
+    float gaugeValue(int i) override { return w.gauge(i).value(); }
     QWidget *pic(int i) override { return w.picGauge(i); }
     QWidget *caption(int i) override { return w.lblAlert(i); }
     QWidget *area(int i) override { return w.sqAlert(i); }
@@ -92,7 +92,7 @@ struct Modern : Dash {
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
     QWidget *window() override { return &w; }
     std::int32_t fill(int i) override { return w.sqAlert(i)->fillColor(); }
-    float gaugeValue(int i) override { return w.gauge(i).Value(); }
+    float gaugeValue(int i) override { return w.gauge(i).value(); }
     QWidget *pic(int i) override { return w.picGauge(i); }
     QWidget *caption(int i) override { return w.lblAlert(i); }
     QWidget *area(int i) override { return w.sqAlert(i); }
@@ -292,7 +292,7 @@ private slots:
         buildCatalogue();
         settings::write("Dashboard", "Gauge0", "3");
         settings::write("Dashboard", "Gauge1", "4");
-        getSetup();
+        buildEngineCatalogue();
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
         ClassicDashboard w;
@@ -303,7 +303,7 @@ private slots:
         w.setDashDisplay();
         QCOMPARE(counter->count, 1);
         QCOMPARE(w.sqAlert(0)->fillColor(), kOrange);
-        QCOMPARE(w.gauge(0).Value(), 20.0f);
+        QCOMPARE(w.gauge(0).value(), 20.0f);
     }
 
     // A new size: both designs keep their readings, and the classic its peak.
@@ -431,8 +431,8 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window->windowTitle(), QString("Dashboard"));
         auto value = [&](int i) {
-            return modern ? static_cast<ModernDashboard *>(window)->gauge(i).Value()
-                          : static_cast<ClassicDashboard *>(window)->gauge(i).Value();
+            return modern ? static_cast<ModernDashboard *>(window)->gauge(i).value()
+                          : static_cast<ClassicDashboard *>(window)->gauge(i).value();
         };
         auto fill = [&](int i) {
             return modern ? static_cast<ModernDashboard *>(window)->sqAlert(i)->fillColor()

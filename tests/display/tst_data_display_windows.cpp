@@ -47,7 +47,7 @@ void buildCatalogue()
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
-    getSetup();
+    buildEngineCatalogue();
 }
 
 // Bytes the program sent to the simulated unit, from its trace.
@@ -243,7 +243,7 @@ private slots:
         data.values()[data.gaugeSelection()[0]] = 3000;
         data.lampTexts()[window.lampMap()[0]] = "Off";
         window.setDataDisplay();
-        QCOMPARE(window.gauge(0)->Value(), 3000.0f);
+        QCOMPARE(window.gauge(0)->value(), 3000.0f);
         QCOMPARE(window.face(0).value->text(), QString("3000"));
         QCOMPARE(window.face(0).max->text(), QString("3000"));
         QCOMPARE(window.lblOnOff(0)->text(), QString("Off"));
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(text(), QString());
         QVERIFY(!showsReading());
         if (modern)
-            QCOMPARE(static_cast<ModernDataDisplay *>(window.get())->gauge(0)->Value(),
+            QCOMPARE(static_cast<ModernDataDisplay *>(window.get())->gauge(0)->value(),
                      float(shared().catalogue()[data.gaugeSelection()[0]].minVal()));
         else
             QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
@@ -427,8 +427,8 @@ private slots:
         QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
         SharedData &data = shared();
         auto reading = [&](int cell) {
-            return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->Value()
-                          : static_cast<ClassicDataDisplay *>(display)->gauge(cell)->Value();
+            return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->value()
+                          : static_cast<ClassicDataDisplay *>(display)->gauge(cell)->value();
         };
         QVERIFY(waitFor([&] { return data.values()[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
         QCOMPARE(reading(1), 120.0f);

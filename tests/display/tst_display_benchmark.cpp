@@ -24,7 +24,7 @@ void buildCatalogue()
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
-    getSetup();
+    buildEngineCatalogue();
 }
 
 // New readings for every cell, swinging over each scale, and lamps that flip now and then.
@@ -103,7 +103,7 @@ private slots:
         auto *name = new AutoSizeLabel(QStringLiteral("Engine Speed"), &pic);
         SpeedometerGauge gauge;
         QBENCHMARK {
-            gauge.Setup(&pic, needle, peak, value, name, 0, 8000, 6500, 8, 5, 0, true);
+            gauge.configure(&pic, needle, peak, value, name, 0, 8000, 6500, 8, 5, 0, true);
         }
     }
 
@@ -115,7 +115,7 @@ private slots:
         pic.resize(235, 204);
         auto *label = new QLabel(QStringLiteral("0"), &pic);
         ModernGauge gauge;
-        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
+        gauge.configure(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
         QBENCHMARK {
             gauge.drawGauge(0xFF000000);
         }
@@ -158,11 +158,11 @@ private slots:
         pic.resize(234, 204);
         auto *label = new QLabel(QStringLiteral("0"), &pic);
         ModernGauge gauge;
-        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
+        gauge.configure(&pic, label, QStringLiteral("Engine Speed"), 0, 8000, 6500, 0, true);
         gauge.drawGauge(0xFF000000);
         int i = 0;
         QBENCHMARK {
-            gauge.Value(float((++i * 397) % 6000));
+            gauge.setValue(float((++i * 397) % 6000));
         }
     }
 };

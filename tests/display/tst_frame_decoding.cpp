@@ -113,7 +113,7 @@ void FrameDecodingTest::init()
 {
     env_ = std::make_unique<TestEnv>();
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(int(shared().frameLength()), 18);
     markAll();
 }

@@ -124,7 +124,7 @@ private slots:
         // While a log records the stream, its columns stay: no new request.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging));
         settings::write("Setup", "Gauge0", QString::number(kBattery));
-        getSetup();
+        buildEngineCatalogue();
         QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
         QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
@@ -154,7 +154,7 @@ private slots:
         Rig rig;
         QVERIFY(connectEngine(rig));
         settings::write("Dashboard", "Gauge1", "6");
-        getSetup();
+        buildEngineCatalogue();
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
@@ -163,7 +163,7 @@ private slots:
         // A gauge changed to a parameter the stream does not carry: asked for, in the same window.
         constexpr int kBattery = 7;
         settings::write("Dashboard", "Gauge0", QString::number(kBattery));
-        getSetup();
+        buildEngineCatalogue();
         QVERIFY(std::isnan(shared().values()[kBattery]));
         QVERIFY(LiveDataStates::askForDashSelection(rig.link));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(shared().values()[kBattery]); }, 5000));
@@ -200,7 +200,7 @@ private slots:
         startup::writeDefaults("/opt");
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels));
-        getSetup();
+        buildEngineCatalogue();
         QCOMPARE(int(shared().frameLength()), 18);
         // The stream asked for the selection as it stands.
         shared().streamSelection() = shared().gaugeSelection();

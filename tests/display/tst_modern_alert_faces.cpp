@@ -33,7 +33,7 @@ void buildCatalogue()
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
     QVERIFY(startup::readPreferences(panels));
-    getSetup();
+    buildEngineCatalogue();
 }
 
 // A catalogue entry with its alert on from the middle of its scale; returns the scale's top.

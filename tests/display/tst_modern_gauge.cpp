@@ -32,7 +32,7 @@ struct Rig {
     }
     void setup(int min, int max, int warn, int decimals = 0, bool alert = true)
     {
-        gauge.Setup(&pic, label, QStringLiteral("Engine Speed"), min, max, warn, std::uint8_t(decimals), alert);
+        gauge.configure(&pic, label, QStringLiteral("Engine Speed"), min, max, warn, std::uint8_t(decimals), alert);
         gauge.drawGauge(0xFF000000);
     }
     QImage shot() { return pic.grab().toImage(); }
@@ -155,8 +155,8 @@ private slots:
         QFETCH(QString, text);
         Rig rig;
         rig.setup(0, 100, 80, 1);
-        rig.gauge.Value(value);
-        QCOMPARE(rig.gauge.Value(), shown);
+        rig.gauge.setValue(value);
+        QCOMPARE(rig.gauge.value(), shown);
         QCOMPARE(rig.label->text(), text);
     }
 
@@ -183,8 +183,8 @@ private slots:
         QFETCH(float, reading);
         Rig rig;
         rig.setup(scale[0], scale[1], scale[2], scale[3]);
-        rig.gauge.Value(reading);
-        QTEST(rig.gauge.Value(), "arcEnd");
+        rig.gauge.setValue(reading);
+        QTEST(rig.gauge.value(), "arcEnd");
         QTEST(rig.label->text(), "text");
         QTEST(rig.gauge.alertOn(), "alertOn");
         // The label holds its whole text and stays centred on the face.
@@ -235,7 +235,7 @@ private slots:
         Rig rig;
         rig.setup(0, 8000, warn);
         for (float reading : readings)
-            rig.gauge.Value(reading);
+            rig.gauge.setValue(reading);
         const QImage image = rig.shot();
         QCOMPARE(colourClass(image.pixelColor(pointAt(image.size(), Ring(ring), angle))), colour);
     }
@@ -264,8 +264,8 @@ private slots:
         walked.setup(0, 8000, 8000);
         once.setup(0, 8000, 8000);
         for (float reading : walk)
-            walked.gauge.Value(reading);
-        once.gauge.Value(walk.last());
+            walked.gauge.setValue(reading);
+        once.gauge.setValue(walk.last());
         const QImage a = walked.shot(), b = once.shot();
         QCOMPARE(a.size(), b.size());
         // The same pixels (a shade of rounding allowed).
@@ -290,20 +290,20 @@ private slots:
         rig.setup(0, 8000, 6000);
         const QPoint inside(120, 70); // the face within the arc, above the label
         QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("dark"));
-        rig.gauge.Value(5999);
+        rig.gauge.setValue(5999);
         QVERIFY(!rig.gauge.alertOn());
-        rig.gauge.Value(6000); // the warning value itself starts the alert
+        rig.gauge.setValue(6000); // the warning value itself starts the alert
         QVERIFY(rig.gauge.alertOn());
         QCOMPARE(rig.labelBack(), QColor(Qt::red));
         QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("red"));
-        rig.gauge.Value(5000);
+        rig.gauge.setValue(5000);
         QVERIFY(!rig.gauge.alertOn());
         QCOMPARE(rig.labelBack(), QColor(Qt::black));
         QCOMPARE(colourClass(rig.shot().pixelColor(inside)), QStringLiteral("dark"));
 
-        // A new Setup clears the state but leaves the label as it is.
-        rig.gauge.Value(7000);
-        rig.gauge.Setup(&rig.pic, rig.label, QStringLiteral("x"), 0, 8000, 6000, 0, true);
+        // A new configure clears the state but leaves the label as it is.
+        rig.gauge.setValue(7000);
+        rig.gauge.configure(&rig.pic, rig.label, QStringLiteral("x"), 0, 8000, 6000, 0, true);
         QVERIFY(!rig.gauge.alertOn());
         QCOMPARE(rig.labelBack(), QColor(Qt::red));
     }
@@ -313,7 +313,7 @@ private slots:
         Rig rig;
         const QColor before = rig.labelBack();
         rig.setup(0, 8000, 6000, 0, false);
-        rig.gauge.Value(8000);
+        rig.gauge.setValue(8000);
         QVERIFY(!rig.gauge.alertOn());
         QCOMPARE(rig.labelBack(), before);
         QCOMPARE(colourClass(rig.shot().pixelColor(120, 70)), QStringLiteral("dark"));
@@ -340,24 +340,24 @@ private slots:
     {
         ModernGauge gauge;
         QLabel label;
-        gauge.Setup(nullptr, &label, QStringLiteral("x"), 5, 5, 0, 0, true);
+        gauge.configure(nullptr, &label, QStringLiteral("x"), 5, 5, 0, 0, true);
         QCOMPARE(gauge.degPerUnit(), 0.0f);
-        gauge.Value(9); // nothing to draw on, no size yet: only the label, with the reading
-        QCOMPARE(gauge.Value(), 5.0f);
+        gauge.setValue(9); // nothing to draw on, no size yet: only the label, with the reading
+        QCOMPARE(gauge.value(), 5.0f);
         QCOMPARE(label.text(), QStringLiteral("9"));
-        gauge.Setup(nullptr, &label, QStringLiteral("x"), 0, 8000, 0, 0, true);
+        gauge.configure(nullptr, &label, QStringLiteral("x"), 0, 8000, 0, 0, true);
         QCOMPARE(gauge.scaleWarn(), 8000);
         QCOMPARE(gauge.degPerUnit(), 180.0f / 8000);
         // A span beyond 32 bits keeps the old degrees per unit.
-        gauge.Setup(nullptr, &label, QStringLiteral("x"), -2000000000, 2000000000, 1, 0, true);
+        gauge.configure(nullptr, &label, QStringLiteral("x"), -2000000000, 2000000000, 1, 0, true);
         QCOMPARE(gauge.degPerUnit(), 180.0f / 8000);
 
         Rig rig({0, 0});
         rig.setup(0, 100, 0);
-        rig.gauge.Value(50);
+        rig.gauge.setValue(50);
         Rig equal;
         equal.setup(7, 7, 0);
-        equal.gauge.Value(7);
+        equal.gauge.setValue(7);
         QVERIFY(equal.gauge.alertOn());
     }
 
@@ -380,7 +380,7 @@ private slots:
         Rig rig;
         rig.session.shutdown();
         rig.setup(0, 100, 0);
-        rig.gauge.Value(40);
+        rig.gauge.setValue(40);
         QCOMPARE(rig.label->text(), QStringLiteral("40"));
         QVERIFY(!rig.pic.findChild<aa::Surface *>());
     }
@@ -395,7 +395,7 @@ private slots:
         rig.pic.installEventFilter(&forwarder);
         rig.pic.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.pic, testwait::limitMs()));
-        rig.gauge.Value(3000);
+        rig.gauge.setValue(3000);
         QTest::qWait(300);
         QVERIFY2(forwarder.paints < 5, qPrintable(QString::number(forwarder.paints)));
         QCOMPARE(colourClass(rig.shot().pixelColor(pointAt(rig.pic.size(), ValueRing, 200))),
@@ -407,7 +407,7 @@ private slots:
     {
         Rig rig;
         rig.setup(0, 8000, 6000);
-        rig.gauge.Value(3500);
+        rig.gauge.setValue(3500);
         QRegion region(5, 5, 70, 50);
         region += QRect(120, 30, 100, 140);
         region += QRect(60, 150, 150, 40);
@@ -442,7 +442,7 @@ private slots:
             Rig rig(size);
             rig.setup(scale[0], scale[1], 0, scale[2], false);
             const float reading = float(scale[0] + (scale[1] - scale[0]) * part);
-            rig.gauge.Value(reading);
+            rig.gauge.setValue(reading);
             const QImage image = rig.shot();
             const QRect box = rig.label->geometry();
             const QString where = QStringLiteral("%1 at %2: box (%3,%4 %5x%6)")
@@ -509,8 +509,8 @@ private slots:
         for (const Case &c : cases) {
             Rig rig(c.size);
             rig.setup(c.min, c.max, c.warn, c.dec);
-            rig.gauge.Value(c.max);
-            rig.gauge.Value(c.value);
+            rig.gauge.setValue(c.max);
+            rig.gauge.setValue(c.value);
             const QImage image = rig.shot();
             QVERIFY2(colours(image, image.rect()) >= 8, c.file);
             QVERIFY(pictures.save(image, QStringLiteral("modern_gauge_%1").arg(c.file)));
@@ -536,10 +536,10 @@ private slots:
             white.setColor(QPalette::WindowText, Qt::white);
             label->setPalette(white);
             gauges.push_back(std::make_unique<ModernGauge>());
-            gauges.back()->Setup(pic, label, QStringLiteral("Cell %1").arg(i), i == 5 ? -40 : 0,
-                                 i % 2 ? 255 : 8000, i == 3 ? 200 : 0, std::uint8_t(i % 3), true);
+            gauges.back()->configure(pic, label, QStringLiteral("Cell %1").arg(i), i == 5 ? -40 : 0,
+                                     i % 2 ? 255 : 8000, i == 3 ? 200 : 0, std::uint8_t(i % 3), true);
             gauges.back()->drawGauge(0xFF000000);
-            gauges.back()->Value(float(i * 700 % 8000) / (i % 2 ? 31 : 1));
+            gauges.back()->setValue(float(i * 700 % 8000) / (i % 2 ? 31 : 1));
         }
         const QImage grid = window.grab().toImage();
         for (int i = 0; i < 12; ++i)

@@ -91,7 +91,7 @@ void RequestListTest::displayList()
     for (int i = 0; i < settingKeys.size(); ++i)
         settings::write("Setup", settingKeys[i], settingValues[i]);
     shared().setDiesel(diesel);
-    getSetup();
+    buildEngineCatalogue();
     shared().requestList() = {0xAA};
 
     QVERIFY(requests::iniFullData(*link_));
@@ -101,7 +101,7 @@ void RequestListTest::displayList()
 
 void RequestListTest::flagTwoIsOff()
 {
-    getSetup();
+    buildEngineCatalogue();
     shared().gaugeSelection()[13] = 2;
     shared().setFrameLength(17);
     QVERIFY(requests::iniFullData(*link_));
@@ -128,7 +128,7 @@ void RequestListTest::refusedList()
     QFETCH(QList<int>, cells);
     QFETCH(QList<int>, flags);
     QFETCH(int, frameLen);
-    getSetup();
+    buildEngineCatalogue();
     SharedData &d = shared();
     for (int i = 0; i < 12; ++i)
         d.gaugeSelection()[std::size_t(i)] = std::uint8_t(cells[i]);
@@ -167,7 +167,7 @@ void RequestListTest::gaugesValid()
     QFETCH(QList<int>, invalidBits);
     QFETCH(QList<int>, flags);
     QFETCH(bool, expected);
-    getSetup();
+    buildEngineCatalogue();
     markAllSupported();
     SharedData &d = shared();
     if (invalidEntry >= 0)
@@ -182,7 +182,7 @@ void RequestListTest::gaugesValid()
 
 void RequestListTest::dashList()
 {
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(int(shared().dashFrameLength()), 3);
     QVERIFY(requests::buildDashList());
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
@@ -190,7 +190,7 @@ void RequestListTest::dashList()
     // Two computed gauges: only engine and road speed are requested.
     settings::write("Dashboard", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "24");
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(int(shared().dashFrameLength()), 0);
     QVERIFY(requests::buildDashList());
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
@@ -202,7 +202,7 @@ void RequestListTest::dashList()
 
 void RequestListTest::dashValid()
 {
-    getSetup();
+    buildEngineCatalogue();
     markAllSupported();
     QVERIFY(requests::checkDashValid());
     shared().catalogue()[6].setIsValid(false);
@@ -220,7 +220,7 @@ void RequestListTest::tripList()
 
 void RequestListTest::nothingLoggedWhileLogClosed()
 {
-    getSetup();
+    buildEngineCatalogue();
     QVERIFY(!link_->debugLog().isOpen());
     QVERIFY(requests::iniFullData(*link_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());

@@ -63,7 +63,7 @@ struct Gauge {
     void setup(const Scale &s)
     {
         ops.clear();
-        gauge.Setup(&pic, needle, peak, value, name, s.min, s.max, s.warn, s.majors, s.minors, s.decimals, s.alert);
+        gauge.configure(&pic, needle, peak, value, name, s.min, s.max, s.warn, s.majors, s.minors, s.decimals, s.alert);
     }
 
     std::vector<DrawOp> of(DrawOp::Kind kind, int width = -1) const
@@ -362,7 +362,7 @@ private slots:
         QTEST(g.clears(), "redraws");
         QFETCH(bool, alertAtEnd);
         QCOMPARE(g.gauge.alertShowing(), alertAtEnd);
-        const std::int32_t back = alertAtEnd ? SpeedometerGauge::kAlertBack : kBack;
+        const std::int32_t back = alertAtEnd ? bgrFromRgb(SpeedometerGauge::kAlertBackground) : kBack;
         QCOMPARE(g.pic.backColor(), back);
         QCOMPARE(shown(g).pixelColor(2, 2), colourFromBgr(back));
         QCOMPARE(shown(g).pixelColor(2, 2), alertAtEnd ? QColor(255, 128, 128) : QColor(0, 0, 0));
@@ -400,7 +400,7 @@ private slots:
         g.gauge.setValue(reading);
         QTEST(g.value->text(), "text");
         QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()), QPointF(g.at(theta, g.gauge.needleLength())));
-        QCOMPARE(g.gauge.Value(), float(theta == 0 ? scale.min : scale.max));
+        QCOMPARE(g.gauge.value(), float(theta == 0 ? scale.min : scale.max));
         QTEST(g.gauge.alertShowing(), "alertOn");
         // The text stays centred under the dial whatever its length.
         QVERIFY(std::abs(g.value->left() + g.value->widthTwips() / 2 - g.pic.scaleWidth() / 2.0) <= 1);
@@ -410,7 +410,7 @@ private slots:
 
     void alertAtSetup()
     {
-        // A warning value at or below 0 with the visual alert on: Setup shows no reading, so no
+        // A warning value at or below 0 with the visual alert on: configure shows no reading, so no
         // alert; the first reading at or above the warning starts it.
         Gauge g;
         g.setup({-100, 100, -50, 4, 5, 0, true});
@@ -562,7 +562,7 @@ private slots:
         Gauge g(widthPx, heightPx);
         g.setup({min, max, 0, 4, 5});
         g.gauge.setValue(reading);
-        QTEST(g.gauge.Value(), "shows");
+        QTEST(g.gauge.value(), "shows");
         QVERIFY(g.needle->borderWidth() >= 1);
         if (widthPx == 1000) // mid-scale points straight up
             QCOMPARE(QPointF(g.needle->x2(), g.needle->y2()),
@@ -592,7 +592,7 @@ private slots:
     {
         SpeedometerGauge lone;
         lone.setValue(12);
-        QCOMPARE(lone.Value(), 0.f); // an unset scale is 0 to 0
+        QCOMPARE(lone.value(), 0.f); // an unset scale is 0 to 0
         auto g = std::make_unique<Gauge>();
         g->setup({});
         delete g->name;

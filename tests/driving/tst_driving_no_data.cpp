@@ -101,16 +101,16 @@ private slots:
         QVERIFY(w);
         // Before any interval was measured, no current economy is made up.
         QCOMPARE(w->lblCurEcon()->text(), QString());
-        QVERIFY(w->picBox2()->isHidden());
+        QVERIFY(w->barFill()->isHidden());
         if (!framelessFromTheStart(how)) {
-            QVERIFY(waitFor([&] { return !w->lblCurEcon()->text().isEmpty() && !w->picBox2()->isHidden(); }, 5000));
+            QVERIFY(waitFor([&] { return !w->lblCurEcon()->text().isEmpty() && !w->barFill()->isHidden(); }, 5000));
             QCOMPARE(stallnotice::shown(w), QString());
         }
         QVERIFY(p.silence(how));
         const QString notice = expectedNotice(how, "the trip counts nothing until data comes");
         QVERIFY(waitFor([&] { return stallnotice::shown(w) == notice; }, 5000));
         QCOMPARE(w->lblCurEcon()->text(), QString());
-        QVERIFY(w->picBox2()->isHidden());
+        QVERIFY(w->barFill()->isHidden());
         const double distance = w->trip().totalDistance;
         QVERIFY(PictureFolder().save(w->grab(), QStringLiteral("TripNoData-%1").arg(QTest::currentDataTag())));
         if (how == Silence::LostLine || how == Silence::LostBeforeData) {
@@ -123,7 +123,7 @@ private slots:
         // Data again: the notice goes and the current economy comes back from new data.
         QVERIFY(p.sim.command(how == Silence::MidStream ? "silent off" : "frameless off"));
         QVERIFY(waitFor([&] { return stallnotice::shown(w).isEmpty(); }, 5000));
-        QVERIFY(waitFor([&] { return !w->lblCurEcon()->text().isEmpty() && !w->picBox2()->isHidden(); }, 5000));
+        QVERIFY(waitFor([&] { return !w->lblCurEcon()->text().isEmpty() && !w->barFill()->isHidden(); }, 5000));
         w->close();
     }
 

@@ -442,7 +442,7 @@ private slots:
         QTest::addColumn<QRectF>("container"); // twips
         QTest::addColumn<int>("min");
         QTest::addColumn<int>("max");
-        QTest::addColumn<QList<double>>("lineY"); // Line0..Line3
+        QTest::addColumn<QList<double>>("lineY"); // minimum, a third, two thirds, maximum
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<int>("points");
         QTest::newRow("0 to 30, tall") << QRectF(1000, 500, 600, 3000) << 0 << 30
@@ -476,7 +476,7 @@ private slots:
             l.setBorderWidth(2);
         BarLine edge(&pic2);
         EconBar bar;
-        bar.Setup(pic1, pic2, lines[0], lines[1], lines[2], lines[3], labels[0], labels[1], labels[2], labels[3], edge,
+        bar.configure(pic1, pic2, lines[0], lines[1], lines[2], lines[3], labels[0], labels[1], labels[2], labels[3], edge,
                   min, max);
         for (int k = 0; k < 4; ++k) {
             QVERIFY2(std::abs(lines[k].y1() - lineY[k]) < 0.01, qPrintable(QString::number(lines[k].y1())));
@@ -492,10 +492,10 @@ private slots:
         QCOMPARE(edge.x2(), container.width());
         // Values clamp; the bar's visible part is the value's share of the container.
         bar.setValue(float(max) + 10);
-        QCOMPARE(bar.Value(), float(max));
+        QCOMPARE(bar.value(), float(max));
         QVERIFY(std::abs(pic2.topTwips()) < 0.01);
         bar.setValue(float(min) - 5);
-        QCOMPARE(bar.Value(), float(min));
+        QCOMPARE(bar.value(), float(min));
         QVERIFY(std::abs(pic2.topTwips() - container.height()) < 0.01);
         bar.setValue(float(min) + 10);
         QVERIFY(std::abs(pic2.topTwips() - (container.height() - 10 * double(bar.scaleFactor()))) < 1e-6);
@@ -521,7 +521,7 @@ private slots:
         BarLine l0(&window), l1(&window), l2(&window), l3(&window), edge(&pic2);
         AutoSizeLabel a(&window), b(&window), c(&window), d(&window);
         EconBar bar;
-        bar.Setup(pic1, pic2, l0, l1, l2, l3, a, b, c, d, edge, min, max);
+        bar.configure(pic1, pic2, l0, l1, l2, l3, a, b, c, d, edge, min, max);
         QCOMPARE(a.text(), QString());
         QCOMPARE(d.text(), QString());
         QCOMPARE(pic2.widthTwips(), 0.0);
@@ -531,7 +531,7 @@ private slots:
             QCOMPARE(pic2.topTwips(), 1500.0); // the bar is never drawn upside down
         }
         if (min == max)
-            QCOMPARE(bar.Value(), float(min));
+            QCOMPARE(bar.value(), float(min));
     }
 
     // Speed sequences against the tick: each row a run of (speed, tick) pairs.
@@ -753,10 +753,10 @@ private slots:
         w->resize(size);
         w->show();
         QTRY_COMPARE_WITH_TIMEOUT(w->size(), size, testwait::limitMs());
-        QCOMPARE(QRectF(w->picBox()->leftTwips(), w->picBox()->topTwips(), w->picBox()->widthTwips(),
-                        w->picBox()->heightTwips()),
+        QCOMPARE(QRectF(w->barContainer()->leftTwips(), w->barContainer()->topTwips(), w->barContainer()->widthTwips(),
+                        w->barContainer()->heightTwips()),
                  container);
-        const QGroupBox *boxes[4] = {w->frmDistance(), w->frmFuel(), w->frmTripEcon(), w->frmCurEcon()};
+        const QGroupBox *boxes[4] = {w->distanceBox(), w->fuelBox(), w->tripEconomyBox(), w->currentEconomyBox()};
         const QLabel *values[4] = {w->lblDistance(), w->lblFuel(), w->lblTripEcon(), w->lblCurEcon()};
         for (int k = 0; k < 4; ++k) {
             QCOMPARE(boxes[k]->geometry(), frames[k]);
@@ -779,14 +779,14 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         // No interval measured yet: no current economy, no bar.
         QCOMPARE(w->lblCurEcon()->text(), QString());
-        QVERIFY(w->picBox2()->isHidden());
-        QCOMPARE(w->frmCurEcon()->title(), QString("Current Economy L/100Km"));
+        QVERIFY(w->barFill()->isHidden());
+        QCOMPARE(w->currentEconomyBox()->title(), QString("Current Economy L/100Km"));
         QCOMPARE(w->btnReset()->text(), QString("Reset"));
         // Stored totals show at once.
         QCOMPARE(w->lblDistance()->text(), QString("12.3"));
         QCOMPARE(w->lblFuel()->text(), QString("1.50"));
         QCOMPARE(w->size(), QSize(678, 356)); // the designed 10170 x 5340 twips
-        QCOMPARE(w->Label1(3)->text(), QString("30"));
+        QCOMPARE(w->scaleLabel(3)->text(), QString("30"));
 
         auto &v = shared().values();
         v[0] = 3000;
@@ -797,7 +797,7 @@ private slots:
         clock.now = 7000;
         w->setTripDisplay();
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
-        QCOMPARE(w->econBar().Value(), 5.62f);
+        QCOMPARE(w->econBar().value(), 5.62f);
         QCOMPARE(w->trip().totalDistance, 12.34 + 2 * 100.0 / 3600);
         QVERIFY(PictureFolder().save(w->grab(), "TripComputerWindow-unit"));
 
@@ -808,7 +808,7 @@ private slots:
         QCOMPARE(settings::read("Trip", "Distance").toDouble(), convert::roundTo(w->trip().totalDistance, 6));
         // After the stall the economy of before is not the current one.
         QCOMPARE(w->lblCurEcon()->text(), QString());
-        QVERIFY(w->picBox2()->isHidden());
+        QVERIFY(w->barFill()->isHidden());
 
         // Reset: totals 0 at once, labels at the next sample; a close stores "0".
         w->btnReset()->click();
@@ -824,8 +824,8 @@ private slots:
         w->setTripDisplay();
         QCOMPARE(w->trip().currentEconomy, 0.0);
         QCOMPARE(w->lblCurEcon()->text(), QString("0.0"));
-        QCOMPARE(w->econBar().Value(), 0.0f); // the bar on its 0-30 scale, empty
-        QCOMPARE(w->frmDistance()->title(), QString("Distance Travelled Km")); // captions from the load
+        QCOMPARE(w->econBar().value(), 0.0f); // the bar on its 0-30 scale, empty
+        QCOMPARE(w->distanceBox()->title(), QString("Distance Travelled Km")); // captions from the load
         clock.now = 19000;
         v[6] = 100;
         w->setTripDisplay();
@@ -841,8 +841,8 @@ private slots:
         settings::write("Trip", "Distance", "3");
         link.setState(0);
         auto *m = new TripComputerWindow(nullptr, &link);
-        QCOMPARE(m->frmFuel()->title(), QString("Fuel Used Gal"));
-        QCOMPARE(m->frmCurEcon()->title(), QString("Current Economy MPG"));
+        QCOMPARE(m->fuelBox()->title(), QString("Fuel Used Gal"));
+        QCOMPARE(m->currentEconomyBox()->title(), QString("Current Economy MPG"));
         QCOMPARE(m->lblDistance()->text(), QString("1.9"));
         clock.now = 20000;
         m->setTripDisplay();
@@ -1070,7 +1070,7 @@ private slots:
         const auto covered = [&] { return between(from, tick::now()) * 100 / 3600000; };
         QTRY_VERIFY_WITH_TIMEOUT(between(from, tick::now()) >= 2000, limit);
         QCOMPARE(w->lblCurEcon()->text(), QString("5.6"));
-        QVERIFY(std::abs(w->econBar().Value() - 5.62f) < 0.015f);
+        QVERIFY(std::abs(w->econBar().value() - 5.62f) < 0.015f);
         QCOMPARE(w->trip().lastDt, double(StreamTick::kStepMs));
         double km = w->trip().totalDistance - distance0;
         QVERIFY2(std::abs(km - covered()) < 1e-9, qPrintable(QString::number(km)));
@@ -1082,7 +1082,7 @@ private slots:
         clock.step(false);
         QVERIFY(sim.command("value 0B 00")); // standing: 0.0 and an empty bar
         QVERIFY(waitFor([&] { return w->lblCurEcon()->text() == "0.0"; }, 3000));
-        QCOMPARE(w->econBar().Value(), 0.0f);
+        QCOMPARE(w->econBar().value(), 0.0f);
         const double total = w->trip().totalDistance;
         rig.view.ecu = kNoPartNumber;
         QTest::keyClick(w, Qt::Key_Escape);

@@ -120,7 +120,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        getSetup();
+        buildEngineCatalogue();
         SimInnovate sim;
         QVERIFY(sim.ready());
         Rig rig;
@@ -148,7 +148,7 @@ private slots:
             return qAbs(lastPoint(classic->ratioGraph()) - 13.23) < 1e-4 && qAbs(lastPoint(modern->ratioGraph()) - 13.23) < 1e-4;
         }));
         QCOMPARE(classic->lblValue()->text(), QString("13.23"));
-        QCOMPARE(modern->gauge().Value(), 13.23f);
+        QCOMPARE(modern->gauge().value(), 13.23f);
 
         // Warm-up, errors and calibration show as the controller's status under its heading; they
         // carry no ratio, so the label shows none and the gauge and chart take no point.
@@ -364,7 +364,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        getSetup();
+        buildEngineCatalogue();
         SimInnovate sim({"--chain", "lc2-ssi4", "--sweep"});
         QVERIFY(sim.ready());
         Rig rig;

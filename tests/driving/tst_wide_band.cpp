@@ -707,7 +707,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        getSetup();
+        buildEngineCatalogue();
         SimTechEdge sim({"--word", "4096", "--status", "33", "--bad-every", "3", "--false-sync-every", "4"});
         QVERIFY(sim.ready());
         settings::write("WBO2", "ComPort", "2");
@@ -773,7 +773,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        getSetup();
+        buildEngineCatalogue();
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -879,7 +879,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        getSetup();
+        buildEngineCatalogue();
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -961,7 +961,7 @@ private slots:
     {
         TestEnv env;
         startup::writeDefaults("/opt");
-        getSetup();
+        buildEngineCatalogue();
         WideBandReadings readings; // a status before any ratio
         readings.setValue(WideBandReadings::kRatio, 16.17f);
         WideBandWindow classic(nullptr, &readings);
@@ -973,22 +973,22 @@ private slots:
         classic.WBO2show();
         modern->WBO2show();
         QCOMPARE(classic.lblMax()->text(), QString());
-        QVERIFY(!classic.Line1()->isVisible());
+        QVERIFY(!classic.needle()->isVisible());
         QVERIFY(!modern->gauge().showsReading());
         readings.setCurrent(true);
         readings.setValue(WideBandReadings::kRatio, 13.23f);
         classic.WBO2show();
         modern->WBO2show();
-        QVERIFY(classic.Line1()->isVisible());
+        QVERIFY(classic.needle()->isVisible());
         QVERIFY(modern->gauge().showsReading());
         readings.setCurrent(false); // RQCALIB: cell 0 still holds 13.23
         classic.WBO2show();
         modern->WBO2show();
         QCOMPARE(classic.lblValue()->text(), wideband::kNoRatio);
         QCOMPARE(modern->lblValue()->text(), wideband::kNoRatio);
-        QVERIFY(!classic.Line1()->isVisible());
+        QVERIFY(!classic.needle()->isVisible());
         QVERIFY(!modern->gauge().showsReading());
-        QCOMPARE(modern->gauge().Value(), float(modern->gauge().scaleMin()));
+        QCOMPARE(modern->gauge().value(), float(modern->gauge().scaleMin()));
         QVERIFY(!classic.lblMax()->text().isEmpty()); // the peak keeps what was read
     }
 

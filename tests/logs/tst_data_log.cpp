@@ -510,8 +510,8 @@ private slots:
         QCOMPARE(settings::read("DataLog", "Path"), w.folder());
         QVERIFY(w.txtPath()->text().endsWith(".log"));
         QCOMPARE(w.windowTitle(), QString("Data Logging"));
-        QCOMPARE(w.frame1()->title(), QString("Select parameters to log"));
-        QCOMPARE(w.frame2()->title(), QString("Logfile location"));
+        QCOMPARE(w.selectionBox()->title(), QString("Select parameters to log"));
+        QCOMPARE(w.locationBox()->title(), QString("Logfile location"));
         QCOMPARE(w.btnStart()->text(), QString("START"));
         QVERIFY(w.btnStart()->isEnabled() && !w.btnStop()->isEnabled() && w.btnBrowse()->isEnabled());
     }
@@ -524,8 +524,8 @@ private slots:
         EngineLoggingWindow w;
         QCOMPARE(w.boxCount(), kCatalogueSize + 5);
         for (int k = 0; k < w.boxCount(); ++k)
-            QVERIFY2(w.frame1()->contentsRect().contains(w.chcLog(k)->geometry()), qPrintable(w.chcLog(k)->text()));
-        QVERIFY(w.rect().contains(w.frame1()->geometry()));
+            QVERIFY2(w.selectionBox()->contentsRect().contains(w.chcLog(k)->geometry()), qPrintable(w.chcLog(k)->text()));
+        QVERIFY(w.rect().contains(w.selectionBox()->geometry()));
     }
 
     // START, records, STOP: header with the ticks of START, one record per call, settings stored.
@@ -547,7 +547,7 @@ private slots:
         w.saveLogData(); // not logging: nothing
         w.btnStart()->click();
         QVERIFY(w.isLogging());
-        QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled() && !w.frame1()->isEnabled());
+        QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled() && !w.selectionBox()->isEnabled());
         QCOMPARE(settings::read("DataLog", "Param4"), QString("1"));
         QCOMPARE(settings::read("DataLog", "Param1"), QString("0")); // enabled, not ticked
         QCOMPARE(settings::read("DataLog", "Param2"), QString("0")); // disabled

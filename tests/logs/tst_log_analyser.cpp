@@ -217,13 +217,13 @@ void TestLogAnalyser::loadsAndReadsOut()
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(w.recCount(), 3);
     QCOMPARE(w.windowTitle(), QStringLiteral("Data Log - ") + path);
-    QCOMPARE(w.frame1(0)->title(), QStringLiteral("RPM"));
-    QCOMPARE(w.frame1(1)->title(), QStringLiteral("Air Con sw"));
-    QVERIFY(w.frame1(1)->isEnabled() && w.check1(1)->isEnabled() && w.check2(0)->isEnabled());
-    QVERIFY(!w.frame1(2)->isEnabled() && !w.check1(2)->isEnabled());
+    QCOMPARE(w.cellBox(0)->title(), QStringLiteral("RPM"));
+    QCOMPARE(w.cellBox(1)->title(), QStringLiteral("Air Con sw"));
+    QVERIFY(w.cellBox(1)->isEnabled() && w.check1(1)->isEnabled() && w.check2(0)->isEnabled());
+    QVERIFY(!w.cellBox(2)->isEnabled() && !w.check1(2)->isEnabled());
     QCOMPARE(w.lblParam(0)->text(), QStringLiteral("800"));
     QCOMPARE(w.lblParam(1)->text(), QStringLiteral("Off"));
-    QCOMPARE(w.label1()->text(), QStringLiteral("1"));
+    QCOMPARE(w.recordNumber()->text(), QStringLiteral("1"));
     QVERIFY(w.fraPosition()->isEnabled() && w.btnBrowse()->isEnabled());
     QVERIFY(!w.btnZoomOut()->isEnabled());
     QCOMPARE(w.log().columns()[0].Min(), 800.0f);
@@ -255,7 +255,7 @@ void TestLogAnalyser::loadRunsBesideTheWindow()
         QCOMPARE(w.isVisible(), !closeEarly);
         if (!closeEarly) {
             QCOMPARE(w.recCount(), 3000);
-            QCOMPARE(w.label1()->text(), QStringLiteral("1"));
+            QCOMPARE(w.recordNumber()->text(), QStringLiteral("1"));
             QVERIFY(w.btnBrowse()->isEnabled());
         }
     }
@@ -312,7 +312,7 @@ void TestLogAnalyser::cursorButtons()
     QCOMPARE(w.cursorRec(), 1);
     w.stepUp();
     QCOMPARE(w.cursorRec(), 2);
-    QCOMPARE(w.label1()->text(), QStringLiteral("2"));
+    QCOMPARE(w.recordNumber()->text(), QStringLiteral("2"));
     QVERIFY(w.btnMinus1()->isEnabled());
     w.stepUp();
     QVERIFY(!w.btnPlus1()->isEnabled());

@@ -85,8 +85,8 @@ QByteArray arabicLog(const QString &path)
 
 float gaugeValue(ReplayWindow &window, bool modern, int g)
 {
-    return modern ? static_cast<ModernReplayWindow &>(window).gauge(g)->Value()
-                  : static_cast<ClassicReplayWindow &>(window).gauge(g)->Value();
+    return modern ? static_cast<ModernReplayWindow &>(window).gauge(g)->value()
+                  : static_cast<ClassicReplayWindow &>(window).gauge(g)->value();
 }
 
 // A tick counter that runs a second on every reading: every wait ends at its first look.
@@ -578,7 +578,7 @@ void TestReplay::classicReplay()
     QVERIFY(w.replayPos() >= 2 && w.replayPos() < 300);
     const int at = w.replayPos();
     QCOMPARE(w.scrollBar1()->value(), at);
-    QCOMPARE(w.gauge(0)->Value(), float(800 + ((at - 1) * 37) % 5200));
+    QCOMPARE(w.gauge(0)->value(), float(800 + ((at - 1) * 37) % 5200));
     QCOMPARE(w.lblOnOff(0)->text(), (at - 1) % 3 ? QStringLiteral("On") : QStringLiteral("Off"));
 
     w.scrollBar1()->setValue(100);
@@ -592,7 +592,7 @@ void TestReplay::classicReplay()
     // A resize keeps the log's scales.
     w.resize(900, 640);
     QCOMPARE(w.gauge(0)->warningValue(), 6500);
-    QCOMPARE(w.gauge(0)->Value(), float(800 + (99 * 37) % 5200));
+    QCOMPARE(w.gauge(0)->value(), float(800 + (99 * 37) % 5200));
 
     w.play(); // to the end
     QVERIFY(waitFor([&] { return !w.isReplaying(); }));
@@ -624,7 +624,7 @@ void TestReplay::modernReplay()
     w->stop();
     const int at = w->replayPos();
     QVERIFY(at >= 2);
-    QCOMPARE(w->gauge(1)->Value(), 60.0f + float((at - 1) % 40) / 2);
+    QCOMPARE(w->gauge(1)->value(), 60.0f + float((at - 1) % 40) / 2);
     w->scrollBar1()->setValue(150);
     QVERIFY(w->grab().save(kPng + "replay_modern.png"));
     QVERIFY(w->close());
@@ -791,8 +791,8 @@ void TestReplay::recordOneShownAfterLoad()
     std::unique_ptr<ReplayWindow> window(modern ? static_cast<ReplayWindow *>(ModernReplayWindow::create(nullptr))
                                                 : new ClassicReplayWindow);
     auto rpm = [&] {
-        return modern ? static_cast<ModernReplayWindow *>(window.get())->gauge(0)->Value()
-                      : static_cast<ClassicReplayWindow *>(window.get())->gauge(0)->Value();
+        return modern ? static_cast<ModernReplayWindow *>(window.get())->gauge(0)->value()
+                      : static_cast<ClassicReplayWindow *>(window.get())->gauge(0)->value();
     };
     window->browse();
     QVERIFY(waitFor([&] { return !window->isLoading(); }));
@@ -840,7 +840,7 @@ void TestReplay::badFieldSkipsOnlyThatField()
         w.scrollBar1()->setValue(r);
     QStringList shown;
     for (int g = 0; g < 3; ++g)
-        shown << QString::number(w.gauge(g)->Value());
+        shown << QString::number(w.gauge(g)->value());
     QCOMPARE(shown.join(QLatin1Char(' ')), gauges);
     logs::installOpenFileAsker(nullptr);
 }

@@ -28,7 +28,7 @@ void build(bool diesel, bool fahr = false, bool mph = false)
     shared().setDiesel(diesel);
     shared().setFahrenheit(fahr);
     shared().setMph(mph);
-    getSetup();
+    buildEngineCatalogue();
 }
 
 const GaugeInfo &entry(int i) { return shared().catalogue()[std::size_t(i)]; }

@@ -120,7 +120,7 @@ void ParamOverridesTest::firstRunWritesBuiltIns()
 
     TestEnv env;
     shared().setDiesel(diesel);
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(storedTexts(section), texts);
 }
 
@@ -157,7 +157,7 @@ void ParamOverridesTest::conversions()
     QFETCH(int, value);
 
     TestEnv env;
-    getSetup(); // the built-in values of entry 0, as the builder sets them before the check
+    buildEngineCatalogue(); // the built-in values of entry 0, as the builder sets them before the check
     const int before = unreadable::notedCount();
     settings::write("Other0", key, text);
     QVERIFY(runCheck("Other0", 0));
@@ -206,7 +206,7 @@ void ParamOverridesTest::divisionCountsOutOfRange()
     settings::write("Param0", "ticker", ticker);
     settings::write("Param0", "subTicker", subTicker);
     settings::write("Param0", "maxVal", "9000");
-    getSetup();
+    buildEngineCatalogue();
     const GaugeInfo &g = shared().catalogue()[0];
     QTEST(g.tickerNum(), "majors");
     QTEST(g.subTickerNum(), "minors");
@@ -228,16 +228,16 @@ void ParamOverridesTest::indexOutOfRange()
 void ParamOverridesTest::unitSwitchKeepsOtherVariants()
 {
     TestEnv env;
-    getSetup();
+    buildEngineCatalogue();
     settings::write("Param3", "minVal", "7");
     shared().setFahrenheit(true);
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(shared().catalogue()[3].minVal(), 20);
     QCOMPARE(settings::read("Param3f", "minVal"), QString("20"));
     QCOMPARE(settings::read("Param3", "minVal"), QString("7"));
 
     shared().setFahrenheit(false);
-    getSetup();
+    buildEngineCatalogue();
     QCOMPARE(shared().catalogue()[3].minVal(), 7);
 }
 

@@ -36,7 +36,7 @@ void startUp(bool diesel = false, bool fahr = false, bool mph = false)
     d.setDiesel(diesel);
     d.setFahrenheit(fahr);
     d.setMph(mph);
-    getSetup();
+    buildEngineCatalogue();
     for (GaugeInfo &g : d.catalogue())
         g.setIsValid(true);
     for (RegInfo &r : d.registerBits())
@@ -206,7 +206,7 @@ private slots:
         TestEnv env;
         startUp();
         settings::write("Setup", "Register1E", reg1E);
-        getSetup(); // the selection in force, as a start with this store reads it
+        buildEngineCatalogue(); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
             shared().registerBits()[std::size_t(r)].isValid = reg13Supported;
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
@@ -826,7 +826,7 @@ private slots:
         QCOMPARE(g.subTickerNum(), 3);
         QVERIFY(g.vAlert());
         // The builder reads the stored texts back to the same values.
-        getSetup();
+        buildEngineCatalogue();
         QCOMPARE(shared().catalogue()[std::size_t(index)].decPointNum(), 2);
         QCOMPARE(shared().catalogue()[std::size_t(index)].maxVal(), 10);
     }

@@ -14,7 +14,7 @@ bool startWithDefaults(bool portSearch, int baud)
     startup::StatusPanels panels;
     if (!startup::readPreferences(panels))
         return false;
-    getSetup();
+    buildEngineCatalogue();
     return true;
 }
 

@@ -241,7 +241,7 @@ private slots:
         showLinkNotices(link);
         EngineCodesWindow w(nullptr, &link);
         QCOMPARE(w.windowTitle(), QString("Self Diagnostics"));
-        QCOMPARE(w.frame1()->title(), QString("Diagnostic Codes"));
+        QCOMPARE(w.codesBox()->title(), QString("Diagnostic Codes"));
         QCOMPARE(w.btnReset()->text(), QString("Reset ECU"));
         QVERIFY(w.btnReset()->isEnabled());
 

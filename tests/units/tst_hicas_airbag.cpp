@@ -189,7 +189,7 @@ private slots:
         shared().setSpeedCorrection(correct);
         hicasValues.fill(9);
         hicasFlags.fill(true);
-        QCOMPARE(units::getDataDataDispHICAS(block), decoded);
+        QCOMPARE(units::decodeHicasBlock(block), decoded);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(hicasValues[std::size_t(i)], values[i]);
         for (int k = 0; k < 6; ++k)
@@ -680,15 +680,15 @@ private slots:
         TestEnv env;
         HicasCodesWindow h(nullptr, nullptr);
         QCOMPARE(h.windowTitle(), QString("Self Diagnostics HICAS"));
-        QCOMPARE(h.frame1()->title(), QString("Diagnostic Codes"));
+        QCOMPARE(h.codesBox()->title(), QString("Diagnostic Codes"));
         AirBagCodesWindow a(nullptr, nullptr);
         QCOMPARE(a.windowTitle(), QString("Self Diagnostics AirBag"));
         QCOMPARE(a.btnReset()->text(), QString("Clear"));
         QVERIFY(!a.btnReset()->isEnabled());
         AirBagPastCodesWindow p(nullptr, nullptr);
         QCOMPARE(p.windowTitle(), QString("Past Self Diagnostics AirBag"));
-        QCOMPARE(p.frame1()->title(), QString("Past Diagnostic Codes"));
-        QCOMPARE(p.label1()->text(), QString("Note: Past Diagnostic Codes can not be cleared."));
+        QCOMPARE(p.codesBox()->title(), QString("Past Diagnostic Codes"));
+        QCOMPARE(p.noteLabel()->text(), QString("Note: Past Diagnostic Codes can not be cleared."));
         AirBagDiscNumberWindow d(nullptr, nullptr);
         QCOMPARE(d.windowTitle(), QString("ECU Discriminated Number"));
         d.displayDiscNumber(0x3C);

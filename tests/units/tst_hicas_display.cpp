@@ -71,7 +71,7 @@ struct WheelRig {
         in->setFill(true, 0xFFFFFF);
         pic->setDrawObserver([this](const DrawOp &op) { ops.push_back(op); });
     }
-    void setup() { wheel.Setup(pic, left, bottom, right, direction, in, out); }
+    void setup() { wheel.configure(pic, left, bottom, right, direction, in, out); }
 };
 
 QPoint end(const LineShape *l) { return QPoint(int(std::lrint(l->x2())), int(std::lrint(l->y2()))); }
@@ -312,7 +312,7 @@ private slots:
         r.wheel.setValueAngle(12.5f);
         QVERIFY(r.ops.empty()); // turning moves the spokes, not the picture
         QCOMPARE(r.wheel.angle(), 12.5f);
-        // Before any Setup the values are kept and nothing is drawn.
+        // Before any configure the values are kept and nothing is drawn.
         SteeringWheel bare;
         bare.setValueAngle(40);
         bare.setValueDirection(true);
@@ -435,7 +435,7 @@ private slots:
         QVERIFY(QRegularExpression("^\\d{14}\\.log$").match(w.txtPath()->text()).hasMatch());
         QCOMPARE(w.windowTitle(), QString("Data Logging HICAS"));
         QCOMPARE(w.lblInfo()->text(), QString("All possible parameter and registers will be logged."));
-        QCOMPARE(w.label1()->text(), QString("Directory:"));
+        QCOMPARE(w.directoryCaption()->text(), QString("Directory:"));
         QVERIFY(!w.btnStop()->isEnabled());
         grab(&w, "HicasLoggingWindow");
 
@@ -539,7 +539,7 @@ private slots:
         TestEnv env;
         QVERIFY(startWithDefaults());
         shared().setMph(mph);
-        getSetup();
+        buildEngineCatalogue();
         HicasClassicDisplay w;
         QCOMPARE(w.face(1).name->text(), QString("Speed")); // until the first layout
         w.show();
@@ -568,10 +568,10 @@ private slots:
         hicasValues = {80, 150, 0.5f, 0.05f};
         hicasFlags = {true, false, true, false, false, true};
         w.setDataDisplay();
-        QCOMPARE(w.gauge(0)->Value(), 150.0f);
-        QCOMPARE(w.gauge(1)->Value(), 80.0f);
-        QCOMPARE(w.gauge(2)->Value(), 0.5f);
-        QCOMPARE(w.gauge(3)->Value(), 0.05f);
+        QCOMPARE(w.gauge(0)->value(), 150.0f);
+        QCOMPARE(w.gauge(1)->value(), 80.0f);
+        QCOMPARE(w.gauge(2)->value(), 0.5f);
+        QCOMPARE(w.gauge(3)->value(), 0.05f);
         QCOMPARE(w.wheel().angle(), 150.0f);
         QVERIFY(w.wheel().direction());
         const QStringList texts{"Neutral Signal - OFF", "Stop Lamp - ON", "PBK/Clutch sw - OFF",
@@ -583,10 +583,10 @@ private slots:
         grab(&w, QString("HicasClassicDisplay-%1").arg(mph ? "mph" : "kph"));
         // A resize lays out again: the gauges keep their readings, the wheel is straight until
         // the next frame.
-        const float before = w.gauge(0)->Value();
+        const float before = w.gauge(0)->value();
         w.resize(w.width() + 120, w.height() + 60);
         QTRY_COMPARE_WITH_TIMEOUT(w.wheel().angle(), 0.0f, testwait::limitMs());
-        QCOMPARE(w.gauge(0)->Value(), before);
+        QCOMPARE(w.gauge(0)->value(), before);
         w.setDataDisplay();
         QCOMPARE(w.wheel().angle(), 150.0f);
         hicasFlags.fill(false);
@@ -602,7 +602,7 @@ private slots:
         TestEnv env;
         QVERIFY(startWithDefaults());
         shared().setMph(true);
-        getSetup();
+        buildEngineCatalogue();
         std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, nullptr));
         QVERIFY(w);
         QVERIFY(w->drawingStarted());
@@ -614,7 +614,7 @@ private slots:
         hicasValues = {50, 150, 0.5f, 0.05f};
         hicasFlags = {false, true, false, false, true, true};
         w->setDataDisplay();
-        QCOMPARE(w->gauge(1)->Value(), 50.0f);
+        QCOMPARE(w->gauge(1)->value(), 50.0f);
         QCOMPARE(w->lblValue(2)->text(), QString("0.50"));
         QCOMPARE(w->lamp(0)->text(), QString("Neutral Signal - ON"));
         QCOMPARE(w->lampBack(3), 0x0000FF);

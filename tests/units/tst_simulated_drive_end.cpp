@@ -80,7 +80,7 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels));
-        getSetup();
+        buildEngineCatalogue();
         Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }));

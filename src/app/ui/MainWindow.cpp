@@ -229,7 +229,7 @@ void MainWindow::setStatusBar()
     startup::readPreferences(panels);
     linkSettings_.load();
     layout_.setPanelTexts(panels);
-    getSetup();
+    buildEngineCatalogue();
     for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();

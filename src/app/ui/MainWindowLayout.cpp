@@ -168,33 +168,33 @@ QWidget *MainWindowLayout::buildEcmPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("fraQVX"));
 
-    auto *frame1 = makeFrame(page, "Frame1", CaptionFrame1);
-    auto *frame2 = makeFrame(page, "Frame2", CaptionFrame2);
-    fillGrid(frame1, {{makeButton(frame1, Button::DataDisplay, "btnDataDisplay", CaptionBtnDataDisplay),
-                       makeButton(frame1, Button::DataLogging, "btnDataLogging", CaptionBtnDataLogging),
-                       makeButton(frame1, Button::SelfDiag, "btnSelfDiag", CaptionBtnSelfDiag),
-                       makeButton(frame1, Button::SpeedTrial, "btnSpeedTrial", CaptionBtnSpeedTrial)},
-                      {makeButton(frame1, Button::DashBoard, "btnDashBoard", CaptionBtnDashBoard),
-                       makeButton(frame1, Button::DataReplay, "btnDataReplay", CaptionBtnDataReplay),
-                       makeButton(frame1, Button::LogAnalyser, "btnLogAnalyzer", CaptionBtnLogAnalyzer),
-                       makeButton(frame1, Button::Trip, "btnTrip", CaptionBtnTrip)}});
-    fillGrid(frame2, {{makeButton(frame2, Button::ActiveTest, "btnActiveTest", CaptionBtnActiveTest),
-                       makeButton(frame2, Button::RomData, "btnRomData", CaptionBtnRomData)},
-                      {makeButton(frame2, Button::AddressWatch, "btnAdrWatch", CaptionBtnAdrWatch),
-                       makeButton(frame2, Button::MapTrace, "btnMapTrace", CaptionBtnMapTrace)}});
+    auto *basic = makeFrame(page, "Frame1", CaptionEngineBasicFunctions);
+    auto *advanced = makeFrame(page, "Frame2", CaptionEngineAdvanceFunctions);
+    fillGrid(basic, {{makeButton(basic, Button::DataDisplay, "btnDataDisplay", CaptionBtnDataDisplay),
+                      makeButton(basic, Button::DataLogging, "btnDataLogging", CaptionBtnDataLogging),
+                      makeButton(basic, Button::SelfDiag, "btnSelfDiag", CaptionBtnSelfDiag),
+                      makeButton(basic, Button::SpeedTrial, "btnSpeedTrial", CaptionBtnSpeedTrial)},
+                     {makeButton(basic, Button::DashBoard, "btnDashBoard", CaptionBtnDashBoard),
+                      makeButton(basic, Button::DataReplay, "btnDataReplay", CaptionBtnDataReplay),
+                      makeButton(basic, Button::LogAnalyser, "btnLogAnalyzer", CaptionBtnLogAnalyzer),
+                      makeButton(basic, Button::Trip, "btnTrip", CaptionBtnTrip)}});
+    fillGrid(advanced, {{makeButton(advanced, Button::ActiveTest, "btnActiveTest", CaptionBtnActiveTest),
+                         makeButton(advanced, Button::RomData, "btnRomData", CaptionBtnRomData)},
+                        {makeButton(advanced, Button::AddressWatch, "btnAdrWatch", CaptionBtnAdrWatch),
+                         makeButton(advanced, Button::MapTrace, "btnMapTrace", CaptionBtnMapTrace)}});
 
     auto *top = new QHBoxLayout;
-    top->addWidget(frame1, 1);
-    top->addWidget(frame2);
+    top->addWidget(basic, 1);
+    top->addWidget(advanced);
 
     auto *connect = makeButton(page, Button::ConnectEngine, "btnConnect", CaptionBtnConnect);
-    auto *label1 = makeLabel(page, "Label1", CaptionLabel1);
+    auto *partNumber = makeLabel(page, "Label1", CaptionEnginePartNumber);
     lblEcuNo_ = makeValueLabel(page, "lblEcuNo", kNoPartNumber);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
     layout->addStretch(1);
-    layout->addLayout(bottomRow({connect, label1, lblEcuNo_}));
+    layout->addLayout(bottomRow({connect, partNumber, lblEcuNo_}));
     return page;
 }
 
@@ -223,28 +223,28 @@ QWidget *MainWindowLayout::buildHicasPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("fraHICAS"));
 
-    auto *frame5 = makeFrame(page, "Frame5", CaptionFrame5);
-    auto *frame6 = makeFrame(page, "Frame6", CaptionFrame6);
-    fillGrid(frame5,
-             {{makeButton(frame5, Button::DataDisplayHICAS, "btnDataDisplayHICAS", CaptionBtnDataDisplayHICAS),
-               makeButton(frame5, Button::DataLoggingHICAS, "btnDataLoggingHICAS", CaptionBtnDataLoggingHICAS),
-               makeButton(frame5, Button::SelfDiagHICAS, "btnSelfDiagHICAS", CaptionBtnSelfDiagHICAS),
-               makeButton(frame5, Button::LogAnalyserHICAS, "btnLogAnalyserHICAS", CaptionBtnLogAnalyserHICAS)}});
-    fillGrid(frame6,
-             {{makeButton(frame6, Button::ActiveTestHICAS, "btnActiveTestHICAS", CaptionBtnActiveTestHICAS)}});
+    auto *basic = makeFrame(page, "Frame5", CaptionHicasBasicFunctions);
+    auto *advanced = makeFrame(page, "Frame6", CaptionHicasAdvanceFunction);
+    fillGrid(basic,
+             {{makeButton(basic, Button::DataDisplayHICAS, "btnDataDisplayHICAS", CaptionBtnDataDisplayHICAS),
+               makeButton(basic, Button::DataLoggingHICAS, "btnDataLoggingHICAS", CaptionBtnDataLoggingHICAS),
+               makeButton(basic, Button::SelfDiagHICAS, "btnSelfDiagHICAS", CaptionBtnSelfDiagHICAS),
+               makeButton(basic, Button::LogAnalyserHICAS, "btnLogAnalyserHICAS", CaptionBtnLogAnalyserHICAS)}});
+    fillGrid(advanced,
+             {{makeButton(advanced, Button::ActiveTestHICAS, "btnActiveTestHICAS", CaptionBtnActiveTestHICAS)}});
 
     auto *top = new QHBoxLayout;
-    top->addWidget(frame5, 1);
-    top->addWidget(frame6);
+    top->addWidget(basic, 1);
+    top->addWidget(advanced);
 
     auto *connect = makeButton(page, Button::ConnectHICAS, "btnConnectHICAS", CaptionBtnConnectHICAS);
-    auto *label2 = makeLabel(page, "Label2", CaptionLabel2);
+    auto *partNumber = makeLabel(page, "Label2", CaptionHicasPartNumber);
     lblECUnoHICAS_ = makeValueLabel(page, "lblECUnoHICAS", kNoPartNumber);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
     layout->addStretch(1);
-    layout->addLayout(bottomRow({connect, label2, lblECUnoHICAS_}));
+    layout->addLayout(bottomRow({connect, partNumber, lblECUnoHICAS_}));
     return page;
 }
 
@@ -253,13 +253,13 @@ QWidget *MainWindowLayout::buildWbo2Page()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("fraWBO2"));
 
-    auto *frame4 = makeFrame(page, "Frame4", CaptionFrame4);
-    fillGrid(frame4, {{makeButton(frame4, Button::WideBandDisplay, "btnAFR", CaptionBtnAFR)}});
+    auto *functions = makeFrame(page, "Frame4", CaptionWideBandFunction);
+    fillGrid(functions, {{makeButton(functions, Button::WideBandDisplay, "btnAFR", CaptionBtnAFR)}});
 
-    auto *frame3 = makeFrame(page, "Frame3", CaptionFrame3);
-    auto *label3 = makeLabel(frame3, "Label3", CaptionLabel3);
-    label3->setAlignment(Qt::AlignCenter);
-    lblAFR_ = new PlainLabel(QStringLiteral("--.--"), frame3);
+    auto *ratioBox = makeFrame(page, "Frame3", CaptionWideBandDisplay);
+    auto *ratioCaption = makeLabel(ratioBox, "Label3", CaptionAfRatio);
+    ratioCaption->setAlignment(Qt::AlignCenter);
+    lblAFR_ = new PlainLabel(QStringLiteral("--.--"), ratioBox);
     lblAFR_->setObjectName(QStringLiteral("lblAFR"));
     lblAFR_->setAlignment(Qt::AlignCenter);
     lblAFR_->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -271,13 +271,13 @@ QWidget *MainWindowLayout::buildWbo2Page()
     big.setBold(true);
     lblAFR_->setFont(big);
     lblAFR_->setMinimumWidth(170);
-    auto *display = new QVBoxLayout(frame3);
-    display->addWidget(label3);
+    auto *display = new QVBoxLayout(ratioBox);
+    display->addWidget(ratioCaption);
     display->addWidget(lblAFR_, 0, Qt::AlignHCenter);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(frame4, 1);
-    top->addWidget(frame3, 1);
+    top->addWidget(functions, 1);
+    top->addWidget(ratioBox, 1);
 
     auto *connect = makeButton(page, Button::ConnectWideBand, "btnConnect2", CaptionBtnConnect2);
     auto *info = makeLabel(page, "lblInfo", CaptionLblInfo);

@@ -106,9 +106,9 @@ void ClassicDashboard::arrangeControls()
         const GaugeInfo *p = dashParam(i);
         if (!p)
             continue;
-        gauges_[i].Setup(pics_[i], needles_[i], peaks_[i], values_[i], names_[i], p->minVal(), p->maxVal(),
-                         p->warnVal(), p->tickerNum(), p->subTickerNum(), std::int16_t(p->decPointNum()),
-                         p->vAlert());
+        gauges_[i].configure(pics_[i], needles_[i], peaks_[i], values_[i], names_[i], p->minVal(), p->maxVal(),
+                             p->warnVal(), p->tickerNum(), p->subTickerNum(), std::int16_t(p->decPointNum()),
+                             p->vAlert());
     }
 }
 

@@ -99,9 +99,9 @@ void ClassicDataDisplay::arrangeControls()
         if (!entry)
             continue;
         const ClassicGaugeFace &face = faces_[std::size_t(i)];
-        gaugeAt(i).Setup(face.picture, face.needle, face.max, face.value, face.name, entry->minVal(), entry->maxVal(),
-                         entry->warnVal(), entry->tickerNum(), entry->subTickerNum(),
-                         std::int16_t(entry->decPointNum()), entry->vAlert());
+        gaugeAt(i).configure(face.picture, face.needle, face.max, face.value, face.name, entry->minVal(), entry->maxVal(),
+                             entry->warnVal(), entry->tickerNum(), entry->subTickerNum(),
+                             std::int16_t(entry->decPointNum()), entry->vAlert());
     }
 }
 

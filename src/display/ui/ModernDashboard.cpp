@@ -109,8 +109,8 @@ void ModernDashboard::setUpGauge(int i)
 {
     shownCells_[i] = shared().dashSelection()[i];
     if (const GaugeInfo *p = dashParam(i))
-        gauges_[i].Setup(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
-                         std::uint8_t(p->decPointNum()), p->vAlert());
+        gauges_[i].configure(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
+                             std::uint8_t(p->decPointNum()), p->vAlert());
 }
 
 void ModernDashboard::setCaptions()
@@ -155,7 +155,7 @@ void ModernDashboard::setDashDisplay()
     }
     for (int i = 0; i < 2; ++i)
         if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
-            gauges_[i].Value(values[index]);
+            gauges_[i].setValue(values[index]);
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);

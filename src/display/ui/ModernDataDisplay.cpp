@@ -96,8 +96,8 @@ void ModernDataDisplay::setUpCell(int i)
     const GaugeInfo &entry = data.catalogue()[std::size_t(index)];
     if (!gauge)
         gauge = std::make_unique<ModernGauge>();
-    gauge->Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
-                 entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
+    gauge->configure(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
+                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
 }
 
 void ModernDataDisplay::resizeEvent(QResizeEvent *event)
@@ -139,7 +139,7 @@ void ModernDataDisplay::setDataDisplay()
     for (int i = 0; i < kCells; ++i) {
         const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
-            gauges[std::size_t(i)]->Value(data.values()[std::size_t(index)]);
+            gauges[std::size_t(i)]->setValue(data.values()[std::size_t(index)]);
     }
     showLamps();
     askForSelection();

@@ -28,22 +28,23 @@ int decimalsOf(std::uint8_t decimals) { return decimals == 2 ? 2 : decimals == 1
 
 ModernGauge::~ModernGauge() { delete surface_.data(); }
 
-void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myName, std::int32_t myMin,
-                        std::int32_t myMax, std::int32_t myWar, std::uint8_t myDecPoint, bool vAlert)
+void ModernGauge::configure(QWidget *face, QLabel *value, const QString &title, std::int32_t minimum,
+                            std::int32_t maximum, std::int32_t warning, std::uint8_t decimals, bool visualAlert)
 {
-    drawPic_ = myPic;
-    valueLabel_ = lbl_newvalue;
-    scaleMin_ = myMin;
-    scaleMax_ = myMax;
+    drawPic_ = face;
+    valueLabel_ = value;
+    scaleMin_ = minimum;
+    scaleMax_ = maximum;
     // A reading held from before stays on the new scale; without one the arc is empty.
-    curValue_ = hasReading_ ? std::clamp(reading_, float(std::min(myMin, myMax)), float(std::max(myMin, myMax)))
-                            : float(scaleMin_);
+    curValue_ = hasReading_
+                    ? std::clamp(reading_, float(std::min(minimum, maximum)), float(std::max(minimum, maximum)))
+                    : float(scaleMin_);
     lastValue_ = curValue_;
-    alertEnabled_ = vAlert;
+    alertEnabled_ = visualAlert;
     alertOn_ = false;
-    scaleWarn_ = myWar == 0 ? myMax : myWar;
-    gaugeTitle_ = myName;
-    valueDecimals_ = myDecPoint;
+    scaleWarn_ = warning == 0 ? maximum : warning;
+    gaugeTitle_ = title;
+    valueDecimals_ = decimals;
     if (!hasReading_ && valueLabel_)
         valueLabel_->setText(QString());
     const std::int64_t span = std::int64_t(scaleMax_) - scaleMin_;
@@ -53,7 +54,7 @@ void ModernGauge::Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myN
     degPerUnit_ = span == 0 ? 0.0f : float(180.0 / double(span));
 }
 
-void ModernGauge::Value(float value)
+void ModernGauge::setValue(float value)
 {
     // No reading: no text, no arc and no alert, never another record's reading.
     if (std::isnan(value)) {
@@ -66,7 +67,7 @@ void ModernGauge::Value(float value)
             alertOn_ = false;
             drawGauge(kBlack); // the new face, with the empty arc
         } else {
-            myRefresh();
+            refresh();
         }
         return;
     }
@@ -98,10 +99,10 @@ void ModernGauge::Value(float value)
         if (text.size() > fitChars_ ? valueLabel_->sizeHint().width() > valueLabel_->width() : labelWidened_)
             placeLabel();
     }
-    myRefresh();
+    refresh();
 }
 
-void ModernGauge::myRefresh()
+void ModernGauge::refresh()
 {
     const float W = picWidth_, H = picHeight_;
     aa::Surface *shown = surface(false);
@@ -144,7 +145,7 @@ void ModernGauge::myRefresh()
 
 void ModernGauge::redrawFace(std::uint32_t normalBack) { drawGauge(alertOn_ ? kRed : normalBack); }
 
-void ModernGauge::drawGauge(std::uint32_t BackColour)
+void ModernGauge::drawGauge(std::uint32_t background)
 {
     QWidget *pic = drawPic_;
     if (!pic)
@@ -168,8 +169,8 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
     {
         aa::Canvas c(face_);
         // Background: a grey gradient down into the back colour, a dark-to-grey band at the foot.
-        c.clear(BackColour);
-        c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 3), kGrey, BackColour), 0, 0, W, H / 3 - 1);
+        c.clear(background);
+        c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 3), kGrey, background), 0, 0, W, H / 3 - 1);
         c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 8), kBlack, kGrey), 0, H + 1 - H / 8, W, H / 8);
 
         // Rounded frame on the very edge; its brush repeats from near the bottom.
@@ -230,7 +231,7 @@ void ModernGauge::drawGauge(std::uint32_t BackColour)
     }
     shown->image() = face_;
     arcShown_ = false; // a bare face: the whole arc is drawn again
-    myRefresh();
+    refresh();
     shown->update();
 }
 
@@ -241,7 +242,7 @@ QString ModernGauge::valueText(float value, std::uint8_t decimals)
     return convert::readingText(value, decimals > 2 ? -1 : decimalsOf(decimals));
 }
 
-void ModernGauge::clearReading() { Value(std::numeric_limits<float>::quiet_NaN()); }
+void ModernGauge::clearReading() { setValue(std::numeric_limits<float>::quiet_NaN()); }
 
 QString ModernGauge::scaleText(std::int32_t min, std::int32_t max, int k)
 {

@@ -27,21 +27,24 @@ public:
     ModernGauge(const ModernGauge &) = delete;
     ModernGauge &operator=(const ModernGauge &) = delete;
 
-    // Draws nothing and leaves the label alone; a warning value of 0 means the maximum.
-    void Setup(QWidget *myPic, QLabel *lbl_newvalue, const QString &myName, std::int32_t myMin,
-               std::int32_t myMax, std::int32_t myWar, std::uint8_t myDecPoint, bool vAlert);
+    // The picture box the face is drawn on and the label of the reading inside it, the title,
+    // the scale, the reading's decimals, and whether the face turns red at and above the
+    // warning value. Draws nothing and leaves the label alone; a warning value of 0 means the
+    // maximum.
+    void configure(QWidget *face, QLabel *value, const QString &title, std::int32_t minimum,
+                   std::int32_t maximum, std::int32_t warning, std::uint8_t decimals, bool visualAlert);
     // Redraws only the value arc.
-    void myRefresh();
+    void refresh();
     // The reading clamped to the scale: where the value arc ends.
-    float Value() const { return curValue_; }
+    float value() const { return curValue_; }
     // Clamps the arc to the scale; the label and the alert follow the reading itself, beyond
     // the scale too. Starts or ends the alert, redraws the arc. NaN is no reading: no text, no
     // arc, no alert.
-    void Value(float value);
+    void setValue(float value);
     void clearReading();
     bool showsReading() const { return hasReading_; }
-    // Redraws the whole face on `BackColour` (0xAARRGGBB).
-    void drawGauge(std::uint32_t BackColour);
+    // Redraws the whole face on `background` (0xAARRGGBB).
+    void drawGauge(std::uint32_t background);
     // Redraws the whole face in the look the gauge is in: red while in alert,
     // otherwise on `normalBack` (after a resize, the alert must not be lost).
     void redrawFace(std::uint32_t normalBack);

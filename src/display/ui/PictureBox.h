@@ -31,6 +31,11 @@ int fontPixelSize(double points);
 // A stored colour: 0xBBGGRR, or negative for a system colour by the index in its
 // low byte (15 button face, 18 button text ...), taken from `palette`.
 QColor colourFromBgr(std::int32_t value, const QPalette &palette = QPalette());
+// The stored form 0xBBGGRR of a colour written 0xRRGGBB.
+constexpr std::int32_t bgrFromRgb(QRgb rgb)
+{
+    return std::int32_t(((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu));
+}
 
 // One drawing call, as a test or a trace sees it. Coordinates in twips.
 struct DrawOp {

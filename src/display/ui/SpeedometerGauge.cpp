@@ -48,30 +48,30 @@ QPoint SpeedometerGauge::pointOffset(double theta, double rho)
     return QPoint(roundEven(-std::cos(a) * rho), roundEven(std::sin(a) * rho));
 }
 
-void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_needleLine, AutoSizeLabel *lbl_maximum,
-                             AutoSizeLabel *lbl_newvalue, AutoSizeLabel *lbl_gagname, std::int32_t lng_MinValue,
-                             std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
-                             std::int32_t lng_subTickerNum, std::int16_t int_decpoint, bool vAlert)
+void SpeedometerGauge::configure(PictureBox *dial, LineShape *needle, AutoSizeLabel *peak, AutoSizeLabel *value,
+                                 AutoSizeLabel *name, std::int32_t minimum, std::int32_t maximum, std::int32_t warning,
+                                 std::int32_t majorDivisions, std::int32_t minorDivisions, std::int16_t decimals,
+                                 bool visualAlert)
 {
-    drawPic = pic_DestPictureBox;
-    needleLine = lin_needleLine;
-    needleOwner = lin_needleLine ? lin_needleLine->container() : nullptr;
-    peakLabel = lbl_maximum;
-    valueLabel = lbl_newvalue;
-    nameLabel = lbl_gagname;
+    drawPic = dial;
+    needleLine = needle;
+    needleOwner = needle ? needle->container() : nullptr;
+    peakLabel = peak;
+    valueLabel = value;
+    nameLabel = name;
     alertOn = false;
-    alertEnabled = vAlert;
+    alertEnabled = visualAlert;
 
     picWidth = drawPic ? drawPic->scaleWidth() : 0;
     picHeight = drawPic ? drawPic->scaleHeight() : 0;
 
-    scaleMin = lng_MinValue;
-    scaleMax = lng_MaxValue;
-    scaleWarn = lng_WarValue == 0 ? lng_MaxValue : lng_WarValue;
+    scaleMin = minimum;
+    scaleMax = maximum;
+    scaleWarn = warning == 0 ? maximum : warning;
 
     cx = picWidth / 2;
     cy = roundEven((picHeight / 2) * 1.12); // below the middle, where the dial is open
-    valueDecimals = int_decpoint;
+    valueDecimals = decimals;
 
     if (1.1 * picHeight <= picWidth)
         rimRadius = roundEven((picHeight / 2) * 1.1);
@@ -84,8 +84,8 @@ void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_need
     const double span = double(std::int64_t(scaleMax) - std::int64_t(scaleMin));
     degPerUnit = span != 0 ? 270.0 / span : 0.0;
 
-    majorDivs = lng_tickerNum;
-    minorDivs = lng_subTickerNum;
+    majorDivs = majorDivisions;
+    minorDivs = minorDivisions;
 
     drawDial();
     // A reading held from before shows again on the new dial; without one the dial shows none
@@ -100,7 +100,7 @@ void SpeedometerGauge::Setup(PictureBox *pic_DestPictureBox, LineShape *lin_need
     }
 }
 
-void SpeedometerGauge::setValue(float sng_NewVal) { write(sng_NewVal, true); }
+void SpeedometerGauge::setValue(float newReading) { write(newReading, true); }
 
 void SpeedometerGauge::clearReading() { write(std::numeric_limits<float>::quiet_NaN(), false); }
 
@@ -131,13 +131,13 @@ void SpeedometerGauge::setAlert(bool on)
         return;
     alertOn = on;
     if (drawPic)
-        drawPic->setBackColor(on ? kAlertBack : displayColour("GaugeBack", 0));
+        drawPic->setBackColor(on ? bgrFromRgb(kAlertBackground) : displayColour("GaugeBack", 0));
     drawDial();
 }
 
-void SpeedometerGauge::write(float sng_NewVal, bool isReading)
+void SpeedometerGauge::write(float newReading, bool isReading)
 {
-    const double v = sng_NewVal;
+    const double v = newReading;
     // No reading (a field that is no number, a value whose inputs were not read): no text, no
     // needle and no alert, never another record's reading; the peak keeps what was read.
     if (std::isnan(v)) {
@@ -148,9 +148,9 @@ void SpeedometerGauge::write(float sng_NewVal, bool isReading)
     if (v < scaleMin || v > scaleMax)
         curValue = v > scaleMax ? float(scaleMax) : float(scaleMin);
     else
-        curValue = sng_NewVal;
+        curValue = newReading;
     // Only the needle stops at the scale's end; the text says what was read.
-    reading = sng_NewVal;
+    reading = newReading;
     hasReading = true;
 
     setAlert(double(reading) >= scaleWarn && alertEnabled);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QPoint>
+#include <QRgb>
 #include <QString>
 #include <cstdint>
 
@@ -14,25 +15,28 @@ class PictureBox;
 // the controls; the gauge only draws, places and writes them.
 //
 // A new reading moves the needle and changes the two texts; the dial is redrawn
-// only by Setup and when the visual alert starts or ends.
+// only by configure and when the visual alert starts or ends.
 class SpeedometerGauge {
 public:
-    // Back colour while the reading is at or above the warning value.
-    static constexpr std::int32_t kAlertBack = 8421631;
+    // Back colour while the reading is at or above the warning value: light red.
+    static constexpr QRgb kAlertBackground = 0xFF8080;
 
     // Takes the picture box's size and the scale and draws the dial; a reading the gauge holds
     // shows again on it, otherwise the dial shows none. A warning value of 0 means the maximum.
-    void Setup(PictureBox *pic_DestPictureBox, LineShape *lin_needleLine, AutoSizeLabel *lbl_maximum,
-               AutoSizeLabel *lbl_newvalue, AutoSizeLabel *lbl_gagname, std::int32_t lng_MinValue,
-               std::int32_t lng_MaxValue, std::int32_t lng_WarValue, std::int32_t lng_tickerNum,
-               std::int32_t lng_subTickerNum, std::int16_t int_decpoint, bool vAlert);
+    // The dial with its needle, peak, value and name labels; the scale runs from minimum to
+    // maximum with that many major and minor divisions, the readings show with that many
+    // decimals, and a visual alert colours the dial at and above the warning value.
+    void configure(PictureBox *dial, LineShape *needle, AutoSizeLabel *peak, AutoSizeLabel *value,
+                   AutoSizeLabel *name, std::int32_t minimum, std::int32_t maximum, std::int32_t warning,
+                   std::int32_t majorDivisions, std::int32_t minorDivisions, std::int16_t decimals,
+                   bool visualAlert);
 
     // The current reading, clamped to the scale (where the needle points).
-    float Value() const { return curValue; }
+    float value() const { return curValue; }
     // A reading; NaN is none: no value text, no needle, no alert. The peak label holds the
     // highest reading since the last resetPeak (or since its window changed its text), beyond
     // the scale too, in the value's format; empty until a reading comes.
-    void setValue(float sng_NewVal);
+    void setValue(float reading);
     // No reading (a new parameter on the dial, a new log): as setValue(NaN).
     void clearReading();
     void resetPeak();
@@ -52,7 +56,7 @@ public:
     static QPoint pointOffset(double theta, double rho);
 
 private:
-    void write(float sng_NewVal, bool isReading);
+    void write(float newReading, bool isReading);
     void showNoReading();
     void setAlert(bool on);
     void holdPeak();

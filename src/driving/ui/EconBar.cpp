@@ -90,42 +90,43 @@ void BarLine::paintEvent(QPaintEvent *)
                      QPointF(twips::toPixelsF(x2_), twips::toPixelsF(y2_)) - origin);
 }
 
-void EconBar::Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
-                    AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
-                    BarLine &EdgeLine, std::int32_t Min, std::int32_t Max)
+void EconBar::configure(BarBox &container, BarBox &bar, BarLine &minLine, BarLine &thirdLine,
+                        BarLine &twoThirdsLine, BarLine &maxLine, AutoSizeLabel &minLabel,
+                        AutoSizeLabel &thirdLabel, AutoSizeLabel &twoThirdsLabel, AutoSizeLabel &maxLabel,
+                        BarLine &barEdge, std::int32_t min, std::int32_t max)
 {
     container_ = &container;
     bar_ = &bar;
-    lines_[0] = &Line0;
-    lines_[1] = &Line1;
-    lines_[2] = &Line2;
-    lines_[3] = &Line3;
-    labels_[0] = &Label0;
-    labels_[1] = &Label1;
-    labels_[2] = &Label2;
-    labels_[3] = &Label3;
-    edge_ = &EdgeLine;
-    min_ = Min;
-    max_ = Max;
+    lines_[0] = &minLine;
+    lines_[1] = &thirdLine;
+    lines_[2] = &twoThirdsLine;
+    lines_[3] = &maxLine;
+    labels_[0] = &minLabel;
+    labels_[1] = &thirdLabel;
+    labels_[2] = &twoThirdsLabel;
+    labels_[3] = &maxLabel;
+    edge_ = &barEdge;
+    min_ = min;
+    max_ = max;
     // An empty scale has no height per unit, and one that runs backwards would draw the bar
     // upside down: neither is laid out.
-    if (std::int64_t(Max) - Min <= 0) {
+    if (std::int64_t(max) - min <= 0) {
         laidOut_ = false;
         return;
     }
     laidOut_ = true;
     const double left = container.leftTwips(), top = container.topTwips();
     const double width = container.widthTwips(), height = container.heightTwips();
-    scaleFactor_ = float(height / double(std::int64_t(Max) - Min));
-    const std::int64_t step = (std::int64_t(Max) - Min) / 3;
+    scaleFactor_ = float(height / double(std::int64_t(max) - min));
+    const std::int64_t step = (std::int64_t(max) - min) / 3;
 
     bar.setRectTwips(0, bar.topTwips(), width, height);
-    EdgeLine.setX2(bar.widthTwips());
+    barEdge.setX2(bar.widthTwips());
 
-    Line3.setY(top);
-    Line0.setY(top + height);
-    Line2.setY(top + height - double(scaleFactor_) * double(2 * step) + 12 * Line2.borderWidth());
-    Line1.setY(top + height - double(scaleFactor_) * double(step) + 12 * Line1.borderWidth());
+    maxLine.setY(top);
+    minLine.setY(top + height);
+    twoThirdsLine.setY(top + height - double(scaleFactor_) * double(2 * step) + 12 * twoThirdsLine.borderWidth());
+    thirdLine.setY(top + height - double(scaleFactor_) * double(step) + 12 * thirdLine.borderWidth());
     const double x1 = left - wholeDiv(width, 4);
     const double x2 = x1 + width + wholeDiv(width, 2);
     for (BarLine *line : lines_)
@@ -134,35 +135,35 @@ void EconBar::Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Lin
     const int points = 2 * width > height ? wholeDiv(height, 200) : wholeDiv(width, 100);
     for (AutoSizeLabel *label : labels_)
         label->setFontSize(points);
-    Label0.setText(QString::number(Min));
+    minLabel.setText(QString::number(min));
     // The middle lines stand a third and two thirds up from the minimum, and so do their labels.
-    Label1.setText(QString::number(Min + step));
-    Label2.setText(QString::number(Min + 2 * step));
-    Label3.setText(QString::number(Max));
+    thirdLabel.setText(QString::number(min + step));
+    twoThirdsLabel.setText(QString::number(min + 2 * step));
+    maxLabel.setText(QString::number(max));
 
     const double labelLeft = left + width + 2;
     for (int k = 0; k < 3; ++k) {
         labels_[k]->setLeft(labelLeft);
         labels_[k]->setTop(lines_[k]->y2() - labels_[k]->heightTwips() - 12 * lines_[k]->borderWidth());
     }
-    Label3.setLeft(labelLeft);
-    Label3.setTop(Line3.y2() + 12 * Line3.borderWidth());
+    maxLabel.setLeft(labelLeft);
+    maxLabel.setTop(maxLine.y2() + 12 * maxLine.borderWidth());
 }
 
-void EconBar::myRefresh()
+void EconBar::refresh()
 {
     if (!laidOut_)
         return;
     bar_->setTopTwips(bar_->heightTwips() - double(barValue_ - float(min_)) * double(scaleFactor_));
 }
 
-void EconBar::setValue(float setValue)
+void EconBar::setValue(float value)
 {
-    if (setValue > float(max_))
+    if (value > float(max_))
         barValue_ = float(max_);
-    else if (setValue < float(min_))
+    else if (value < float(min_))
         barValue_ = float(min_);
     else
-        barValue_ = setValue;
-    myRefresh();
+        barValue_ = value;
+    refresh();
 }

@@ -50,20 +50,21 @@ private:
 };
 
 // A vertical bar gauge made of controls its window owns: it only places them.
-// The container container holds the bar bar, whose top edge carries EdgeLine; four
-// grid lines with their scale labels mark the minimum, the thirds and the maximum.
+// The container holds the bar, whose top edge carries barEdge; four grid lines with
+// their scale labels mark the minimum, a third and two thirds up, and the maximum.
 class EconBar {
 public:
     // Lays out bar, lines and labels for the container's present size; the bar
-    // itself moves only with the next Value. Max equal to or below Min lays out nothing.
-    void Setup(BarBox &container, BarBox &bar, BarLine &Line0, BarLine &Line1, BarLine &Line2, BarLine &Line3,
-               AutoSizeLabel &Label0, AutoSizeLabel &Label1, AutoSizeLabel &Label2, AutoSizeLabel &Label3,
-               BarLine &EdgeLine, std::int32_t Min, std::int32_t Max);
+    // itself moves only with the next setValue. max equal to or below min lays out nothing.
+    void configure(BarBox &container, BarBox &bar, BarLine &minLine, BarLine &thirdLine, BarLine &twoThirdsLine,
+                   BarLine &maxLine, AutoSizeLabel &minLabel, AutoSizeLabel &thirdLabel,
+                   AutoSizeLabel &twoThirdsLabel, AutoSizeLabel &maxLabel, BarLine &barEdge, std::int32_t min,
+                   std::int32_t max);
     // Places the bar for the current value.
-    void myRefresh();
-    float Value() const { return barValue_; }
-    // Clamps to Min..Max, then places the bar.
-    void setValue(float setValue);
+    void refresh();
+    float value() const { return barValue_; }
+    // Clamps to min..max, then places the bar.
+    void setValue(float value);
 
     float scaleFactor() const { return scaleFactor_; }
 

@@ -83,8 +83,8 @@ void ModernWideBandWindow::loadSettings()
         return;
     }
     const GaugeInfo &p = shared().catalogue()[kWbo2Entry];
-    gauge_.Setup(picGauge_, lblValue_, p.Name(), p.minVal(), p.maxVal(), p.warnVal(), std::uint8_t(p.decPointNum()),
-                 p.vAlert());
+    gauge_.configure(picGauge_, lblValue_, p.Name(), p.minVal(), p.maxVal(), p.warnVal(), std::uint8_t(p.decPointNum()),
+                     p.vAlert());
     wbo2::setupGraph(ratioGraph_);
     wbo2::setupDataset(ratioGraph_);
     setCaptions();
@@ -118,7 +118,7 @@ void ModernWideBandWindow::WBO2show()
     if (!loaded_ || !readings_)
         return;
     // During a controller status cell 0 holds an older ratio: no reading for the gauge.
-    gauge_.Value(readings_->currentRatio());
+    gauge_.setValue(readings_->currentRatio());
     wbo2::addReading(ratioGraph_, readings_->value(WideBandReadings::kRatio));
     showStatus();
 }
@@ -129,7 +129,7 @@ void ModernWideBandWindow::showStatus()
         return;
     // A status carries no ratio: the gauge shows none rather than the last one.
     if (!readings_->current()) {
-        gauge_.Value(std::numeric_limits<float>::quiet_NaN());
+        gauge_.setValue(std::numeric_limits<float>::quiet_NaN());
         lblValue_->setText(wideband::kNoRatio);
     }
     status_.show(readings_->values());

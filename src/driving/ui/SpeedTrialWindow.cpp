@@ -78,9 +78,9 @@ SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
     }
     txtCustomSpeed_ = speedBox(frames_[0], 900, 360 + 480 * 3 + 15);
     txtCustomStart_ = speedBox(frames_[0], 540, 360 + 480 * 4 + 15);
-    Label1_ = new PlainLabel(QStringLiteral("-"), frames_[0]);
-    Label1_->setGeometry(twips::toPixels(1080, 360 + 480 * 4, 300, 360));
-    Label1_->setAlignment(Qt::AlignCenter);
+    customRangeDash_ = new PlainLabel(QStringLiteral("-"), frames_[0]);
+    customRangeDash_->setGeometry(twips::toPixels(1080, 360 + 480 * 4, 300, 360));
+    customRangeDash_->setAlignment(Qt::AlignCenter);
     txtCustomStop_ = speedBox(frames_[0], 1380, 360 + 480 * 4 + 15);
 
     // Empty until a speed comes: a "0" would claim a car standing still.

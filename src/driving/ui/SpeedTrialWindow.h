@@ -58,7 +58,7 @@ private:
     QLineEdit *txtCustomSpeed_ = nullptr;
     QLineEdit *txtCustomStart_ = nullptr;
     QLineEdit *txtCustomStop_ = nullptr;
-    QLabel *Label1_ = nullptr;
+    QLabel *customRangeDash_ = nullptr;
     QLabel *lblSpeed_ = nullptr;
     QLabel *lblMsg_ = nullptr;
     QPushButton *btnStart_ = nullptr;

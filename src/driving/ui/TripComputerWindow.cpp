@@ -54,20 +54,20 @@ TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link)
     setPalette(dark);
 
     // The grid lines lie beneath the bar's container, as lines drawn on the window do.
-    for (auto &line : lines_) {
+    for (auto &line : gridLines_) {
         line = new BarLine(this);
         line->setBorderColor(kWhite);
         line->setBorderWidth(2);
     }
-    picBox_ = new BarBox(this);
-    picBox_->setBackColor(0xC0C0C0);
-    picBox2_ = new BarBox(picBox_);
-    picBox2_->setBackColor(0x00C000);
-    Line5_ = new BarLine(picBox2_);
-    Line5_->setBorderColor(0x006000);
-    Line5_->setBorderWidth(2);
-    Line5_->setEnds(0, 15, 0, 15);
-    for (auto &label : scale_) {
+    barContainer_ = new BarBox(this);
+    barContainer_->setBackColor(0xC0C0C0);
+    barFill_ = new BarBox(barContainer_);
+    barFill_->setBackColor(0x00C000);
+    barEdge_ = new BarLine(barFill_);
+    barEdge_->setBorderColor(0x006000);
+    barEdge_->setBorderWidth(2);
+    barEdge_->setEnds(0, 15, 0, 15);
+    for (auto &label : scaleLabels_) {
         label = new AutoSizeLabel(this);
         label->setFontName(QStringLiteral("Arial"));
         label->setForeColor(kWhite);
@@ -102,8 +102,8 @@ TripComputerWindow::~TripComputerWindow()
 
 void TripComputerWindow::loadSettings()
 {
-    econBar_.Setup(*picBox_, *picBox2_, *lines_[0], *lines_[1], *lines_[2], *lines_[3], *scale_[0], *scale_[1],
-                   *scale_[2], *scale_[3], *Line5_, 0, 30);
+    econBar_.configure(*barContainer_, *barFill_, *gridLines_[0], *gridLines_[1], *gridLines_[2], *gridLines_[3],
+                       *scaleLabels_[0], *scaleLabels_[1], *scaleLabels_[2], *scaleLabels_[3], *barEdge_, 0, 30);
     trip_.start(tick::now());
     lastSave_ = tick::now();
     trip_.load();
@@ -140,7 +140,7 @@ void TripComputerWindow::arrangeControls()
     const double H = height() * twips::kPerPixel;
     const double c = convert::roundToInt32(W / 3).value_or(0);
     const double r = convert::roundToInt32(H / 4).value_or(0);
-    picBox_->setRectTwips(1.2 * c, 0.05 * H, 0.6 * c, 0.9 * H);
+    barContainer_->setRectTwips(1.2 * c, 0.05 * H, 0.6 * c, 0.9 * H);
     const double frameTwips[4][2] = {{0.1, 0.6}, {0.1, 1.6}, {0.1, 2.6}, {2.1, 1.6}};
     for (std::size_t k = 0; k < frames_.size(); ++k) {
         const double fw = 0.8 * c, fh = 0.8 * r;
@@ -163,10 +163,10 @@ void TripComputerWindow::arrangeControls()
 
 void TripComputerWindow::setupBar()
 {
-    econBar_.Setup(*picBox_, *picBox2_, *lines_[0], *lines_[1], *lines_[2], *lines_[3], *scale_[0], *scale_[1],
-                   *scale_[2], *scale_[3], *Line5_, 0, 30);
+    econBar_.configure(*barContainer_, *barFill_, *gridLines_[0], *gridLines_[1], *gridLines_[2], *gridLines_[3],
+                       *scaleLabels_[0], *scaleLabels_[1], *scaleLabels_[2], *scaleLabels_[3], *barEdge_, 0, 30);
     // The bar follows its new container at once rather than at the next sample.
-    econBar_.myRefresh();
+    econBar_.refresh();
 }
 
 void TripComputerWindow::setTripDisplay()
@@ -207,10 +207,10 @@ void TripComputerWindow::showFigures(const driving::TripComputer::Figures &figur
         values_[2]->setText(*figures.tripEconomy);
     // No current economy: an empty container, not a bar left where an old figure put it.
     if (!figures.currentKnown) {
-        picBox2_->hide();
+        barFill_->hide();
     } else if (figures.bar) {
         econBar_.setValue(*figures.bar);
-        picBox2_->show();
+        barFill_->show();
     }
 }
 
@@ -252,6 +252,6 @@ void TripComputerWindow::mousePressEvent(QMouseEvent *)
 void TripComputerWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (picBox_)
+    if (barContainer_)
         arrangeControls();
 }

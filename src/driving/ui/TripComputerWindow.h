@@ -31,19 +31,19 @@ public:
 
     const driving::TripComputer &trip() const { return trip_; }
     const EconBar &econBar() const { return econBar_; }
-    QGroupBox *frmDistance() const { return frames_[0]; }
-    QGroupBox *frmFuel() const { return frames_[1]; }
-    QGroupBox *frmTripEcon() const { return frames_[2]; }
-    QGroupBox *frmCurEcon() const { return frames_[3]; }
+    QGroupBox *distanceBox() const { return frames_[0]; }
+    QGroupBox *fuelBox() const { return frames_[1]; }
+    QGroupBox *tripEconomyBox() const { return frames_[2]; }
+    QGroupBox *currentEconomyBox() const { return frames_[3]; }
     QLabel *lblDistance() const { return values_[0]; }
     QLabel *lblFuel() const { return values_[1]; }
     QLabel *lblTripEcon() const { return values_[2]; }
     QLabel *lblCurEcon() const { return values_[3]; }
     QPushButton *btnReset() const { return btnReset_; }
-    BarBox *picBox() const { return picBox_; }
-    BarBox *picBox2() const { return picBox2_; }
-    BarLine *Line1(int k) const { return lines_[std::size_t(k)]; }
-    AutoSizeLabel *Label1(int k) const { return scale_[std::size_t(k)]; }
+    BarBox *barContainer() const { return barContainer_; }
+    BarBox *barFill() const { return barFill_; }
+    BarLine *gridLine(int k) const { return gridLines_[std::size_t(k)]; }
+    AutoSizeLabel *scaleLabel(int k) const { return scaleLabels_[std::size_t(k)]; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,11 +64,11 @@ private:
     std::array<QGroupBox *, 4> frames_{};
     std::array<QLabel *, 4> values_{};
     QPushButton *btnReset_ = nullptr;
-    BarBox *picBox_ = nullptr;
-    BarBox *picBox2_ = nullptr;
-    BarLine *Line5_ = nullptr;
-    std::array<BarLine *, 4> lines_{};
-    std::array<AutoSizeLabel *, 4> scale_{};
+    BarBox *barContainer_ = nullptr;
+    BarBox *barFill_ = nullptr;
+    BarLine *barEdge_ = nullptr;
+    std::array<BarLine *, 4> gridLines_{};
+    std::array<AutoSizeLabel *, 4> scaleLabels_{};
     QPointer<EcuLink> link_;
     bool unloaded_ = false;
     nodata::Cause noData_ = nodata::Cause::None;

@@ -137,7 +137,7 @@ WideBandWindow::WideBandWindow(QWidget *owner, const WideBandReadings *readings)
     setAutoFillBackground(true);
     picGauge_ = new PictureBox(this);
     picGauge_->setObjectName(QStringLiteral("picGauge"));
-    Line1_ = picGauge_->addLine();
+    needle_ = picGauge_->addLine();
     lblName_ = new AutoSizeLabel(QStringLiteral("AFR"), picGauge_);
     lblMax_ = new AutoSizeLabel(picGauge_);
     lblValue_ = new AutoSizeLabel(picGauge_);
@@ -188,11 +188,11 @@ void WideBandWindow::arrangeControls()
     lblMax_->setForeColor(colours_.GaugeMax);
     lblValue_->setForeColor(colours_.GaugeValue);
     lblName_->setForeColor(colours_.GaugeName);
-    Line1_->setBorderColor(colours_.GaugeNeedle);
+    needle_->setBorderColor(colours_.GaugeNeedle);
 
     const GaugeInfo &p = shared().catalogue()[kWbo2Entry];
-    gauge_.Setup(picGauge_, Line1_, lblMax_, lblValue_, lblName_, p.minVal(), p.maxVal(), p.warnVal(), p.tickerNum(),
-                 p.subTickerNum(), std::int16_t(p.decPointNum()), p.vAlert());
+    gauge_.configure(picGauge_, needle_, lblMax_, lblValue_, lblName_, p.minVal(), p.maxVal(), p.warnVal(), p.tickerNum(),
+                     p.subTickerNum(), std::int16_t(p.decPointNum()), p.vAlert());
 
     status_.arrange(q, float(3.1 * q), float(0.2 * t));
 }

@@ -65,7 +65,7 @@ public:
     void getColours();
 
     PictureBox *picGauge() const { return picGauge_; }
-    LineShape *Line1() const { return Line1_; }
+    LineShape *needle() const { return needle_; }
     AutoSizeLabel *lblName() const { return lblName_; }
     AutoSizeLabel *lblMax() const { return lblMax_; }
     AutoSizeLabel *lblValue() const { return lblValue_; }
@@ -85,7 +85,7 @@ private:
 
     const WideBandReadings *readings_;
     PictureBox *picGauge_ = nullptr;
-    LineShape *Line1_ = nullptr;
+    LineShape *needle_ = nullptr;
     AutoSizeLabel *lblName_ = nullptr;
     AutoSizeLabel *lblMax_ = nullptr;
     AutoSizeLabel *lblValue_ = nullptr;

@@ -47,15 +47,15 @@ void UnitIdScanWindow::build()
     lblInfo->setFont(heading);
     lblInfo->setMinimumWidth(QFontMetrics(heading).horizontalAdvance(QStringLiteral("- Completed !  ")));
 
-    Frame1 = new QGroupBox(QStringLiteral("Active ECU"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    txtRegisters = new QPlainTextEdit(Frame1);
+    activeUnitBox = new QGroupBox(QStringLiteral("Active ECU"), this);
+    activeUnitBox->setObjectName(QStringLiteral("Frame1"));
+    txtRegisters = new QPlainTextEdit(activeUnitBox);
     txtRegisters->setObjectName(QStringLiteral("txtRegisters"));
     txtRegisters->setReadOnly(true);
     txtRegisters->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtRegisters->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtRegisters->setFixedHeight(txtRegisters->fontMetrics().lineSpacing() * 8 + 12);
-    auto *frameLayout = new QVBoxLayout(Frame1);
+    auto *frameLayout = new QVBoxLayout(activeUnitBox);
     frameLayout->addWidget(txtRegisters);
 
     btnClose = new QPushButton(QStringLiteral("Close"), this);
@@ -83,7 +83,7 @@ void UnitIdScanWindow::build()
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(top);
-    layout->addWidget(Frame1);
+    layout->addWidget(activeUnitBox);
     layout->addLayout(buttons);
     layout->addWidget(lblMsg);
 
@@ -98,7 +98,7 @@ void UnitIdScanWindow::setCaptions()
 {
     setWindowTitle(langText(texts::EcuFindTitle));
     lblQECU->setText(langText(texts::EcuFindQuerying));
-    Frame1->setTitle(langText(texts::EcuFindActiveFrame));
+    activeUnitBox->setTitle(langText(texts::EcuFindActiveFrame));
     lblMsg->setText(langText(texts::EcuFindNote));
     btnClose->setText(langText(texts::EcuFindClose));
     btnCancel->setText(langText(texts::EcuFindCancel));

@@ -48,7 +48,7 @@ private:
 
     QLabel *lblQECU = nullptr;
     QLabel *lblInfo = nullptr;
-    QGroupBox *Frame1 = nullptr;
+    QGroupBox *activeUnitBox = nullptr;
     QPlainTextEdit *txtRegisters = nullptr;
     QPushButton *btnClose = nullptr;
     QPushButton *btnCancel = nullptr;

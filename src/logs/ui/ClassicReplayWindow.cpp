@@ -52,7 +52,7 @@ void ClassicReplayWindow::setUp(int i, const Scale &s)
     if (!gauge)
         gauge = std::make_unique<SpeedometerGauge>();
     const ClassicGaugeFace &face = faces_[std::size_t(i)];
-    gauge->Setup(face.picture, face.needle, face.max, face.value, face.name, s.min, s.max, s.warn, s.ticks, s.subTicks, s.decimals, s.alert);
+    gauge->configure(face.picture, face.needle, face.max, face.value, face.name, s.min, s.max, s.warn, s.ticks, s.subTicks, s.decimals, s.alert);
 }
 
 void ClassicReplayWindow::resetGauge(int i)

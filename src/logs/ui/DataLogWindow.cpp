@@ -39,23 +39,23 @@ DataLogWindow::DataLogWindow(QWidget *owner, const texts::Text &caption, const L
     f.setPixelSize(11);
     setFont(f);
 
-    Frame2_ = new QGroupBox(this);
-    Frame2_->setGeometry(rect(240, frame.top, 9855, 1455));
-    Label1_ = new PlainLabel(Frame2_);
-    Label1_->setGeometry(rect(frame.label1Left, 410, frame.labelWidth, 255));
-    lblDirectory_ = new PlainLabel(Frame2_);
+    locationBox_ = new QGroupBox(this);
+    locationBox_->setGeometry(rect(240, frame.top, 9855, 1455));
+    directoryCaption_ = new PlainLabel(locationBox_);
+    directoryCaption_->setGeometry(rect(frame.label1Left, 410, frame.labelWidth, 255));
+    lblDirectory_ = new PlainLabel(locationBox_);
     lblDirectory_->setGeometry(rect(1320, 360, 7455, 375));
     lblDirectory_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDirectory_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnBrowse_ = new QPushButton(Frame2_);
+    btnBrowse_ = new QPushButton(locationBox_);
     btnBrowse_->setGeometry(rect(8880, 360, 855, 375));
-    Label2_ = new PlainLabel(Frame2_);
-    Label2_->setGeometry(rect(240, 900, frame.labelWidth, 255));
-    txtPath_ = new QLineEdit(Frame2_);
+    fileNameCaption_ = new PlainLabel(locationBox_);
+    fileNameCaption_->setGeometry(rect(240, 900, frame.labelWidth, 255));
+    txtPath_ = new QLineEdit(locationBox_);
     txtPath_->setGeometry(rect(1320, 840, 2175, 375));
-    btnStart_ = new QPushButton(QStringLiteral("START"), Frame2_);
+    btnStart_ = new QPushButton(QStringLiteral("START"), locationBox_);
     btnStart_->setGeometry(rect(4080, 840, 1215, 375));
-    btnStop_ = new QPushButton(QStringLiteral("STOP"), Frame2_);
+    btnStop_ = new QPushButton(QStringLiteral("STOP"), locationBox_);
     btnStop_->setGeometry(rect(6360, 840, 1215, 375));
     btnStop_->setEnabled(false);
 
@@ -81,9 +81,9 @@ void DataLogWindow::loadLocation()
 void DataLogWindow::setLocationCaptions()
 {
     setWindowTitle(langText(caption_));
-    Frame2_->setTitle(langText(texts::DataLogLocationFrame));
-    Label1_->setText(langText(texts::DataLogDirectory));
-    Label2_->setText(langText(texts::DataLogFileName));
+    locationBox_->setTitle(langText(texts::DataLogLocationFrame));
+    directoryCaption_->setText(langText(texts::DataLogDirectory));
+    fileNameCaption_->setText(langText(texts::DataLogFileName));
     btnBrowse_->setText(langText(texts::DataLogBrowse));
 }
 

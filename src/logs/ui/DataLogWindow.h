@@ -33,9 +33,9 @@ public:
     void stop();
 
     bool isLogging() const;
-    QGroupBox *frame2() const { return Frame2_; }
-    QLabel *label1() const { return Label1_; }
-    QLabel *label2() const { return Label2_; }
+    QGroupBox *locationBox() const { return locationBox_; }
+    QLabel *directoryCaption() const { return directoryCaption_; }
+    QLabel *fileNameCaption() const { return fileNameCaption_; }
     QLabel *lblDirectory() const { return lblDirectory_; }
     QLineEdit *txtPath() const { return txtPath_; }
     QPushButton *btnBrowse() const { return btnBrowse_; }
@@ -83,11 +83,11 @@ private:
     void closeLog();
 
     texts::Text caption_;
-    QGroupBox *Frame2_ = nullptr;
-    QLabel *Label1_ = nullptr;
+    QGroupBox *locationBox_ = nullptr;
+    QLabel *directoryCaption_ = nullptr;
     QLabel *lblDirectory_ = nullptr;
     QPushButton *btnBrowse_ = nullptr;
-    QLabel *Label2_ = nullptr;
+    QLabel *fileNameCaption_ = nullptr;
     QLineEdit *txtPath_ = nullptr;
     QPushButton *btnStart_ = nullptr;
     QPushButton *btnStop_ = nullptr;

@@ -46,8 +46,8 @@ bool ticked(const QString &key) { return unreadable::checkedText(kSection, key, 
 EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link)
     : DataLogWindow(owner, texts::DataLogCaption, {3960, 360, 975}), link_(link)
 {
-    Frame1_ = new QGroupBox(this);
-    Frame1_->setGeometry(twips::rect(240, 240, kFrameWidth, 3495));
+    selectionBox_ = new QGroupBox(this);
+    selectionBox_->setGeometry(twips::rect(240, 240, kFrameWidth, 3495));
 
     // The designed first box; the others are made while loading.
     makeBox(0, QString());
@@ -60,7 +60,7 @@ EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link)
 void EngineLoggingWindow::makeBox(int k, const QString &caption)
 {
     if (std::size_t(k) >= chcLog_.size()) {
-        auto *box = new QCheckBox(Frame1_);
+        auto *box = new QCheckBox(selectionBox_);
         box->setEnabled(false);
         chcLog_.push_back(box);
     }
@@ -110,8 +110,8 @@ void EngineLoggingWindow::loadSettings()
         // Columns beyond the fifth would be cut off by the frame: widen frames and window.
         const int right = k > 0 ? boxLeft(k - 1) + kBoxWidth + 240 : 0;
         if (right > kFrameWidth) {
-            Frame1_->resize(px(right), Frame1_->height());
-            frame2()->resize(px(right), frame2()->height());
+            selectionBox_->resize(px(right), selectionBox_->height());
+            locationBox()->resize(px(right), locationBox()->height());
             setFixedSize(px(right + 480), height());
         }
 
@@ -142,7 +142,7 @@ void EngineLoggingWindow::loadSettings()
 void EngineLoggingWindow::setCaptions()
 {
     setLocationCaptions();
-    Frame1_->setTitle(langText(texts::DataLogSelectFrame));
+    selectionBox_->setTitle(langText(texts::DataLogSelectFrame));
     btnStart()->setText(langText(texts::DataLogStart));
     btnStop()->setText(langText(texts::DataLogStop));
 }
@@ -150,7 +150,7 @@ void EngineLoggingWindow::setCaptions()
 void EngineLoggingWindow::loggingChanged(bool on)
 {
     // A tick changed while logging would shift the columns against the header.
-    Frame1_->setEnabled(!on);
+    selectionBox_->setEnabled(!on);
 }
 
 QStringList EngineLoggingWindow::columnsAtStart()

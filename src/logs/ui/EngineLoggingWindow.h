@@ -21,7 +21,7 @@ public:
     QCheckBox *chcLog(int k) const { return chcLog_.at(std::size_t(k)); }
     const std::vector<std::uint8_t> &boxParam() const { return boxParam_; }
     const std::vector<std::uint8_t> &boxReg() const { return boxReg_; }
-    QGroupBox *frame1() const { return Frame1_; }
+    QGroupBox *selectionBox() const { return selectionBox_; }
 
 protected:
     QStringList columnsAtStart() override;
@@ -35,7 +35,7 @@ private:
     void setCaptions();
     void makeBox(int k, const QString &caption);
 
-    QGroupBox *Frame1_ = nullptr;
+    QGroupBox *selectionBox_ = nullptr;
     std::vector<QCheckBox *> chcLog_;
 
     std::vector<std::uint8_t> boxParam_;

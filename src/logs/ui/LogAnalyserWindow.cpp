@@ -82,7 +82,7 @@ LogAnalyserWindow::LogAnalyserWindow(QWidget *owner) : QWidget(owner, Qt::Window
         f.setItalic(true);
         label->setFont(f);
         setColours(label, kGreen, kBlackBgr);
-        Frame1_[std::size_t(k)] = frame;
+        cellBoxes_[std::size_t(k)] = frame;
         lblParam_[std::size_t(k)] = label;
     }
     for (int k = 0; k < kCells; ++k) {
@@ -103,11 +103,11 @@ LogAnalyserWindow::LogAnalyserWindow(QWidget *owner) : QWidget(owner, Qt::Window
     btnZoomOut_ = new QPushButton(fraPosition_);
     btnZoomOut_->setEnabled(false);
     btnMinus1_ = new QPushButton(QStringLiteral("-1"), fraPosition_);
-    Label1_ = new PlainLabel(fraPosition_);
-    Label1_->setAlignment(Qt::AlignCenter);
-    QFont bold = Label1_->font();
+    recordNumber_ = new PlainLabel(fraPosition_);
+    recordNumber_->setAlignment(Qt::AlignCenter);
+    QFont bold = recordNumber_->font();
     bold.setBold(true);
-    Label1_->setFont(bold);
+    recordNumber_->setFont(bold);
     btnPlus1_ = new QPushButton(QStringLiteral("+1"), fraPosition_);
 
     fraGraph1_ = new QGroupBox(this);
@@ -190,7 +190,7 @@ void LogAnalyserWindow::openLog(const QString &path)
 void LogAnalyserWindow::resetAnalyser()
 {
     for (int i = 0; i < kCells; ++i) {
-        Frame1_[std::size_t(i)]->setTitle(QString());
+        cellBoxes_[std::size_t(i)]->setTitle(QString());
         Check1_[std::size_t(i)]->setEnabled(false);
         Check2_[std::size_t(i)]->setEnabled(false);
         Check1_[std::size_t(i)]->setChecked(false);
@@ -199,14 +199,14 @@ void LogAnalyserWindow::resetAnalyser()
     for (int i = 0; i < kCells; ++i) {
         lblParam_[std::size_t(i)]->clear();
         setColours(lblParam_[std::size_t(i)], kGreen, kBlackBgr);
-        Frame1_[std::size_t(i)]->setEnabled(false);
+        cellBoxes_[std::size_t(i)]->setEnabled(false);
     }
     picGraph_[0]->clearTraces();
     picGraph_[1]->clearTraces();
     xScale_ = 0;
     yScale_ = 0;
     cursorRec_ = 1;
-    Label1_->clear();
+    recordNumber_->clear();
     drawCursor();
     btnBrowse_->setEnabled(false);
     fraPosition_->setEnabled(false);
@@ -245,7 +245,7 @@ void LogAnalyserWindow::loadLogFile()
 void LogAnalyserWindow::showLoadProgress(const logs::LoadProgress &where)
 {
     cursorRec_ = where.record;
-    Label1_->setText(QString::number(where.record));
+    recordNumber_->setText(QString::number(where.record));
 }
 
 void LogAnalyserWindow::logRead(bool ok)
@@ -281,8 +281,8 @@ void LogAnalyserWindow::logRead(bool ok)
     if (n > kCells)
         return loadFailed(langText(texts::AnalyserTooManyColumns));
     for (int i = 0; i < n; ++i) {
-        Frame1_[std::size_t(i)]->setTitle(loader_.columns()[std::size_t(i)].Name());
-        Frame1_[std::size_t(i)]->setEnabled(true);
+        cellBoxes_[std::size_t(i)]->setTitle(loader_.columns()[std::size_t(i)].Name());
+        cellBoxes_[std::size_t(i)]->setEnabled(true);
         Check1_[std::size_t(i)]->setEnabled(true);
         Check2_[std::size_t(i)]->setEnabled(true);
     }
@@ -346,7 +346,7 @@ void LogAnalyserWindow::showCursorValues()
     const bool found = record.next();
     for (int i = 0; i < n; ++i)
         lblParam_[std::size_t(i)]->setText(found ? record.field(i).text() : QString());
-    Label1_->setText(QString::number(cursorRec_));
+    recordNumber_->setText(QString::number(cursorRec_));
 }
 
 void LogAnalyserWindow::stepDown()
@@ -518,7 +518,7 @@ void LogAnalyserWindow::arrangeControls()
     for (int k = 0; k < kCells; ++k) {
         const int c = k / 4;
         const int r = k % 4;
-        QGroupBox *frame = Frame1_[std::size_t(k)];
+        QGroupBox *frame = cellBoxes_[std::size_t(k)];
         place(frame, c * colUnit + colUnit / 9, r * rowUnit + rowUnit / 10, 0.45 * colUnit, 0.8 * rowUnit);
         setPoints(frame, fontBase / 320);
         QLabel *label = lblParam_[std::size_t(k)];
@@ -549,12 +549,12 @@ void LogAnalyserWindow::arrangeControls()
     place(btnZoomOut_, zoomInLeft + bw, top, bw, bh);
     const double minusLeft = 1.3 * (zoomInLeft + 2 * bw);
     place(btnMinus1_, minusLeft, top, 0.5 * bw, bh);
-    place(Label1_, minusLeft + 0.5 * bw, top, bw, bh);
+    place(recordNumber_, minusLeft + 0.5 * bw, top, bw, bh);
     place(btnPlus1_, minusLeft + 1.5 * bw, top, 0.5 * bw, bh);
     for (QWidget *w : {static_cast<QWidget *>(btnZoomIn_), static_cast<QWidget *>(btnZoomOut_),
                        static_cast<QWidget *>(btnMinus1_), static_cast<QWidget *>(btnPlus1_)})
         setPoints(w, fontBase / 320);
-    setPoints(Label1_, fontBase / 230);
+    setPoints(recordNumber_, fontBase / 230);
 
     const double gw = W - 0.26 * colUnit;
     const double gh = 3.6 * rowUnit;

@@ -42,9 +42,9 @@ public:
     QPushButton *btnZoomOut() const { return btnZoomOut_; }
     QPushButton *btnMinus1() const { return btnMinus1_; }
     QPushButton *btnPlus1() const { return btnPlus1_; }
-    QLabel *label1() const { return Label1_; }
+    QLabel *recordNumber() const { return recordNumber_; }
     QGroupBox *fraPosition() const { return fraPosition_; }
-    QGroupBox *frame1(int k) const { return Frame1_[std::size_t(k)]; }
+    QGroupBox *cellBox(int k) const { return cellBoxes_[std::size_t(k)]; }
     QLabel *lblParam(int k) const { return lblParam_[std::size_t(k)]; }
     QCheckBox *check1(int k) const { return Check1_[std::size_t(k)]; }
     QCheckBox *check2(int k) const { return Check2_[std::size_t(k)]; }
@@ -93,7 +93,7 @@ private:
     QString askOpenFileName();
 
     QPushButton *btnBrowse_ = nullptr;
-    std::array<QGroupBox *, kCells> Frame1_{};
+    std::array<QGroupBox *, kCells> cellBoxes_{};
     std::array<QLabel *, kCells> lblParam_{};
     std::array<QCheckBox *, kCells> Check1_{};
     std::array<QCheckBox *, kCells> Check2_{};
@@ -101,7 +101,7 @@ private:
     QPushButton *btnZoomIn_ = nullptr;
     QPushButton *btnZoomOut_ = nullptr;
     QPushButton *btnMinus1_ = nullptr;
-    QLabel *Label1_ = nullptr;
+    QLabel *recordNumber_ = nullptr;
     QPushButton *btnPlus1_ = nullptr;
     QGroupBox *fraGraph1_ = nullptr;
     QGroupBox *fraGraph2_ = nullptr;

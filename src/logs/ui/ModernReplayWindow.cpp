@@ -95,7 +95,7 @@ ModernGauge &ModernReplayWindow::gaugeAt(int i)
 
 void ModernReplayWindow::setUpNeutral(int i)
 {
-    gaugeAt(i).Setup(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], neutralName(i), 0, 100, 90, 0, false);
+    gaugeAt(i).configure(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], neutralName(i), 0, 100, 90, 0, false);
 }
 
 void ModernReplayWindow::resetGauge(int i)
@@ -113,13 +113,13 @@ bool ModernReplayWindow::setupGauge(int g, const LogData &column)
     if (!range || decimals < 0 || decimals > 255)
         return false;
     ModernGauge &gauge = gaugeAt(g);
-    gauge.Setup(picGauge_[std::size_t(g)], lblValue_[std::size_t(g)], column.Name(), range->first, range->second,
-                column.Warn(), std::uint8_t(decimals), column.vAlert());
+    gauge.configure(picGauge_[std::size_t(g)], lblValue_[std::size_t(g)], column.Name(), range->first, range->second,
+                    column.Warn(), std::uint8_t(decimals), column.vAlert());
     gauge.drawGauge(kFaceBlack);
     return true;
 }
 
-void ModernReplayWindow::showValue(int g, float value) { gaugeAt(g).Value(value); }
+void ModernReplayWindow::showValue(int g, float value) { gaugeAt(g).setValue(value); }
 
 void ModernReplayWindow::placeCell(int i, const QRect &pixels) { picGauge_[std::size_t(i)]->setGeometry(pixels); }
 

@@ -13,9 +13,9 @@
 
 EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
 {
-    Frame1_ = new QGroupBox(this);
-    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
-    txtFaults_ = new QPlainTextEdit(Frame1_);
+    codesBox_ = new QGroupBox(this);
+    codesBox_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    txtFaults_ = new QPlainTextEdit(codesBox_);
     txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     txtFaults_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A report from the ECU, not something to edit; it can still be selected and copied.
@@ -31,7 +31,7 @@ EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link) : QWidget(ow
 void EngineCodesWindow::setCaptions()
 {
     setWindowTitle(langText(texts::SelfDiagCaption));
-    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    codesBox_->setTitle(langText(texts::SelfDiagFrame));
     btnReset_->setText(langText(texts::SelfDiagReset));
 }
 

@@ -26,7 +26,7 @@ public:
     void showNoAnswer(const QString &text) override;
 
     QPushButton *btnReset() const { return btnReset_; }
-    QGroupBox *frame1() const { return Frame1_; }
+    QGroupBox *codesBox() const { return codesBox_; }
     QPlainTextEdit *txtFaults() const { return txtFaults_; }
     // The list as written, lines ending in CR LF, and the insertion point in it.
     QString faultText() const { return text_; }
@@ -42,7 +42,7 @@ private:
     void setText(const QString &text, int cursor);
 
     QPushButton *btnReset_ = nullptr;
-    QGroupBox *Frame1_ = nullptr;
+    QGroupBox *codesBox_ = nullptr;
     QPlainTextEdit *txtFaults_ = nullptr;
     faults::DiagBuffer lastCodes{};
     QString text_;

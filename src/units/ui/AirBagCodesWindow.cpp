@@ -9,7 +9,7 @@
 
 AirBagCodesWindow::AirBagCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    codesBox_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
     txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     btnReset_ = new QPushButton(this);
     btnReset_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
@@ -26,7 +26,7 @@ AirBagCodesWindow::AirBagCodesWindow(QWidget *owner, UnitFunctions *units) : Uni
 void AirBagCodesWindow::applyLanguage()
 {
     setWindowTitle(langText(texts::SelfDiagAirBagCaption));
-    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    codesBox_->setTitle(langText(texts::SelfDiagFrame));
     btnReset_->setText(langText(texts::SelfDiagAirBagClear));
 }
 

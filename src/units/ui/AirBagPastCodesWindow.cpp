@@ -10,11 +10,11 @@
 
 AirBagPastCodesWindow::AirBagPastCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    codesBox_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
     txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
-    Label1_ = new PlainLabel(this);
-    Label1_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
-    Label1_->setWordWrap(true);
+    noteLabel_ = new PlainLabel(this);
+    noteLabel_->setGeometry(twips::truncatedRect(240, 2880, 7575, 375));
+    noteLabel_->setWordWrap(true);
     setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 2880 + 375 + 240).size());
     applyLanguage();
 }
@@ -22,6 +22,6 @@ AirBagPastCodesWindow::AirBagPastCodesWindow(QWidget *owner, UnitFunctions *unit
 void AirBagPastCodesWindow::applyLanguage()
 {
     setWindowTitle(langText(texts::SelfDiagAirBagPastCaption));
-    Frame1_->setTitle(langText(texts::SelfDiagAirBagPastFrame));
-    Label1_->setText(langText(texts::SelfDiagAirBagPastNote));
+    codesBox_->setTitle(langText(texts::SelfDiagAirBagPastFrame));
+    noteLabel_->setText(langText(texts::SelfDiagAirBagPastNote));
 }

@@ -9,7 +9,7 @@ class AirBagPastCodesWindow : public UnitCodesWindow {
 public:
     explicit AirBagPastCodesWindow(QWidget *owner = nullptr, UnitFunctions *units = nullptr);
 
-    QLabel *label1() const { return Label1_; }
+    QLabel *noteLabel() const { return noteLabel_; }
 
 protected:
     units::CodeListing list(const units::DiagBuffer &diagCodes) const override
@@ -21,5 +21,5 @@ protected:
 private:
     void applyLanguage();
 
-    QLabel *Label1_ = nullptr;
+    QLabel *noteLabel_ = nullptr;
 };

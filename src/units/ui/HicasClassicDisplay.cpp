@@ -157,7 +157,7 @@ void HicasDisplayWindow::placeLampsAndButtons(const Measures &m)
 
 void HicasDisplayWindow::setupWheel()
 {
-    wheel_.Setup(picSteeringWheel_, linLeft_, linBottom_, linRight_, linDirection_, shaWheelIn_, shaWheelOut_);
+    wheel_.configure(picSteeringWheel_, linLeft_, linBottom_, linRight_, linDirection_, shaWheelIn_, shaWheelOut_);
 }
 
 void HicasDisplayWindow::setLampTextColour(std::int32_t bgr)
@@ -293,8 +293,8 @@ void HicasClassicDisplay::arrangeControls()
         if (!gauge)
             gauge = std::make_unique<SpeedometerGauge>();
         const ClassicGaugeFace &face = faces_[std::size_t(i)];
-        gauge->Setup(face.picture, face.needle, face.max, face.value, face.name, entry.minVal(), entry.maxVal(), entry.warnVal(), entry.tickerNum(),
-                     entry.subTickerNum(), std::int16_t(entry.decPointNum()), entry.vAlert());
+        gauge->configure(face.picture, face.needle, face.max, face.value, face.name, entry.minVal(), entry.maxVal(), entry.warnVal(), entry.tickerNum(),
+                         entry.subTickerNum(), std::int16_t(entry.decPointNum()), entry.vAlert());
     }
     placeLampsAndButtons(m);
     setLampTextColour(c.GaugeRegister);

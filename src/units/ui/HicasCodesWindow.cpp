@@ -8,7 +8,7 @@
 
 HicasCodesWindow::HicasCodesWindow(QWidget *owner, UnitFunctions *units) : UnitCodesWindow(owner, units)
 {
-    Frame1_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
+    codesBox_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
     txtFaults_->setGeometry(twips::truncatedRect(240, 360, 7095, 1815));
     setFixedSize(twips::truncatedRect(0, 0, 240 + 7575 + 240, 240 + 2415 + 240).size());
     applyLanguage();
@@ -17,5 +17,5 @@ HicasCodesWindow::HicasCodesWindow(QWidget *owner, UnitFunctions *units) : UnitC
 void HicasCodesWindow::applyLanguage()
 {
     setWindowTitle(langText(texts::SelfDiagHICASCaption));
-    Frame1_->setTitle(langText(texts::SelfDiagFrame));
+    codesBox_->setTitle(langText(texts::SelfDiagFrame));
 }

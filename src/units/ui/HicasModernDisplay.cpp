@@ -92,8 +92,8 @@ bool HicasModernDisplay::loadSettings()
         auto &gauge = gauges[std::size_t(i)];
         if (!gauge)
             gauge = std::make_unique<ModernGauge>();
-        gauge->Setup(pic_[std::size_t(i)], value_[std::size_t(i)], names[i], entry.minVal(), entry.maxVal(),
-                     entry.warnVal(), gaugeDecimals(kEntry[i], entry), entry.vAlert());
+        gauge->configure(pic_[std::size_t(i)], value_[std::size_t(i)], names[i], entry.minVal(), entry.maxVal(),
+                         entry.warnVal(), gaugeDecimals(kEntry[i], entry), entry.vAlert());
     }
     picSteeringWheel()->setAutoRedraw(true);
     applyLanguage();
@@ -125,7 +125,7 @@ void HicasModernDisplay::setDataDisplay()
 {
     for (int i = 0; i < kGauges; ++i)
         if (auto &gauge = gauges[std::size_t(i)])
-            gauge->Value(hicasValues[std::size_t(kValue[i])]);
+            gauge->setValue(hicasValues[std::size_t(kValue[i])]);
     showWheelAndLamps();
 }
 

@@ -84,18 +84,18 @@ QPoint SteeringWheel::spokeOffset(double theta, int size)
     return QPoint(nearest(-0.34 * size * std::cos(rad)), nearest(0.34 * size * std::sin(rad)));
 }
 
-void SteeringWheel::Setup(PictureBox *picBox, LineShape *lineLeft, LineShape *lineBottom, LineShape *lineRight,
-                          LineShape *lineDirection, CircleShape *WheelIn, CircleShape *WheelOut)
+void SteeringWheel::configure(PictureBox *picBox, LineShape *lineLeft, LineShape *lineBottom,
+                              LineShape *lineRight, LineShape *lineDirection, CircleShape *hub, CircleShape *rim)
 {
     picBox_ = picBox;
     lineLeft_ = lineLeft;
     lineBottom_ = lineBottom;
     lineRight_ = lineRight;
     lineDirection_ = lineDirection;
-    WheelIn_ = WheelIn;
-    WheelOut_ = WheelOut;
+    hub_ = hub;
+    rim_ = rim;
     laidOut_ = false;
-    if (!picBox || !lineLeft || !lineBottom || !lineRight || !lineDirection || !WheelIn || !WheelOut)
+    if (!picBox || !lineLeft || !lineBottom || !lineRight || !lineDirection || !hub || !rim)
         return;
     // A damaged setting must not leave the wheel undrawn: the start-up green then.
     arrowColour = display_settings::wholeNumber(QStringLiteral("Display"), QStringLiteral("GaugeValue"),
@@ -119,10 +119,10 @@ void SteeringWheel::layoutWheel()
     picBox_->setAutoRedraw(true);
     picBox_->cls();
 
-    WheelOut_->setBorderWidth(nearest(0.004 * s));
-    WheelOut_->setGeometryTwips(cx - 0.35 * s, cy - 0.35 * s, 0.7 * s, 0.7 * s);
-    WheelIn_->setBorderWidth(nearest(0.004 * s));
-    WheelIn_->setGeometryTwips(cx - 0.08 * s, cy - 0.08 * s, 0.16 * s, 0.16 * s);
+    rim_->setBorderWidth(nearest(0.004 * s));
+    rim_->setGeometryTwips(cx - 0.35 * s, cy - 0.35 * s, 0.7 * s, 0.7 * s);
+    hub_->setBorderWidth(nearest(0.004 * s));
+    hub_->setGeometryTwips(cx - 0.08 * s, cy - 0.08 * s, 0.16 * s, 0.16 * s);
     for (LineShape *spoke : {lineBottom_, lineLeft_, lineRight_})
         spoke->setBorderWidth(nearest(0.004 * s));
     for (LineShape *spoke : {lineBottom_, lineLeft_, lineRight_})

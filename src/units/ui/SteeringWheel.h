@@ -50,8 +50,8 @@ class SteeringWheel {
 public:
     // Stores the controls, measures the picture and draws the wheel straight with
     // the arrowhead on the right.
-    void Setup(PictureBox *picBox, LineShape *lineLeft, LineShape *lineBottom, LineShape *lineRight,
-               LineShape *lineDirection, CircleShape *WheelIn, CircleShape *WheelOut);
+    void configure(PictureBox *picBox, LineShape *lineLeft, LineShape *lineBottom, LineShape *lineRight,
+                   LineShape *lineDirection, CircleShape *hub, CircleShape *rim);
     // True: turned to the left (counter-clockwise on the screen), False: to the right.
     void setValueDirection(bool newDirection);
     // Degrees.
@@ -78,8 +78,8 @@ private:
     LineShape *lineBottom_ = nullptr;
     LineShape *lineRight_ = nullptr;
     LineShape *lineDirection_ = nullptr;
-    QPointer<CircleShape> WheelIn_;
-    QPointer<CircleShape> WheelOut_;
+    QPointer<CircleShape> hub_;
+    QPointer<CircleShape> rim_;
     bool curDirection = false;
     float curAngle = 0;
     int wheelSize = 0;

@@ -9,8 +9,8 @@
 UnitCodesWindow::UnitCodesWindow(QWidget *owner, UnitFunctions *units)
     : QWidget(owner, Qt::Window), units_(units)
 {
-    Frame1_ = new QGroupBox(this);
-    txtFaults_ = new QPlainTextEdit(Frame1_);
+    codesBox_ = new QGroupBox(this);
+    txtFaults_ = new QPlainTextEdit(codesBox_);
     txtFaults_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A report from the unit, not something to edit; it can still be selected and copied.
     txtFaults_->setReadOnly(true);

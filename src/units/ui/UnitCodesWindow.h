@@ -25,7 +25,7 @@ public:
     // NoAnswerView: a line until the next listing replaces it.
     void showNoAnswer(const QString &text) override;
 
-    QGroupBox *frame1() const { return Frame1_; }
+    QGroupBox *codesBox() const { return codesBox_; }
     QPlainTextEdit *txtFaults() const { return txtFaults_; }
     // The list as written, lines ending in CR LF, and the insertion point in it.
     QString faultText() const { return text_; }
@@ -46,7 +46,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-    QGroupBox *Frame1_ = nullptr;
+    QGroupBox *codesBox_ = nullptr;
     QPlainTextEdit *txtFaults_ = nullptr;
 
 private:
