@@ -219,8 +219,8 @@ void TestLogAnalyser::loadsAndReadsOut()
     QCOMPARE(w.windowTitle(), QStringLiteral("Data Log - ") + path);
     QCOMPARE(w.cellBox(0)->title(), QStringLiteral("RPM"));
     QCOMPARE(w.cellBox(1)->title(), QStringLiteral("Air Con sw"));
-    QVERIFY(w.cellBox(1)->isEnabled() && w.check1(1)->isEnabled() && w.check2(0)->isEnabled());
-    QVERIFY(!w.cellBox(2)->isEnabled() && !w.check1(2)->isEnabled());
+    QVERIFY(w.cellBox(1)->isEnabled() && w.graph1Box(1)->isEnabled() && w.graph2Box(0)->isEnabled());
+    QVERIFY(!w.cellBox(2)->isEnabled() && !w.graph1Box(2)->isEnabled());
     QCOMPARE(w.lblParam(0)->text(), QStringLiteral("800"));
     QCOMPARE(w.lblParam(1)->text(), QStringLiteral("Off"));
     QCOMPARE(w.recordNumber()->text(), QStringLiteral("1"));
@@ -246,7 +246,7 @@ void TestLogAnalyser::loadRunsBesideTheWindow()
         w.openLog(path);
         QVERIFY(w.isLoading()); // its end comes through the event loop
         QVERIFY(!w.btnBrowse()->isEnabled());
-        w.check1(0)->setChecked(true);
+        w.graph1Box(0)->setChecked(true);
         QVERIFY(w.picGraph(0)->grab().toImage() == w.picGraph(1)->grab().toImage()); // nothing drawn
         if (closeEarly)
             w.close();
@@ -271,8 +271,8 @@ void TestLogAnalyser::ticksDrawTraces()
     LogAnalyserWindow w;
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
-    w.check1(1)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
+    w.graph1Box(1)->setChecked(true);
     const auto &traces = w.picGraph(0)->traces();
     QCOMPARE(int(traces.size()), 2);
     const double width = w.picGraph(0)->widthTwips();
@@ -286,7 +286,7 @@ void TestLogAnalyser::ticksDrawTraces()
     QCOMPARE(g->traceX(traces[0], 2), width);
     QCOMPARE(w.lblParam(1)->palette().color(QPalette::Window), QColor(Qt::white));
     // Unticked and not on graph 2: back to green on black.
-    w.check1(1)->setChecked(false);
+    w.graph1Box(1)->setChecked(false);
     QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
     QCOMPARE(w.lblParam(1)->palette().color(QPalette::Window), QColor(Qt::black));
     QCOMPARE(w.lblParam(1)->palette().color(QPalette::WindowText), QColor(Qt::green));
@@ -331,7 +331,7 @@ void TestLogAnalyser::zoomAndScroll()
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
     const double floor = w.picGraph(0)->widthTwips();
     QCOMPARE(floor, w.containerWidth(0));
-    w.check1(0)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
     w.zoomIn();
     QCOMPARE(w.picGraph(0)->widthTwips(), analyser::zoomInWidth(floor));
     QCOMPARE(w.picGraph(1)->widthTwips(), w.picGraph(0)->widthTwips());
@@ -373,7 +373,7 @@ void TestLogAnalyser::brokenLogs()
     QCOMPARE(env.messages->messages[0].title, QStringLiteral("Dazide Torvane I"));
     QVERIFY(w.btnBrowse()->isEnabled());
     QVERIFY(!w.fraPosition()->isEnabled());
-    QVERIFY(!w.check1(0)->isEnabled());
+    QVERIFY(!w.graph1Box(0)->isEnabled());
     // A missing file too.
     w.openLog(env.folder() + QStringLiteral("/none.log"));
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
@@ -398,7 +398,7 @@ void TestLogAnalyser::oneRecordDrawsFlat()
     LogAnalyserWindow w;
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
     QVERIFY(env.messages->messages.empty());
     QCOMPARE(int(w.picGraph(0)->traces().size()), 1);
     QCOMPARE(int(w.picGraph(0)->traces()[0].values->size()), 1);
@@ -417,7 +417,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
     LogAnalyserWindow w;
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log data")));
     QVERIFY(env.messages->messages[0].text.contains(QStringLiteral("Column A holds 1 field")));
@@ -428,8 +428,8 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
     QVERIFY(std::isnan(g->traceY(a, 1)));
     QVERIFY(!std::isnan(g->traceY(a, 2)));
     // Redraws of the column, on either graph, by a tick, a zoom or a resize, say nothing more.
-    w.check1(1)->setChecked(true);
-    w.check2(0)->setChecked(true);
+    w.graph1Box(1)->setChecked(true);
+    w.graph2Box(0)->setChecked(true);
     w.zoomIn();
     w.resize(w.width() + 40, w.height());
     QCOMPARE(int(env.messages->messages.size()), 1);
@@ -438,7 +438,7 @@ void TestLogAnalyser::badFieldIsAGapToldOnce()
     // A new load tells it again.
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
     QCOMPARE(int(env.messages->messages.size()), 2);
 }
 
@@ -467,7 +467,7 @@ void TestLogAnalyser::cursorAgreesWithReadOut()
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
     for (QChar a : actions) {
         if (a == QLatin1Char('t'))
-            w.check1(0)->setChecked(true);
+            w.graph1Box(0)->setChecked(true);
         else if (a == QLatin1Char('i'))
             w.zoomIn();
         else if (a == QLatin1Char('o'))
@@ -535,9 +535,9 @@ void TestLogAnalyser::rendersLoadedLog()
     w.show();
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
-    w.check2(1)->setChecked(true);
-    w.check2(2)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
+    w.graph2Box(1)->setChecked(true);
+    w.graph2Box(2)->setChecked(true);
     w.stepUp();
     const QImage shot = w.grab().toImage();
     shot.save(PictureFolder::ofProgram() + QStringLiteral("log_analyser.png"));
@@ -604,7 +604,7 @@ void TestLogAnalyser::logsAsTheyStand()
                      w.lblParam(i)->width())));
     }
     for (int i = 0; i < kinds.size(); ++i)
-        w.check1(i)->setChecked(true);
+        w.graph1Box(i)->setChecked(true);
     QStringList said;
     for (const RecordedMessage &m : env.messages->messages)
         said << m.text;

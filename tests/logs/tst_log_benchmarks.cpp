@@ -216,13 +216,13 @@ void TestLogBenchmarks::analyser()
     qint64 slowest = 0;
     if (step != QLatin1String("tick")) {
         for (const auto &t : ticks)
-            (t[1] == 0 ? w.check1(t[0]) : w.check2(t[0]))->setChecked(true);
+            (t[1] == 0 ? w.graph1Box(t[0]) : w.graph2Box(t[0]))->setChecked(true);
         paint();
     } else {
         // Each column read for the first time: the costliest tick.
         for (const auto &t : ticks) {
             timer.start();
-            (t[1] == 0 ? w.check1(t[0]) : w.check2(t[0]))->setChecked(true);
+            (t[1] == 0 ? w.graph1Box(t[0]) : w.graph2Box(t[0]))->setChecked(true);
             paint();
             slowest = std::max(slowest, timer.elapsed());
         }
@@ -231,7 +231,7 @@ void TestLogBenchmarks::analyser()
     auto once = [&] {
         ++n;
         if (step == QLatin1String("tick")) {
-            w.check1(3)->setChecked(n % 2);
+            w.graph1Box(3)->setChecked(n % 2);
         } else if (step == QLatin1String("zoom")) {
             if (!w.btnZoomIn()->isEnabled() || n % 8 == 0)
                 w.zoomOut();
@@ -269,11 +269,11 @@ void TestLogBenchmarks::rendersBigLog()
     w.show();
     w.openLog(path);
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
-    w.check1(0)->setChecked(true);
-    w.check1(1)->setChecked(true);
-    w.check1(12)->setChecked(true);
-    w.check2(2)->setChecked(true);
-    w.check2(13)->setChecked(true);
+    w.graph1Box(0)->setChecked(true);
+    w.graph1Box(1)->setChecked(true);
+    w.graph1Box(12)->setChecked(true);
+    w.graph2Box(2)->setChecked(true);
+    w.graph2Box(13)->setChecked(true);
     w.picGraph_Mouse(Qt::LeftButton, w.containerWidth(0) / 3);
     const QString folder = QStringLiteral(TORVANE_BINARY_DIR "/");
     QVERIFY(w.grab().save(folder + "analyser_big.png"));

@@ -35,8 +35,8 @@ using Texts = QList<QString>;
 namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-QByteArray frame1(int b) { return QByteArray("\xFF\x01", 2) + char(b); }
-QByteArray frame3(int hi, int lo, int tp) { return QByteArray("\xFF\x03", 2) + char(hi) + char(lo) + char(tp); }
+QByteArray mapFrame(int b) { return QByteArray("\xFF\x01", 2) + char(b); }
+QByteArray traceFrame(int hi, int lo, int tp) { return QByteArray("\xFF\x03", 2) + char(hi) + char(lo) + char(tp); }
 
 std::array<QString, kFieldCount> six(const Texts &t)
 {
@@ -112,7 +112,7 @@ QColor rgb(const mapgrid::Rgb &c) { return QColor(c.red, c.green, c.blue); }
 void feedMap(MapTraceWindow &w, const std::function<int(int)> &byteAt)
 {
     for (int n = 0; n < 288; ++n) {
-        w.getMap(frame1(byteAt(n)));
+        w.getMap(mapFrame(byteAt(n)));
         w.sendComm();
     }
 }
@@ -418,10 +418,10 @@ private slots:
         for (int phase = 0; phase < 3; ++phase) {
             QCOMPARE(w.mapPhase(), phase);
             for (int n = 0; n < cellsOf[phase]; ++n)
-                w.getMap(frame1(7));
+                w.getMap(mapFrame(7));
             QVERIFY(!w.cell(firstOf[phase] + cellsOf[phase] - 1)->text().isEmpty());
             link.setState(maptrace::kReadStream);
-            w.getMap(frame1(9));
+            w.getMap(mapFrame(9));
             QCOMPARE(link.state(), ReceiveState(maptrace::kReadStream));
             if (phase < 2)
                 QCOMPARE(w.cell(firstOf[phase + 1])->text(), QString());
@@ -482,22 +482,22 @@ private slots:
         QCOMPARE(w.lblTP()->text(), QString("55"));
         QCOMPARE(shared().values()[0], 3000.0f);
         QCOMPARE(w.cellColour(first), green);
-        w.getTraceData(frame3(0x00, 0x40, 255)); // 800 rpm, beyond the TP scale
+        w.getTraceData(traceFrame(0x00, 0x40, 255)); // 800 rpm, beyond the TP scale
         const int second = mapgrid::mapCell(2, 16);
         QCOMPARE(w.lastCell(), second);
         QCOMPARE(w.cellColour(first), yellow);
         QCOMPARE(w.cellColour(second), green);
         // Not a speed: the block is skipped.
-        w.getTraceData(frame3(0x80, 0x00, 10));
+        w.getTraceData(traceFrame(0x80, 0x00, 10));
         QCOMPARE(w.lblRPM()->text(), QString("800"));
 
         // Clear while staying in one cell: map colours back, the next move marks the old cell yellow.
         w.clearTrace();
         QCOMPARE(w.cellColour(first), QColor(255 - 117, 0, 117));
         QCOMPARE(w.cellColour(second), QColor(255 - 31, 0, 31));
-        w.getTraceData(frame3(0x00, 0x40, 255));
+        w.getTraceData(traceFrame(0x00, 0x40, 255));
         QCOMPARE(w.cellColour(second), QColor(255 - 31, 0, 31));
-        w.getTraceData(frame3(0x00, 0xF0, 55));
+        w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QCOMPARE(w.cellColour(second), yellow);
         QCOMPARE(w.cellColour(first), green);
 
@@ -505,21 +505,21 @@ private slots:
         view.enabled[std::size_t(Button::WideBandDisplay)] = true;
         wideBand.setValue(WideBandReadings::kRatio, 14.7f);
         wideBand.setCurrent(true);
-        w.getTraceData(frame3(0x00, 0xF0, 55));
+        w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QVERIFY(!w.fraWBo2()->isHidden());
         QCOMPARE(w.lblWBo2()->text(), QString("14.7"));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         wideBand.setValue(WideBandReadings::kRatio, 12.5f);
-        w.getTraceData(frame3(0x00, 0xF0, 55));
+        w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         // The controller reports a status: its last ratio is no reading for this cell.
         wideBand.setCurrent(false);
-        w.getTraceData(frame3(0x00, 0xF0, 55));
+        w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
         wideBand.setCurrent(true);
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
         view.enabled[std::size_t(Button::WideBandDisplay)] = false;
-        w.getTraceData(frame3(0x00, 0xF0, 55));
+        w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QVERIFY(w.fraWBo2()->isHidden());
         QVERIFY(env.messages->messages.empty());
 

@@ -92,8 +92,8 @@ LogAnalyserWindow::LogAnalyserWindow(QWidget *owner) : QWidget(owner, Qt::Window
         c2->setEnabled(false);
         connect(c1, &QCheckBox::toggled, this, [this] { checkClick(0); });
         connect(c2, &QCheckBox::toggled, this, [this] { checkClick(1); });
-        Check1_[std::size_t(k)] = c1;
-        Check2_[std::size_t(k)] = c2;
+        graph1Boxes_[std::size_t(k)] = c1;
+        graph2Boxes_[std::size_t(k)] = c2;
     }
 
     btnBrowse_ = new QPushButton(this);
@@ -157,8 +157,8 @@ void LogAnalyserWindow::setCaptions()
     fraGraph1_->setTitle(langText(texts::AnalyserGraph1));
     fraGraph2_->setTitle(langText(texts::AnalyserGraph2));
     for (int k = 0; k < kCells; ++k) {
-        Check1_[std::size_t(k)]->setText(langText(texts::AnalyserGraph1));
-        Check2_[std::size_t(k)]->setText(langText(texts::AnalyserGraph2));
+        graph1Boxes_[std::size_t(k)]->setText(langText(texts::AnalyserGraph1));
+        graph2Boxes_[std::size_t(k)]->setText(langText(texts::AnalyserGraph2));
     }
     btnBrowse_->setText(langText(texts::AnalyserOpen));
     btnZoomIn_->setText(langText(texts::AnalyserZoomIn));
@@ -191,10 +191,10 @@ void LogAnalyserWindow::resetAnalyser()
 {
     for (int i = 0; i < kCells; ++i) {
         cellBoxes_[std::size_t(i)]->setTitle(QString());
-        Check1_[std::size_t(i)]->setEnabled(false);
-        Check2_[std::size_t(i)]->setEnabled(false);
-        Check1_[std::size_t(i)]->setChecked(false);
-        Check2_[std::size_t(i)]->setChecked(false);
+        graph1Boxes_[std::size_t(i)]->setEnabled(false);
+        graph2Boxes_[std::size_t(i)]->setEnabled(false);
+        graph1Boxes_[std::size_t(i)]->setChecked(false);
+        graph2Boxes_[std::size_t(i)]->setChecked(false);
     }
     for (int i = 0; i < kCells; ++i) {
         lblParam_[std::size_t(i)]->clear();
@@ -283,8 +283,8 @@ void LogAnalyserWindow::logRead(bool ok)
     for (int i = 0; i < n; ++i) {
         cellBoxes_[std::size_t(i)]->setTitle(loader_.columns()[std::size_t(i)].Name());
         cellBoxes_[std::size_t(i)]->setEnabled(true);
-        Check1_[std::size_t(i)]->setEnabled(true);
-        Check2_[std::size_t(i)]->setEnabled(true);
+        graph1Boxes_[std::size_t(i)]->setEnabled(true);
+        graph2Boxes_[std::size_t(i)]->setEnabled(true);
     }
     btnBrowse_->setEnabled(true);
     fraPosition_->setEnabled(true);
@@ -437,8 +437,8 @@ void LogAnalyserWindow::drawTrace(int column, int graph)
 
 void LogAnalyserWindow::redrawGraph(int graph)
 {
-    const auto &mine = graph == 0 ? Check1_ : Check2_;
-    const auto &other = graph == 0 ? Check2_ : Check1_;
+    const auto &mine = graph == 0 ? graph1Boxes_ : graph2Boxes_;
+    const auto &other = graph == 0 ? graph2Boxes_ : graph1Boxes_;
     for (int k = 0; k < kCells; ++k) {
         if (mine[std::size_t(k)]->isChecked())
             drawTrace(k, graph);
@@ -528,10 +528,10 @@ void LogAnalyserWindow::arrangeControls()
     for (int k = 0; k < kCells; ++k) {
         const int c = k / 4;
         const int r = k % 4;
-        place(Check1_[std::size_t(k)], c * colUnit + 0.6 * colUnit, r * rowUnit + 0.3 * rowUnit, 0.4 * colUnit, 195);
-        place(Check2_[std::size_t(k)], c * colUnit + 0.6 * colUnit, r * rowUnit + 0.6 * rowUnit, 0.4 * colUnit, 240);
-        setPoints(Check1_[std::size_t(k)], fontBase / 300);
-        setPoints(Check2_[std::size_t(k)], fontBase / 300);
+        place(graph1Boxes_[std::size_t(k)], c * colUnit + 0.6 * colUnit, r * rowUnit + 0.3 * rowUnit, 0.4 * colUnit, 195);
+        place(graph2Boxes_[std::size_t(k)], c * colUnit + 0.6 * colUnit, r * rowUnit + 0.6 * rowUnit, 0.4 * colUnit, 240);
+        setPoints(graph1Boxes_[std::size_t(k)], fontBase / 300);
+        setPoints(graph2Boxes_[std::size_t(k)], fontBase / 300);
     }
 
     place(btnBrowse_, colUnit / 9, 4.1 * rowUnit, 0.45 * colUnit, 0.6 * rowUnit);

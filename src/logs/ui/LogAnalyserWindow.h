@@ -46,8 +46,8 @@ public:
     QGroupBox *fraPosition() const { return fraPosition_; }
     QGroupBox *cellBox(int k) const { return cellBoxes_[std::size_t(k)]; }
     QLabel *lblParam(int k) const { return lblParam_[std::size_t(k)]; }
-    QCheckBox *check1(int k) const { return Check1_[std::size_t(k)]; }
-    QCheckBox *check2(int k) const { return Check2_[std::size_t(k)]; }
+    QCheckBox *graph1Box(int k) const { return graph1Boxes_[std::size_t(k)]; }
+    QCheckBox *graph2Box(int k) const { return graph2Boxes_[std::size_t(k)]; }
     AnalyserGraph *picGraph(int g) const { return picGraph_[std::size_t(g)]; }
     QWidget *picContainer(int g) const { return picContainer_[std::size_t(g)]; }
     QScrollBar *scrollBar1() const { return scrollBar1_; }
@@ -95,8 +95,8 @@ private:
     QPushButton *btnBrowse_ = nullptr;
     std::array<QGroupBox *, kCells> cellBoxes_{};
     std::array<QLabel *, kCells> lblParam_{};
-    std::array<QCheckBox *, kCells> Check1_{};
-    std::array<QCheckBox *, kCells> Check2_{};
+    std::array<QCheckBox *, kCells> graph1Boxes_{};
+    std::array<QCheckBox *, kCells> graph2Boxes_{};
     QGroupBox *fraPosition_ = nullptr;
     QPushButton *btnZoomIn_ = nullptr;
     QPushButton *btnZoomOut_ = nullptr;
