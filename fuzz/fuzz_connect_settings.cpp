@@ -7,11 +7,11 @@
 // shows what the file holds for it (or nothing), never a text it made up.
 #include "FuzzSupport.h"
 
+#include "app/ui/MainButtons.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "params/SharedData.h"
 #include "driving/ui/SpeedTrialWindow.h"
-#include "link/MainView.h"
 #include "logs/OpenFileAsker.h"
 #include "logs/SaveFileAsker.h"
 #include "logs/ui/EngineLoggingWindow.h"

@@ -130,7 +130,7 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         link_.chain().setListIndex(0);
         link_.sendData(0x5A, chain.request, 1, {shared().requestList().at(0)});
         return EcuLink::Heard::Answer;

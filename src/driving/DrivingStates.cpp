@@ -20,7 +20,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         link_.sendData(0x5A, kTrialCommand, 1, {0x0B});
         return EcuLink::Heard::Answer;
     });
@@ -55,7 +55,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         link_.chain().setListIndex(0);
         if (!shared().requestList().empty())
             link_.sendData(0x5A, kTripCommand, 1, {shared().requestList().front()});

@@ -7,11 +7,11 @@ namespace linkloss {
 
 void disableUnitFunctions(MainView &view)
 {
-    ident::disableEngineButtons(view);
-    ident::disableHicasButtons(view);
-    ident::disableAirBagButtons(view);
-    for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
-        view.setButtonEnabled(b, true);
+    ident::disableEngineFunctions(view);
+    ident::disableHicasFunctions(view);
+    ident::disableAirBagFunctions(view);
+    for (UnitControl c : {UnitControl::EngineConnect, UnitControl::HicasConnect, UnitControl::AirBagConnect})
+        view.setControlEnabled(c, true);
 }
 
 QString message(int portNumber, const QString &device, const QStringList &notes)

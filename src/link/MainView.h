@@ -6,30 +6,28 @@ class EcuLink;
 class RunState;
 class WideBandControl;
 
-// What the link's chains need of the main window: its function buttons, two
-// menu entries, the part-number labels and the run state it holds. The window
-// implements it; tests can use a plain one.
-enum class Button {
-    // engine page
-    DataDisplay, DataLogging, SelfDiag, SpeedTrial, DashBoard, DataReplay, LogAnalyser, Trip,
-    ActiveTest, RomData, AddressWatch, MapTrace, ConnectEngine,
-    // air-bag page
-    SelfDiagAirBag, PastSelfDiagAirBag, DiscNoAirBag, ConnectAirBag,
-    // HICAS page
-    DataDisplayHICAS, DataLoggingHICAS, SelfDiagHICAS, LogAnalyserHICAS, ActiveTestHICAS, ConnectHICAS,
-    // wide-band page: the air/fuel ratio display and the controller's Connect
-    WideBandDisplay, ConnectWideBand,
-    Count
+// What the link's chains switch on the main window: a unit's functions, once it has
+// answered and while none of them runs; the Connects; the engine's settings entries.
+// The window decides which of its buttons and menu entries each one is.
+enum class UnitControl {
+    EngineFunctions, // every engine function but the trip computer
+    TripComputer,    // offered only where the engine gives what it needs
+    HicasFunctions,
+    AirBagFunctions,
+    EngineConnect,
+    HicasConnect,
+    AirBagConnect,
+    EngineSetup,    // the engine's settings
+    DashboardSetup, // the dashboard's settings
 };
 
-enum class MenuEntry { Setup, DashboardSetup };
-
+// What the link's chains need of the main window: its unit controls, the part-number
+// labels and the run state it holds. The window implements it; tests can use a plain one.
 class MainView {
 public:
     virtual ~MainView() = default;
-    virtual void setButtonEnabled(Button button, bool enabled) = 0;
-    virtual bool buttonEnabled(Button button) const = 0;
-    virtual void setMenuEnabled(MenuEntry entry, bool enabled) = 0;
+    virtual void setControlEnabled(UnitControl control, bool enabled) = 0;
+    virtual bool controlEnabled(UnitControl control) const = 0;
     // lblEcuNo and lblECUnoHICAS.
     virtual QString ecuNo() const = 0;
     virtual void setEcuNo(const QString &text) = 0;

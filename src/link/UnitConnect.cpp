@@ -149,7 +149,7 @@ void UnitConnect::connectUnit(Unit unit)
     scanStart_ = view_.runState().unitConnected() ? link_.port().portNumber() : 1;
     view_.runState().setUnitConnected(false);
     if (unit == Unit::Engine)
-        view_.setMenuEnabled(MenuEntry::Setup, false);
+        view_.setControlEnabled(UnitControl::EngineSetup, false);
     scanWaitMs_ = unit == Unit::Engine ? 4000 : 2000;
     tried_.clear();
     // A close asked for while the last port was being closed is seen before the next one opens.
@@ -198,13 +198,13 @@ void UnitConnect::wakeUp(Unit unit, std::function<void()> done)
 {
     switch (unit) {
     case Unit::Engine:
-        ident::disableHicasButtons(view_);
-        ident::disableAirBagButtons(view_);
+        ident::disableHicasFunctions(view_);
+        ident::disableAirBagFunctions(view_);
         wakeUpWithAnswer("ECUid", ConnectStates::kEngineWakeUp, std::move(done));
         break;
     case Unit::Hicas:
-        ident::disableEngineButtons(view_);
-        ident::disableAirBagButtons(view_);
+        ident::disableEngineFunctions(view_);
+        ident::disableAirBagFunctions(view_);
         link_.setState(ConnectStates::kHicasIdle);
         wakeUpHicas([this, done = std::move(done)] {
             link_.startData();
@@ -212,8 +212,8 @@ void UnitConnect::wakeUp(Unit unit, std::function<void()> done)
         });
         break;
     case Unit::AirBag:
-        ident::disableEngineButtons(view_);
-        ident::disableHicasButtons(view_);
+        ident::disableEngineFunctions(view_);
+        ident::disableHicasFunctions(view_);
         wakeUpWithAnswer("ECUidAirBag", ConnectStates::kAirBagWakeUp, std::move(done));
         break;
     }

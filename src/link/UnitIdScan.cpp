@@ -32,11 +32,11 @@ void UnitIdScan::abandon()
     stop();
 }
 
-void UnitIdScan::enableConnectButtons(bool on)
+void UnitIdScan::enableConnects(bool on)
 {
     if (view_)
-        for (Button b : {Button::ConnectEngine, Button::ConnectHICAS, Button::ConnectAirBag})
-            view_->setButtonEnabled(b, on);
+        for (UnitControl c : {UnitControl::EngineConnect, UnitControl::HicasConnect, UnitControl::AirBagConnect})
+            view_->setControlEnabled(c, on);
 }
 
 void UnitIdScan::run()
@@ -48,11 +48,11 @@ void UnitIdScan::run()
     // The scan's wake-ups own the line: a unit function or a connect started now would
     // talk into them. Connect comes back when the scan ends, the functions with the
     // reconnect that closing the scanner runs.
-    enableConnectButtons(false);
+    enableConnects(false);
     if (view_) {
-        ident::disableEngineButtons(*view_);
-        ident::disableHicasButtons(*view_);
-        ident::disableAirBagButtons(*view_);
+        ident::disableEngineFunctions(*view_);
+        ident::disableHicasFunctions(*view_);
+        ident::disableAirBagFunctions(*view_);
     }
     // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
     link_.beginConnect();
@@ -137,5 +137,5 @@ void UnitIdScan::finish(End end)
         link_.connectDone();
         link_.scanDone();
     }
-    enableConnectButtons(true);
+    enableConnects(true);
 }

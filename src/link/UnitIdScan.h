@@ -68,7 +68,7 @@ private:
     void sendByte();
     void byteWaited();
     void finish(End end);
-    void enableConnectButtons(bool on);
+    void enableConnects(bool on);
 
     EcuLink &link_;
     MainView *view_ = nullptr;

@@ -6,7 +6,6 @@
 #include "params/Catalogue.h"
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 
 namespace ident {
@@ -50,12 +49,6 @@ void appendSuffix(const QByteArray &block, qsizetype first, const std::function<
         append(QChar(byteAt(block, first + k)));
 }
 
-void setButtons(MainView &view, std::initializer_list<Button> buttons, bool enabled)
-{
-    for (Button b : buttons)
-        view.setButtonEnabled(b, enabled);
-}
-
 } // namespace
 
 void getEcuType(const QByteArray &receivedBlock)
@@ -78,16 +71,14 @@ void showEcuNo(const QByteArray &receivedBlock, MainView &view)
         return;
     view.setEcuNo(QString());
     appendSuffix(receivedBlock, *at + 2 + frame.suffix, [&](QChar c) { view.setEcuNo(view.ecuNo() + c); });
-    setButtons(view,
-               {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
-                Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard, Button::ConnectEngine},
-               true);
+    view.setControlEnabled(UnitControl::EngineFunctions, true);
+    view.setControlEnabled(UnitControl::EngineConnect, true);
     view.runState().setUnitConnected(true);
-    view.setMenuEnabled(MenuEntry::Setup, true);
-    view.setMenuEnabled(MenuEntry::DashboardSetup, true);
+    view.setControlEnabled(UnitControl::EngineSetup, true);
+    view.setControlEnabled(UnitControl::DashboardSetup, true);
     const auto &cat = shared().catalogue();
     if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !shared().diesel())
-        view.setButtonEnabled(Button::Trip, true);
+        view.setControlEnabled(UnitControl::TripComputer, true);
 }
 
 void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
@@ -102,7 +93,7 @@ void getConnectHICAS(const QByteArray &receivedBlock, MainView &view)
         return;
     view.setEcuNoHICAS(QString());
     appendSuffix(receivedBlock, *at + 2 + suffix, [&](QChar c) { view.setEcuNoHICAS(view.ecuNoHICAS() + c); });
-    enableHicasButtons(view);
+    enableHicasFunctions(view);
     view.runState().setUnitConnected(true);
 }
 
@@ -111,9 +102,9 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
     bool found = false;
     for (qsizetype i = 0; i <= 10 && !found; ++i)
         found = byteAt(receivedBlock, i) == 0xFF;
-    if (!found || view.buttonEnabled(Button::SelfDiagAirBag))
+    if (!found || view.controlEnabled(UnitControl::AirBagFunctions))
         return;
-    enableAirBagButtons(view);
+    enableAirBagFunctions(view);
     view.runState().setUnitConnected(true);
 }
 
@@ -127,34 +118,30 @@ void setGaugeValid()
     }
 }
 
-void disableEngineButtons(MainView &view)
+void disableEngineFunctions(MainView &view)
 {
-    setButtons(view,
-               {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial, Button::SelfDiag,
-                Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard, Button::Trip},
-               false);
+    view.setControlEnabled(UnitControl::EngineFunctions, false);
+    view.setControlEnabled(UnitControl::TripComputer, false);
 }
 
-void disableHicasButtons(MainView &view)
+void disableHicasFunctions(MainView &view)
 {
-    setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
-               false);
+    view.setControlEnabled(UnitControl::HicasFunctions, false);
 }
 
-void enableHicasButtons(MainView &view)
+void enableHicasFunctions(MainView &view)
 {
-    setButtons(view, {Button::DataDisplayHICAS, Button::DataLoggingHICAS, Button::ActiveTestHICAS, Button::SelfDiagHICAS},
-               true);
+    view.setControlEnabled(UnitControl::HicasFunctions, true);
 }
 
-void disableAirBagButtons(MainView &view)
+void disableAirBagFunctions(MainView &view)
 {
-    setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, false);
+    view.setControlEnabled(UnitControl::AirBagFunctions, false);
 }
 
-void enableAirBagButtons(MainView &view)
+void enableAirBagFunctions(MainView &view)
 {
-    setButtons(view, {Button::SelfDiagAirBag, Button::PastSelfDiagAirBag, Button::DiscNoAirBag}, true);
+    view.setControlEnabled(UnitControl::AirBagFunctions, true);
 }
 
 } // namespace ident

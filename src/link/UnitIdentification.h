@@ -3,24 +3,25 @@
 
 #include <QByteArray>
 
-// Reading the units' information frames, and the function-button groups.
+// Reading the units' information frames, and switching each unit's functions.
 namespace ident {
 
 // Engine, first information block: Diesel from bit 4 of data byte 0, then the
 // catalogue is rebuilt for that engine. A block without a frame changes nothing.
 void getEcuType(const QByteArray &receivedBlock);
 // Engine idle stream: on the first frame after a connect or function start,
-// shows the part-number suffix and enables the engine buttons.
+// shows the part-number suffix and offers the engine's functions.
 void showEcuNo(const QByteArray &receivedBlock, MainView &view);
 void getConnectHICAS(const QByteArray &receivedBlock, MainView &view);
 void getConnectAirBag(const QByteArray &receivedBlock, MainView &view);
 // Marks the entries that have no register of their own at the end of the probe.
 void setGaugeValid();
 
-void disableEngineButtons(MainView &view);
-void disableHicasButtons(MainView &view);
-void enableHicasButtons(MainView &view);
-void disableAirBagButtons(MainView &view);
-void enableAirBagButtons(MainView &view);
+// The engine's functions go with the trip computer.
+void disableEngineFunctions(MainView &view);
+void disableHicasFunctions(MainView &view);
+void enableHicasFunctions(MainView &view);
+void disableAirBagFunctions(MainView &view);
+void enableAirBagFunctions(MainView &view);
 
 } // namespace ident

@@ -39,7 +39,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
             backToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         w->openPresets();
         return EcuLink::Heard::Answer;
     });

@@ -132,7 +132,7 @@ void MemoryReadStates::registerOpening(ReceiveState state, const QString &window
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         return EcuLink::Heard::Answer;
     });
 }

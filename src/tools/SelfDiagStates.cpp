@@ -17,7 +17,7 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
-        ident::disableEngineButtons(view_);
+        ident::disableEngineFunctions(view_);
         link_.sendData(0xD1, kReadCommand, 1);
         return EcuLink::Heard::Answer;
     });

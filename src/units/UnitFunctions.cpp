@@ -28,41 +28,41 @@ void UnitFunctions::showHicasDisplay()
     const QString window =
         shared().modernGauges() ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
     chains_.setDisplayWindow(window);
-    start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasButtons);
+    start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasLogging()
 {
-    start(HicasAirBagChains::kHicasLoggingWindow, &HicasAirBagChains::beginHicasLogging, &ident::disableHicasButtons);
+    start(HicasAirBagChains::kHicasLoggingWindow, &HicasAirBagChains::beginHicasLogging, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasCodes()
 {
-    start(HicasAirBagChains::kHicasCodesWindow, &HicasAirBagChains::beginHicasCodes, &ident::disableHicasButtons);
+    start(HicasAirBagChains::kHicasCodesWindow, &HicasAirBagChains::beginHicasCodes, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasActiveTest()
 {
     // The window's own button starts the chain.
-    start(HicasAirBagChains::kHicasActiveTestWindow, nullptr, &ident::disableHicasButtons);
+    start(HicasAirBagChains::kHicasActiveTestWindow, nullptr, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyzer); }
 
 void UnitFunctions::showAirBagCodes()
 {
-    start(HicasAirBagChains::kAirBagCodesWindow, &HicasAirBagChains::beginAirBagCodes, &ident::disableAirBagButtons);
+    start(HicasAirBagChains::kAirBagCodesWindow, &HicasAirBagChains::beginAirBagCodes, &ident::disableAirBagFunctions);
 }
 
 void UnitFunctions::showAirBagPastCodes()
 {
     start(HicasAirBagChains::kAirBagPastCodesWindow, &HicasAirBagChains::beginAirBagPastCodes,
-          &ident::disableAirBagButtons);
+          &ident::disableAirBagFunctions);
 }
 
 void UnitFunctions::showAirBagDiscNumber()
 {
-    start(HicasAirBagChains::kDiscNumberWindow, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagButtons);
+    start(HicasAirBagChains::kDiscNumberWindow, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagFunctions);
 }
 
 namespace {

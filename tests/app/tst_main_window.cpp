@@ -287,6 +287,52 @@ private slots:
         QCOMPARE(control->disconnects, 1); // once only
     }
 
+    // Each control the link switches is these buttons or that menu entry of the window and
+    // nothing else: the replay, the log analysers and the wide-band page stay as they are.
+    void unitControlsSwitchTheirButtons()
+    {
+        TestEnv env;
+        MainWindow window;
+        using B = Button;
+        using C = UnitControl;
+        const struct {
+            C control;
+            QList<B> buttons;
+            QAction *entry;
+        } rows[] = {
+            {C::EngineFunctions,
+             {B::DataDisplay, B::DataLogging, B::ActiveTest, B::SpeedTrial, B::SelfDiag, B::RomData, B::AddressWatch,
+              B::MapTrace, B::DashBoard},
+             nullptr},
+            {C::TripComputer, {B::Trip}, nullptr},
+            {C::HicasFunctions, {B::DataDisplayHICAS, B::DataLoggingHICAS, B::ActiveTestHICAS, B::SelfDiagHICAS}, nullptr},
+            {C::AirBagFunctions, {B::SelfDiagAirBag, B::PastSelfDiagAirBag, B::DiscNoAirBag}, nullptr},
+            {C::EngineConnect, {B::ConnectEngine}, nullptr},
+            {C::HicasConnect, {B::ConnectHICAS}, nullptr},
+            {C::AirBagConnect, {B::ConnectAirBag}, nullptr},
+            {C::EngineSetup, {}, window.controls().menuAction(MenuEntry::Setup)},
+            {C::DashboardSetup, {}, window.controls().menuAction(MenuEntry::DashboardSetup)},
+        };
+        const QList<QAction *> entries{window.controls().menuAction(MenuEntry::Setup),
+                                       window.controls().menuAction(MenuEntry::DashboardSetup)};
+        for (const auto &row : rows) {
+            const QString name = QStringLiteral("control %1").arg(int(row.control));
+            for (int b = 0; b < int(B::Count); ++b)
+                window.setButtonEnabled(B(b), true);
+            for (QAction *entry : entries)
+                entry->setEnabled(true);
+            window.setControlEnabled(row.control, false);
+            QVERIFY2(!window.controlEnabled(row.control), qPrintable(name));
+            for (int b = 0; b < int(B::Count); ++b)
+                QVERIFY2(window.buttonEnabled(B(b)) != row.buttons.contains(B(b)),
+                         qPrintable(name + QStringLiteral(", button %1").arg(b)));
+            for (QAction *entry : entries)
+                QVERIFY2(entry->isEnabled() != (entry == row.entry), qPrintable(name + " " + entry->objectName()));
+            window.setControlEnabled(row.control, true);
+            QVERIFY2(window.controlEnabled(row.control), qPrintable(name));
+        }
+    }
+
     // A part number is shown as the unit sent it, never as markup; so is every label of the window.
     void partNumberIsPlainText()
     {

@@ -83,7 +83,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 40); // (18 + 2) x 2
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
-        QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 3; }, 3000));
         QCOMPARE(shared().values()[0], 800.0f); // 0x0040 x 12.5 rpm
@@ -101,7 +101,7 @@ private slots:
         rig.view.ecu = kNoPartNumber;
         rig.link.sendData(0x30, EcuLink::kIdleEntry, 1);
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
     }
 
     // A cell changed to a parameter the stream does not carry: the stream stops and asks for the
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(connectEngine(rig));
         QVERIFY(engine::start(engine::Function::DataDisplay, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::DataDisplay));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
     }
 };
 

@@ -937,7 +937,7 @@ private slots:
         rig.feed(DrivingStates::kTrialEntry, hex("00 CF"));
         QCOMPARE(rig.link.state(), DrivingStates::kTrialCommand);
         QVERIFY(rig.trial());
-        QVERIFY(!rig.view.buttonEnabled(Button::SpeedTrial));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         rig.feed(DrivingStates::kTrialCommand, hex("A5"));
         QCOMPARE(rig.link.state(), DrivingStates::kTrialEcho);
         rig.feed(DrivingStates::kTrialEcho, hex("5A")); // not the echo: waits
@@ -1089,7 +1089,7 @@ private slots:
         QVERIFY(waitFor([&] { return !rig.trip(); }, 2000));
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(std::abs(settings::read("Trip", "Distance").toDouble() - total) < 1e-6);
-        QVERIFY(rig.view.buttonEnabled(Button::Trip));
+        QVERIFY(rig.view.controlEnabled(UnitControl::TripComputer));
         beeper::install(nullptr);
     }
 };

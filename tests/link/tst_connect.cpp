@@ -97,13 +97,11 @@ private slots:
         for (const AdjustInfo &a : shared().adjustRegisters())
             QCOMPARE(a.isValid, adjustable.contains(a.iniStr));
 
-        for (Button b : {Button::DataDisplay, Button::DataLogging, Button::ActiveTest, Button::SpeedTrial,
-                         Button::SelfDiag, Button::RomData, Button::AddressWatch, Button::MapTrace, Button::DashBoard,
-                         Button::ConnectEngine})
-            QVERIFY(rig.view.buttonEnabled(b));
-        QCOMPARE(rig.view.buttonEnabled(Button::Trip), trip);
-        QVERIFY(rig.view.menus[0] && rig.view.menus[1]);
-        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagAirBag));
+        for (UnitControl c : {UnitControl::EngineFunctions, UnitControl::EngineConnect, UnitControl::EngineSetup,
+                              UnitControl::DashboardSetup})
+            QVERIFY(rig.view.controlEnabled(c));
+        QCOMPARE(rig.view.controlEnabled(UnitControl::TripComputer), trip);
+        QVERIFY(!rig.view.controlEnabled(UnitControl::AirBagFunctions));
     }
 
     void hicasConnect_data()
@@ -123,14 +121,13 @@ private slots:
         QVERIFY(sim.ready());
         QVERIFY(startWithDefaults());
         Rig rig;
-        rig.view.enabled[std::size_t(Button::DataDisplay)] = true;
+        rig.view.setControlEnabled(UnitControl::EngineFunctions, true);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas != kNoPartNumber; }, 5000));
         QCOMPARE(rig.view.hicas, QString("AB123"));
         QCOMPARE(rig.view.ecu, kNoPartNumber);
-        QVERIFY(rig.view.buttonEnabled(Button::DataDisplayHICAS));
-        QVERIFY(rig.view.buttonEnabled(Button::ActiveTestHICAS));
-        QVERIFY(!rig.view.buttonEnabled(Button::DataDisplay)); // the engine group is disabled
+        QVERIFY(rig.view.controlEnabled(UnitControl::HicasFunctions));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions)); // the engine group is disabled
         QCOMPARE(rig.link.state(), ConnectStates::kHicasIdle);
         QVERIFY(rig.view.runState().unitConnected());
     }
@@ -143,8 +140,7 @@ private slots:
         QVERIFY(startWithDefaults());
         Rig rig;
         rig.connect.connectAirBag();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::DiscNoAirBag));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
         QVERIFY(rig.view.runState().unitConnected());
     }
@@ -267,7 +263,7 @@ private slots:
         QCOMPARE(rig.view.ecu, kNoPartNumber);
         QVERIFY2(env.messages->messages.front().text.startsWith(langText(texts::ConnectUnitStopped)),
                  qPrintable(env.messages->messages.front().text));
-        QVERIFY(rig.view.buttonEnabled(Button::ConnectEngine));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineConnect));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000));
         QCOMPARE(rig.view.ecu, QString("AGAIN"));

@@ -64,11 +64,11 @@ private slots:
         const QByteArray block = blockWith(48, 2, ecmFrame(0x00, "\x33\x46\x30\x31\x30"));
         ident::showEcuNo(block, view);
         QCOMPARE(view.ecu, QString("3F010"));
-        QVERIFY(view.buttonEnabled(Button::DataDisplay));
-        QVERIFY(!view.buttonEnabled(Button::Trip)); // entry 12 not valid
-        ident::disableEngineButtons(view);
+        QVERIFY(view.controlEnabled(UnitControl::EngineFunctions));
+        QVERIFY(!view.controlEnabled(UnitControl::TripComputer)); // entry 12 not valid
+        ident::disableEngineFunctions(view);
         ident::showEcuNo(block, view); // the label is filled: nothing changes
-        QVERIFY(!view.buttonEnabled(Button::DataDisplay));
+        QVERIFY(!view.controlEnabled(UnitControl::EngineFunctions));
     }
 
     void hicasShortFrame()
@@ -79,7 +79,7 @@ private slots:
         frame += QByteArray(7, char(0x20)) + "XY789";
         ident::getConnectHICAS(blockWith(56, 2, frame), view);
         QCOMPARE(view.hicas, QString("XY789"));
-        QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
+        QVERIFY(view.controlEnabled(UnitControl::HicasFunctions));
         QVERIFY(view.runState().unitConnected());
     }
 
@@ -97,7 +97,7 @@ private slots:
         TestEnv env;
         FakeView view;
         ident::getConnectAirBag(blockWith(20, at, QByteArray("\xFF\x03", 2)), view);
-        QCOMPARE(view.buttonEnabled(Button::SelfDiagAirBag), enabled);
+        QCOMPARE(view.controlEnabled(UnitControl::AirBagFunctions), enabled);
         QCOMPARE(view.runState().unitConnected(), enabled);
     }
 

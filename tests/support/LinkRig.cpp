@@ -29,11 +29,11 @@ bool connectEngine(LinkRig &rig, int baud)
 bool connectHicas(LinkRig &rig)
 {
     rig.connect.connectHicas();
-    return waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 8000);
+    return waitFor([&] { return rig.view.controlEnabled(UnitControl::HicasFunctions); }, 8000);
 }
 
 bool connectAirBag(LinkRig &rig)
 {
     rig.connect.connectAirBag();
-    return waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 8000);
+    return waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 8000);
 }

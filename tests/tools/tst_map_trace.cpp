@@ -77,7 +77,7 @@ struct Rig : LinkRig {
     MapTraceStates trace{link, view, host};
     Rig()
     {
-        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link, &view); });
+        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link); });
     }
     MapTraceWindow *window() const { return qobject_cast<MapTraceWindow *>(feature::find(maptrace::kWindow)); }
 };
@@ -288,7 +288,7 @@ private slots:
         StubWindow window;
         host.window = &window;
         MapTraceStates states(link, view, host);
-        view.enabled[std::size_t(Button::MapTrace)] = true;
+        view.setControlEnabled(UnitControl::EngineFunctions, true);
         shared().requestList() = list;
         link.chain().setListIndex(std::uint8_t(counter));
         link.chain().setMemoryReadCommand(0xC9);
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(window.calls, calls);
         if (state == kOpen && next == kOpen && !calls.isEmpty()) {
             QCOMPARE(host.shown, QStringList{maptrace::kWindow});
-            QVERIFY(!view.buttonEnabled(Button::MapTrace));
+            QVERIFY(!view.controlEnabled(UnitControl::EngineFunctions));
         }
         if (state == kTraceLow && next == kTraceStart)
             QCOMPARE(int(link.chain().listIndex()), 4);
@@ -410,8 +410,7 @@ private slots:
         startup::writeDefaults("/opt");
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
-        MapTraceWindow w(nullptr, &link, &view);
+        MapTraceWindow w(nullptr, &link);
         w.startForm();
         const int cellsOf[] = {16, 16, 256};
         const int firstOf[] = {mapgrid::kFirstRpm, mapgrid::kFirstTp, mapgrid::kFirstMap};
@@ -439,9 +438,9 @@ private slots:
         startup::writeDefaults("/opt");
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
         WideBandReadings wideBand;
-        MapTraceWindow w(nullptr, &link, &view, &wideBand);
+        bool wideBandOffered = false;
+        MapTraceWindow w(nullptr, &link, &wideBand, [&] { return wideBandOffered; });
         QCOMPARE(w.windowTitle(), QString("Map Tracing"));
         QCOMPARE(w.fraMap()->title(), QString("Engine Map"));
         QCOMPARE(w.btnClear()->text(), QString("Clear Trace"));
@@ -502,7 +501,7 @@ private slots:
         QCOMPARE(w.cellColour(first), green);
 
         // Wide band in use: frame shown; 14.7 is red, below green.
-        view.enabled[std::size_t(Button::WideBandDisplay)] = true;
+        wideBandOffered = true;
         wideBand.setValue(WideBandReadings::kRatio, 14.7f);
         wideBand.setCurrent(true);
         w.getTraceData(traceFrame(0x00, 0xF0, 55));
@@ -518,7 +517,7 @@ private slots:
         QCOMPARE(w.lblWBo2()->text(), QString("--.--"));
         wideBand.setCurrent(true);
         QVERIFY(w.grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapTraceWindow-wideband.png")));
-        view.enabled[std::size_t(Button::WideBandDisplay)] = false;
+        wideBandOffered = false;
         w.getTraceData(traceFrame(0x00, 0xF0, 55));
         QVERIFY(w.fraWBo2()->isHidden());
         QVERIFY(env.messages->messages.empty());
@@ -556,8 +555,7 @@ private slots:
         settings::write(section, key, value);
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
-        MapTraceWindow w(nullptr, &link, &view);
+        MapTraceWindow w(nullptr, &link);
         link.setState(maptrace::kOpen);
         w.startForm();
         QCOMPARE(link.state(), ReceiveState(maptrace::kReadStart));
@@ -606,7 +604,7 @@ private slots:
         MapTraceWindow *w = nullptr;
         QVERIFY(waitFor([&] { return (w = rig.window()) && w->presets() && w->presets()->isVisible(); }, 5000));
         QCOMPARE(rig.link.state(), ReceiveState(maptrace::kOpen));
-        QVERIFY(!rig.view.buttonEnabled(Button::MapTrace));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         MapPresetsDialog *d = w->presets();
         QCOMPARE(d->parentWidget(), w);
         QVERIFY(d->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/MapPresetsDialog.png")));
@@ -639,7 +637,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::MapTrace));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
     }
 
     // Bytes before each answer (from after Connect on): no answer stands where it can, so the

@@ -294,7 +294,7 @@ private slots:
         link.dispatcher().dispatch(memread::kRomEntry, cf);
         RomReadWindow *w = romWindow();
         QVERIFY(w);
-        QVERIFY(!view.buttonEnabled(Button::RomData));
+        QVERIFY(!view.controlEnabled(UnitControl::EngineFunctions));
         const QString path = env.folder() + "/part.bin";
         w->txtPath()->setText(path);
         w->txtStart()->setText("0000");
@@ -417,7 +417,7 @@ private slots:
         RomReadWindow *w = romWindow();
         QCOMPARE(w->txtStart()->text(), QString("0000")); // the start-up defaults
         QCOMPARE(w->txtEnd()->text(), QString("7FFF"));
-        QVERIFY(!rig.view.buttonEnabled(Button::RomData));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         w->txtStart()->setText(start);
         w->txtEnd()->setText(stop);
         w->txtPath()->setText(path);
@@ -449,7 +449,7 @@ private slots:
 
         w->close();
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::RomData));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
     }
 
     // Stop during a fast read: whole requests only, addresses saved, controls back.
@@ -700,7 +700,7 @@ private slots:
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         AddressWatchWindow *w = watchWindow();
         QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchEntry));
-        QVERIFY(!rig.view.buttonEnabled(Button::AddressWatch));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
         QCOMPARE(w->lblMin(0)->text(), QString("FF"));
@@ -733,7 +733,7 @@ private slots:
 
         w->close();
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::AddressWatch));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
         QCOMPARE(settings::read("AdrWatch", "Address2"), QString("1234")); // closing does not save
     }
 

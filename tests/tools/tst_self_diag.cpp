@@ -308,7 +308,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == SelfDiagStates::kCodes; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 100);
         QCOMPARE(rig.host.opened, QStringList{"EngineCodesWindow"});
-        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiag));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         EngineCodesWindow *w = rig.window();
         QVERIFY(w);
         const QString listed = "Code 14: Speed Sensor circuit (P0500)" + suffix(5)
@@ -336,7 +336,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return !rig.window(); }, 2000));
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
-        QVERIFY(rig.view.buttonEnabled(Button::SelfDiag));
+        QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));
     }
 
     // A code set the ECU reports as "no faults", and codes that change while the stream runs.

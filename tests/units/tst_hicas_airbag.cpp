@@ -541,8 +541,8 @@ private slots:
         UnitFunctions units(rig.link, rig.view, host, {}, {});
         QVERIFY(rig.open());
         const bool hicas = which < 4;
-        const Button group = hicas ? Button::SelfDiagHICAS : Button::SelfDiagAirBag;
-        rig.view.setButtonEnabled(group, true);
+        const UnitControl group = hicas ? UnitControl::HicasFunctions : UnitControl::AirBagFunctions;
+        rig.view.setControlEnabled(group, true);
         void (UnitFunctions::*click[])() = {
             &UnitFunctions::showHicasCodes,     &UnitFunctions::showHicasDisplay,
             &UnitFunctions::showHicasLogging,  &UnitFunctions::showHicasActiveTest,
@@ -552,14 +552,13 @@ private slots:
         rig.link.setState(hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
         (units.*click[which])(); // no window built
         QCOMPARE(sentAfter(rig.line), QByteArray());
-        QVERIFY(rig.view.buttonEnabled(group));
+        QVERIFY(rig.view.controlEnabled(group));
         host.open << window;
         (units.*click[which])();
         QCOMPARE(sentAfter(rig.line), sent);
         const ReceiveState idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
         QCOMPARE(rig.link.state(), sent.isEmpty() ? idle : state);
-        QVERIFY(!rig.view.buttonEnabled(group));
-        QVERIFY(rig.view.buttonEnabled(Button::LogAnalyserHICAS));
+        QVERIFY(!rig.view.controlEnabled(group));
     }
 
     void logAnalyser()
@@ -572,11 +571,11 @@ private slots:
         RecordingHost host(seen);
         host.open << UnitFunctions::kLogAnalyzer;
         UnitFunctions units(link, view, host, {}, {});
-        view.setButtonEnabled(Button::SelfDiagHICAS, true);
+        view.setControlEnabled(UnitControl::HicasFunctions, true);
         link.setState(ConnectStates::kHicasIdle);
         units.showHicasLogAnalyser();
         QCOMPARE(link.state(), ReceiveState(ConnectStates::kHicasIdle));
-        QVERIFY(view.buttonEnabled(Button::SelfDiagHICAS));
+        QVERIFY(view.controlEnabled(UnitControl::HicasFunctions));
     }
 
     // SIMULATED DRIVE by state, and what closing the window does.
@@ -737,7 +736,7 @@ private slots:
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
         rig.units.showHicasCodes();
-        QVERIFY(!rig.view.buttonEnabled(Button::SelfDiagHICAS));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::HicasFunctions));
         auto *w = rig.window<HicasCodesWindow>(HicasAirBagChains::kHicasCodesWindow);
         QVERIFY(w);
         const QString expected = lines({"Code 21: Vehicle speed signal", "Code 5: Vehicle speed signal",
@@ -746,7 +745,7 @@ private slots:
         QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasCodes));
         grab(w, "HicasCodesWindow");
         w->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::HicasFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
     }
 
@@ -763,7 +762,7 @@ private slots:
         rig.units.showHicasActiveTest();
         auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow);
         QVERIFY(t);
-        QVERIFY(!rig.view.buttonEnabled(Button::ActiveTestHICAS));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::HicasFunctions));
         QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
         t->startSimulatedDrive();
         QVERIFY(!t->btnSimulatedDrive()->isEnabled());
@@ -771,7 +770,7 @@ private slots:
         QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasTestStream));
         grab(t, "HicasActiveTestWindow");
         t->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::HicasFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kHicasIdle));
         QVERIFY(!rig.view.runState().hicasTestFromDisplay());
 
@@ -871,7 +870,7 @@ private slots:
         QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();
-        QVERIFY(!rig.view.buttonEnabled(Button::DiscNoAirBag));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::AirBagFunctions));
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
         QVERIFY(w);
         const QString current = lines(
@@ -887,7 +886,7 @@ private slots:
         QVERIFY(w->btnReset()->isEnabled());
         grab(w, "AirBagCodesWindow-cleared");
         w->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kAirBagIdle));
 
         rig.units.showAirBagPastCodes();
@@ -897,7 +896,7 @@ private slots:
         QVERIFY2(waitFor([&] { return p->faultText() == past; }, 5000), qPrintable(p->faultText()));
         grab(p, "AirBagPastCodesWindow");
         p->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
 
         rig.units.showAirBagDiscNumber();
         auto *d = rig.window<AirBagDiscNumberWindow>(HicasAirBagChains::kDiscNumberWindow);
@@ -906,7 +905,7 @@ private slots:
         QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kDiscNo));
         grab(d, "AirBagDiscNumberWindow");
         QTest::keyClick(d, Qt::Key_Escape);
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::DiscNoAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ReceiveState(ConnectStates::kAirBagIdle));
     }
 
@@ -942,7 +941,7 @@ private slots:
         QCOMPARE(sent.count(char(0xD1)), 1);
         QCOMPARE(sent.count(char(0xF0)), 2);
         w->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
     }
 
     // Doubled answers on a batching line: each HICAS command goes out once.
@@ -966,7 +965,7 @@ private slots:
                  qPrintable(w->faultText()));
         QCOMPARE(SimUnits::received(trace).mid(before), hex("30D1F0"));
         w->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::SelfDiagHICAS); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::HicasFunctions); }, 5000));
 
         rig.units.showHicasActiveTest();
         auto *t = rig.window<HicasActiveTestWindow>(HicasAirBagChains::kHicasActiveTestWindow);
@@ -976,7 +975,7 @@ private slots:
         QVERIFY(waitFor([&] { return t->btnSimulatedDrive()->isEnabled(); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), hex("300A0101F0"));
         t->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::ActiveTestHICAS); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::HicasFunctions); }, 5000));
     }
 
     // Codes without a text, current and past, never read as "No DTC is detected".
@@ -999,7 +998,7 @@ private slots:
         QVERIFY(!w->txtFaults()->toPlainText().contains("No DTC"));
         grab(w, "AirBagCodesWindow-unknown");
         w->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
 
         rig.units.showAirBagPastCodes();
         auto *p = rig.window<AirBagPastCodesWindow>(HicasAirBagChains::kAirBagPastCodesWindow);
@@ -1008,7 +1007,7 @@ private slots:
                  qPrintable(p->faultText()));
         grab(p, "AirBagPastCodesWindow-FE");
         p->close();
-        QVERIFY(waitFor([&] { return rig.view.buttonEnabled(Button::PastSelfDiagAirBag); }, 5000));
+        QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
     }
 
     // A unit that refuses the clear: the failure line follows the resetting line, and the codes are read again.

@@ -179,7 +179,7 @@ struct Rig : LinkRig {
     {
         return qobject_cast<W *>(feature::find(name));
     }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.state() == ConnectStates::kHicasIdle; }
+    bool idle() const { return view.controlEnabled(UnitControl::HicasFunctions) && link.state() == ConnectStates::kHicasIdle; }
 };
 
 void grab(QWidget *w, const QString &name)
@@ -653,7 +653,7 @@ private slots:
 
         hicasValues.fill(0);
         rig.units.showHicasDisplay();
-        QVERIFY(!rig.view.buttonEnabled(Button::DataDisplayHICAS));
+        QVERIFY(!rig.view.controlEnabled(UnitControl::HicasFunctions));
         const QString name = modern ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
         auto *w = rig.window<HicasDisplayWindow>(name);
         QVERIFY(w);

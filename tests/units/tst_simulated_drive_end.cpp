@@ -31,7 +31,7 @@ struct Rig : LinkRig {
                                 [this](QWidget *o) { return new HicasActiveTestWindow(o, &units); });
     }
     ~Rig() { delete feature::find(HicasAirBagChains::kHicasActiveTestWindow); }
-    bool idle() const { return view.buttonEnabled(Button::DataDisplayHICAS) && link.state() == ConnectStates::kHicasIdle && !link.ending(); }
+    bool idle() const { return view.controlEnabled(UnitControl::HicasFunctions) && link.state() == ConnectStates::kHicasIdle && !link.ending(); }
 };
 
 struct Case {

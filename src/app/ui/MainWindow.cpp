@@ -137,7 +137,7 @@ void MainWindow::connectControls()
         // The engine buttons come back when the active-test window closes; without it, leave them.
         if (!feature::available(QStringLiteral("ActiveTestWindow")))
             return;
-        ident::disableEngineButtons(*this);
+        ident::disableEngineFunctions(*this);
         feature::show(QStringLiteral("ActiveTestWindow"), this);
     });
     onClick(Button::DataReplay, [this] {
@@ -476,7 +476,21 @@ void MainWindow::setButtonEnabled(Button button, bool enabled) { layout_.button(
 
 bool MainWindow::buttonEnabled(Button button) const { return layout_.button(button)->isEnabled(); }
 
-void MainWindow::setMenuEnabled(MenuEntry entry, bool enabled) { layout_.menuAction(entry)->setEnabled(enabled); }
+void MainWindow::setControlEnabled(UnitControl control, bool enabled)
+{
+    if (const auto entry = menuEntryOf(control))
+        layout_.menuAction(*entry)->setEnabled(enabled);
+    for (Button b : buttonsOf(control))
+        setButtonEnabled(b, enabled);
+}
+
+bool MainWindow::controlEnabled(UnitControl control) const
+{
+    if (const auto entry = menuEntryOf(control))
+        return layout_.menuAction(*entry)->isEnabled();
+    const auto buttons = buttonsOf(control);
+    return !buttons.empty() && buttonEnabled(buttons.front());
+}
 
 QString MainWindow::ecuNo() const { return layout_.lblEcuNo()->text(); }
 

@@ -53,10 +53,14 @@ public:
     void closeWideBandPort();
     void endUnitWork() override;
 
+    // The function buttons one by one.
+    void setButtonEnabled(Button button, bool enabled);
+    bool buttonEnabled(Button button) const;
+
     // MainView
-    void setButtonEnabled(Button button, bool enabled) override;
-    bool buttonEnabled(Button button) const override;
-    void setMenuEnabled(MenuEntry entry, bool enabled) override;
+    void setControlEnabled(UnitControl control, bool enabled) override;
+    // A group of buttons is enabled as its first one is.
+    bool controlEnabled(UnitControl control) const override;
     QString ecuNo() const override;
     void setEcuNo(const QString &text) override;
     QString ecuNoHICAS() const override;

@@ -1,6 +1,6 @@
 #pragma once
+#include "app/ui/MainButtons.h"
 #include "lang/Texts.h"
-#include "link/MainView.h"
 
 #include <QKeySequence>
 #include <QString>

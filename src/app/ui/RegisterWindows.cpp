@@ -46,6 +46,13 @@ const WideBandReadings *mainWideBand()
     return main ? &main->wideBandReadings() : nullptr;
 }
 
+// Whether the main window offers the wide-band display.
+bool wideBandInUse()
+{
+    const MainWindow *main = MainWindow::instance();
+    return main && main->buttonEnabled(Button::WideBandDisplay);
+}
+
 } // namespace
 
 void registerFeatureWindows()
@@ -66,7 +73,7 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("RomReadWindow"), [](QWidget *owner) { return new RomReadWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("MapTraceWindow"),
-                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainView(), mainWideBand()); });
+                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainWideBand(), &wideBandInUse); });
     feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner); });
     feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),

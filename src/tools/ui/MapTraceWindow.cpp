@@ -51,8 +51,9 @@ QLabel *valueLabel(QGroupBox *frame)
 
 } // namespace
 
-MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, MainView *view, const WideBandReadings *wideBand)
-    : QWidget(owner, Qt::Window), link_(link), view_(view), wideBand_(wideBand)
+MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, const WideBandReadings *wideBand,
+                               std::function<bool()> wideBandInUse)
+    : QWidget(owner, Qt::Window), link_(link), wideBand_(wideBand), wideBandInUse_(std::move(wideBandInUse))
 {
     fraMap_ = new QGroupBox(this);
     const int mapW = kGridLeft + 17 * kCellW + 8;
@@ -137,11 +138,6 @@ void MapTraceWindow::requestAddresses(ReceiveState state)
 {
     if (EcuLink *l = link())
         sendAddressRequest(*l, state);
-}
-
-bool MapTraceWindow::wideBandInUse() const
-{
-    return view_ && wideBand_ && view_->buttonEnabled(Button::WideBandDisplay);
 }
 
 QColor MapTraceWindow::cellColour(int index) const
@@ -319,7 +315,7 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
         lastCell_ = cell;
     }
 
-    if (wideBandInUse()) {
+    if (wideBand_ && wideBandInUse_ && wideBandInUse_()) {
         fraWBo2_->show();
         const float afr = wideBand_->value(WideBandReadings::kRatio);
         QPalette p = lblWBo2_->palette();

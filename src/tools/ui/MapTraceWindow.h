@@ -10,9 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class EcuLink;
-class MainView;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -23,10 +23,11 @@ class WideBandReadings;
 class MapTraceWindow : public QWidget, public MapTraceView, public UnitWorkWindow {
     Q_OBJECT
 public:
-    // Commands go to `link`, the wide-band button is read from `view` and the ratio beside
-    // the map from `wideBand`; without them the window sends nothing and shows no ratio.
-    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr,
-                            const WideBandReadings *wideBand = nullptr);
+    // Commands go to `link`, the ratio beside the map comes from `wideBand` while
+    // `wideBandInUse` says the main window offers the wide-band display; without them the
+    // window sends nothing and shows no ratio.
+    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const WideBandReadings *wideBand = nullptr,
+                            std::function<bool()> wideBandInUse = {});
 
     // Starts reading with the stored addresses; called when the address dialog closes.
     void startForm();
@@ -65,11 +66,10 @@ private:
     void paintCell(int index, const mapgrid::Rgb &colour);
     void requestAddresses(ReceiveState state);
     EcuLink *link() const;
-    bool wideBandInUse() const;
 
     QPointer<EcuLink> link_;
-    MainView *view_ = nullptr;
     const WideBandReadings *wideBand_ = nullptr;
+    std::function<bool()> wideBandInUse_;
     QPointer<MapPresetsDialog> presets_;
 
     int mapPhase_ = 0;
