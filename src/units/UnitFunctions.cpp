@@ -47,7 +47,7 @@ void UnitFunctions::showHicasActiveTest()
     start(HicasAirBagChains::kHicasActiveTestWindow, nullptr, &ident::disableHicasFunctions);
 }
 
-void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyzer); }
+void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyser); }
 
 void UnitFunctions::showAirBagCodes()
 {

@@ -13,7 +13,7 @@
 class UnitFunctions : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kLogAnalyzer = QStringLiteral("LogAnalyserWindow");
+    static inline const QString kLogAnalyser = QStringLiteral("LogAnalyserWindow");
 
     UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                   std::function<void()> connectAirbag, QObject *parent = nullptr);

@@ -569,7 +569,7 @@ private slots:
         FakeView view;
         QStringList seen;
         RecordingHost host(seen);
-        host.open << UnitFunctions::kLogAnalyzer;
+        host.open << UnitFunctions::kLogAnalyser;
         UnitFunctions units(link, view, host, {}, {});
         view.setControlEnabled(UnitControl::HicasFunctions, true);
         link.setState(ConnectStates::kHicasIdle);
