@@ -9,7 +9,8 @@ StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, Lin
     : exchange_(exchange), receiver_(receiver), port_(port)
 {
     receiver_.dispatcher().setHandler(StreamRequest::kRestartStopped, [this](QByteArray &block) {
-        if (!block.contains(char(0xCF)))
+        // Only a stream whose request the link saw is started afresh.
+        if (!exchange_.streamRequest().state() || !block.contains(char(0xCF)))
             return ReceiveDispatcher::Heard::Nothing;
         next_ = 0;
         sendNext();
@@ -17,7 +18,7 @@ StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, Lin
     });
     receiver_.dispatcher().setHandler(StreamRequest::kRestartRequest, [this](QByteArray &block) {
         const auto &request = exchange_.streamRequest().bytes();
-        if (next_ >= request.size())
+        if (!exchange_.streamRequest().state() || next_ >= request.size())
             return ReceiveDispatcher::Heard::Nothing;
         const StreamRequest::Byte &sent = request[next_];
         const std::uint8_t answer = sent.argument ? sent.byte : std::uint8_t(0xFF - sent.byte);
