@@ -7,11 +7,13 @@
 #include "platform/Tick.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/ioctl.h>
@@ -120,6 +122,16 @@ int Pty::pending() const
 {
     int n = 0;
     return ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
+}
+
+void awaitEnd(const std::function<bool()> &done)
+{
+    QDeadlineTimer limit(60000);
+    while (!done()) {
+        if (limit.hasExpired())
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 void Pty::pump(int rounds)

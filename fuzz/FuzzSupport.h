@@ -22,6 +22,10 @@ char **arguments(char **argv);
 // The temporary folder of this run (settings file, written files).
 QString folder();
 
+// Handles events until `done` (work the program runs on the event loop or a worker has
+// ended); a minute without it is a hang, and aborts.
+void awaitEnd(const std::function<bool()> &done);
+
 // The input as bytes, without copying.
 inline QByteArray bytes(const std::uint8_t *data, std::size_t size)
 {

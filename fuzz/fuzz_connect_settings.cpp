@@ -20,7 +20,6 @@
 #include "tools/ui/RomReadWindow.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <cstdlib>
 #include <memory>
@@ -38,12 +37,7 @@ std::unique_ptr<fuzz::Pty> g_pty;
 // nobody did and the user is told), or it hangs.
 void awaitConnectEnd(MainWindow &main)
 {
-    QDeadlineTimer limit(60000);
-    while (main.link().connectUnderWay()) {
-        if (limit.hasExpired())
-            std::abort();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    fuzz::awaitEnd([&] { return !main.link().connectUnderWay(); });
     fuzz::Pty::pump();
 }
 

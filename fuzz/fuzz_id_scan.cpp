@@ -9,8 +9,6 @@
 #include "link/UnitIdScan.h"
 #include "platform/SettingsStore.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstdlib>
 
 namespace {
@@ -62,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QObject::connect(scan.get(), &UnitIdScan::completed, [&] { ++completed; });
     scan->run();
     // The scan runs on the event loop, one id a step: it ends by itself, or it hangs.
-    QDeadlineTimer limit(60000);
-    while (completed == 0) {
-        if (limit.hasExpired())
-            std::abort();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    fuzz::awaitEnd([&] { return completed > 0; });
     fuzz::Pty::pump();
     g_pty->answer({});
     sent += g_pty->sent();

@@ -14,7 +14,6 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdlib>
@@ -46,12 +45,7 @@ LogAnalyserWindow *g_analyser = nullptr;
 // A read that never ends is a hang.
 template <typename Window> void awaitLoad(Window &w)
 {
-    QDeadlineTimer limit(60000);
-    while (w.isLoading()) {
-        if (limit.hasExpired())
-            std::abort();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    fuzz::awaitEnd([&] { return !w.isLoading(); });
 }
 
 void openInReplay(ReplayWindow &w)
