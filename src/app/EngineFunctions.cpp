@@ -22,7 +22,7 @@ ReceiveState entryState(Function function)
     case Function::SpeedTrial: return DrivingStates::kTrialEntry;
     case Function::SelfDiag: return SelfDiagStates::kReadEntry;
     case Function::RomData: return memread::kRomEntry;
-    case Function::AddressWatch: return memread::kAdrWatchEntry;
+    case Function::AddressWatch: return memread::kAddressWatchEntry;
     case Function::MapTrace: return maptrace::kOpen;
     }
     return {};

@@ -9,13 +9,17 @@
 // data display window is shown, else left running (EcuLink::kStopped).
 class ActiveTestStates {
 public:
-    static constexpr std::int16_t kTestEntry = 127;   // the stop answer before a test
-    static constexpr std::int16_t kTestCommand = 128; // 0x0A's echo
-    static constexpr std::int16_t kTestBytes = 129;   // the answer to the code, then to each value byte
-    // The display list again: 0x5A and a register's echo for each register.
-    static constexpr std::int16_t kListCommand = 130;
-    static constexpr std::int16_t kListEcho = 131;
-    static constexpr std::int16_t kStopEntry = 132; // the stop answer when a test is ended
+    enum class Step {
+        kTestEntry,   // the stop answer before a test
+        kTestCommand, // 0x0A's echo
+        kTestBytes,   // the answer to the code, then to each value byte
+        // The display list again: 0x5A and a register's echo for each register.
+        kListCommand,
+        kListEcho,
+        kStopEntry, // the stop answer when a test is ended
+    };
+    friend constexpr const char *receiveChainName(Step) { return "active test"; }
+    using enum Step;
 
     static inline const QString kWindow = QStringLiteral("ActiveTestWindow");
 

@@ -27,16 +27,20 @@ inline const QString kWindow = QStringLiteral("MapTraceWindow");
 // The receive states: the stop answer opens the window; a read of one scale or map byte
 // (read command, high and low address byte, its stream, the stop answer before the
 // next read); the trace of engine speed and throttle the same way, streaming on.
-constexpr ReceiveState kOpen = 150;
-constexpr ReceiveState kReadStart = 151;
-constexpr ReceiveState kReadHigh = 152;
-constexpr ReceiveState kReadLow = 153;
-constexpr ReceiveState kReadStream = 13;
-constexpr ReceiveState kReadNext = 154;
-constexpr ReceiveState kTraceStart = 155;
-constexpr ReceiveState kTraceHigh = 156;
-constexpr ReceiveState kTraceLow = 157;
-constexpr ReceiveState kTraceStream = 14;
+enum class Step {
+    kOpen,
+    kReadStart,
+    kReadHigh,
+    kReadLow,
+    kReadStream,
+    kReadNext,
+    kTraceStart,
+    kTraceHigh,
+    kTraceLow,
+    kTraceStream,
+};
+constexpr const char *receiveChainName(Step) { return "map trace"; }
+using enum Step;
 
 // True while the link is between a memory-read command and its last address byte:
 // a 0x30 sent then would be taken for an address byte.

@@ -36,8 +36,9 @@ std::vector<std::uint8_t> requestList(const std::vector<std::uint16_t> &addresse
 
 bool inAddressChain(ReceiveState readMode)
 {
-    for (ReceiveState state : {kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kRomFastStart, kRomFastHigh, kRomFastLow,
-                      kRomSlowStart, kRomSlowHigh, kRomSlowLow})
+    for (ReceiveState state : std::initializer_list<ReceiveState>{kAddressWatchStart, kAddressWatchHigh, kAddressWatchLow,
+                                                                  kRomFastStart, kRomFastHigh, kRomFastLow, kRomSlowStart,
+                                                                  kRomSlowHigh, kRomSlowLow})
         if (readMode == state)
             return true;
     return false;
@@ -65,11 +66,11 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
     : link_(link), view_(view), host_(host)
 {
     using namespace memread;
-    registerOpening(kAdrWatchEntry, kAdrWatchWindow);
+    registerOpening(kAddressWatchEntry, kAddressWatchWindow);
     registerOpening(kRomEntry, kRomDataWindow);
 
-    link_.setStateKind({kAdrWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
-    registerChain({kAdrWatchStart, kAdrWatchHigh, kAdrWatchLow, kAdrWatchStream, 10, false, false});
+    link_.setStateKind({kAddressWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
+    registerChain({kAddressWatchStart, kAddressWatchHigh, kAddressWatchLow, kAddressWatchStream, 10, false, false});
     registerChain({kRomFastStart, kRomFastHigh, kRomFastLow, kRomFastStream, 20, false, true});
     registerChain({kRomSlowStart, kRomSlowHigh, kRomSlowLow, kRomSlowStream, 6, true, true});
 
@@ -82,10 +83,10 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
             link_.stepProgress();
         };
     };
-    d.setHandler(kAdrWatchStream, stream([this](QByteArray &block) {
-        auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAdrWatchWindow));
+    d.setHandler(kAddressWatchStream, stream([this](QByteArray &block) {
+        auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAddressWatchWindow));
         // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
-        const auto frame = link_.streamFrame(block, kAdrWatchAddresses);
+        const auto frame = link_.streamFrame(block, kAddressWatchAddresses);
         if (w && frame)
             w->getAdrWatch(*frame);
         return w != nullptr;

@@ -28,32 +28,40 @@ public:
 
 namespace memread {
 
-inline const QString kAdrWatchWindow = QStringLiteral("AddressWatchWindow");
+inline const QString kAddressWatchWindow = QStringLiteral("AddressWatchWindow");
 inline const QString kRomDataWindow = QStringLiteral("RomReadWindow");
 
 // The receive states. A chain's start is the state the window sends the read command
 // with; then each address's high and low byte, then the stream.
 // Address watch: the stop answer opens the window, then one read of three addresses.
-constexpr ReceiveState kAdrWatchEntry = 133;
-constexpr ReceiveState kAdrWatchStart = 134;
-constexpr ReceiveState kAdrWatchHigh = 135;
-constexpr ReceiveState kAdrWatchLow = 136;
-constexpr ReceiveState kAdrWatchStream = 7;
+enum class AddressWatchStep {
+    kAddressWatchEntry,
+    kAddressWatchStart,
+    kAddressWatchHigh,
+    kAddressWatchLow,
+    kAddressWatchStream,
+};
+constexpr const char *receiveChainName(AddressWatchStep) { return "address watch"; }
+using enum AddressWatchStep;
 // The address watch streams one byte for each of its three addresses.
-constexpr int kAdrWatchAddresses = 3;
+constexpr int kAddressWatchAddresses = 3;
 // ROM read-out: the stop answer opens the window, then fast reads of eight addresses
 // or slow reads of one, each read stopped before the next.
-constexpr ReceiveState kRomEntry = 137;
-constexpr ReceiveState kRomFastStart = 138;
-constexpr ReceiveState kRomFastHigh = 139;
-constexpr ReceiveState kRomFastLow = 140;
-constexpr ReceiveState kRomFastStream = 11;
-constexpr ReceiveState kRomFastNext = 141; // the stop answer before the next fast read
-constexpr ReceiveState kRomSlowStart = 142;
-constexpr ReceiveState kRomSlowHigh = 143;
-constexpr ReceiveState kRomSlowLow = 144;
-constexpr ReceiveState kRomSlowStream = 12;
-constexpr ReceiveState kRomSlowNext = 145; // the stop answer before the next slow read
+enum class RomReadStep {
+    kRomEntry,
+    kRomFastStart,
+    kRomFastHigh,
+    kRomFastLow,
+    kRomFastStream,
+    kRomFastNext, // the stop answer before the next fast read
+    kRomSlowStart,
+    kRomSlowHigh,
+    kRomSlowLow,
+    kRomSlowStream,
+    kRomSlowNext, // the stop answer before the next slow read
+};
+constexpr const char *receiveChainName(RomReadStep) { return "ROM read"; }
+using enum RomReadStep;
 
 // The memory-read command byte from Comms\RomComm: one or two hexadecimal digits.
 std::optional<std::uint8_t> commandFromSettings();

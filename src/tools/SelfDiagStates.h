@@ -20,12 +20,16 @@ public:
 // block, clear (then read again).
 class SelfDiagStates {
 public:
-    static constexpr std::int16_t kReadEntry = 110;   // the stop answer: the window opens
-    static constexpr std::int16_t kReadCommand = 111; // 0xD1's echo
-    static constexpr std::int16_t kCodes = 6;         // the fault-code stream
-    static constexpr std::int16_t kClearEntry = 112;
-    static constexpr std::int16_t kClearCommand = 113; // 0xC1's answer, 0x3E
-    static constexpr std::int16_t kCleared = 114;      // the first block after the clear
+    enum class Step {
+        kReadEntry,   // the stop answer: the window opens
+        kReadCommand, // 0xD1's echo
+        kCodes,       // the fault-code stream
+        kClearEntry,
+        kClearCommand, // 0xC1's answer, 0x3E
+        kCleared,      // the first block after the clear
+    };
+    friend constexpr const char *receiveChainName(Step) { return "engine fault codes"; }
+    using enum Step;
 
     static inline const QString kWindow = QStringLiteral("EngineCodesWindow");
 

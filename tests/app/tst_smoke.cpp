@@ -58,7 +58,7 @@ private slots:
         // The memory tools rest at their stop's answer until the user asks for memory.
         QTest::newRow("rom data") << int(Button::RomData) << "RomReadWindow" << false << ReceiveState(memread::kRomEntry);
         QTest::newRow("address watch") << int(Button::AddressWatch) << "AddressWatchWindow" << false
-                                       << ReceiveState(memread::kAdrWatchEntry);
+                                       << ReceiveState(memread::kAddressWatchEntry);
         QTest::newRow("map trace") << int(Button::MapTrace) << "MapTraceWindow" << false << ReceiveState(maptrace::kOpen);
         // The active test keeps the idle stream until a test is chosen.
         QTest::newRow("active test") << int(Button::ActiveTest) << "ActiveTestWindow" << false

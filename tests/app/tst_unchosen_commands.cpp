@@ -159,7 +159,7 @@ bool openRomRead(Program &p, const QString &folder, const QString &start, const 
 bool openWatch(Program &p)
 {
     p.main.controls().button(Button::AddressWatch)->click();
-    return waitFor([] { return window<AddressWatchWindow>(memread::kAdrWatchWindow) != nullptr; });
+    return waitFor([] { return window<AddressWatchWindow>(memread::kAddressWatchWindow) != nullptr; });
 }
 
 // Waits until the units owe no answer, the link is at rest and no byte has reached the
@@ -239,26 +239,26 @@ const QList<Chain> &chains()
          [](Program &) { window<RomReadWindow>(memread::kRomDataWindow)->startRead(); },
          {},
          reads(0x5A30, 0x5A3F)},
-        {"address watch", Unit::Engine, memread::kAdrWatchWindow,
+        {"address watch", Unit::Engine, memread::kAddressWatchWindow,
          [](Program &p, const QString &) { return openWatch(p); },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->stop(); },
          {"memory read 0012", "memory read 1234", "memory read 00FF"}},
-        {"address watch F0F0 5A5A FFFF", Unit::Engine, memread::kAdrWatchWindow,
+        {"address watch F0F0 5A5A FFFF", Unit::Engine, memread::kAddressWatchWindow,
          [](Program &p, const QString &) {
              watchAddresses("F0F0", "5A5A", "FFFF");
              return openWatch(p);
          },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->stop(); },
          {"memory read F0F0", "memory read 5A5A", "memory read FFFF"}},
-        {"address watch F00A 5AC1 0AF0", Unit::Engine, memread::kAdrWatchWindow,
+        {"address watch F00A 5AC1 0AF0", Unit::Engine, memread::kAddressWatchWindow,
          [](Program &p, const QString &) {
              watchAddresses("F00A", "5AC1", "0AF0");
              return openWatch(p);
          },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->start(); },
-         [](Program &) { window<AddressWatchWindow>(memread::kAdrWatchWindow)->stop(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->start(); },
+         [](Program &) { window<AddressWatchWindow>(memread::kAddressWatchWindow)->stop(); },
          {"memory read F00A", "memory read 5AC1", "memory read 0AF0"}},
         {"engine clear", Unit::Engine, SelfDiagStates::kWindow,
          [](Program &p, const QString &) {
@@ -335,15 +335,15 @@ private slots:
             {"ROM read", "@C9", false, memread::kRomFastStart, -1},
             {"ROM read", "@C9", true, memread::kRomFastStart, -1},
             {"ROM read", "@10", false, memread::kRomFastHigh, -1},
-            {"address watch", "@C9", false, memread::kAdrWatchStart, -1},
-            {"address watch", "@C9", true, memread::kAdrWatchStart, -1},
-            {"address watch", "@12", false, memread::kAdrWatchLow, -1},
+            {"address watch", "@C9", false, memread::kAddressWatchStart, -1},
+            {"address watch", "@C9", true, memread::kAddressWatchStart, -1},
+            {"address watch", "@12", false, memread::kAddressWatchLow, -1},
             // Command bytes among the user's address bytes, the answers 1 s late or lost.
-            {"address watch F0F0 5A5A FFFF", "@C9", false, memread::kAdrWatchStart, -1},
-            {"address watch F0F0 5A5A FFFF", "@C9", true, memread::kAdrWatchStart, -1},
-            {"address watch F0F0 5A5A FFFF", "@F0", false, memread::kAdrWatchHigh, -1},
-            {"address watch F00A 5AC1 0AF0", "@F0", true, memread::kAdrWatchHigh, -1},
-            {"address watch F00A 5AC1 0AF0", "@5A", true, memread::kAdrWatchHigh, -1},
+            {"address watch F0F0 5A5A FFFF", "@C9", false, memread::kAddressWatchStart, -1},
+            {"address watch F0F0 5A5A FFFF", "@C9", true, memread::kAddressWatchStart, -1},
+            {"address watch F0F0 5A5A FFFF", "@F0", false, memread::kAddressWatchHigh, -1},
+            {"address watch F00A 5AC1 0AF0", "@F0", true, memread::kAddressWatchHigh, -1},
+            {"address watch F00A 5AC1 0AF0", "@5A", true, memread::kAddressWatchHigh, -1},
             {"ROM read 12F0", "@12", true, memread::kRomFastHigh, -1},
             {"ROM read 12F0", "@C9", false, memread::kRomFastStart, -1},
             {"ROM read 5A30", "@C9", true, memread::kRomFastStart, -1},
@@ -354,7 +354,7 @@ private slots:
             {"active test", "~test-code", true, T::kTestBytes, 0},
             {"active test", "~test-value", true, T::kTestBytes, 1},
             {"ROM read", "~@10", true, memread::kRomFastHigh, -1},
-            {"address watch", "~@00", true, memread::kAdrWatchHigh, -1},
+            {"address watch", "~@00", true, memread::kAddressWatchHigh, -1},
         };
         for (bool real : {false, true}) {
             for (const Row &r : rows) {
@@ -501,11 +501,11 @@ private slots:
         SimUnits &sim = rig.sim;
         Program &p = rig.p;
         const bool watch = chain == "address watch";
-        const QString name = watch ? memread::kAdrWatchWindow : QStringLiteral("ClassicDataDisplay");
+        const QString name = watch ? memread::kAddressWatchWindow : QStringLiteral("ClassicDataDisplay");
         if (watch) {
             QVERIFY(openWatch(p));
             window<AddressWatchWindow>(name)->start();
-            QVERIFY(waitFor([&] { return p.link().state() == memread::kAdrWatchStream; }));
+            QVERIFY(waitFor([&] { return p.link().state() == memread::kAddressWatchStream; }));
         } else {
             p.main.controls().button(Button::DataDisplay)->click();
             QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }));
@@ -601,7 +601,7 @@ private slots:
             row(Unit::Engine, Button::DataDisplay, "ClassicDataDisplay", next);
             row(Unit::Engine, Button::SelfDiag, SelfDiagStates::kWindow, next);
             row(Unit::Engine, Button::ActiveTest, kTestWindow, next);
-            row(Unit::Engine, Button::AddressWatch, memread::kAdrWatchWindow, next);
+            row(Unit::Engine, Button::AddressWatch, memread::kAddressWatchWindow, next);
             row(Unit::Engine, Button::RomData, memread::kRomDataWindow, next);
         }
         for (Unit next : {Unit::Engine, Unit::AirBag}) {

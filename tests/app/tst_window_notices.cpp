@@ -155,7 +155,7 @@ const QList<WindowRow> &windowRows()
     static const QList<WindowRow> rows{
         {"active test", Unit::Engine, Button::ActiveTest, ActiveTestStates::kWindow},
         {"ROM read", Unit::Engine, Button::RomData, memread::kRomDataWindow},
-        {"address watch", Unit::Engine, Button::AddressWatch, memread::kAdrWatchWindow},
+        {"address watch", Unit::Engine, Button::AddressWatch, memread::kAddressWatchWindow},
         {"map trace", Unit::Engine, Button::MapTrace, QStringLiteral("MapTraceWindow")},
         {"engine codes", Unit::Engine, Button::SelfDiag, SelfDiagStates::kWindow},
         {"data display", Unit::Engine, Button::DataDisplay, QStringLiteral("ClassicDataDisplay")},
@@ -272,7 +272,7 @@ private slots:
             w->startButton(1)->click();
             QVERIFY(waitFor([&] { return SimUnits::testsRun(rig.trace, mark).size() == 1; }));
         } else if (what == "address watch") {
-            name = memread::kAdrWatchWindow;
+            name = memread::kAddressWatchWindow;
             p.main.controls().button(Button::AddressWatch)->click();
             QVERIFY(waitFor([&] { return feature::find(name) != nullptr; }));
             auto *w = qobject_cast<AddressWatchWindow *>(feature::find(name));
@@ -306,8 +306,8 @@ private slots:
         // The function works again, in a window of its own.
         QVERIFY(waitFor([&] { return p.main.buttonEnabled(Button::AddressWatch); }));
         p.main.controls().button(Button::AddressWatch)->click();
-        QVERIFY(waitFor([&] { return feature::find(memread::kAdrWatchWindow) != nullptr; }));
-        auto *watch = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow));
+        QVERIFY(waitFor([&] { return feature::find(memread::kAddressWatchWindow) != nullptr; }));
+        auto *watch = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAddressWatchWindow));
         QVERIFY(watch->btnStart()->isEnabled());
         watch->start();
         QVERIFY(waitFor([&] { return !watch->lblCur(0)->text().isEmpty(); }));
@@ -459,8 +459,8 @@ private slots:
         settings::write("AdrWatch", "Address1", "F0F0");
         QVERIFY(rig.connected(Unit::Engine));
         p.main.controls().button(Button::AddressWatch)->click();
-        QVERIFY(waitFor([&] { return feature::find(memread::kAdrWatchWindow) != nullptr; }));
-        auto *w = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow));
+        QVERIFY(waitFor([&] { return feature::find(memread::kAddressWatchWindow) != nullptr; }));
+        auto *w = qobject_cast<AddressWatchWindow *>(feature::find(memread::kAddressWatchWindow));
         QVERIFY(rig.sim.command("drop @C9"));
         bool asked = false;
         bool safeDefault = false;
@@ -476,7 +476,7 @@ private slots:
             return msgbox::Answer::Cancel;
         };
         w->start();
-        QVERIFY(waitFor([&] { return p.link().state() == memread::kAdrWatchStart; }));
+        QVERIFY(waitFor([&] { return p.link().state() == memread::kAddressWatchStart; }));
         w->stop();
         QVERIFY(waitFor([&] { return asked; }));
         QVERIFY(safeDefault);

@@ -48,7 +48,7 @@ struct Rig : LinkRig {
     ~Rig()
     {
         // Windows left open belong to this rig's link.
-        for (const QString &name : {memread::kRomDataWindow, memread::kAdrWatchWindow})
+        for (const QString &name : {memread::kRomDataWindow, memread::kAddressWatchWindow})
             delete feature::find(name);
         g_link = nullptr;
     }
@@ -57,7 +57,7 @@ struct Rig : LinkRig {
 
 
 RomReadWindow *romWindow() { return qobject_cast<RomReadWindow *>(feature::find(memread::kRomDataWindow)); }
-AddressWatchWindow *watchWindow() { return qobject_cast<AddressWatchWindow *>(feature::find(memread::kAdrWatchWindow)); }
+AddressWatchWindow *watchWindow() { return qobject_cast<AddressWatchWindow *>(feature::find(memread::kAddressWatchWindow)); }
 
 // Opens the ROM read window on the connected engine, the file and addresses filled in; nullptr
 // when it did not open.
@@ -98,7 +98,7 @@ private slots:
     void initTestCase()
     {
         feature::registerWindow(memread::kRomDataWindow, [](QWidget *o) { return new RomReadWindow(o, g_link); });
-        feature::registerWindow(memread::kAdrWatchWindow, [](QWidget *o) { return new AddressWatchWindow(o, g_link); });
+        feature::registerWindow(memread::kAddressWatchWindow, [](QWidget *o) { return new AddressWatchWindow(o, g_link); });
     }
 
     void addressText_data()
@@ -215,7 +215,7 @@ private slots:
             QVERIFY(w.btnStart()->isEnabled());
         } else {
             QVERIFY(w.watching());
-            QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
+            QCOMPARE(link.state(), ReceiveState(memread::kAddressWatchStart));
             QCOMPARE(int(shared().requestList().size()), 6);
         }
     }
@@ -258,14 +258,14 @@ private slots:
         shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.chain().setMemoryReadCommand(0xC9);
         link.chain().setListIndex(0);
-        link.setState(memread::kAdrWatchStart);
+        link.setState(memread::kAddressWatchStart);
         auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
         for (int e : echoes) {
             if (e < 0) {
-                QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), ReceiveState(memread::kAddressWatchStart));
                 feed(bytes({0x12})); // not the awaited 0x36: nothing moves
-                QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStart));
+                QCOMPARE(link.state(), ReceiveState(memread::kAddressWatchStart));
                 feed(bytes({0x36}));
                 continue;
             }
@@ -273,7 +273,7 @@ private slots:
                 feed(bytes({0x36}));
             feed(bytes({e}));
         }
-        QCOMPARE(link.state(), ReceiveState(memread::kAdrWatchStream));
+        QCOMPARE(link.state(), ReceiveState(memread::kAddressWatchStream));
         QCOMPARE(link.port().readThreshold(), 10);
         QVERIFY(env.messages->messages.empty());
     }
@@ -699,7 +699,7 @@ private slots:
         QVERIFY(engine::start(engine::Function::AddressWatch, rig.link, rig.view));
         QVERIFY(waitFor([] { return watchWindow() != nullptr; }, 5000));
         AddressWatchWindow *w = watchWindow();
-        QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchEntry));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kAddressWatchEntry));
         QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         QCOMPARE(w->txtAddress(1)->text(), QString("1234"));
         QCOMPARE(w->lblMax(0)->text(), QString("0"));
@@ -707,7 +707,7 @@ private slots:
         QCOMPARE(w->lblCur(0)->text(), QString());
         w->start();
         QVERIFY(waitFor([&] { return !w->lblCur(2)->text().isEmpty(); }, 5000));
-        QCOMPARE(rig.link.state(), ReceiveState(memread::kAdrWatchStream));
+        QCOMPARE(rig.link.state(), ReceiveState(memread::kAddressWatchStream));
         QCOMPARE(rig.link.port().readThreshold(), 10);
         const QStringList expected{"12", "26", "FF"};
         for (int n = 0; n < 3; ++n) {
@@ -784,7 +784,7 @@ private slots:
             if (guard)
                 guard->close(); // once only
             QCOMPARE(main.link().state(), std::int16_t(0));
-            orphan = qobject_cast<AddressWatchWindow *>(feature::show(memread::kAdrWatchWindow, nullptr));
+            orphan = qobject_cast<AddressWatchWindow *>(feature::show(memread::kAddressWatchWindow, nullptr));
             QVERIFY(orphan);
             orphan->setAttribute(Qt::WA_DeleteOnClose, false);
         }

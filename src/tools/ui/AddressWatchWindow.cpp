@@ -171,7 +171,7 @@ void AddressWatchWindow::iniAdrWatch()
     shared().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
     link_->chain().setListIndex(0);
     link_->chain().setMemoryReadCommand(*command);
-    sendAddressRequest(*link_, memread::kAdrWatchStart);
+    sendAddressRequest(*link_, memread::kAddressWatchStart);
 }
 
 void AddressWatchWindow::getAdrWatch(const QByteArray &receivedBlock)
