@@ -6,6 +6,7 @@
 
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "display/FrameDecoding.h"
 #include "driving/SpeedFrame.h"
 #include "link/UnitIdentification.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block)
+void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, const StreamSelection &stream)
 {
     faults::DiagBuffer diag{};
     units::DiagBuffer unitDiag{};
     switch (which % 13) {
-    case 0: decoding::getFullData(block, decoding::kNoWideBandRatio); break;
-    case 1: decoding::getDashData(block, decoding::kNoWideBandRatio); break;
+    case 0: decoding::getFullData(block, stream, decoding::kNoWideBandRatio); break;
+    case 1: decoding::getDashData(block, stream, decoding::kNoWideBandRatio); break;
     case 2: decoding::getTripData(block); break;
     case 3: driving::getSpeedData(block); break;
     case 4: faults::getSelfDiagData(block, diag); break;
@@ -68,10 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.setFrameLength(in.byte());
     s.setDashFrameLength(in.byte());
     // The streams read their frames with the selection they were started on.
-    s.streamSelection() = s.gaugeSelection();
-    s.streamDashSelection() = s.dashSelection();
-    s.setStreamFrameLength(s.frameLength());
-    s.setStreamDashFrameLength(s.dashFrameLength());
+    StreamSelection stream;
+    stream.setDisplay(s.gaugeSelection(), s.frameLength());
+    stream.setDash(s.dashSelection(), s.dashFrameLength());
     const std::uint8_t flags = in.byte();
     s.setDiesel(flags & 1);
     s.setMph(flags & 2);
@@ -84,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray block = in.rest();
     // A decoder may end at a run-time failure, as the receive handler allows; anything
     // else (a crash, undefined behaviour, a hang) is a finding.
-    guarded([&] { decode(which, flags, block); });
+    guarded([&] { decode(which, flags, block, stream); });
     return 0;
 }

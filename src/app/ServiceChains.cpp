@@ -8,7 +8,7 @@
 
 struct ServiceChains::Installed {
     Installed(EcuLink &link, MainView &view, WindowHost &host)
-        : selfDiag(link, view, host), activeTest(link, host), memoryRead(link, view, host),
+        : selfDiag(link, view, host), activeTest(link, view, host), memoryRead(link, view, host),
           mapTrace(link, view, host), driving(link, view, host)
     {
     }

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "link/FrameStream.h"
 
 #include <QString>
@@ -196,35 +197,37 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-bool getFullData(const QByteArray &receivedBlock, float wideBandRatio)
+bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio)
 {
     SharedData &d = shared();
-    const qsizetype p = findHeader(receivedBlock, d.streamFrameLength(), d.streamFrameLength() + 2);
+    const auto &cells = stream.display();
+    const qsizetype p = findHeader(receivedBlock, stream.frameLength(), stream.frameLength() + 2);
     if (p < 0)
         return false;
     return guarded([&] {
         const Units u = currentUnits(wideBandRatio);
         Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
-            decodeParam(d.streamSelection()[std::size_t(cell)], w, u, d.values().data());
+            decodeParam(cells[std::size_t(cell)], w, u, d.values().data());
         settleDutyCycles(
-            [&d](int index) {
+            [&cells](int index) {
                 for (int cell = 0; cell < kDisplayCells; ++cell)
-                    if (d.streamSelection()[std::size_t(cell)] == index)
+                    if (cells[std::size_t(cell)] == index)
                         return true;
                 return false;
             },
             d.values().data());
         for (int k = 0; k < 4; ++k)
-            if (d.streamSelection()[std::size_t(kDisplayCells + k)] == 1)
+            if (cells[std::size_t(kDisplayCells + k)] == 1)
                 setLamps(k, w.byte(), u.diesel, d.lampTexts().data());
     });
 }
 
-void getDashData(const QByteArray &receivedBlock, float wideBandRatio)
+void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio)
 {
     SharedData &d = shared();
-    const int length = d.streamDashFrameLength() + 3;
+    const auto &cells = stream.dash();
+    const int length = stream.dashFrameLength() + 3;
     const qsizetype p = findHeader(receivedBlock, length, length + 2);
     if (p < 0)
         return;
@@ -234,11 +237,11 @@ void getDashData(const QByteArray &receivedBlock, float wideBandRatio)
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
         decodeParam(0, w, u, d.values().data());
         decodeParam(6, w, u, d.values().data());
-        for (std::uint8_t index : d.streamDashSelection())
+        for (std::uint8_t index : cells)
             decodeParam(index, w, u, d.values().data());
         settleDutyCycles(
-            [&d](int index) {
-                return index == 0 || index == 6 || d.streamDashSelection()[0] == index || d.streamDashSelection()[1] == index;
+            [&cells](int index) {
+                return index == 0 || index == 6 || cells[0] == index || cells[1] == index;
             },
             d.values().data());
     });

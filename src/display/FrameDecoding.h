@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <limits>
 
+class StreamSelection;
+
 // The engine's register streams turned into the values and the lamp texts. Each
 // decoder looks for its frame header in a bounded window at the start of the
 // received block; a block without one changes nothing. A block that ends
@@ -15,14 +17,14 @@ namespace decoding {
 inline constexpr float kNoWideBandRatio = std::numeric_limits<float>::quiet_NaN();
 
 // The display and logging stream: 0xFF, the stream frame length, then the bytes of the 12
-// display cells and of the ticked switch registers in request-list order.
-// `wideBandRatio` is the controller's current ratio (WideBandReadings::currentRatio()).
+// display cells and of the ticked switch registers in request-list order, as `stream`'s
+// display selection asked for them. `wideBandRatio` is the controller's current ratio (WideBandReadings::currentRatio()).
 // True when the block held a whole frame (a log record may be written).
-bool getFullData(const QByteArray &receivedBlock, float wideBandRatio);
+bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio);
 
-// The dashboard stream: 0xFF, the stream dashboard frame length + 3, engine speed, road speed,
-// then the bytes of the two dashboard gauges.
-void getDashData(const QByteArray &receivedBlock, float wideBandRatio);
+// The dashboard stream: 0xFF, `stream`'s dashboard frame length + 3, engine speed, road speed,
+// then the bytes of its two dashboard gauges.
+void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio);
 
 // The trip stream: 0xFF, 5, engine speed, injector time, road speed (always km/h).
 void getTripData(const QByteArray &receivedBlock);

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "params/WideBandReadings.h"
 #include "display/FrameDecoding.h"
 #include "display/RequestList.h"
@@ -30,14 +31,14 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
                       displayWindow_ = shared().modernGauges() ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
                       return displayWindow_;
                   },
-                  [=] { return streamThreshold(shared().streamFrameLength())(); });
+                  [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
                       dashWindow_ = shared().modernGauges() ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
                       return dashWindow_;
                   },
-                  [=] { return streamThreshold(shared().streamDashFrameLength() + 3)(); });
-    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=] { return streamThreshold(shared().streamFrameLength())(); });
+                  [=, this] { return streamThreshold(view_.streamSelection().dashFrameLength() + 3)(); });
+    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
 
     ReceiveDispatcher &d = link_.dispatcher();
     auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
@@ -45,8 +46,9 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     // Frames are taken on the stream's own grid, so a data byte 0xFF followed by a
     // byte equal to the frame length never shifts the frame.
     auto frame = [this](const QByteArray &block) {
-        const auto f = link_.streamFrame(block, shared().streamFrameLength());
-        return f && decoding::getFullData(*f, wideBand_.currentRatio());
+        const StreamSelection &stream = view_.streamSelection();
+        const auto f = link_.streamFrame(block, stream.frameLength());
+        return f && decoding::getFullData(*f, stream, wideBand_.currentRatio());
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
@@ -67,18 +69,18 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
         link_.stepProgress();
     });
     d.setHandler(kDashStream, [this](QByteArray &block) {
-        if (const auto f = link_.streamFrame(block, shared().streamDashFrameLength() + 3))
-            decoding::getDashData(*f, wideBand_.currentRatio());
+        const StreamSelection &stream = view_.streamSelection();
+        if (const auto f = link_.streamFrame(block, stream.dashFrameLength() + 3))
+            decoding::getDashData(*f, stream, wideBand_.currentRatio());
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
     });
 }
 
-bool LiveDataStates::askForDisplaySelection(EcuLink &link)
+bool LiveDataStates::askForDisplaySelection(EcuLink &link, const StreamSelection &stream)
 {
-    const SharedData &d = shared();
     // While a log records the stream its columns stay: the next stream takes the new cells.
-    if (d.gaugeSelection() == d.streamSelection() || link.state() != kShowing || link.ending() || link.handingOver())
+    if (shared().gaugeSelection() == stream.display() || link.state() != kShowing || link.ending() || link.handingOver())
         return false;
     if (!requests::checkGaugesValid())
         return false;
@@ -86,10 +88,9 @@ bool LiveDataStates::askForDisplaySelection(EcuLink &link)
     return true;
 }
 
-bool LiveDataStates::askForDashSelection(EcuLink &link)
+bool LiveDataStates::askForDashSelection(EcuLink &link, const StreamSelection &stream)
 {
-    const SharedData &d = shared();
-    if (d.dashSelection() == d.streamDashSelection() || link.state() != kDashStream || link.ending()
+    if (shared().dashSelection() == stream.dash() || link.state() != kDashStream || link.ending()
         || link.handingOver())
         return false;
     if (!requests::checkDashValid())
@@ -113,7 +114,8 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         d.setHandler(restart, [this, chain](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;
-            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_) : requests::buildDashList();
+            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.streamSelection())
+                                                                   : requests::buildDashList(view_.streamSelection());
             if (!listed || shared().requestList().empty()) {
                 link_.returnToIdle();
                 return EcuLink::Heard::Answer;

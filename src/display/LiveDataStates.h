@@ -3,6 +3,7 @@
 #include "link/MainView.h"
 #include "display/WindowHost.h"
 
+class StreamSelection;
 class WideBandReadings;
 
 // The receive states of the data display, dashboard and data logging chains:
@@ -35,11 +36,12 @@ public:
     // `wideBand` gives the ratio that the streams show for the wide-band entry.
     LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand);
 
-    // A selection changed while its window is open: when the running stream does not carry it
-    // and the link can stop it now (no log records it, nothing else under way), the stream stops
-    // and asks for the new registers, into the same window. True when the stop went out.
-    static bool askForDisplaySelection(EcuLink &link);
-    static bool askForDashSelection(EcuLink &link);
+    // A selection changed while its window is open: when the running stream (which asked for
+    // `stream`) does not carry it and the link can stop it now (no log records it, nothing else
+    // under way), the stream stops and asks for the new registers, into the same window. True
+    // when the stop went out.
+    static bool askForDisplaySelection(EcuLink &link, const StreamSelection &stream);
+    static bool askForDashSelection(EcuLink &link, const StreamSelection &stream);
 
     // The window that the running display and dashboard chains feed.
     QString displayWindow() const { return displayWindow_; }

@@ -1,6 +1,7 @@
 #include "display/RequestList.h"
 
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "link/EcuLink.h"
 
 #include <limits>
@@ -59,7 +60,7 @@ bool checkGaugesValid()
 
 bool checkDashValid() { return entryValid(shared().dashSelection()[0]) && entryValid(shared().dashSelection()[1]); }
 
-bool iniFullData(EcuLink &link)
+bool iniFullData(EcuLink &link, StreamSelection &stream)
 {
     SharedData &d = shared();
     d.requestList().clear();
@@ -73,14 +74,13 @@ bool iniFullData(EcuLink &link)
     if (list.empty() || list.size() != d.frameLength())
         return false;
     d.requestList() = std::move(list);
-    d.streamSelection() = d.gaugeSelection();
-    d.setStreamFrameLength(d.frameLength());
+    stream.setDisplay(d.gaugeSelection(), d.frameLength());
     forgetReadings(d);
     link.recordRequestList(d.requestList());
     return true;
 }
 
-bool buildDashList()
+bool buildDashList(StreamSelection &stream)
 {
     SharedData &d = shared();
     d.requestList().clear();
@@ -91,8 +91,7 @@ bool buildDashList()
     if (list.size() != std::size_t(d.dashFrameLength()) + 3)
         return false;
     d.requestList() = std::move(list);
-    d.streamDashSelection() = d.dashSelection();
-    d.setStreamDashFrameLength(d.dashFrameLength());
+    stream.setDash(d.dashSelection(), d.dashFrameLength());
     forgetReadings(d);
     return true;
 }

@@ -4,6 +4,7 @@
 
 class EcuLink;
 class RunState;
+class StreamSelection;
 class WideBandControl;
 
 // What the link's chains switch on the main window: a unit's functions, once it has
@@ -22,7 +23,7 @@ enum class UnitControl {
 };
 
 // What the link's chains need of the main window: its unit controls, the part-number
-// labels and the run state it holds. The window implements it; tests can use a plain one.
+// labels, and the run state and running streams' selections it holds. The window implements it; tests can use a plain one.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -37,6 +38,7 @@ public:
     // that they are busy); an empty text when it has ended.
     virtual void showPortSearch(const QString &text) { (void)text; }
     virtual RunState &runState() = 0;
+    virtual StreamSelection &streamSelection() = 0;
 };
 
 // "#####": the unit has not been identified since the last connect or function start.

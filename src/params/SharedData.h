@@ -35,16 +35,6 @@ public:
     void setFrameLength(std::uint8_t value) { frameLength_ = value; }
     std::uint8_t dashFrameLength() const { return dashFrameLength_; }
     void setDashFrameLength(std::uint8_t value) { dashFrameLength_ = value; }
-    // The selections the running display and dashboard streams asked for: their frames are read
-    // with these, whatever the settings dialogs have saved since the stream started.
-    std::array<std::uint8_t, 16> &streamSelection() { return streamSelection_; }
-    const std::array<std::uint8_t, 16> &streamSelection() const { return streamSelection_; }
-    std::array<std::uint8_t, 2> &streamDashSelection() { return streamDashSelection_; }
-    const std::array<std::uint8_t, 2> &streamDashSelection() const { return streamDashSelection_; }
-    std::uint8_t streamFrameLength() const { return streamFrameLength_; }
-    void setStreamFrameLength(std::uint8_t value) { streamFrameLength_ = value; }
-    std::uint8_t streamDashFrameLength() const { return streamDashFrameLength_; }
-    void setStreamDashFrameLength(std::uint8_t value) { streamDashFrameLength_ = value; }
     // NaN: not read since the stream started.
     std::array<float, kCatalogueSize> &values() { return values_; }
     const std::array<float, kCatalogueSize> &values() const { return values_; }
@@ -78,10 +68,6 @@ private:
     std::array<std::uint8_t, 2> dashSelection_{};
     std::uint8_t frameLength_ = 0;
     std::uint8_t dashFrameLength_ = 0;
-    std::array<std::uint8_t, 16> streamSelection_{};
-    std::array<std::uint8_t, 2> streamDashSelection_{};
-    std::uint8_t streamFrameLength_ = 0;
-    std::uint8_t streamDashFrameLength_ = 0;
     std::array<float, kCatalogueSize> values_ = noReadings();
     std::array<QString, kRegBitCount> lampTexts_{};
     std::vector<std::uint8_t> requestList_;

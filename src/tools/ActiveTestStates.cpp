@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 
@@ -41,8 +42,8 @@ bool ActiveTestStates::displayShown(const WindowHost &host)
            || visible(host.findWindow(QStringLiteral("ModernDataDisplay")));
 }
 
-ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
-    : link_(link), host_(host)
+ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host)
+    : link_(link), view_(view), host_(host)
 {
     ReceiveDispatcher &d = link_.dispatcher();
     d.setHandler(kTestEntry, [this](QByteArray &block) {
@@ -99,7 +100,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, WindowHost &host)
             link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.chain().listIndex()]});
             return EcuLink::Heard::Answer;
         }
-        const auto threshold = convert::roundToByte(double((shared().streamFrameLength() + 2) * 2)).value_or(255);
+        const auto threshold = convert::roundToByte(double((view_.streamSelection().frameLength() + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
         const ReceiveState resume = !displayShown(host_) ? ReceiveState(EcuLink::kStopped)
                                     : visible(host_.findWindow(kDataLogWindow))
@@ -129,7 +130,7 @@ bool ActiveTestStates::releaseValue()
 
 void ActiveTestStates::requestDisplayList()
 {
-    if (!requests::iniFullData(link_) || shared().requestList().empty()) {
+    if (!requests::iniFullData(link_, view_.streamSelection()) || shared().requestList().empty()) {
         // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
         link_.setState(EcuLink::kStopped);

@@ -23,7 +23,7 @@ public:
 
     static inline const QString kWindow = QStringLiteral("ActiveTestWindow");
 
-    ActiveTestStates(EcuLink &link, WindowHost &host);
+    ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host);
 
     // Whether ClassicDataDisplay or ModernDataDisplay is open and visible.
     static bool displayShown(const WindowHost &host);
@@ -35,5 +35,6 @@ private:
     void requestDisplayList();
 
     EcuLink &link_;
+    MainView &view_;
     WindowHost &host_;
 };

@@ -215,9 +215,9 @@ private slots:
         QVERIFY(waitFor([&] { return !stallnotice::shown(log).isEmpty(); }, 5000));
         log->btnStop()->click();
 
-        const QByteArray frame = lastProvenFrame(SimUnits::streamed(trace, mark), shared().streamFrameLength());
+        const QByteArray frame = lastProvenFrame(SimUnits::streamed(trace, mark), rig.main.streamSelection().frameLength());
         QVERIFY(!frame.isEmpty());
-        QVERIFY(decoding::getFullData(frame, decoding::kNoWideBandRatio));
+        QVERIFY(decoding::getFullData(frame, rig.main.streamSelection(), decoding::kNoWideBandRatio));
         const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/DashAlerts.h"
@@ -121,12 +122,12 @@ QStringList received(const QString &tracePath)
     return bytes;
 }
 
-void registerDashboards(EcuLink *link)
+void registerDashboards(EcuLink *link, const StreamSelection *stream)
 {
     feature::registerWindow(QStringLiteral("ClassicDashboard"),
-                            [link](QWidget *owner) { return new ClassicDashboard(owner, link); });
+                            [=](QWidget *owner) { return new ClassicDashboard(owner, link, stream); });
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [link](QWidget *owner) { return ModernDashboard::create(owner, link); });
+                            [=](QWidget *owner) { return ModernDashboard::create(owner, link, stream); });
 }
 
 } // namespace
@@ -316,7 +317,8 @@ private slots:
         beeper::install(std::make_shared<CountingBeeper>());
         SharedData &data = shared();
         for (bool modern : {false, true}) {
-            QVERIFY(requests::buildDashList()); // the stream asks for RPM and speed
+            StreamSelection stream;
+            QVERIFY(requests::buildDashList(stream)); // the stream asks for RPM and speed
             auto d = makeDash(modern);
             d->window()->setWindowState(Qt::WindowNoState);
             d->window()->resize(640, 480);
@@ -418,7 +420,7 @@ private slots:
         const QString name = modern ? "ModernDashboard" : "ClassicDashboard";
 
         MainWindow main;
-        registerDashboards(&main.link());
+        registerDashboards(&main.link(), &main.streamSelection());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -481,7 +483,7 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", "1");
         MainWindow main;
-        registerDashboards(&main.link());
+        registerDashboards(&main.link(), &main.streamSelection());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -511,7 +513,7 @@ private slots:
         QPointer<QWidget> dashboard;
         {
             MainWindow main;
-            registerDashboards(&main.link());
+            registerDashboards(&main.link(), &main.streamSelection());
             dashboard = feature::show(QStringLiteral("ClassicDashboard"), &main);
             QVERIFY(dashboard);
             QCOMPARE(feature::find(QStringLiteral("ClassicDashboard")), dashboard.data());

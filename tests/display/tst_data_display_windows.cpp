@@ -2,6 +2,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "link/EcuLink.h"
 #include "display/RequestList.h"
 #include "common/ui/FeatureWindows.h"
@@ -34,11 +35,12 @@ namespace {
 
 const QString kPng = PictureFolder::ofProgram();
 
-void registerDisplays(EcuLink *link)
+void registerDisplays(EcuLink *link, const StreamSelection *stream)
 {
-    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [link](QWidget *owner) { return ClassicDataDisplay::create(owner, link); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, stream); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [link](QWidget *owner) { return ModernDataDisplay::create(owner, link); });
+                            [=](QWidget *owner) { return ModernDataDisplay::create(owner, link, stream); });
 }
 
 // The start-up settings and the catalogue built from them, as after a program start.
@@ -78,7 +80,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerDisplays(&window.link());
+        registerDisplays(&window.link(), &window.streamSelection());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();
@@ -333,7 +335,8 @@ private slots:
         SharedData &data = shared();
         EcuLink link;
         showLinkNotices(link);
-        QVERIFY(requests::iniFullData(link)); // the stream asks for the default cells
+        StreamSelection stream;
+        QVERIFY(requests::iniFullData(link, stream)); // the stream asks for the default cells
         std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
         QVERIFY(window);
         window->show();
@@ -469,7 +472,7 @@ private slots:
         QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.values()[0]; }, 5000));
         QVERIFY(waitFor([&] { return !std::isnan(data.values()[9]) && !text(0).isEmpty(); }, 5000));
         QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
-        QCOMPARE(data.streamSelection(), data.gaugeSelection());
+        QCOMPARE(rig.window.streamSelection().display(), data.gaugeSelection());
         QCOMPARE(qobject_cast<DataDisplayWindow *>(feature::find(name)), display);
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.

@@ -1,5 +1,6 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
+#include "params/StreamSelection.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -49,8 +50,8 @@ void DecodeBenchmark::fullFrame()
         d.gaugeSelection()[std::size_t(k)] = 1;
     d.setFrameLength(28);
     // The stream asked for this selection.
-    d.streamSelection() = d.gaugeSelection();
-    d.setStreamFrameLength(d.frameLength());
+    StreamSelection stream;
+    stream.setDisplay(d.gaugeSelection(), d.frameLength());
 
     QByteArray block = QByteArray::fromHex("5533");
     block += char(0xFF);
@@ -59,12 +60,12 @@ void DecodeBenchmark::fullFrame()
         block += char(0x11 * (i % 15) + 3);
     block.append((28 + 2) * 2 - block.size(), '\0');
 
-    decoding::getFullData(block, decoding::kNoWideBandRatio);
+    decoding::getFullData(block, stream, decoding::kNoWideBandRatio);
     QVERIFY(d.values()[0] > 0.0f);
     QVERIFY(!d.lampTexts()[12].isEmpty());
 
     QBENCHMARK {
-        decoding::getFullData(block, decoding::kNoWideBandRatio);
+        decoding::getFullData(block, stream, decoding::kNoWideBandRatio);
     }
 }
 
@@ -73,11 +74,11 @@ void DecodeBenchmark::dashFrame()
     SharedData &d = shared();
     d.dashSelection() = {3, 1};
     d.setDashFrameLength(3);
-    d.streamDashSelection() = d.dashSelection();
-    d.setStreamDashFrameLength(d.dashFrameLength());
+    StreamSelection stream;
+    stream.setDash(d.dashSelection(), d.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
-        decoding::getDashData(block, decoding::kNoWideBandRatio);
+        decoding::getDashData(block, stream, decoding::kNoWideBandRatio);
     }
     QCOMPARE(d.values()[1], 1.25f);
 }

@@ -2,6 +2,7 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "params/Catalogue.h"
+#include "params/StreamSelection.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr float kUnset = -999.0f;
 const QString kUntouched = QStringLiteral("untouched");
+
+// What the stream being decoded asked for.
+StreamSelection g_stream;
 
 // Marks every value and lamp so that a test sees exactly what a decode wrote.
 void markAll()
@@ -45,18 +49,16 @@ void selectOnly(const QList<int> &indices, int frameLen)
 // A stream started on the selection as it stands: its frames are read with that.
 bool decodeFull(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
-    SharedData &d = shared();
-    d.streamSelection() = d.gaugeSelection();
-    d.setStreamFrameLength(d.frameLength());
-    return decoding::getFullData(block, wideBandRatio);
+    const SharedData &d = shared();
+    g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
+    return decoding::getFullData(block, g_stream, wideBandRatio);
 }
 
 void decodeDash(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
-    SharedData &d = shared();
-    d.streamDashSelection() = d.dashSelection();
-    d.setStreamDashFrameLength(d.dashFrameLength());
-    decoding::getDashData(block, wideBandRatio);
+    const SharedData &d = shared();
+    g_stream.setDash(d.dashSelection(), d.dashFrameLength());
+    decoding::getDashData(block, g_stream, wideBandRatio);
 }
 
 float value(int i) { return shared().values()[std::size_t(i)]; }
@@ -115,6 +117,7 @@ void FrameDecodingTest::init()
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     buildEngineCatalogue();
     QCOMPARE(int(shared().frameLength()), 18);
+    g_stream = {};
     markAll();
 }
 
@@ -443,22 +446,20 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     // The stream asked for the default cells; then cell 0 becomes Battery and cell 1 Water
     // Temperature in the settings. The stream's frames still carry RPM and speed first.
     SharedData &d = shared();
-    d.streamSelection() = d.gaugeSelection();
-    d.setStreamFrameLength(d.frameLength());
+    g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
     d.gaugeSelection()[0] = 7;
     d.gaugeSelection()[1] = 3;
     d.setFrameLength(16);
-    decoding::getFullData(frame(kDefaultData, 40), decoding::kNoWideBandRatio);
+    decoding::getFullData(frame(kDefaultData, 40), g_stream, decoding::kNoWideBandRatio);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
 
-    d.streamDashSelection() = {7, 3};
-    d.setStreamDashFrameLength(2);
+    g_stream.setDash({7, 3}, 2);
     d.dashSelection() = {0, 12};
     d.setDashFrameLength(4);
     markAll();
-    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), decoding::kNoWideBandRatio);
+    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, decoding::kNoWideBandRatio);
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(7), 12.4f);
     QCOMPARE(value(3), 90.0f);

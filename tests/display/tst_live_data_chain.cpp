@@ -117,32 +117,32 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
         FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 2; }, 3000));
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link)); // nothing changed
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream)); // nothing changed
 
         constexpr int kBattery = 9; // fuel temperature, which the default cells do not show
-        QVERIFY(!std::count(shared().streamSelection().begin(), shared().streamSelection().begin() + 12, kBattery));
+        QVERIFY(!std::count(rig.view.stream.display().begin(), rig.view.stream.display().begin() + 12, kBattery));
         // While a log records the stream, its columns stay: no new request.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging));
         settings::write("Setup", "Gauge0", QString::number(kBattery));
         buildEngineCatalogue();
         QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
         QVERIFY(std::isnan(shared().values()[kBattery]));
 
         // The log stopped: the stream asks for the new cells and goes on into the same window.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing));
-        QVERIFY(LiveDataStates::askForDisplaySelection(rig.link));
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link)); // once
+        QVERIFY(LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream)); // once
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing && !std::isnan(shared().values()[kBattery]); }, 5000));
-        QCOMPARE(shared().streamSelection(), shared().gaugeSelection());
+        QCOMPARE(rig.view.stream.display(), shared().gaugeSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
         const int before = display->shown;
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
 
         // A selection the unit cannot stream is not asked for.
         shared().gaugeSelection()[1] = 200;
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowing);
     }
 
@@ -165,9 +165,9 @@ private slots:
         settings::write("Dashboard", "Gauge0", QString::number(kBattery));
         buildEngineCatalogue();
         QVERIFY(std::isnan(shared().values()[kBattery]));
-        QVERIFY(LiveDataStates::askForDashSelection(rig.link));
+        QVERIFY(LiveDataStates::askForDashSelection(rig.link, rig.view.stream));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(shared().values()[kBattery]); }, 5000));
-        QCOMPARE(shared().streamDashSelection(), shared().dashSelection());
+        QCOMPARE(rig.view.stream.dash(), shared().dashSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDashboard"});
     }
 
@@ -202,10 +202,9 @@ private slots:
         QVERIFY(startup::readPreferences(panels));
         buildEngineCatalogue();
         QCOMPARE(int(shared().frameLength()), 18);
-        // The stream asked for the selection as it stands.
-        shared().streamSelection() = shared().gaugeSelection();
-        shared().setStreamFrameLength(shared().frameLength());
         Rig rig;
+        // The stream asked for the selection as it stands.
+        rig.view.stream.setDisplay(shared().gaugeSelection(), shared().frameLength());
         FakeDisplay *log = static_cast<FakeDisplay *>(rig.windows.showWindow("EngineLoggingWindow"));
         rig.link.dispatcher().dispatch(state, block);
         QCOMPARE(log->logged, records);

@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
+#include "params/StreamSelection.h"
 #include "display/RequestList.h"
 #include "link/EcuLink.h"
 #include "params/Catalogue.h"
@@ -47,6 +48,7 @@ private slots:
 private:
     std::unique_ptr<TestEnv> env_;
     std::unique_ptr<EcuLink> link_;
+    StreamSelection stream_;
 };
 
 void RequestListTest::init()
@@ -54,6 +56,7 @@ void RequestListTest::init()
     env_ = std::make_unique<TestEnv>();
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     link_ = std::make_unique<EcuLink>();
+    stream_ = {};
     link_->setDebugFolder(env_->folder());
 }
 
@@ -94,7 +97,7 @@ void RequestListTest::displayList()
     buildEngineCatalogue();
     shared().requestList() = {0xAA};
 
-    QVERIFY(requests::iniFullData(*link_));
+    QVERIFY(requests::iniFullData(*link_, stream_));
     QCOMPARE(int(shared().frameLength()), int(expected.size()));
     QCOMPARE(list(shared().requestList()).toHex(' '), expected.toHex(' '));
 }
@@ -104,7 +107,7 @@ void RequestListTest::flagTwoIsOff()
     buildEngineCatalogue();
     shared().gaugeSelection()[13] = 2;
     shared().setFrameLength(17);
-    QVERIFY(requests::iniFullData(*link_));
+    QVERIFY(requests::iniFullData(*link_, stream_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
 }
 
@@ -137,7 +140,7 @@ void RequestListTest::refusedList()
     d.setFrameLength(std::uint8_t(frameLen));
     d.requestList() = {0x00, 0x01};
 
-    QVERIFY(!requests::iniFullData(*link_));
+    QVERIFY(!requests::iniFullData(*link_, stream_));
     QVERIFY(d.requestList().empty());
 }
 
@@ -184,7 +187,7 @@ void RequestListTest::dashList()
 {
     buildEngineCatalogue();
     QCOMPARE(int(shared().dashFrameLength()), 3);
-    QVERIFY(requests::buildDashList());
+    QVERIFY(requests::buildDashList(stream_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
 
     // Two computed gauges: only engine and road speed are requested.
@@ -192,11 +195,11 @@ void RequestListTest::dashList()
     settings::write("Dashboard", "Gauge1", "24");
     buildEngineCatalogue();
     QCOMPARE(int(shared().dashFrameLength()), 0);
-    QVERIFY(requests::buildDashList());
+    QVERIFY(requests::buildDashList(stream_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
 
     shared().dashSelection()[1] = 42;
-    QVERIFY(!requests::buildDashList());
+    QVERIFY(!requests::buildDashList(stream_));
     QVERIFY(shared().requestList().empty());
 }
 
@@ -222,7 +225,7 @@ void RequestListTest::nothingLoggedWhileLogClosed()
 {
     buildEngineCatalogue();
     QVERIFY(!link_->debugLog().isOpen());
-    QVERIFY(requests::iniFullData(*link_));
+    QVERIFY(requests::iniFullData(*link_, stream_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());
 }
 

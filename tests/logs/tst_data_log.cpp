@@ -78,10 +78,11 @@ private:
     bool inPart_;
 };
 
-void registerLogWindow(EcuLink *link)
+void registerLogWindow(EcuLink *link, const StreamSelection *stream = nullptr)
 {
     feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [link](QWidget *owner) { return new EngineLoggingWindow(owner, link); });
-    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [link](QWidget *owner) { return ClassicDataDisplay::create(owner, link); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, stream); });
 }
 
 // A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
@@ -124,7 +125,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerLogWindow(&window.link());
+        registerLogWindow(&window.link(), &window.streamSelection());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/StreamSelection.h"
 
 #include <QStringList>
 #include <array>
@@ -22,6 +23,7 @@ public:
     void setEcuNoHICAS(const QString &t) override { hicas = t; }
     void showPortSearch(const QString &t) override { portSearch << t; }
     RunState &runState() override { return state; }
+    StreamSelection &streamSelection() override { return stream; }
 
     // One for each unit control, DashboardSetup the last.
     std::array<bool, std::size_t(UnitControl::DashboardSetup) + 1> enabled{};
@@ -30,4 +32,5 @@ public:
     // Every text of the automatic port search, in order ("" when it ended).
     QStringList portSearch;
     RunState state;
+    StreamSelection stream;
 };

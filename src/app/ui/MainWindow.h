@@ -8,6 +8,7 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/StreamSelection.h"
 #include "params/WideBandReadings.h"
 #include "link/UnitConnect.h"
 #include "display/WindowHost.h"
@@ -67,6 +68,7 @@ public:
     void setEcuNoHICAS(const QString &text) override;
     void showPortSearch(const QString &text) override;
     RunState &runState() override { return runState_; }
+    StreamSelection &streamSelection() override { return streamSelection_; }
 
     // WindowHost
     QObject *showWindow(const QString &name) override;
@@ -106,6 +108,9 @@ private:
 
     MainWindowLayout layout_;
     RunState runState_;
+    // What the running display and dashboard streams asked for: set as they start, read by
+    // their decoding and by the windows that may ask for a new selection.
+    StreamSelection streamSelection_;
     // The wide-band controller's readings: written by the wide-band links, shown by the windows.
     WideBandReadings wideBandReadings_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).

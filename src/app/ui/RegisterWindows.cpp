@@ -38,6 +38,12 @@ EcuLink *mainLink()
 
 MainView *mainView() { return MainWindow::instance(); }
 
+const StreamSelection *mainStream()
+{
+    MainWindow *main = MainWindow::instance();
+    return main ? &main->streamSelection() : nullptr;
+}
+
 MainCommands *mainCommands() { return MainWindow::instance(); }
 
 const WideBandReadings *mainWideBand()
@@ -59,13 +65,13 @@ void registerFeatureWindows()
 {
     feature::registerWindow(QStringLiteral("CommSettingsDialog"),
                             [](QWidget *owner) { return new CommSettingsDialog(owner, mainCommands(), mainView()); });
-    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink(), mainStream()); });
+    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink(), mainStream()); });
     // The anti-aliased windows come back empty when their drawing session cannot start.
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink()); });
+                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainStream()); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink()); });
+                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainStream()); });
     feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("ActiveTestWindow"),

@@ -24,8 +24,8 @@ const GaugeInfo *dashParam(int i)
 
 } // namespace
 
-ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
+ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), stream_(stream)
 {
     setObjectName(QStringLiteral("ClassicDashboard"));
     setAutoFillBackground(true);
@@ -133,8 +133,8 @@ void ClassicDashboard::setDashDisplay()
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
     // A gauge changed to a parameter the stream does not carry: the stream asks for it.
-    if (link_)
-        LiveDataStates::askForDashSelection(*link_);
+    if (link_ && stream_)
+        LiveDataStates::askForDashSelection(*link_, *stream_);
 }
 
 void ClassicDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

@@ -5,6 +5,7 @@
 #include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
+#include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
 #include <QPointer>
@@ -22,7 +23,8 @@ class PictureBox;
 class ClassicDashboard : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    // `stream`: what the stream that feeds the window asked for (none in tests of the window alone).
+    explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
 
     void setDashDisplay() override;
     void getColours();
@@ -65,5 +67,6 @@ private:
     GaugeColours colours_;
     dash::Limits limits_;
     QPointer<EcuLink> link_;
+    const StreamSelection *stream_;
     bool unloaded_ = false;
 };

@@ -26,7 +26,8 @@ void setButtonBack(QPushButton *button, std::int32_t bgr)
 
 } // namespace
 
-ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
+ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+    : DataDisplayWindow(owner, link, stream)
 {
     setObjectName(QStringLiteral("ClassicDataDisplay"));
     for (int i = 0; i < kCells; ++i) {

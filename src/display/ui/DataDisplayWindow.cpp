@@ -40,7 +40,8 @@ AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
 
 } // namespace
 
-DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
+DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window), link_(link), stream_(stream)
 {
     btnDataLog_ = makeButton(this);
     btnDataLog_->setText(QStringLiteral("Data Logging"));
@@ -117,8 +118,8 @@ void DataDisplayWindow::showLamps()
 
 void DataDisplayWindow::askForSelection()
 {
-    if (link_)
-        LiveDataStates::askForDisplaySelection(*link_);
+    if (link_ && stream_)
+        LiveDataStates::askForDisplaySelection(*link_, *stream_);
 }
 
 DisplayLayout DataDisplayWindow::currentLayout() const

@@ -2,6 +2,7 @@
 #include "display/ui/DisplayLayout.h"
 #include "link/EcuLink.h"
 #include "link/LinkLoss.h"
+#include "params/StreamSelection.h"
 #include "display/WindowHost.h"
 #include "display/LiveDisplay.h"
 
@@ -45,8 +46,9 @@ public:
     QString linkLost() override;
 
 protected:
-    // `link` is the link whose stream feeds the window (none in tests of the window alone).
-    DataDisplayWindow(QWidget *owner, EcuLink *link);
+    // `link` is the link whose stream feeds the window, `stream` what that stream asked for
+    // (none in tests of the window alone).
+    DataDisplayWindow(QWidget *owner, EcuLink *link, const StreamSelection *stream);
 
     // Lamp map and the lamps' name labels.
     void loadLamps();
@@ -79,6 +81,7 @@ private:
     QPushButton *btnDataLog_ = nullptr;
     std::vector<std::uint8_t> LampMap;
     QPointer<EcuLink> link_;
+    const StreamSelection *stream_;
     bool unloaded_ = false;
     bool isOpening_ = false;
 };

@@ -37,8 +37,8 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
+ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), stream_(stream)
 {
     setObjectName(QStringLiteral("ModernDashboard"));
     setAutoFillBackground(true);
@@ -79,9 +79,9 @@ ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link)
 
 ModernDashboard::~ModernDashboard() = default;
 
-QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link)
+QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, const StreamSelection *stream)
 {
-    auto *window = new ModernDashboard(owner, link);
+    auto *window = new ModernDashboard(owner, link, stream);
     if (window->loaded())
         return window;
     // Never shown: the chain that asked for it finds no window and sends the stop itself,
@@ -160,8 +160,8 @@ void ModernDashboard::setDashDisplay()
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
     // A gauge changed to a parameter the stream does not carry: the stream asks for it.
-    if (link_)
-        LiveDataStates::askForDashSelection(*link_);
+    if (link_ && stream_)
+        LiveDataStates::askForDashSelection(*link_, *stream_);
 }
 
 void ModernDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

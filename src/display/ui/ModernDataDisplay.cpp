@@ -25,7 +25,8 @@ constexpr std::int32_t kBlack = 0x000000;
 
 } // namespace
 
-ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link) : DataDisplayWindow(owner, link)
+ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+    : DataDisplayWindow(owner, link, stream)
 {
     setObjectName(QStringLiteral("ModernDataDisplay"));
     setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
@@ -57,9 +58,9 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link) : DataDispla
 
 ModernDataDisplay::~ModernDataDisplay() = default;
 
-QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link)
+QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, const StreamSelection *stream)
 {
-    auto *window = new ModernDataDisplay(owner, link);
+    auto *window = new ModernDataDisplay(owner, link, stream);
     if (window->loaded_)
         return window;
     window->unloadUnopened();

@@ -17,7 +17,7 @@ public:
     ~ModernDataDisplay() override;
     // What the window list opens: nullptr when the window could not start (the message was
     // shown and the unload has run).
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr);
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
 
     void setDataDisplay() override;
 
@@ -27,7 +27,7 @@ public:
     bool drawingStarted() const { return session_.isRunning(); }
 
 protected:
-    ModernDataDisplay(QWidget *owner, EcuLink *link);
+    ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;
 
