@@ -1,9 +1,6 @@
 #include "link/EcuLink.h"
 
-#include "common/ProgramTitle.h"
-#include "lang/Texts.h"
 #include "link/PortOpenFailure.h"
-#include "platform/MessageBox.h"
 
 #include <QTimer>
 
@@ -49,27 +46,30 @@ void EcuLink::wireParts()
         if (!closing)
             QTimer::singleShot(0, this, [this] {
                 if (exchange_.unitMayAwaitValue() && !exchange_.settling() && !exchange_.shuttingDown())
-                    confirmIgnitionCycle();
+                    confirmIgnitionCycle([](bool) {});
             });
     });
 }
 
-bool EcuLink::openPort()
+void EcuLink::openPort(std::function<void(bool opened)> done)
 {
     // The program is closing: no port opens again, so nothing that was waiting to run (a
     // scan, a connect) can send a byte after the main window's close.
     if (exchange_.shuttingDown())
-        return false;
-    closePort();
-    if (!confirmIgnitionCycle())
-        return false;
-    if (const CommPort::OpenResult result = port_.openFromSettings(settings_); !result.opened()) {
-        tell({portOpenFailureText(result, port().portNumber()), msgbox::Icon::None});
-        return false;
-    }
-    exchange_.portOpened();
-    openDebugLogIfWanted();
-    return true;
+        return done(false);
+    closePort([this, done = std::move(done)] {
+        confirmIgnitionCycle([this, done](bool usable) {
+            if (!usable || exchange_.shuttingDown())
+                return done(false);
+            if (const CommPort::OpenResult result = port_.openFromSettings(settings_); !result.opened()) {
+                tell({portOpenFailureText(result, port().portNumber()), msgbox::Icon::None});
+                return done(false);
+            }
+            exchange_.portOpened();
+            openDebugLogIfWanted();
+            done(true);
+        });
+    });
 }
 
 CommPort::OpenResult EcuLink::openScanned(int number, const QString &settings)
@@ -89,47 +89,74 @@ void EcuLink::openDebugLogIfWanted(bool report)
         tell({unexpectedErrorText(kPathAccessError), msgbox::Icon::None});
 }
 
-void EcuLink::closePort(int limitMs)
+void EcuLink::closePort(std::function<void()> done, int limitMs)
 {
+    auto close = [this, done = std::move(done)](bool) {
+        exchange_.cancelEnd();
+        if (port_.isOpen()) {
+            exchange_.rest();
+            port_.close();
+            exchange_.portClosed();
+        }
+        if (done)
+            done();
+    };
     if (port_.isOpen())
-        exchange_.settle(limitMs);
-    exchange_.cancelEnd();
-    if (!port_.isOpen())
-        return;
-    exchange_.rest();
-    port_.close();
-    exchange_.portClosed();
+        exchange_.settle(limitMs, std::move(close));
+    else
+        close(true);
 }
 
-bool EcuLink::confirmIgnitionCycle()
+void EcuLink::confirmIgnitionCycle(std::function<void(bool usable)> done)
 {
     if (!exchange_.ignitionCycleDue())
-        return true;
-    if (askingIgnition_ || exchange_.shuttingDown())
-        return false;
-    askingIgnition_ = true;
-    // A reflex Return sends nothing: OK confirms an ignition cycle only the user can have made.
-    const auto answer = msgbox::show(langText(texts::LinkIgnitionCycle), programTitle(),
-                                     msgbox::Buttons::OkCancelDefaultCancel, msgbox::Icon::Exclamation);
-    askingIgnition_ = false;
-    if (answer != msgbox::Answer::Ok)
-        return false;
-    exchange_.ignitionCycled();
-    emit ignitionCycleDone();
-    return true;
+        return done(true);
+    if (exchange_.shuttingDown())
+        return done(false);
+    ignitionWaiters_.push_back(std::move(done));
+    if (ignitionWaiters_.size() == 1)
+        emit ignitionQuestion();
 }
 
-void EcuLink::shutDown()
+void EcuLink::answerIgnitionQuestion(bool confirmed)
 {
+    const auto waiters = std::exchange(ignitionWaiters_, {});
+    if (waiters.empty())
+        return;
+    if (confirmed) {
+        exchange_.ignitionCycled();
+        emit ignitionCycleDone();
+    }
+    for (const auto &waiter : waiters)
+        waiter(confirmed);
+}
+
+void EcuLink::shutDown(std::function<void()> done)
+{
+    if (done)
+        shutDownWaiters_.push_back(std::move(done));
+    if (exchange_.closedForGood())
+        return finishShutDown();
+    if (exchange_.shuttingDown())
+        return; // the shut-down under way tells every waiter
     exchange_.beginShutDown();
+    answerIgnitionQuestion(false); // nothing is asked of a closing program
     if (port_.isOpen())
-        exchange_.settle(kShutDownWaitMs);
+        exchange_.settle(kShutDownWaitMs, [this](bool) { finishShutDown(); });
+    else
+        finishShutDown();
+}
+
+void EcuLink::finishShutDown()
+{
     exchange_.cancelEnd();
     exchange_.rest();
     // Nothing goes out after the close, whatever was waiting to run (a scan, a connect).
     exchange_.closeForGood();
     port_.close();
     exchange_.portClosed();
+    for (const auto &waiter : std::exchange(shutDownWaiters_, {}))
+        waiter();
 }
 
 void EcuLink::stepProgress()

@@ -74,22 +74,25 @@ public:
     // threshold: the last frame before a pause is shown and logged, not left in the device.
     void readTailsIn(std::initializer_list<ReceiveState> states) { receiver_.readTailsIn(states); }
 
-    // Closes, configures from the settings and opens the port, then the debug log
-    // when wanted. Tells the failure (notice); false when the port did not open.
-    bool openPort();
+    // Closes, configures from the settings and opens the port, then the debug log when
+    // wanted; then `done(opened)`. Tells the failure (notice); not opened when the port did
+    // not open, the ignition question was declined, or the program is closing.
+    void openPort(std::function<void(bool opened)> done);
     // Port `number` for the port scan, with the line settings `settings` ("9600,N,8,1").
     CommPort::OpenResult openScanned(int number, const QString &settings);
-    // Ends the exchange under way the safe way (see settle), then closes the port, when it is open.
-    void closePort(int limitMs = kNoLimit);
+    // Ends the exchange under way the safe way (see settle), then closes the port, when it is
+    // open; then `done`.
+    void closePort(std::function<void()> done = {}, int limitMs = kNoLimit);
     // Ends whatever chain runs the safe way and leaves a unit that was selected on this port
-    // stopped, waiting for it (at most `limitMs` when that is not kNoLimit; shut-down ends any
-    // wait). Where the answer that tells whether the unit waits for an argument has not come
-    // 2 s after the byte that asks for it, the end stops there: nothing more goes out (any
-    // byte could be taken for that argument) and the ignition question comes. A line on which
-    // no unit has answered since its last wake-up gets nothing. True when the link ended at
-    // rest; false when the wait was cut short or the end stopped where the unit may still
-    // wait for an argument.
-    bool settle(int limitMs = kNoLimit) { return exchange_.settle(limitMs); }
+    // stopped, then `done(atRest)`; it never waits: the end's own completion, or its limit
+    // (`limitMs` when that is not kNoLimit), tells. Shut-down ends any settle it did not start
+    // within its own limit. Where the answer that tells whether the unit waits for an argument
+    // has not come 2 s after the byte that asks for it, the end stops there: nothing more goes
+    // out (any byte could be taken for that argument) and the ignition question comes. A line
+    // on which no unit has answered since its last wake-up gets nothing. `atRest` is true when
+    // the link ended at rest; false when the wait was cut short or the end stopped where the
+    // unit may still wait for an argument. Runs at once when there is nothing to end.
+    void settle(int limitMs, std::function<void(bool atRest)> done) { exchange_.settle(limitMs, std::move(done)); }
     // A wake-up begins: no unit is selected until one answers.
     void wakeUpStarted() { exchange_.wakeUpStarted(); }
     // True once a unit has answered since the port opened or the last wake-up began.
@@ -109,9 +112,13 @@ public:
     // True while the unit may still wait for a value that the program could not send safely:
     // nothing goes to the port until the user confirms that the ignition was switched off and on.
     bool unitMayAwaitValue() const { return exchange_.unitMayAwaitValue(); }
-    // Asks the user to switch the ignition off and on; true when nothing stands in the way of
-    // using the port (confirmed, or no such wait).
-    bool confirmIgnitionCycle();
+    // Asks the user to switch the ignition off and on (ignitionQuestion), then `done(usable)`:
+    // true when nothing stands in the way of using the port (confirmed, or no such wait).
+    // Asked while the question is open, it waits for the same answer.
+    void confirmIgnitionCycle(std::function<void(bool usable)> done);
+    // The user's answer to the ignition question: OK confirms the ignition cycle.
+    void answerIgnitionQuestion(bool confirmed);
+    bool ignitionQuestionOpen() const { return !ignitionWaiters_.empty(); }
     // True from an ignition cycle confirmed outside Connect, or from the end of a unit-id scan,
     // until the next wake-up: windows' requests are refused; only Connect brings a unit back.
     bool awaitingConnect() const { return exchange_.awaitingConnect(); }
@@ -172,9 +179,10 @@ public:
     }
     // The same, with the stop's answer going to the handler of `answered`, as stopStream does.
     void endChainInto(ReceiveState answered) { exchange_.endWith(answered, {}); }
-    // Shut-down: ends the chain the safe way (waiting for it, within a bound), then stops
-    // the unit and closes the port. Ends a settle that waits meanwhile.
-    void shutDown();
+    // Shut-down: ends the chain the safe way (within a bound), then stops the unit and closes
+    // the port for good; then `done`. Ends a settle that waits meanwhile, and answers an open
+    // ignition question no. Asked again, it starts nothing: `done` runs with the first one's end.
+    void shutDown(std::function<void()> done = {});
     bool shuttingDown() const { return exchange_.shuttingDown(); }
     // Leaves a chain that broke (a missing or wrong echo): ends it as endChain does, the
     // stop repeated until the unit answers it as a stop; then `then`.
@@ -223,6 +231,9 @@ signals:
     void ignitionCycleNeeded();
     // The user confirmed the ignition cycle: the port may be used again.
     void ignitionCycleDone();
+    // The user must be asked to switch the ignition off and on (the application asks, with
+    // Cancel as the default, and answers through answerIgnitionQuestion).
+    void ignitionQuestion();
     // Connect, the unit-id scan or a close takes the link over: every window's exchange ends
     // here, and a window's request is refused until a unit is connected again.
     void takingOver();
@@ -235,6 +246,7 @@ signals:
 
 private:
     void wireParts();
+    void finishShutDown();
 
     LinkSettings ownSettings_;
     LinkSettings &settings_;
@@ -244,5 +256,6 @@ private:
     LinkExchange exchange_{port_, receiver_, chain_, settings_};
     StreamRestart restart_{exchange_, receiver_, port_};
     int progCount_ = 0;
-    bool askingIgnition_ = false;
+    std::vector<std::function<void(bool usable)>> ignitionWaiters_; // the ignition question is open
+    std::vector<std::function<void()>> shutDownWaiters_;
 };

@@ -3,7 +3,6 @@
 #include "common/UnreadableSettings.h"
 #include "params/SharedData.h"
 #include "platform/SettingsStore.h"
-#include "platform/Tick.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,6 +31,11 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
     connect(&quiet_, &QTimer::timeout, this, &LinkExchange::lineQuiet);
     connect(&silent_, &QTimer::timeout, this, &LinkExchange::stopSilent);
     connect(&endWatch_, &QTimer::timeout, this, &LinkExchange::advanceEnd);
+    settleLimit_.setSingleShot(true);
+    connect(&settleLimit_, &QTimer::timeout, this, [this] { finishSettle(settle_.ended); });
+    settleCheck_.setSingleShot(true);
+    settleCheck_.setInterval(0);
+    connect(&settleCheck_, &QTimer::timeout, this, &LinkExchange::checkSettle);
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(kAnswerOverdueMs);
     connect(&answerWatch_, &QTimer::timeout, this, [this] {
@@ -62,6 +66,17 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
                 return false;
         return true;
     });
+}
+
+LinkExchange::~LinkExchange()
+{
+    // Gone with a settle under way (the main window destroyed without its close): it ends
+    // cut short, told to nobody; where the unit may still wait for an argument, the next start asks.
+    if (!settle_.active)
+        return;
+    blockSignals(true);
+    settle_.waiters.clear();
+    finishSettle(false);
 }
 
 void LinkExchange::lineLost()
@@ -109,7 +124,7 @@ void LinkExchange::ignitionCycled()
     selected_ = false;
     // Asked at a window's end: every unit sleeps until Connect wakes one. Asked on the way to
     // a wake-up (Connect, the unit-id scan): it follows at once.
-    awaitingConnect_ = !connecting_ && !handingOver_;
+    awaitingConnect_ = !connecting_ && !settle_.active;
 }
 
 void LinkExchange::setAwaitValue(bool awaits)
@@ -121,39 +136,63 @@ void LinkExchange::setAwaitValue(bool awaits)
         settings::write(kCommsGroup, kAwaitValueKey, QStringLiteral("0"));
 }
 
-bool LinkExchange::settle(int limitMs)
+void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
 {
     if (port_.isOpen())
         emit takingOver();
+    if (settle_.active) {
+        // One end, one completion that every waiter sees.
+        settle_.waiters.push_back(std::move(done));
+        if (shuttingDown_ && !settle_.ownedByShutDown) {
+            // The program is closing: its own end takes the link over, within its own bound.
+            settle_.ownedByShutDown = true;
+            if (limitMs == kNoLimit)
+                settleLimit_.stop();
+            else
+                settleLimit_.start(limitMs);
+        } else if (limitMs != kNoLimit && (!settleLimit_.isActive() || settleLimit_.remainingTime() > limitMs)) {
+            settleLimit_.start(limitMs);
+        }
+        return;
+    }
     if (!port_.isOpen() || !selected_ || awaitValue_) {
         // No unit listens for anything of ours (a stop would only reach a unit that never chose
         // to hear it), or nothing may go out before the user's ignition cycle.
         cancelEnd();
         rest();
-        return !awaitValue_;
+        done(!awaitValue_);
+        return;
     }
     // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
     // refused: it could neither replace this completion nor send a byte under it.
-    auto done = std::make_shared<bool>(false);
-    const bool outer = !std::exchange(handingOver_, true);
-    endWith(0, [done] { *done = true; }, true);
-    const bool ownedByShutDown = shuttingDown_;
-    QElapsedTimer clock;
-    clock.start();
-    while (!*done && ending() && port_.isOpen()) {
-        if (limitMs != kNoLimit && clock.elapsed() >= limitMs)
-            break;
-        if (shuttingDown_ && !ownedByShutDown)
-            break; // the program is closing: its own end takes the link over
-        tick::waitMs(2);
-    }
-    if (outer)
-        handingOver_ = false;
-    if (!*done && port_.isOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
+    settle_ = Settle{true, false, shuttingDown_, {}};
+    settle_.waiters.push_back(std::move(done));
+    if (limitMs != kNoLimit)
+        settleLimit_.start(limitMs);
+    endWith(0, [this] {
+        settle_.ended = true;
+        settleCheck_.start();
+    }, true);
+    checkSettle();
+}
+
+void LinkExchange::checkSettle()
+{
+    if (settle_.active && (settle_.ended || !ending() || !port_.isOpen()))
+        finishSettle(settle_.ended);
+}
+
+void LinkExchange::finishSettle(bool atRest)
+{
+    settleLimit_.stop();
+    settleCheck_.stop();
+    auto waiters = std::exchange(settle_, Settle{}).waiters;
+    if (!atRest && port_.isOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true); // cut short where the unit may still wait for an argument
     cancelEnd();
     rest();
-    return *done;
+    for (const auto &waiter : waiters)
+        waiter(atRest);
 }
 
 void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
@@ -267,6 +306,8 @@ void LinkExchange::cancelEnd()
     for (QTimer *t : {&quiet_, &silent_, &endWatch_})
         t->stop();
     answered(); // a connect or close takes the link over: nothing is awaited now
+    if (settle_.active)
+        settleCheck_.start(); // the end a settle waits for is gone (a lost line)
 }
 
 void LinkExchange::stopStream(ReceiveState answered, StreamGrid grid)
@@ -395,14 +436,16 @@ void LinkExchange::endAtUnknownArgument()
     rest();
     answered();
     setAwaitValue(true);
-    if (!handingOver_)
+    if (!settle_.active)
         connecting_ = false; // a Connect whose unit stopped answering ends here
+    else
+        settleCheck_.start(); // the settle ends here, cut short
     emit ignitionCycleNeeded();
 }
 
 void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
 {
-    if (!connecting_ || handingOver_)
+    if (!connecting_ || settle_.active)
         return;
     if (!port_.isOpen() || !selected_) {
         // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.

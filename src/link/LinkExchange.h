@@ -41,6 +41,7 @@ public:
 
     LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, const LinkSettings &settings,
                  QObject *parent = nullptr);
+    ~LinkExchange() override;
 
     // The one place a byte goes to the port: refused where the unit may wait for an argument
     // that this byte is not, after the program's close, and until the user confirms an
@@ -73,8 +74,11 @@ public:
     const StreamRequest &streamRequest() const { return request_; }
     // False while Connect or a close owns the link, or no byte may go out (see refusesWindows).
     bool acceptsWindows() const { return !refusesWindows(); }
-    // See EcuLink::settle.
-    bool settle(int limitMs);
+    // See EcuLink::settle. `done(atRest)` runs once the settle has ended: at once where nothing
+    // is to be ended, else from the end's own completion, its limit or the line's loss. Asked
+    // while a settle runs, it joins that one: the shorter limit holds, and shut-down's own limit
+    // replaces that of a settle it did not start.
+    void settle(int limitMs, std::function<void(bool atRest)> done);
     // Whatever end or stop runs is dropped and nothing is awaited: a connect or close takes the link over.
     void cancelEnd();
     // The link rests, nothing awaited: no chain goes on.
@@ -104,9 +108,9 @@ public:
     bool unitSelected() const { return selected_; }
     bool awaitingConnect() const { return awaitingConnect_; }
     void scanDone() { awaitingConnect_ = true; }
-    bool handingOver() const { return handingOver_ || connecting_; }
+    bool handingOver() const { return settle_.active || connecting_; }
     // True while Connect or a close ends the exchange to take the link over.
-    bool settling() const { return handingOver_; }
+    bool settling() const { return settle_.active; }
     void beginConnect() { connecting_ = true; }
     void connectDone() { connecting_ = false; }
     bool connectUnderWay() const { return connecting_; }
@@ -114,6 +118,7 @@ public:
     // Nothing goes out after the program's close, whatever was waiting to run.
     void closeForGood() { closedForGood_ = true; }
     bool shuttingDown() const { return shuttingDown_; }
+    bool closedForGood() const { return closedForGood_; }
 
     // A unit may still wait for a value: kept with the settings, so that the next start asks too.
     bool unitMayAwaitValue() const { return awaitValue_; }
@@ -141,11 +146,21 @@ private:
         int retries = 0;
         QElapsedTimer clock; // since the last 0x30 went out
     };
+    // The settle under way: who waits for it, whether its end has completed, whether shut-down owns it.
+    struct Settle {
+        bool active = false;
+        bool ended = false;
+        bool ownedByShutDown = false;
+        std::vector<std::function<void(bool atRest)>> waiters;
+    };
+    // Ends the settle once its end has completed or can no longer complete.
+    void checkSettle();
+    void finishSettle(bool atRest);
     // A request from a window (not from a chain's handler) while Connect or a close owns the link.
     // Also while no byte may go out (a unit may wait for a value), or every unit sleeps until Connect.
     bool refusesWindows() const
     {
-        return handingOver_ || (connecting_ && !receiver_.handling()) || awaitValue_ || awaitingConnect_;
+        return settle_.active || (connecting_ && !receiver_.handling()) || awaitValue_ || awaitingConnect_;
     }
     void beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid);
     void stopBlock(const QByteArray &block);
@@ -191,10 +206,12 @@ private:
     bool selected_ = false;
     bool shuttingDown_ = false;
     bool closedForGood_ = false; // the program closed: nothing more goes out
-    bool handingOver_ = false;
     bool connecting_ = false;
     bool awaitingConnect_ = false;
     bool awaitValue_ = false;
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
     ReceiveState endAnswered_ = kIdleEntry;
+    Settle settle_;
+    QTimer settleLimit_;
+    QTimer settleCheck_; // looks at the settle once the event that changed its end has returned
 };

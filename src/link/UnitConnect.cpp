@@ -81,10 +81,10 @@ void UnitConnect::connectEngine() { connectUnit(Unit::Engine); }
 void UnitConnect::connectHicas() { connectUnit(Unit::Hicas); }
 void UnitConnect::connectAirBag() { connectUnit(Unit::AirBag); }
 
-void UnitConnect::close()
+void UnitConnect::close(std::function<void()> done)
 {
     closed_ = true;
-    link_.shutDown();
+    link_.shutDown(std::move(done));
     // The step that waits runs now and ends the connect.
     if (stepTimer_.isActive())
         stepTimer_.start(0);
@@ -121,24 +121,34 @@ void UnitConnect::connectUnit(Unit unit)
 
     // The exchange under way ends the safe way before the port is closed and opened again:
     // closing it under a unit that waits for an argument would hand it whatever comes next.
-    link_.closePort();
-    // A unit that may still wait for a value gets nothing before the user's ignition cycle.
-    if (closed_ || !link_.confirmIgnitionCycle()) {
-        link_.connectDone();
-        phase_ = Phase::Idle;
-        return;
-    }
+    link_.closePort(alive([this, unit] {
+        // A unit that may still wait for a value gets nothing before the user's ignition cycle.
+        link_.confirmIgnitionCycle(alive([this, unit](bool usable) {
+            if (closed_ || !usable)
+                return connectEnded();
+            wakeUpUnit(unit);
+        }));
+    }));
+}
+
+void UnitConnect::connectEnded()
+{
+    link_.connectDone();
+    phase_ = Phase::Idle;
+}
+
+void UnitConnect::wakeUpUnit(Unit unit)
+{
     if (beforeWakeUp_)
         beforeWakeUp_(unit);
 
     SharedData &d = shared();
     if (!d.portSearch()) {
-        if (link_.openPort()) {
+        link_.openPort(alive([this, unit](bool opened) {
+            if (!opened)
+                return connectEnded();
             wakeUp(unit, [this] { phase_ = Phase::Idle; });
-            return;
-        }
-        link_.connectDone();
-        phase_ = Phase::Idle;
+        }));
         return;
     }
 
@@ -173,8 +183,8 @@ void UnitConnect::scanPort(int number)
             if (closed_ || view_.runState().unitConnected())
                 return endScan();
             // A unit that answered here but did not finish in time ends the safe way too, within a bound.
-            link_.closePort(kScanCloseWaitMs);
-            after(0, [this, number] { scanPort(number + 1); });
+            link_.closePort(alive([this, number] { after(0, [this, number] { scanPort(number + 1); }); }),
+                            kScanCloseWaitMs);
         });
     });
 }

@@ -3,6 +3,7 @@
 #include "link/MainView.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -35,9 +36,9 @@ public:
     // True from a Connect press until its wake-up (manual) or its scan has ended.
     bool connecting() const { return phase_ != Phase::Idle; }
     // The program is closing: the link ends its chain the safe way, stops the unit and
-    // closes the port; a connect under way ends at its next step, no port is opened and no
-    // new connect starts.
-    void close();
+    // closes the port, then `done`; a connect under way ends at its next step, no port is
+    // opened and no new connect starts.
+    void close(std::function<void()> done = {});
 
 private:
     enum class Phase {
@@ -48,6 +49,19 @@ private:
     };
 
     void connectUnit(Unit unit);
+    // The port was closed and any ignition cycle confirmed: the unit windows go, then the
+    // wake-up on the configured port, or the port scan.
+    void wakeUpUnit(Unit unit);
+    void connectEnded();
+    // `f`, run only while Connect exists: the link keeps completions past its owner's end.
+    template <class F>
+    auto alive(F f)
+    {
+        return [guard = QPointer<QObject>(&watchContext_), f = std::move(f)](auto &&...args) {
+            if (guard)
+                f(std::forward<decltype(args)>(args)...);
+        };
+    }
     // The unit's wake-up sequence; `done` runs after its last step, or once it stopped short.
     void wakeUp(Unit unit, std::function<void()> done);
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.

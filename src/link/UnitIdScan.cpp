@@ -57,22 +57,22 @@ void UnitIdScan::run()
     // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
     link_.beginConnect();
     // Opening first closes the port, which ends the exchange under way and may ask for the
-    // ignition cycle: the owner may stop the scan (or go away) before it returns.
-    const auto keep = shared_from_this();
-    const bool opened = link_.openPort(); // shows its own message; the first burst then fails
-    if (stopped_)
-        return;
-    if (!opened && link_.unitMayAwaitValue()) {
-        // Declined at the ignition question: nothing was sent, and no scan runs.
-        finish(End::NotStarted);
-        return;
-    }
-    link_.setState(kReadMode);
-    id_ = range_.first;
-    // Above the few bytes of an answer: they stay buffered for the test after the burst.
-    link_.setReadThreshold(kThreshold);
-    firstId_ = true;
-    tryId();
+    // ignition question: the owner may stop the scan (or go away) before it has opened.
+    link_.openPort([this, keep = shared_from_this()](bool opened) { // tells its own failure; the first burst then fails
+        if (stopped_)
+            return;
+        if (!opened && link_.unitMayAwaitValue()) {
+            // Declined at the ignition question: nothing was sent, and no scan runs.
+            finish(End::NotStarted);
+            return;
+        }
+        link_.setState(kReadMode);
+        id_ = range_.first;
+        // Above the few bytes of an answer: they stay buffered for the test after the burst.
+        link_.setReadThreshold(kThreshold);
+        firstId_ = true;
+        tryId();
+    });
 }
 
 void UnitIdScan::tryId()

@@ -15,8 +15,9 @@ class MainView;
 // byte, and each wait's end sends the next byte or tests the answer and goes on
 // with the next id.
 //
-// Held by shared_ptr: opening the port still handles events (it ends the exchange
-// under way first), and the window that started the scan may go away meanwhile.
+// Held by shared_ptr: opening the port completes later (it ends the exchange under way
+// first, and may ask the ignition question), and the window that started the scan may go
+// away meanwhile.
 class UnitIdScan : public QObject, public std::enable_shared_from_this<UnitIdScan> {
     Q_OBJECT
 public:
@@ -40,8 +41,8 @@ public:
     static Range defaultRange();
 
     // Switches the unit functions off (the reconnect after the scan brings them
-    // back), opens the port and sends the first byte; the event loop does the rest.
-    // Ends at once (not running) when the port did not open.
+    // back), opens the port and sends the first byte once it has opened; the event loop
+    // does the rest. Ends (not running) when the port did not open.
     void run();
     // The step in progress finishes, then the scan ends as completed.
     void cancel();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 class EcuLink;
 class WideBandControl;
@@ -14,6 +15,6 @@ public:
     virtual void setStatusBar() = 0;
     virtual void connectEngine() = 0;
     // Ends the exchange under way the safe way, closes the port and closes every unit
-    // function window (a scan of unit ids wakes units none of them was opened for).
-    virtual void endUnitWork() {}
+    // function window (a scan of unit ids wakes units none of them was opened for); then `then`.
+    virtual void endUnitWork(std::function<void()> then) { then(); }
 };

@@ -115,7 +115,7 @@ private slots:
             if (window.link().state() != state)
                 return;
             closer.stop();
-            window.close(); // returns when the port is closed
+            window.close(); // the unit's stop starts; the window goes once it has ended
             closed = true;
         });
         if (romRead) {
@@ -136,7 +136,7 @@ private slots:
             closer.start();
             window.connectEngine();
         }
-        QVERIFY2(waitFor([&] { return closed; }),
+        QVERIFY2(waitFor([&] { return closed && !window.isVisible(); }),
                  qPrintable(QStringLiteral("state %1").arg(QLatin1String(window.link().state().name()))));
         QVERIFY(!window.link().port().isOpen());
 
@@ -185,11 +185,43 @@ private slots:
             clickTaken = feature::find(QStringLiteral("ActiveTestWindow")) != nullptr;
         });
         during.start();
-        window.close(); // returns when the wait for the unit is over
+        window.close();
+        QVERIFY(waitFor([&] { return !window.isVisible(); }, 5000));
         QVERIFY(sawWait);
         QVERIFY(!clickTaken);
         QVERIFY(feature::find(QStringLiteral("ActiveTestWindow")) == nullptr);
         QVERIFY(!window.link().port().isOpen());
+    }
+
+    // The close stops the unit without holding the program: the window stays while the stop
+    // runs (events, timers and a second close all come meanwhile; that close starts nothing),
+    // the unit answers the stop, then the window goes.
+    void closeStopsTheUnitOnTheEventLoop()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
+        QVERIFY(sim.ready());
+        registerFeatureWindows();
+        settings::write("Comms", "ComPortAuto", "0");
+        MainWindow window;
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.connectEngine();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        bool firedWhileStopping = false;
+        QTimer::singleShot(0, &window, [&] { firedWhileStopping = window.isVisible() && window.link().handingOver(); });
+        window.close();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.link().handingOver());
+        window.close(); // while the unit is stopped: nothing new
+        QVERIFY(waitFor([&] { return !window.isVisible(); }));
+        QVERIFY(firedWhileStopping);
+        QVERIFY(!window.link().port().isOpen());
+        QVERIFY2(endsWithAnsweredStop(trace), SimUnits::received(trace).right(16).toHex(' ').constData());
+        // One stop after the idle stream's start: the second close sent nothing.
+        const QByteArray received = SimUnits::received(trace);
+        QCOMPARE(received.mid(received.lastIndexOf(char(0xF0)) + 1), QByteArray(1, char(0x30)));
     }
 };
 

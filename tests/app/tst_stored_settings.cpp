@@ -1,5 +1,6 @@
 #include "app/LinkNotices.h"
 #include "app/ui/MainWindow.h"
+#include "support/LinkWaits.h"
 #include "common/SettingDefaults.h"
 #include "common/UnreadableSettings.h"
 #include "display/DashAlerts.h"
@@ -371,7 +372,7 @@ private slots:
         QVERIFY(line.ready());
         EcuLink link;
         showLinkNotices(link);
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QCOMPARE(link.port().settings(), opened);
         if (named.isEmpty()) {
             QCoreApplication::processEvents(); // where a message is due, it is shown by now

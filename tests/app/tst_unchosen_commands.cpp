@@ -54,6 +54,12 @@ struct Program {
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
     }
+    // Closed as the user closes it: the unit is left at rest for the next program.
+    ~Program()
+    {
+        main.close();
+        waitFor([&] { return !main.isVisible(); });
+    }
     EcuLink &link() { return main.link(); }
     bool identified(Unit unit)
     {
@@ -451,8 +457,8 @@ private slots:
                          qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
                 break;
             case Action::CloseMain:
-                p.main.close(); // returns with the port closed
-                QVERIFY(!p.link().port().isOpen());
+                p.main.close(); // the unit's stop starts; the port closes once it has ended
+                QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
                 closedAt = SimUnits::received(trace).size();
                 break;
             }
@@ -673,7 +679,7 @@ private slots:
         if (scan)
             tick::waitMs(300); // a position, not a result: past the wake-up's own waits, in the scan's wait for an answer
         p.main.close();
-        QVERIFY(!p.link().port().isOpen());
+        QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
         QVERIFY(waitFor([&] { return connectReturned; }));
         tick::waitMs(500); // an absence: whatever was still on its way has reached the units by then
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray("ff ff ef"));

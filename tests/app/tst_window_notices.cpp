@@ -417,7 +417,7 @@ private slots:
         finder->show();
         finder->iniECUfind();
         UnitIdScan::setDefaultRange({});
-        QCOMPARE(asked, 1);
+        QVERIFY(waitFor([&] { return asked == 1 && !finder->scanning(); }));
         QCOMPARE(SimUnits::received(rig.trace), QByteArray());
         finder->close();
         QVERIFY(waitFor([&] { return p.identified(Unit::Engine); }));

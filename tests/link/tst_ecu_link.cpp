@@ -9,6 +9,7 @@
 #include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/LinkWaits.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ bool openOn(const PtyLine &line, EcuLink &link)
 {
     settings::write("Comms", "ComPort", "1");
     settings::write("Comms", "Speed", "9600");
-    return line.ready() && link.openPort();
+    return line.ready() && openPortNow(link);
 }
 
 
@@ -113,7 +114,7 @@ private slots:
         // Each names the port, its device and the cause, with what to do.
         settings::write("Ports", "1", "/dev/no-such-device");
         settings::write("Comms", "ComPort", "1");
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         QCOMPARE(env.messages->messages.back().text,
                  QString("Could not open port 1 (/dev/no-such-device):\nThere is no such device. Check that the "
                          "adapter is plugged in, or choose its port in the settings."));
@@ -126,7 +127,7 @@ private slots:
         plain.close();
         for (const QString &notSerial : {plain.fileName(), QStringLiteral("/dev/null")}) {
             settings::write("Ports", "1", notSerial);
-            QVERIFY(!link.openPort());
+            QVERIFY(!openPortNow(link));
             QCOMPARE(env.messages->messages.back().text,
                      "Could not open port 1 (" + notSerial +
                          "):\nThis is not a serial device. Choose the adapter's port in the settings.");
@@ -136,7 +137,7 @@ private slots:
         PortHolder holder(sim.device());
         QVERIFY(holder.holding());
         settings::write("Ports", "1", sim.device());
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         QCOMPARE(env.messages->messages.back().text,
                  "Could not open port 1 (" + sim.device() + "):\nPort already open");
         QVERIFY(!link.port().isOpen());
@@ -145,13 +146,13 @@ private slots:
         // and the user is told once which value was not read (no "Unexpected error #13").
         settings::write("Comms", "ComPort", "x");
         env.messages->messages.clear();
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         QCOMPARE(int(link.port().portNumber()), 1);
         QVERIFY(waitFor([&] { return env.messages->messages.size() == 2; }));
         QCOMPARE(env.messages->messages.back().text,
                  QString("These stored settings could not be read. Their defaults are used until they are saved "
                          "again:\nComms\\ComPort = \"x\""));
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         QCOMPARE(int(env.messages->messages.size()), 3); // told once: only the port's own failure again
         for (const auto &m : env.messages->messages)
             QVERIFY(!m.text.contains("#13"));
@@ -169,7 +170,7 @@ private slots:
         settings::write("Comms", "Speed", "9600");
         EcuLink link;
         showLinkNotices(link);
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         const QString text = env.messages->messages.back().text;
         QVERIFY2(text.startsWith("Could not open port 7 (" + device + "):\nYou have no permission to use this device"),
                  qPrintable(text));
@@ -274,7 +275,7 @@ private slots:
         link.sendData(0xF0, EcuLink::kStopped, 10);
         QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0xF0)); }));
         bool settled = false;
-        QTimer::singleShot(0, &link, [&] { settled = link.settle(); });
+        QTimer::singleShot(0, &link, [&] { link.settle(EcuLink::kNoLimit, [&](bool atRest) { settled = atRest; }); });
         QVERIFY(waitFor([&] { return line.sent().endsWith(char(0x30)); }));
         line.reply(QByteArray::fromHex("FF0A0102030405060708090A CF"));
         QVERIFY(waitFor([&] { return settled; }));
@@ -290,7 +291,7 @@ private slots:
         link.shutDown();
         QVERIFY(!link.port().isOpen());
         const qsizetype before = line.sent().size();
-        QVERIFY(!link.openPort());
+        QVERIFY(!openPortNow(link));
         auto scan = std::make_shared<UnitIdScan>(link, nullptr);
         scan->run();
         // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
@@ -330,7 +331,7 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         Recorder rec(link);
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, std::uint8_t(unit)));
         rec.received.clear();
         // A command that takes arguments goes out only with the ones it will get.
@@ -351,7 +352,7 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         Recorder rec(link);
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, 200, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
@@ -388,7 +389,7 @@ private slots:
         link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
         QByteArray answers;
         link.dispatcher().setHandler(201, [&](QByteArray &block) { answers += block; });
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, 200, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
@@ -470,7 +471,7 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         Recorder rec(link);
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, 200, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
@@ -489,7 +490,7 @@ private slots:
         QVERIFY(waitFor([&] { return calls >= 3; }));
         QCOMPARE(deepest, 1);
         QVERIFY(bytes >= 3 * 48);
-        link.closePort();
+        QVERIFY(closePortNow(link));
     }
 
     void debugRecords()
@@ -519,10 +520,10 @@ private slots:
             records += "Rx" + block;
         });
         link.dispatcher().setHandler(203, [](QByteArray &) { throw RunFailure{}; });
-        QVERIFY(link.openPort());
+        QVERIFY(openPortNow(link));
         QVERIFY(link.debugLog().isOpen());
         QVERIFY(link.debugLog().fileName() != taken);
-        QVERIFY(link.openPort()); // a second opening opens no second file
+        QVERIFY(openPortNow(link)); // a second opening opens no second file
         const QString logName = link.debugLog().fileName();
 
         link.setState(200);

@@ -110,7 +110,10 @@ MainWindow::MainWindow(std::shared_ptr<WideBandControl> mts, QWidget *parent) : 
 
 MainWindow::~MainWindow()
 {
-    shutDown();
+    // Without a close: the unit's stop is started (its first byte goes out now), and the
+    // port closes with the link; nothing is waited for.
+    shutDown({});
+    closeOtherPorts();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -317,11 +320,14 @@ void MainWindow::endWindowsWork(const QString &why)
                                                               : stallnotice::Place::AboveContent);
 }
 
-void MainWindow::endUnitWork()
+void MainWindow::endUnitWork(std::function<void()> then)
 {
-    link_.closePort();
-    if (!unloaded_ && !link_.port().isOpen())
-        closeUnitWindows();
+    link_.closePort([this, then = std::move(then)] {
+        if (!unloaded_ && !link_.port().isOpen())
+            closeUnitWindows();
+        if (then)
+            then();
+    });
 }
 
 void MainWindow::closeWideBandPort()
@@ -330,14 +336,24 @@ void MainWindow::closeWideBandPort()
         wideBand_->closeWideBandPort();
 }
 
-void MainWindow::shutDown()
+void MainWindow::shutDown(std::function<void()> done)
 {
     if (unloaded_)
         return;
     unloaded_ = true;
     // The chain under way ends the safe way, the unit is stopped, the port closes; a port
-    // scan or wake-up under way ends too: the program is going, its window hidden.
-    connect_.close();
+    // scan or wake-up under way ends too: the program is going.
+    connect_.close([this, done = std::move(done)] {
+        closeOtherPorts();
+        if (done)
+            done();
+    });
+}
+
+void MainWindow::closeOtherPorts()
+{
+    if (std::exchange(otherPortsClosed_, true))
+        return;
     closeWideBandPort();
     link_.debugLog().close();
     mts_->disconnectPort();
@@ -461,15 +477,26 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (closing_ == Closing::UnitStopped) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The unit is stopped first, a few seconds when it no longer answers: the window stays
+    // until then, and a second close starts nothing.
+    event->ignore();
+    if (closing_ == Closing::StoppingUnit)
+        return;
+    closing_ = Closing::StoppingUnit;
     if (!unloaded_ && link_.port().isOpen()) {
-        // The unit is stopped first, a few seconds when it no longer answers: nothing in
-        // this window or the windows it opened may start anything meanwhile.
+        // Nothing in this window or the windows it opened may start anything meanwhile.
         setEnabled(false);
         statusBar()->showMessage(langText(texts::StoppingUnit));
-        statusBar()->repaint();
     }
-    shutDown();
-    QMainWindow::closeEvent(event);
+    shutDown([this] {
+        closing_ = Closing::UnitStopped;
+        // Queued: the link's end is still on the stack.
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
 }
 
 void MainWindow::setButtonEnabled(Button button, bool enabled) { layout_.button(button)->setEnabled(enabled); }

@@ -52,7 +52,7 @@ public:
     void connectHicas();
     void connectAirBag();
     void closeWideBandPort();
-    void endUnitWork() override;
+    void endUnitWork(std::function<void()> then) override;
 
     // The function buttons one by one.
     void setButtonEnabled(Button button, bool enabled);
@@ -81,7 +81,11 @@ protected:
 
 private:
     void connectControls();
-    void shutDown();
+    // Stops the unit and closes the link's and the wide-band controller's ports; `done` once
+    // the unit's stop has ended (within its bound). Only once.
+    void shutDown(std::function<void()> done);
+    // The wide-band controller's ports and the debug log.
+    void closeOtherPorts();
     // The line failed: say so once, switch the unit functions off, let windows end their work.
     void linkLost();
     // An end stopped short where the unit may still wait for a value: it is no longer usable.
@@ -126,6 +130,10 @@ private:
     bool loaded_ = false;
     bool connectWhenShown_ = false;
     bool unloaded_ = false;
+    // The main window's close waits for the unit's stop, then goes ahead.
+    enum class Closing { Open, StoppingUnit, UnitStopped };
+    Closing closing_ = Closing::Open;
+    bool otherPortsClosed_ = false;
     // The line was lost: the live windows keep the no-data notice until Connect.
     bool lineLost_ = false;
     // An answer overdue while an end runs: looked at again once the end has decided.

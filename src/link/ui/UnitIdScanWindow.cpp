@@ -124,7 +124,7 @@ void UnitIdScanWindow::iniECUfind()
     connect(scan.get(), &UnitIdScan::completed, this, &UnitIdScanWindow::showCompleted);
     connect(scan.get(), &UnitIdScan::notStarted, this, [this] { showNotStarted(langText(texts::EcuFindDeclined)); });
 
-    scan->run(); // last: the port's opening may close this window
+    scan->run(); // last: where the port opens at once, the first burst runs inside it
 }
 
 void UnitIdScanWindow::showTrying(std::uint8_t id) { lblInfo->setText(QStringLiteral("- ") + convert::toHex(id)); }

@@ -341,22 +341,18 @@ void CommSettingsDialog::findUnitIds()
     if (!main_ || !view_)
         return;
     MainCommands *main = main_;
-    QPointer<CommSettingsDialog> self(this);
-    ++scansRunning_;
-    main->endUnitWork(); // waits: the dialog may be closed meanwhile
-    if (!closed_) {
-        if (!finder_ || finder_->closed())
-            finder_ = new UnitIdScanWindow(main->link(), *view_, [main] { main->connectEngine(); }, this);
-        QPointer<UnitIdScanWindow> scanner = finder_;
+    // The exchange under way ends first: the dialog may be closed (and gone) by then.
+    main->endUnitWork([self = QPointer<CommSettingsDialog>(this), main] {
+        if (!self || !self->isVisible())
+            return;
+        if (!self->finder_ || self->finder_->closed())
+            self->finder_ = new UnitIdScanWindow(main->link(), *self->view_, [main] { main->connectEngine(); }, self);
+        UnitIdScanWindow *scanner = self->finder_;
         scanner->show();
         scanner->raise();
         scanner->activateWindow();
-        scanner->iniECUfind(); // opens the port, which may wait; the scan itself runs on the event loop
-    }
-    if (!self)
-        return;
-    if (--scansRunning_ == 0 && deleteWhenScanEnds_)
-        deleteLater();
+        scanner->iniECUfind(); // the scan opens the port and runs on the event loop
+    });
 }
 
 void CommSettingsDialog::keyPressEvent(QKeyEvent *event)
@@ -370,22 +366,10 @@ void CommSettingsDialog::keyPressEvent(QKeyEvent *event)
     SettingsDialog::keyPressEvent(event);
 }
 
-void CommSettingsDialog::showEvent(QShowEvent *event)
-{
-    SettingsDialog::showEvent(event);
-    closed_ = false;
-}
-
 void CommSettingsDialog::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    closed_ = true;
     // The scanner closes with its own steps (it reconnects the engine unit).
     if (finder_ && !finder_->closed())
         finder_->close();
-    if (scansRunning_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
-        // Find ECU's click is still on the stack: go away once it has returned.
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteWhenScanEnds_ = true;
-    }
 }

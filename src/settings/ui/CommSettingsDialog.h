@@ -33,7 +33,6 @@ public:
     UnitIdScanWindow *finder() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -81,7 +80,4 @@ private:
     MainCommands *main_;
     MainView *view_;
     QPointer<UnitIdScanWindow> finder_;
-    int scansRunning_ = 0;
-    bool deleteWhenScanEnds_ = false;
-    bool closed_ = false;
 };
