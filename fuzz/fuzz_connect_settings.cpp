@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         main.connectAirBag();
         awaitConnectEnd(main);
         connectButtonsBack(main);
-        main.link().closePort();
+        bool closed = false;
+        main.link().closePort([&] { closed = true; });
+        fuzz::awaitEnd([&] { return closed; });
     }
     g_pty->drain();
 

@@ -229,9 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         deliver();
         const auto step = expect.nextEndStep(now - lastByteAt);
         if (step.kind == Kind::Wait) {
-            if (step.waitMs <= 0)
+            if (step.leftMs <= 0)
                 std::abort();
-            const std::int64_t until = now + step.waitMs;
+            const std::int64_t until = now + step.leftMs;
             const std::int64_t next = unit.nextAnswerAt();
             now = (next >= 0 && next < until) ? std::max(now, next) : until;
             continue;

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return answer;
     });
     EcuLink link;
+    // The ignition question a stuck end of the last input leaves is answered as the user does.
+    QObject::connect(&link, &EcuLink::ignitionQuestion, &link, [&link] { link.answerIgnitionQuestion(true); });
     const auto scan = std::make_shared<UnitIdScan>(link);
     QList<int> found;
     int completed = 0;
@@ -73,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int id : found)
         if (!answers.contains(char(0xFF - id)))
             std::abort();
-    link.closePort();
+    bool closed = false;
+    link.closePort([&] { closed = true; });
+    fuzz::awaitEnd([&] { return closed; });
     fuzz::Pty::pump();
     (void)g_pty->sent(); // the stop of the close
     g_pty->drain();

@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     grid.seen = in.byte();
 
     EcuLink link;
-    if (!link.openPort())
+    // The ignition question a stuck end of the last input leaves is answered as the user does.
+    QObject::connect(&link, &EcuLink::ignitionQuestion, &link, [&link] { link.answerIgnitionQuestion(true); });
+    bool opened = false;
+    link.openPort([&](bool ok) { opened = ok; }); // a closed port: at once
+    if (!opened)
         std::abort();
     fuzz::Pty::pump();
     (void)g_pty->sent();
@@ -100,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (answers > 0 && link.state() != kAnswered)
         std::abort();
-    link.closePort();
+    bool closed = false;
+    link.closePort([&] { closed = true; });
+    fuzz::awaitEnd([&] { return closed; });
     fuzz::Pty::pump();
     (void)g_pty->sent(); // the stop of the close
     g_pty->drain();

@@ -391,7 +391,7 @@ void LinkExchange::advanceEnd()
     const auto step = expect_.nextEndStep(endClock_.elapsed());
     switch (step.kind) {
     case Kind::Wait:
-        endWatch_.start(step.waitMs);
+        endWatch_.start(step.leftMs);
         return;
     case Kind::Send:
         endWatch_.stop();

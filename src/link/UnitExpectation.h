@@ -60,12 +60,12 @@ public:
     static constexpr int kEndAnswerWaitMs = 600;
     static constexpr int kUncertainAnswerWaitMs = 2000;
     // The next step of ending the exchange under way, `sinceLastByteMs` after the last byte
-    // went out: wait (at most `waitMs`) for its answer, send a planned argument, stop
+    // went out: wait (at most `leftMs` more) for its answer, send a planned argument, stop
     // (nothing of ours is awaited), or stuck (no byte is safe wherever the unit may be:
     // nothing may go out).
     struct EndStep {
         enum class Kind { Wait, Send, Stop, Stuck } kind;
-        int waitMs = 0;
+        int leftMs = 0;
         std::uint8_t byte = 0;
     };
     EndStep nextEndStep(std::int64_t sinceLastByteMs) const;

@@ -677,11 +677,11 @@ private slots:
         });
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith("\xFF\xFF\xEF"); }));
         if (scan)
-            tick::waitMs(300); // a position, not a result: past the wake-up's own waits, in the scan's wait for an answer
+            testwait::pauseMs(300); // a position, not a result: past the wake-up's own waits, in the scan's wait for an answer
         p.main.close();
         QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
         QVERIFY(waitFor([&] { return connectReturned; }));
-        tick::waitMs(500); // an absence: whatever was still on its way has reached the units by then
+        testwait::pauseMs(500); // an absence: whatever was still on its way has reached the units by then
         QCOMPARE(SimUnits::received(trace).toHex(' '), QByteArray("ff ff ef"));
     }
 };

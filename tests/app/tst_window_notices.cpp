@@ -481,7 +481,7 @@ private slots:
         QVERIFY(waitFor([&] { return asked; }));
         QVERIFY(safeDefault);
         QVERIFY2(!statusAtQuestion.contains(langText(texts::LinkNoAnswer)), qPrintable(statusAtQuestion.join(" | ")));
-        tick::waitMs(500); // an absence: a notice held back for the end would show by now
+        testwait::pauseMs(500); // an absence: a notice held back for the end would show by now
         QVERIFY(!p.statusTexts.contains(langText(texts::LinkNoAnswer)));
         QCOMPARE(windowAtQuestion, langText(texts::WindowIgnitionNeeded));
         QVERIFY(controlsOff(w));

@@ -424,7 +424,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return finder.isNull(); }, testwait::limitMs())); // nothing survives the close
         // The wake-up is paced by real time, the scan by the program's fast clock.
         QVERIFY(waitFor([&] { return units.received.size() >= atClose + 3; }));
-        tick::waitMs(3000); // a scan that went on would send its next bursts by now
+        testwait::pauseMs(3000); // a scan that went on would send its next bursts by now
         // The engine's wake-up: nothing of the scan, and no stop, since the scan's last burst
         // selected no unit.
         QCOMPARE(units.received.mid(atClose).toHex(' '), QByteArray("ff ff ef"));

@@ -50,7 +50,7 @@ bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
     link.setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
         link.writeWakeUp(byte);
-        tick::waitMs(20);
+        testwait::pauseMs(20);
     }
     link.awaitAnswer();
     return waitFor([&] { return rec.received.contains(char(0xFF - id)); });
@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
         QCOMPARE(link.state(), std::int16_t(201));
         QCOMPARE(stateEight, 0);
-        tick::waitMs(100); // an absence: the unit has stopped
+        testwait::pauseMs(100); // an absence: the unit has stopped
         QCOMPARE(link.port().bytesAvailable(), 0);
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
     }
@@ -433,7 +433,7 @@ private slots:
         line.reply(QByteArray(1, char(0x2F)));
         QVERIFY(waitFor([&] { return blocks == 1; }));
         if (heard) {
-            tick::waitMs(EcuLink::kAnswerOverdueMs + 500); // an absence: an overdue answer would be told by now
+            testwait::pauseMs(EcuLink::kAnswerOverdueMs + 500); // an absence: an overdue answer would be told by now
             QVERIFY(overdue.isEmpty());
         } else {
             QVERIFY(waitFor([&] { return !overdue.isEmpty(); }, 2 * EcuLink::kAnswerOverdueMs + 2000));
@@ -483,7 +483,7 @@ private slots:
             bytes += block.size();
             deepest = std::max(deepest, ++depth);
             if (calls == 1)
-                tick::waitMs(200); // frames keep arriving meanwhile
+                testwait::pauseMs(200); // frames keep arriving meanwhile
             --depth;
         });
         link.sendData(0xF0, 210, 48);
@@ -530,14 +530,14 @@ private slots:
         link.setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             link.writeWakeUp(byte);
-            tick::waitMs(20);
+            testwait::pauseMs(20);
         }
         link.awaitAnswer();
         QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
         link.sendData(0x30, 203, 1); // a failing handler leaves no record
-        tick::waitMs(100);
+        testwait::pauseMs(100);
         link.sendData(0x30, 9, 1); // a state without handler: consumed and recorded
-        tick::waitMs(100);
+        testwait::pauseMs(100);
         link.recordRequestList({0x00, 0x01, 0x14});
         link.debugLog().close();
 

@@ -44,7 +44,7 @@ struct Line {
         port.setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             send(byte);
-            tick::waitMs(20);
+            testwait::pauseMs(20);
         }
         if (!waitFor([&] { return received.contains(char(0x10)); }))
             return false;
@@ -135,7 +135,7 @@ private slots:
         line.port.setReadThreshold(200);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             line.send(byte);
-            tick::waitMs(20);
+            testwait::pauseMs(20);
         }
         QVERIFY(waitFor([&] { return line.port.bytesAvailable() >= 1; }));
         QVERIFY(line.blocks.empty());
@@ -177,7 +177,7 @@ private slots:
         Line &line = rig.line;
         line.port.setReadThreshold(kInfoFrame);
         for (int round = 0; round < 40; ++round) {
-            tick::waitMs(1 + round % 7);
+            testwait::pauseMs(1 + round % 7);
             if (round % 2)
                 line.port.flushInput();
             else
@@ -248,7 +248,7 @@ private slots:
         const QByteArray block(40, char(0x5A));
         line.reply(block);
         if (armedAfterMs < CommPort::kAdapterLatencyMs) {
-            tick::waitMs(5); // the burst is in the device; the clock has not moved on
+            testwait::pauseMs(5); // the burst is in the device; the clock has not moved on
             QVERIFY(received.isEmpty());
             now = 1000 + CommPort::kAdapterLatencyMs;
         }
@@ -268,7 +268,7 @@ private slots:
         line.onBlock = [&] {
             if (waits < 12) {
                 ++waits;
-                tick::waitMs(15 + 10 * (waits % 3));
+                testwait::pauseMs(15 + 10 * (waits % 3));
             }
         };
         QVERIFY(waitFor([&] { return waits >= 12 && line.received.size() >= 40 * kInfoFrame; }, 20000));

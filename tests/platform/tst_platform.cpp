@@ -51,14 +51,14 @@ private slots:
         TestEnv env;
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
-        tick::waitMs(0); // a zero wait still handles events once
+        testwait::pauseMs(0); // a zero wait still handles events once
         QVERIFY(ran);
 
         bool nested = false;
         QTimer::singleShot(20, [&] { nested = true; });
         QElapsedTimer timer;
         timer.start();
-        tick::waitMs(100);
+        testwait::pauseMs(100);
         QVERIFY(nested);
         QVERIFY(timer.elapsed() >= 99);
     }
@@ -76,7 +76,7 @@ private slots:
             ++readings;
             return std::uint32_t(real.elapsed());
         });
-        tick::waitMs(300);
+        testwait::pauseMs(300);
         tick::setSource({});
         QVERIFY(real.elapsed() >= 300);
         QVERIFY2(readings <= 50, qPrintable(QString::number(readings)));
@@ -94,7 +94,7 @@ private slots:
             ++readings;
             return now += 10;
         });
-        tick::waitMs(150);
+        testwait::pauseMs(150);
         QVERIFY(std::uint32_t(now - 0xFFFFFFC0u) >= 150);
         QVERIFY2(readings <= 20, qPrintable(QString::number(readings)));
     }

@@ -1,9 +1,13 @@
 #pragma once
 #include "platform/Tick.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdint>
 
 // How long a test waits for a condition before it counts as never coming. Only a
 // failing test ever waits that long, so the limit is generous: CI may run on two
@@ -28,6 +32,30 @@ inline int limitMs(int typicalMs = 0)
     return int(std::min(scale() * std::max(typicalMs, kBaseMs), 3600000.0));
 }
 
+// Waits at least `waitTime` ms by the program's tick counter while handling events (serial
+// receive events and clicks run inside the wait). Events are handled at least once, even for a
+// wait of 0 or less. Sleeps in the event loop: no busy loop. The program itself never waits
+// like this; a test does, to let time pass where it looks for an absence.
+inline void pauseMs(std::int32_t waitTime)
+{
+    constexpr double kWrap = 4294967296.0;
+    const double start = tick::now();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        double current = tick::now();
+        if (start > current)
+            current += kWrap; // the counter wrapped since the start
+        const double remaining = start + double(waitTime) - current;
+        if (remaining <= 0)
+            return;
+        // Sleep in the event loop until the next event or the end of the wait.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(int(std::clamp(remaining, 1.0, 1000.0)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 } // namespace testwait
 
 // Handles events until `done()` holds or the limit is reached; false then. `typicalMs`
@@ -42,7 +70,7 @@ bool waitFor(F done, int typicalMs = 0)
     while (!done()) {
         if (timer.elapsed() > limit)
             return false;
-        tick::waitMs(5);
+        testwait::pauseMs(5);
     }
     return true;
 }

@@ -69,7 +69,7 @@ QString lines(const QStringList &list)
 // What the program has written to the unit since the last look, after the writes have had `ms` to arrive.
 QByteArray sentAfter(PtyLine &line, int ms = 60)
 {
-    tick::waitMs(ms);
+    testwait::pauseMs(ms);
     return line.take();
 }
 
@@ -799,7 +799,7 @@ private slots:
         rig.units.chains().beginHicasLogging();
         QVERIFY(waitFor([&] { return rig.link.state() == HicasAirBagChains::kHicasLogging; }, 5000));
         rig.units.chains().stopHicasStream();
-        tick::waitMs(200);
+        testwait::pauseMs(200);
         QCOMPARE(rig.link.state(), ReceiveState(HicasAirBagChains::kHicasStopped));
     }
 
