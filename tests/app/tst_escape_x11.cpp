@@ -321,17 +321,14 @@ private slots:
         QVERIFY(main()->isVisible());
     }
 
-    // The Find ECU scanner runs its scan inside the click: Esc closes it during the scan,
-    // the settings dialog and the main window stay.
+    // Esc closes the Find ECU scanner during its scan; the settings dialog and the main window stay.
     void escClosesTheScanner()
     {
         QPointer<QWidget> dialog = feature::show(QStringLiteral("CommSettingsDialog"), main());
         QVERIFY(dialog);
         auto *commSettings = static_cast<CommSettingsDialog *>(dialog.data());
         QPointer<QWidget> scanner;
-        QTimer::singleShot(0, commSettings, [&] {
-            commSettings->findUnitIds(); // returns when the scan has ended or the scanner closed
-        });
+        commSettings->findUnitIds(); // the scanner shows once the exchange under way has ended
         QVERIFY(waitFor([&] { return (scanner = commSettings->finder()) && scanner->isVisible(); }, 10000));
         QVERIFY(QTest::qWaitForWindowExposed(scanner));
         QVERIFY(escCloses(scanner));

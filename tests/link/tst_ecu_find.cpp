@@ -13,6 +13,7 @@
 #include "support/PtyLine.h"
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
+#include "support/LinkWaits.h"
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
@@ -435,6 +436,34 @@ private slots:
             QVERIFY(dialog && dialog->isVisible());
         if (dialog)
             dialog->close();
+    }
+
+    // Find ECU first ends the exchange under way, on the event loop: the dialog closed (and gone)
+    // meanwhile starts no scan, and the stream's stop still ends the exchange.
+    void dialogClosedBeforeTheScan()
+    {
+        TestEnv env;
+        useFixedPort();
+        PtyUnits units({0xEF});
+        QVERIFY(units.ready());
+        Rig rig;
+        EcuLink &link = rig.main.link();
+        QVERIFY(openPortNow(link));
+        link.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
+        link.handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
+        link.sendData(0xF0, EcuLink::kStopped, 10); // a stream nobody reads: its stop goes unanswered
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        child<QPushButton>(dialog, "btnECUfind")->click();
+        QVERIFY(link.handingOver());
+        QVERIFY(!dialog->finder());
+        dialog->close();
+        QVERIFY(waitFor([&] { return dialog.isNull() && !link.port().isOpen(); }, 4000));
+        QVERIFY(rig.main.findChildren<UnitIdScanWindow *>().isEmpty());
+        units.takeWaiting();
+        QVERIFY(units.received.startsWith(char(0xF0)));
+        QCOMPARE(units.received.mid(1), QByteArray(units.received.size() - 1, char(0x30))); // stops, no burst
     }
 
     // No port: openPort says so, the window stays at the first id until closed; Cancel lets it end.

@@ -281,6 +281,38 @@ private slots:
         QVERIFY(waitFor([&] { return settled; }));
     }
 
+    // The ignition question is the link's state while it is open: whoever asks meanwhile waits
+    // for the same answer, and shut-down answers it no.
+    void ignitionQuestionIsAState()
+    {
+        TestEnv env;
+        settings::write("Comms", "UnitMayAwaitValue", "1"); // kept from an earlier start
+        EcuLink link;
+        int asked = 0;
+        connect(&link, &EcuLink::ignitionQuestion, &link, [&] { ++asked; });
+        QList<bool> answers;
+        const auto note = [&](bool usable) { answers << usable; };
+        link.confirmIgnitionCycle(note);
+        link.confirmIgnitionCycle(note);
+        QCOMPARE(asked, 1);
+        QVERIFY(link.ignitionQuestionOpen());
+        QVERIFY(answers.isEmpty());
+        link.answerIgnitionQuestion(true);
+        QCOMPARE(answers, (QList<bool>{true, true}));
+        QVERIFY(!link.unitMayAwaitValue());
+        link.confirmIgnitionCycle(note); // confirmed: nothing to ask
+        QCOMPARE(asked, 1);
+        QCOMPARE(answers.size(), 3);
+
+        settings::write("Comms", "UnitMayAwaitValue", "1");
+        link.confirmIgnitionCycle(note);
+        QCOMPARE(asked, 2);
+        link.shutDown();
+        QVERIFY(!link.ignitionQuestionOpen());
+        QCOMPARE(answers.back(), false);
+        QVERIFY(link.unitMayAwaitValue());
+    }
+
     void nothingAfterShutDown()
     {
         TestEnv env;
