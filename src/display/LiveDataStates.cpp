@@ -110,7 +110,10 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
 {
     ReceiveDispatcher &d = link_.dispatcher();
     // The stream stopped for a new selection: its list, then the same steps into the open window.
-    if (const int restart = chain.entry == kDisplayEntry ? kDisplayRestart : chain.entry == kDashEntry ? kDashRestart : 0)
+    const ReceiveState restart = chain.entry == kDisplayEntry ? ReceiveState(kDisplayRestart)
+                                 : chain.entry == kDashEntry  ? ReceiveState(kDashRestart)
+                                                              : ReceiveState();
+    if (restart.isSet())
         d.setHandler(restart, [this, chain](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;

@@ -12,26 +12,38 @@ class WideBandReadings;
 class LiveDataStates {
 public:
     // Data display: the stop answer, 0x5A and a register's echo for each register, then the stream.
-    static constexpr std::int16_t kDisplayEntry = 118;
-    static constexpr std::int16_t kDisplayCommand = 119;
-    static constexpr std::int16_t kDisplayEcho = 120;
-    static constexpr std::int16_t kShowing = 2;
-    // The display's stream while a logging window records it too.
-    static constexpr std::int16_t kShowingAndLogging = 4;
+    enum class DisplayStep {
+        kDisplayEntry,
+        kDisplayCommand,
+        kDisplayEcho,
+        kShowing,
+        // The display's stream while a logging window records it too.
+        kShowingAndLogging,
+        // The stop answer of a display stream that asks for a new selection.
+        kDisplayRestart,
+    };
+    friend constexpr const char *receiveChainName(DisplayStep) { return "data display"; }
+    using enum DisplayStep;
     // Dashboard, the same steps.
-    static constexpr std::int16_t kDashEntry = 115;
-    static constexpr std::int16_t kDashCommand = 116;
-    static constexpr std::int16_t kDashEcho = 117;
-    static constexpr std::int16_t kDashStream = 15;
+    enum class DashStep {
+        kDashEntry,
+        kDashCommand,
+        kDashEcho,
+        kDashStream,
+        // The stop answer of a dashboard stream that asks for a new selection.
+        kDashRestart,
+    };
+    friend constexpr const char *receiveChainName(DashStep) { return "dashboard"; }
+    using enum DashStep;
     // Data logging without a display, the same steps.
-    static constexpr std::int16_t kLogEntry = 121;
-    static constexpr std::int16_t kLogCommand = 122;
-    static constexpr std::int16_t kLogEcho = 123;
-    static constexpr std::int16_t kLogging = 3;
-
-    // The stop answer of a display or dashboard stream that asks for a new selection.
-    static constexpr std::int16_t kDisplayRestart = 230;
-    static constexpr std::int16_t kDashRestart = 231;
+    enum class LogStep {
+        kLogEntry,
+        kLogCommand,
+        kLogEcho,
+        kLogging,
+    };
+    friend constexpr const char *receiveChainName(LogStep) { return "data logging"; }
+    using enum LogStep;
 
     // `wideBand` gives the ratio that the streams show for the wide-band entry.
     LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand);

@@ -24,15 +24,23 @@ public:
 class DrivingStates {
 public:
     // Speed trial: the speed register alone.
-    static constexpr std::int16_t kTrialEntry = 124;
-    static constexpr std::int16_t kTrialCommand = 125; // 0x5A's echo
-    static constexpr std::int16_t kTrialEcho = 126;    // the speed register's echo
-    static constexpr std::int16_t kTrialStream = 5;
+    enum class TrialStep {
+        kTrialEntry,
+        kTrialCommand, // 0x5A's echo
+        kTrialEcho,    // the speed register's echo
+        kTrialStream,
+    };
+    friend constexpr const char *receiveChainName(TrialStep) { return "speed trial"; }
+    using enum TrialStep;
     // Trip computer: command and echo for each register of the request list.
-    static constexpr std::int16_t kTripEntry = 160;
-    static constexpr std::int16_t kTripCommand = 161;
-    static constexpr std::int16_t kTripEcho = 162;
-    static constexpr std::int16_t kTripStream = 163;
+    enum class TripStep {
+        kTripEntry,
+        kTripCommand,
+        kTripEcho,
+        kTripStream,
+    };
+    friend constexpr const char *receiveChainName(TripStep) { return "trip computer"; }
+    using enum TripStep;
 
     static inline const QString kTrialWindow = QStringLiteral("SpeedTrialWindow");
     static inline const QString kTripWindow = QStringLiteral("TripComputerWindow");

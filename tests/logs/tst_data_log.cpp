@@ -818,7 +818,7 @@ private slots:
         link.setState(state);
         display.btnDataLog()->click();
         QCOMPARE(link.state(), after);
-        QCOMPARE(feature::find("EngineLoggingWindow") != nullptr, after == 4);
+        QCOMPARE(feature::find("EngineLoggingWindow") != nullptr, after == LiveDataStates::kShowingAndLogging);
         delete feature::find("EngineLoggingWindow");
     }
 
