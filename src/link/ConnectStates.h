@@ -8,31 +8,45 @@
 class ConnectStates {
 public:
     // Engine: wake-up, the first part-number frame, then the register probe.
-    static constexpr std::int16_t kEngineWakeUp = 101;     // the answer to the engine's id
-    static constexpr std::int16_t kEngineInfoCommand = 93; // 0xD0's echo
-    static constexpr std::int16_t kEngineInfoStream = 94;  // the part-number frame that identifies the engine
-    static constexpr std::int16_t kProbeEntry = 95;        // the stop answer after it
-    // Catalogue records: 0x5A, the record's first register, 0x30.
-    static constexpr std::int16_t kProbeRecordCommand = 103;
-    static constexpr std::int16_t kProbeRecordEcho = 104;
-    static constexpr std::int16_t kProbeRecordStop = 105;
-    // Switch registers: 0x5A, the register, 0x30.
-    static constexpr std::int16_t kProbeSwitchCommand = 106;
-    static constexpr std::int16_t kProbeSwitchEcho = 107;
-    static constexpr std::int16_t kProbeSwitchStop = 108;
-    // Adjustable registers: 0x0A, the register, 0x30.
-    static constexpr std::int16_t kProbeAdjustCommand = 90;
-    static constexpr std::int16_t kProbeAdjustEcho = 91;
-    static constexpr std::int16_t kProbeAdjustStop = 92;
+    enum class EngineStep {
+        kEngineWakeUp,      // the answer to the engine's id
+        kEngineInfoCommand, // 0xD0's echo
+        kEngineInfoStream,  // the part-number frame that identifies the engine
+        kProbeEntry,        // the stop answer after it
+        // Catalogue records: 0x5A, the record's first register, 0x30.
+        kProbeRecordCommand,
+        kProbeRecordEcho,
+        kProbeRecordStop,
+        // Switch registers: 0x5A, the register, 0x30.
+        kProbeSwitchCommand,
+        kProbeSwitchEcho,
+        kProbeSwitchStop,
+        // Adjustable registers: 0x0A, the register, 0x30.
+        kProbeAdjustCommand,
+        kProbeAdjustEcho,
+        kProbeAdjustStop,
+    };
+    friend constexpr const char *receiveChainName(EngineStep) { return "engine connect"; }
+    using enum EngineStep;
     // The engine's idle: after EcuLink::kIdleEntry, 0xD0, then the part-number stream.
-    static constexpr std::int16_t kIdleCommand = 102; // 0xD0's echo
-    static constexpr std::int16_t kEngineIdle = 1;    // the part-number stream shown on the main window
+    enum class EngineIdleStep {
+        kIdleCommand, // 0xD0's echo
+        kEngineIdle,  // the part-number stream shown on the main window
+    };
+    friend constexpr const char *receiveChainName(EngineIdleStep) { return "engine idle"; }
+    using enum EngineIdleStep;
     // HICAS: its wake-up ends in its idle stream, no answer awaited before.
-    static constexpr std::int16_t kHicasIdle = 21;
+    enum class HicasStep { kHicasIdle };
+    friend constexpr const char *receiveChainName(HicasStep) { return "HICAS connect"; }
+    using enum HicasStep;
     // Air bag: wake-up, 0xD0, then its idle stream.
-    static constexpr std::int16_t kAirBagWakeUp = 58; // the answer to the air bag's id
-    static constexpr std::int16_t kAirBagInfoCommand = 59;
-    static constexpr std::int16_t kAirBagIdle = 51;
+    enum class AirBagStep {
+        kAirBagWakeUp, // the answer to the air bag's id
+        kAirBagInfoCommand,
+        kAirBagIdle,
+    };
+    friend constexpr const char *receiveChainName(AirBagStep) { return "air-bag connect"; }
+    using enum AirBagStep;
 
     ConnectStates(EcuLink &link, MainView &view);
 

@@ -243,7 +243,7 @@ void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, st
     });
 }
 
-void UnitConnect::wakeUpWithAnswer(const char *idKey, std::int16_t state, std::function<void()> done)
+void UnitConnect::wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void()> done)
 {
     link_.setReadThreshold(1);
     const auto id = unitId(idKey);

@@ -65,7 +65,7 @@ private:
     // The unit's wake-up sequence; `done` runs after its last step, or once it stopped short.
     void wakeUp(Unit unit, std::function<void()> done);
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
-    void wakeUpWithAnswer(const char *idKey, std::int16_t state, std::function<void()> done);
+    void wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void()> done);
     void wakeUpHicas(std::function<void()> done);
     // `bytes` one after another, `gapMs` apart; `done(true)` after the last gap, `done(false)`
     // where a byte was refused or the program closed.

@@ -107,17 +107,17 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     });
 }
 
-void HicasAirBagChains::step(std::int16_t state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments)
+void HicasAirBagChains::step(ReceiveState state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments)
 {
     // A stop is answered only once the stream has really stopped; every other byte
     // goes through the link, which holds back a command while a chain is ending.
     if (byte == 0x30)
         return link_.stopStream(state);
-    link_.sendData(byte, std::uint8_t(state), std::uint8_t(threshold > 0 ? threshold : link_.port().readThreshold()),
+    link_.sendData(byte, state, std::uint8_t(threshold > 0 ? threshold : link_.port().readThreshold()),
                    std::move(arguments));
 }
 
-void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
+void HicasAirBagChains::onEach(ReceiveState state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
 {
     link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &block) {
         // One step per block: a duplicated echo must not send the next command twice.
@@ -129,7 +129,7 @@ void HicasAirBagChains::onEach(int state, std::uint8_t awaited, void (HicasAirBa
     });
 }
 
-void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window)
+void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(), const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
         clearAnswered_ = true;
@@ -145,7 +145,7 @@ void HicasAirBagChains::onClearReply(int state, void (HicasAirBagChains::*next)(
     });
 }
 
-void HicasAirBagChains::onCodeFrames(int state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
+void HicasAirBagChains::onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
                                      const QString &window)
 {
     link_.dispatcher().setHandler(state, [this, decode, window](QByteArray &block) {
@@ -206,7 +206,7 @@ void HicasAirBagChains::beginAirBagClear()
 }
 void HicasAirBagChains::sendAirBagClear() { sendClear(kAirBagClearCommand); }
 
-void HicasAirBagChains::sendClear(std::int16_t state)
+void HicasAirBagChains::sendClear(ReceiveState state)
 {
     // An ending chain holds the command back; a closed port sends nothing.
     const bool goesOut = !link_.ending() && link_.port().isOpen();

@@ -25,47 +25,45 @@ public:
     // The receive states, chain by chain: the stop answer, the command's answer (and the
     // register's where there is one), then the unit's stream.
     // HICAS fault codes.
-    static constexpr std::int16_t kHicasCodesStop = 22;
-    static constexpr std::int16_t kHicasCodesCommand = 23;
-    static constexpr std::int16_t kHicasCodes = 24;
+    enum class HicasCodesStep { kHicasCodesStop, kHicasCodesCommand, kHicasCodes };
+    friend constexpr const char *receiveChainName(HicasCodesStep) { return "HICAS fault codes"; }
+    using enum HicasCodesStep;
     // HICAS code clearing; the frames after the clear are not read.
-    static constexpr std::int16_t kHicasClearStop = 25;
-    static constexpr std::int16_t kHicasClearCommand = 26;
-    static constexpr std::int16_t kHicasCleared = 27;
+    enum class HicasClearStep { kHicasClearStop, kHicasClearCommand, kHicasCleared };
+    friend constexpr const char *receiveChainName(HicasClearStep) { return "HICAS code clearing"; }
+    using enum HicasClearStep;
     // HICAS data display.
-    static constexpr std::int16_t kHicasDisplayStop = 29;
-    static constexpr std::int16_t kHicasDisplayCommand = 30;
-    static constexpr std::int16_t kHicasDisplay = 31;
+    enum class HicasDisplayStep { kHicasDisplayStop, kHicasDisplayCommand, kHicasDisplay };
+    friend constexpr const char *receiveChainName(HicasDisplayStep) { return "HICAS data display"; }
+    using enum HicasDisplayStep;
     // HICAS logging only.
-    static constexpr std::int16_t kHicasLogStop = 32;
-    static constexpr std::int16_t kHicasLogCommand = 33;
-    static constexpr std::int16_t kHicasLogging = 34;
+    enum class HicasLogStep { kHicasLogStop, kHicasLogCommand, kHicasLogging };
+    friend constexpr const char *receiveChainName(HicasLogStep) { return "HICAS logging"; }
+    using enum HicasLogStep;
     // HICAS stream stopped: the link rests until another step is sent.
-    static constexpr std::int16_t kHicasStopped = 35;
+    enum class HicasStopStep { kHicasStopped };
+    friend constexpr const char *receiveChainName(HicasStopStep) { return "HICAS stop"; }
+    using enum HicasStopStep;
     // HICAS simulated drive: 0x0A, the test register, its value, then the test stream.
-    static constexpr std::int16_t kHicasTestStop = 37;
-    static constexpr std::int16_t kHicasTestCommand = 38;
-    static constexpr std::int16_t kHicasTestRegister = 39;
-    static constexpr std::int16_t kHicasTestValue = 40;
-    static constexpr std::int16_t kHicasTestStream = 41;
+    enum class HicasTestStep { kHicasTestStop, kHicasTestCommand, kHicasTestRegister, kHicasTestValue, kHicasTestStream };
+    friend constexpr const char *receiveChainName(HicasTestStep) { return "HICAS simulated drive"; }
+    using enum HicasTestStep;
     // Air-bag current codes.
-    static constexpr std::int16_t kAirBagCodesStop = 52;
-    static constexpr std::int16_t kAirBagCodesCommand = 53;
-    static constexpr std::int16_t kAirBagCodes = 54;
+    enum class AirBagCodesStep { kAirBagCodesStop, kAirBagCodesCommand, kAirBagCodes };
+    friend constexpr const char *receiveChainName(AirBagCodesStep) { return "air-bag codes"; }
+    using enum AirBagCodesStep;
     // Air-bag code clearing.
-    static constexpr std::int16_t kAirBagClearStop = 55;
-    static constexpr std::int16_t kAirBagClearCommand = 56;
-    static constexpr std::int16_t kAirBagCleared = 57;
+    enum class AirBagClearStep { kAirBagClearStop, kAirBagClearCommand, kAirBagCleared };
+    friend constexpr const char *receiveChainName(AirBagClearStep) { return "air-bag code clearing"; }
+    using enum AirBagClearStep;
     // Air-bag past codes: 0x5A, then the register 0xAB.
-    static constexpr std::int16_t kAirBagPastStop = 62;
-    static constexpr std::int16_t kAirBagPastCommand = 63;
-    static constexpr std::int16_t kAirBagPastRegister = 64;
-    static constexpr std::int16_t kAirBagPastCodes = 65;
+    enum class AirBagPastStep { kAirBagPastStop, kAirBagPastCommand, kAirBagPastRegister, kAirBagPastCodes };
+    friend constexpr const char *receiveChainName(AirBagPastStep) { return "air-bag past codes"; }
+    using enum AirBagPastStep;
     // Air-bag discriminated number: 0x5A, then the register 0xAC.
-    static constexpr std::int16_t kDiscNoStop = 66;
-    static constexpr std::int16_t kDiscNoCommand = 67;
-    static constexpr std::int16_t kDiscNoRegister = 68;
-    static constexpr std::int16_t kDiscNo = 69;
+    enum class DiscNumberStep { kDiscNoStop, kDiscNoCommand, kDiscNoRegister, kDiscNo };
+    friend constexpr const char *receiveChainName(DiscNumberStep) { return "air-bag disc number"; }
+    using enum DiscNumberStep;
 
     // Installs the reply handlers of every state above.
     HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run);
@@ -123,14 +121,14 @@ public:
     void streamDiscNumber();
 
 private:
-    void step(std::int16_t state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments = {});
+    void step(ReceiveState state, int threshold, std::uint8_t byte, std::vector<std::uint8_t> arguments = {});
     // The clear command 0xC1, noting whether it went out.
-    void sendClear(std::int16_t state);
+    void sendClear(ReceiveState state);
     // A reply state: the next step once when the block holds the awaited byte.
-    void onEach(int state, std::uint8_t awaited, void (HicasAirBagChains::*next)());
+    void onEach(ReceiveState state, std::uint8_t awaited, void (HicasAirBagChains::*next)());
     // A clearing reply state: 0x3E runs `next`; a block without it adds the failure line to `window`.
-    void onClearReply(int state, void (HicasAirBagChains::*next)(), const QString &window);
-    void onCodeFrames(int state, bool (*decode)(const QByteArray &, units::DiagBuffer &), const QString &window);
+    void onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(), const QString &window);
+    void onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &), const QString &window);
     void showHicasFrame();
 
     EcuLink &link_;

@@ -143,7 +143,7 @@ private slots:
         QVERIFY2(reaches(main.link(), state, trace), qPrintable(QString::fromLatin1(main.link().state().name())));
         feature::find(window)->close();
         QVERIFY(waitFor([&] { return main.buttonEnabled(group); }, 8000));
-        QCOMPARE(main.link().state(), hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
+        QCOMPARE(main.link().state(), hicas ? ReceiveState(ConnectStates::kHicasIdle) : ReceiveState(ConnectStates::kAirBagIdle));
     }
 };
 

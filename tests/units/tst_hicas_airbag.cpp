@@ -419,7 +419,7 @@ private slots:
         HicasAirBagChains c(rig.link, host, rig.view.runState());
         QVERIFY(rig.open());
         using C = HicasAirBagChains;
-        const std::pair<void (HicasAirBagChains::*)(), int> steps[] = {
+        const std::pair<void (HicasAirBagChains::*)(), ReceiveState> steps[] = {
             {&C::beginHicasCodes, C::kHicasCodesStop},
             {&C::beginHicasClear, C::kHicasClearStop},
             {&C::beginHicasDisplay, C::kHicasDisplayStop},
@@ -549,14 +549,14 @@ private slots:
             &UnitFunctions::showAirBagCodes,    &UnitFunctions::showAirBagPastCodes,
             &UnitFunctions::showAirBagDiscNumber,
         };
-        rig.link.setState(hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle);
+        rig.link.setState(hicas ? ReceiveState(ConnectStates::kHicasIdle) : ReceiveState(ConnectStates::kAirBagIdle));
         (units.*click[which])(); // no window built
         QCOMPARE(sentAfter(rig.line), QByteArray());
         QVERIFY(rig.view.controlEnabled(group));
         host.open << window;
         (units.*click[which])();
         QCOMPARE(sentAfter(rig.line), sent);
-        const ReceiveState idle = hicas ? ConnectStates::kHicasIdle : ConnectStates::kAirBagIdle;
+        const ReceiveState idle = hicas ? ReceiveState(ConnectStates::kHicasIdle) : ReceiveState(ConnectStates::kAirBagIdle);
         QCOMPARE(rig.link.state(), sent.isEmpty() ? idle : state);
         QVERIFY(!rig.view.controlEnabled(group));
     }

@@ -17,7 +17,7 @@ namespace {
 bool inLoggingChain(ReceiveState state)
 {
     using C = HicasAirBagChains;
-    for (ReceiveState s : {C::kHicasLogStop, C::kHicasLogCommand, C::kHicasLogging, C::kHicasStopped})
+    for (ReceiveState s : std::initializer_list<ReceiveState>{C::kHicasLogStop, C::kHicasLogCommand, C::kHicasLogging, C::kHicasStopped})
         if (state == s)
             return true;
     return false;
