@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int kAnswered = 77;
+// The fuzzed stop's own receive state.
+enum class StopStep { kAnswered };
+constexpr const char *receiveChainName(StopStep) { return "fuzzed stop"; }
+using enum StopStep;
 std::unique_ptr<fuzz::Pty> g_pty;
 
 // Lets the link's quiet-line timers run out (they run on real time).

@@ -169,7 +169,7 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
     settle_.waiters.push_back(std::move(done));
     if (limitMs != kNoLimit)
         settleLimit_.start(limitMs);
-    endWith(0, [this] {
+    endWith({}, [this] {
         settle_.ended = true;
         settleCheck_.start();
     }, true);

@@ -33,10 +33,6 @@ struct Chain {
 template <ReceiveStep Step>
 inline constexpr Chain kChain{&chainName<Step>};
 
-// The states of a chain not yet given its own steps: numbered in one space.
-enum class Numbered : int {};
-constexpr const char *receiveChainName(Numbered) { return "numbered"; }
-
 } // namespace receive_detail
 
 // Which step of which chain the next block belongs to; a default-made state is none (no chain
@@ -47,12 +43,6 @@ public:
     template <ReceiveStep Step>
     constexpr ReceiveState(Step step) : chain_(&receive_detail::kChain<Step>), step_(static_cast<int>(step))
     {
-    }
-    // A state numbered in the one space of the chains not yet given their own steps; 0 is none.
-    constexpr ReceiveState(int number)
-    {
-        if (number != 0)
-            *this = ReceiveState(receive_detail::Numbered(number));
     }
 
     constexpr bool isSet() const { return chain_ != nullptr; }

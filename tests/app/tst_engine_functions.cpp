@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(env.messages->messages[0].text, kDisplayMessage);
         QCOMPARE(env.messages->messages[0].title, QString("Error!!!"));
         QCOMPARE(view.ecu, QString("3F010"));
-        QCOMPARE(link.state(), std::int16_t(0));
+        QCOMPARE(link.state(), ReceiveState());
     }
 
     // A selection whose frame length came out 0 (a failed build) must not start with an old list.

@@ -131,13 +131,16 @@ bool lineQuiet(const QString &trace, const EcuLink &link, int quietMs = 300)
 // take for a command: its end can neither complete it nor send anything, and asks for the
 // ignition cycle (as an address watch of F0F0 whose read command goes unanswered). The window's
 // own chain ends first, as any new exchange ends it.
-constexpr std::int16_t kNoHandler = 250;
+// A state no handler takes.
+enum class UnhandledStep { kNoHandler };
+constexpr const char *receiveChainName(UnhandledStep) { return "unhandled"; }
+using enum UnhandledStep;
 void endStuck(Program &p, SimUnits &sim)
 {
     QVERIFY(sim.command("drop @C9"));
     EcuLink *link = &p.link();
     link->endChain([link] {
-        link->sendData(0xC9, std::uint8_t(kNoHandler), 1, {0xF0, 0xF0});
+        link->sendData(0xC9, kNoHandler, 1, {0xF0, 0xF0});
         link->endChain();
     });
 }

@@ -713,9 +713,9 @@ private slots:
         QCOMPARE(settings::read("Trial", "customStart"), QString("40"));
         QCOMPARE(settings::read("Trial", "customStop"), QString("95"));
         QCOMPARE(link.state(), EcuLink::kIdleEntry);
-        link.setState(0);
+        link.setState({});
         w->close();
-        QCOMPARE(link.state(), std::int16_t(0));
+        QCOMPARE(link.state(), ReceiveState());
         delete w;
         beeper::install(nullptr);
     }
@@ -839,7 +839,7 @@ private slots:
         // Miles captions at load; destroyed without a close, the totals are still kept.
         settings::write("Trip", "USgallon", "0");
         settings::write("Trip", "Distance", "3");
-        link.setState(0);
+        link.setState({});
         auto *m = new TripComputerWindow(nullptr, &link);
         QCOMPARE(m->fuelBox()->title(), QString("Fuel Used Gal"));
         QCOMPARE(m->currentEconomyBox()->title(), QString("Current Economy MPG"));
@@ -848,7 +848,7 @@ private slots:
         m->setTripDisplay();
         delete m;
         QVERIFY(settings::read("Trip", "Distance").toDouble() > 3);
-        QCOMPARE(link.state(), std::int16_t(0));
+        QCOMPARE(link.state(), ReceiveState());
     }
 
     // The window with an unreadable stored distance and a stalled stream: told once, the stored

@@ -34,11 +34,29 @@ bool openOn(const PtyLine &line, EcuLink &link)
 
 
 
-// A link whose test state 200 collects every block it is handed.
+// The tests' own receive states.
+enum class TestStep {
+    kRecord,
+    kStopAnswer,
+    kNextEcho,
+    kFailing,
+    kNoHandler,
+    kTailRead,
+    kTailUnread,
+    kStream,
+    kFrames,
+    kAwaited,
+    kRunFailure,
+    kOtherFailure,
+};
+constexpr const char *receiveChainName(TestStep) { return "test"; }
+using enum TestStep;
+
+// A link whose test state kRecord collects every block it is handed.
 struct Recorder {
     explicit Recorder(EcuLink &link)
     {
-        link.dispatcher().setHandler(200, [this](QByteArray &block) { received += block; });
+        link.dispatcher().setHandler(kRecord, [this](QByteArray &block) { received += block; });
     }
     QByteArray received;
 };
@@ -46,7 +64,7 @@ struct Recorder {
 // Wakes the unit with `id` up and waits for its answer.
 bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
 {
-    link.setState(200);
+    link.setState(kRecord);
     link.setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
         link.writeWakeUp(byte);
@@ -222,11 +240,11 @@ private slots:
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
         QByteArray got;
-        link.setStateKind({210, 211}, EcuLink::StateKind::Streaming);
-        link.readTailsIn({210});
-        link.dispatcher().setHandler(210, [&](QByteArray &b) { got += b; });
-        link.dispatcher().setHandler(211, [&](QByteArray &b) { got += b; });
-        link.sendData(0xF0, 210, 40);
+        link.setStateKind({kTailRead, kTailUnread}, EcuLink::StateKind::Streaming);
+        link.readTailsIn({kTailRead});
+        link.dispatcher().setHandler(kTailRead, [&](QByteArray &b) { got += b; });
+        link.dispatcher().setHandler(kTailUnread, [&](QByteArray &b) { got += b; });
+        link.sendData(0xF0, kTailRead, 40);
         line.reply(QByteArray(30, 0x11));
         QVERIFY(waitFor([&] { return got.size() == 30; }));
         // More after the pause: read the same way.
@@ -234,7 +252,7 @@ private slots:
         QVERIFY(waitFor([&] { return got.size() == 42; }));
 
         got.clear();
-        link.sendData(0xF0, 211, 40);
+        link.sendData(0xF0, kTailUnread, 40);
         line.reply(QByteArray(30, 0x33));
         QVERIFY(waitFor([&] { return link.port().bytesAvailable() == 30; }));
         line.reply(QByteArray(10, 0x33)); // the threshold
@@ -250,9 +268,9 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
-        link.setStateKind({212}, EcuLink::StateKind::Streaming);
-        link.dispatcher().setHandler(212, [&](QByteArray &b) { link.streamFrame(b, 2); });
-        link.sendData(0xF0, 212, 1);
+        link.setStateKind({kFrames}, EcuLink::StateKind::Streaming);
+        link.dispatcher().setHandler(kFrames, [&](QByteArray &b) { link.streamFrame(b, 2); });
+        link.sendData(0xF0, kFrames, 1);
         QVERIFY(link.streamWatch().watching());
         QVERIFY(waitFor([&] { return link.streamWatch().isStalled(); }));
         line.reply(QByteArray::fromHex("FF020102FF020102FF02"));
@@ -368,7 +386,7 @@ private slots:
         rec.received.clear();
         // A command that takes arguments goes out only with the ones it will get.
         const std::vector<std::uint8_t> arguments(std::size_t(UnitExpectation::argumentCount(std::uint8_t(command), 0xC9)), 0x0C);
-        link.sendData(std::uint8_t(command), 200, 1, arguments);
+        link.sendData(std::uint8_t(command), kRecord, 1, arguments);
         QVERIFY2(waitFor([&] { return rec.received.contains(char(answer)); }),
                  qPrintable(rec.received.toHex(' ')));
     }
@@ -386,20 +404,20 @@ private slots:
         Recorder rec(link);
         QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
-        link.sendData(0xD0, 200, 1);
+        link.sendData(0xD0, kRecord, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
-        link.sendData(0xF0, 200, 48);
+        link.sendData(0xF0, kRecord, 48);
         QVERIFY(waitFor([&] { return rec.received.size() > 100; }));
 
         QByteArray stopBlock;
         bool advanced = false;
-        link.dispatcher().setHandler(201, [&](QByteArray &block) {
+        link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) {
             stopBlock += block;
             if (EcuLink::echoFound(block, 0xCF))
-                link.sendData(0x5A, 202, 1, {0x0C});
+                link.sendData(0x5A, kNextEcho, 1, {0x0C});
         });
-        link.dispatcher().setHandler(202, [&](QByteArray &block) { advanced = EcuLink::echoFound(block, 0xA5); });
-        link.sendData(0x30, 201, 1);
+        link.dispatcher().setHandler(kNextEcho, [&](QByteArray &block) { advanced = EcuLink::echoFound(block, 0xA5); });
+        link.sendData(0x30, kStopAnswer, 1);
         QVERIFY(waitFor([&] { return advanced; }));
         QVERIFY2(stopBlock.indexOf(char(0xCF)) > 0, qPrintable(stopBlock.toHex(' ')));
     }
@@ -420,17 +438,17 @@ private slots:
         int stateEight = 0;
         link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
         QByteArray answers;
-        link.dispatcher().setHandler(201, [&](QByteArray &block) { answers += block; });
+        link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) { answers += block; });
         QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
-        link.sendData(0xD0, 200, 1);
+        link.sendData(0xD0, kRecord, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
-        link.sendData(0xF0, 200, 48);
+        link.sendData(0xF0, kRecord, 48);
         QVERIFY(waitFor([&] { return rec.received.size() > 60; }));
-        link.stopStream(201);
+        link.stopStream(kStopAnswer);
         QVERIFY(waitFor([&] { return !answers.isEmpty(); }));
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
-        QCOMPARE(link.state(), std::int16_t(201));
+        QCOMPARE(link.state(), ReceiveState(kStopAnswer));
         QCOMPARE(stateEight, 0);
         testwait::pauseMs(100); // an absence: the unit has stopped
         QCOMPARE(link.port().bytesAvailable(), 0);
@@ -454,13 +472,13 @@ private slots:
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
         int blocks = 0;
-        link.dispatcher().setHandler(220, [&](QByteArray &block) {
+        link.dispatcher().setHandler(kAwaited, [&](QByteArray &block) {
             ++blocks;
             return EcuLink::heard(heard && EcuLink::echoFound(block, 0x2F));
         });
         QList<bool> overdue;
         connect(&link, &EcuLink::answerOverdue, &link, [&](bool on) { overdue << on; });
-        link.sendData(0xD0, 220, 1);
+        link.sendData(0xD0, kAwaited, 1);
         QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0xD0)); }));
         line.reply(QByteArray(1, char(0x2F)));
         QVERIFY(waitFor([&] { return blocks == 1; }));
@@ -480,15 +498,17 @@ private slots:
         TestEnv env;
         EcuLink link;
         showLinkNotices(link);
-        link.dispatcher().setHandler(221, [](QByteArray &) { throw RunFailure{}; });
-        link.dispatcher().setHandler(222, [](QByteArray &) { throw std::runtime_error("bad value"); });
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state numbered/221")));
-        link.setState(221);
+        link.dispatcher().setHandler(kRunFailure, [](QByteArray &) { throw RunFailure{}; });
+        link.dispatcher().setHandler(kOtherFailure, [](QByteArray &) { throw std::runtime_error("bad value"); });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state ")
+                                                + QString::fromLatin1(ReceiveState(kRunFailure).name())));
+        link.setState(kRunFailure);
         link.handleBlock(QByteArray(1, char(0x2F)));
-        QTest::ignoreMessage(QtWarningMsg, "EcuLink: the handler of receive state numbered/222 failed: bad value");
-        link.setState(222);
+        const QByteArray failed = "EcuLink: the handler of receive state " + ReceiveState(kOtherFailure).name() + " failed: bad value";
+        QTest::ignoreMessage(QtWarningMsg, failed.constData());
+        link.setState(kOtherFailure);
         link.handleBlock(QByteArray(1, char(0x2F)));
-        QCOMPARE(link.state(), std::int16_t(222));
+        QCOMPARE(link.state(), ReceiveState(kOtherFailure));
     }
 
     // A handler that lets events run (a modal message) is not run again inside itself;
@@ -505,12 +525,12 @@ private slots:
         Recorder rec(link);
         QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
-        link.sendData(0xD0, 200, 1);
+        link.sendData(0xD0, kRecord, 1);
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
 
         int depth = 0, deepest = 0, calls = 0;
         qsizetype bytes = 0;
-        link.dispatcher().setHandler(210, [&](QByteArray &block) {
+        link.dispatcher().setHandler(kStream, [&](QByteArray &block) {
             ++calls;
             bytes += block.size();
             deepest = std::max(deepest, ++depth);
@@ -518,7 +538,7 @@ private slots:
                 testwait::pauseMs(200); // frames keep arriving meanwhile
             --depth;
         });
-        link.sendData(0xF0, 210, 48);
+        link.sendData(0xF0, kStream, 48);
         QVERIFY(waitFor([&] { return calls >= 3; }));
         QCOMPARE(deepest, 1);
         QVERIFY(bytes >= 3 * 48);
@@ -547,18 +567,18 @@ private slots:
         showLinkNotices(link);
         link.setDebugFolder(folder);
         QByteArray handled, records;
-        link.dispatcher().setHandler(200, [&](QByteArray &block) {
+        link.dispatcher().setHandler(kRecord, [&](QByteArray &block) {
             handled += block;
             records += "Rx" + block;
         });
-        link.dispatcher().setHandler(203, [](QByteArray &) { throw RunFailure{}; });
+        link.dispatcher().setHandler(kFailing, [](QByteArray &) { throw RunFailure{}; });
         QVERIFY(openPortNow(link));
         QVERIFY(link.debugLog().isOpen());
         QVERIFY(link.debugLog().fileName() != taken);
         QVERIFY(openPortNow(link)); // a second opening opens no second file
         const QString logName = link.debugLog().fileName();
 
-        link.setState(200);
+        link.setState(kRecord);
         link.setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
             link.writeWakeUp(byte);
@@ -566,9 +586,9 @@ private slots:
         }
         link.awaitAnswer();
         QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
-        link.sendData(0x30, 203, 1); // a failing handler leaves no record
+        link.sendData(0x30, kFailing, 1); // a failing handler leaves no record
         testwait::pauseMs(100);
-        link.sendData(0x30, 9, 1); // a state without handler: consumed and recorded
+        link.sendData(0x30, kNoHandler, 1); // a state without handler: consumed and recorded
         testwait::pauseMs(100);
         link.recordRequestList({0x00, 0x01, 0x14});
         link.debugLog().close();

@@ -20,6 +20,7 @@ static_assert(ReceiveState(FirstChain::kEcho) != ReceiveState(SecondChain::kEcho
 static_assert(ReceiveState(FirstChain::kEcho) == ReceiveState(FirstChain::kEcho));
 static_assert(ReceiveState(FirstChain::kEntry) != ReceiveState());
 static_assert(ReceiveState(FirstChain::kEntry).in<FirstChain>() && !ReceiveState(FirstChain::kEntry).in<SecondChain>());
+static_assert(!std::is_convertible_v<int, ReceiveState> && !std::is_constructible_v<ReceiveState, int>);
 static_assert(!std::is_convertible_v<NoChain, ReceiveState>);
 static_assert(!std::is_convertible_v<FirstChain, SecondChain>);
 

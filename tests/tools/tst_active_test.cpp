@@ -180,7 +180,7 @@ private slots:
                 w.cylinder(i)->setChecked(choice & (1 << i));
         w.startButton(test)->click();
         if (value < 0) {
-            QCOMPARE(link.state(), std::int16_t(0));
+            QCOMPARE(link.state(), ReceiveState());
             QVERIFY(w.startButton(test)->isEnabled());
             QVERIFY(!w.stopButton(test)->isEnabled());
             return;

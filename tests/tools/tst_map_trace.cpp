@@ -526,9 +526,9 @@ private slots:
         link.setState(maptrace::kTraceStream);
         w.close();
         QCOMPARE(link.state(), ReceiveState(EcuLink::kIdleEntry));
-        link.setState(0);
+        link.setState({});
         w.close();
-        QCOMPARE(link.state(), 0);
+        QCOMPARE(link.state(), ReceiveState());
     }
 
     // Stored values no address box or command field takes (edited by hand), one missing, and

@@ -343,7 +343,7 @@ private slots:
         // The folder is missing, the disk need not be full: the advice says no more than is known.
         QVERIFY(env.messages->messages[0].text.endsWith(
             "If the disk is full, make room on it; or choose another file with Browse. Then press Start Download."));
-        QCOMPARE(link.state(), std::int16_t(0)); // nothing sent
+        QCOMPARE(link.state(), ReceiveState()); // nothing sent
     }
 
     void browse()
@@ -780,10 +780,10 @@ private slots:
             QPointer<RomReadWindow> guard(rom);
             rom->close();
             QCOMPARE(main.link().state(), EcuLink::kIdleEntry);
-            main.link().setState(0);
+            main.link().setState({});
             if (guard)
                 guard->close(); // once only
-            QCOMPARE(main.link().state(), std::int16_t(0));
+            QCOMPARE(main.link().state(), ReceiveState());
             orphan = qobject_cast<AddressWatchWindow *>(feature::show(memread::kAddressWatchWindow, nullptr));
             QVERIFY(orphan);
             orphan->setAttribute(Qt::WA_DeleteOnClose, false);

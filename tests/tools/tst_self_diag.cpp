@@ -282,9 +282,9 @@ private slots:
         // Closing sends the stop once.
         w.close();
         QCOMPARE(link.state(), EcuLink::kIdleEntry);
-        link.setState(0);
+        link.setState({});
         w.close();
-        QCOMPARE(link.state(), std::int16_t(0));
+        QCOMPARE(link.state(), ReceiveState());
     }
 
     // Against the simulated ECU: read, list, clear, read again, close back to idle; also on a line
