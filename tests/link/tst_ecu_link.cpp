@@ -435,8 +435,8 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         Recorder rec(link);
-        int stateEight = 0;
-        link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stateEight; });
+        int stoppedBlocks = 0;
+        link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stoppedBlocks; });
         QByteArray answers;
         link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) { answers += block; });
         QVERIFY(openPortNow(link));
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(waitFor([&] { return !answers.isEmpty(); }));
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
         QCOMPARE(link.state(), ReceiveState(kStopAnswer));
-        QCOMPARE(stateEight, 0);
+        QCOMPARE(stoppedBlocks, 0);
         testwait::pauseMs(100); // an absence: the unit has stopped
         QCOMPARE(link.port().bytesAvailable(), 0);
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
