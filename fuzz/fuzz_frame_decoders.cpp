@@ -7,6 +7,7 @@
 #include "common/Failure.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 #include "display/FrameDecoding.h"
 #include "driving/SpeedFrame.h"
 #include "link/UnitIdentification.h"
@@ -18,17 +19,18 @@
 
 namespace {
 
-void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, const StreamSelection &stream)
+void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, const StreamSelection &stream,
+            UserPreferences &prefs)
 {
     faults::DiagBuffer diag{};
     units::DiagBuffer unitDiag{};
     switch (which % 13) {
-    case 0: decoding::getFullData(block, stream, decoding::kNoWideBandRatio); break;
-    case 1: decoding::getDashData(block, stream, decoding::kNoWideBandRatio); break;
-    case 2: decoding::getTripData(block); break;
-    case 3: driving::getSpeedData(block); break;
+    case 0: decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs); break;
+    case 1: decoding::getDashData(block, stream, decoding::kNoWideBandRatio, prefs); break;
+    case 2: decoding::getTripData(block, prefs); break;
+    case 3: driving::getSpeedData(block, prefs); break;
     case 4: faults::getSelfDiagData(block, diag); break;
-    case 5: units::decodeHicasBlock(block); break;
+    case 5: units::decodeHicasBlock(block, prefs); break;
     case 6: units::getSelfDiagDataHICAS(block, unitDiag); break;
     case 7: units::getSelfDiagDataAirBag(block, unitDiag); break;
     case 8: units::getSelfDiagDataAirBagPast(block, unitDiag); break;
@@ -44,7 +46,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, con
                 mapgrid::traceCell(scale, scale, *speed, std::uint8_t(block.at(*at + 4)));
         }
         break;
-    default: ident::getEcuType(block); break;
+    default: ident::getEcuType(block, prefs); break;
     }
 }
 
@@ -53,7 +55,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, con
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     return 0;
 }
 
@@ -73,17 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     stream.setDisplay(s.gaugeSelection(), s.frameLength());
     stream.setDash(s.dashSelection(), s.dashFrameLength());
     const std::uint8_t flags = in.byte();
-    s.setDiesel(flags & 1);
-    s.setMph(flags & 2);
-    s.setFahrenheit(flags & 4);
-    s.setSpeedCorrection(float(in.byte()) / 64.0f);
-    s.setTimingCorrection(std::int16_t(std::int8_t(in.byte())));
+    UserPreferences prefs;
+    prefs.setDiesel(flags & 1);
+    prefs.setMph(flags & 2);
+    prefs.setFahrenheit(flags & 4);
+    prefs.setSpeedCorrection(float(in.byte()) / 64.0f);
+    prefs.setTimingCorrection(std::int16_t(std::int8_t(in.byte())));
     s.requestList().assign(in.byte() % 64, 0);
     for (std::uint8_t &r : s.requestList())
         r = in.byte();
     const QByteArray block = in.rest();
     // A decoder may end at a run-time failure, as the receive handler allows; anything
     // else (a crash, undefined behaviour, a hang) is a finding.
-    guarded([&] { decode(which, flags, block, stream); });
+    guarded([&] { decode(which, flags, block, stream, prefs); });
     return 0;
 }

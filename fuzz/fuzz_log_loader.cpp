@@ -7,11 +7,12 @@
 #include "logs/LogAnalysis.h"
 #include "logs/LogFileLoader.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     return 0;
 }
 

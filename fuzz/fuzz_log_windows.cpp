@@ -11,6 +11,7 @@
 #include "logs/ui/ModernReplayWindow.h"
 #include "logs/ui/LogAnalyserWindow.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     msgbox::install(g_messages);
     g_answer = std::make_shared<Answer>();
     logs::installOpenFileAsker(g_answer);
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     g_classic = new ClassicReplayWindow(nullptr);
     g_modern = qobject_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
     g_analyser = new LogAnalyserWindow(nullptr);

@@ -10,6 +10,7 @@
 #include "driving/TripComputer.h"
 #include "link/CommSettings.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "settings/ClassicColours.h"
 #include "settings/GaugeSelection.h"
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Start-up, as the main window's load handler runs it (the language file has its own target).
     startup::writeDefaults(fuzz::folder());
     startup::StatusPanels panels;
-    (void)startup::readPreferences(panels); // a value that does not read takes its default
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    (void)startup::readPreferences(panels, prefs); // a value that does not read takes its default
+    buildEngineCatalogue(prefs);
     (void)startup::autoConnectWanted();
     (void)loadDisplaySelection();
     (void)loadDashSelection();

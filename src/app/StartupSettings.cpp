@@ -1,7 +1,7 @@
 #include "app/StartupSettings.h"
 
 #include "platform/Convert.h"
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/UnreadableSettings.h"
 #include "lang/Texts.h"
 #include "platform/SettingsStore.h"
@@ -41,9 +41,8 @@ T storedOr(const char *section, const char *key, std::optional<T> (*convert)(con
 
 } // namespace
 
-bool readPreferences(StatusPanels &panels)
+bool readPreferences(StatusPanels &panels, UserPreferences &d)
 {
-    SharedData &d = shared();
     const int noted = unreadable::notedCount();
     auto readText = [](const char *section, const char *key) {
         return unreadable::checkedText(QString::fromLatin1(section), QString::fromLatin1(key));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+class UserPreferences;
+
 // The start-up pass over the settings store and the preference reading that
 // the main window's status bar shows.
 namespace startup {
@@ -21,10 +23,10 @@ bool writeDefaults(const QString &programFolder);
 // The four status-bar panel texts, left to right.
 using StatusPanels = std::array<QString, 4>;
 
-// Reads the preferences into the shared variables and fills the panel texts. A value
+// Reads the preferences into `prefs` and fills the panel texts. A value
 // that does not read takes its default, for that value alone, and is noted to be told
 // (UnreadableSettings.h); the others are read as stored. True when every value read.
-bool readPreferences(StatusPanels &panels);
+bool readPreferences(StatusPanels &panels, UserPreferences &prefs);
 
 // True when Comms\AutoConnect is the number 1 (its default, off, when it does not read).
 bool autoConnectWanted();

@@ -4,6 +4,7 @@
 #include "common/Failure.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 #include "link/FrameStream.h"
 
 #include <QString>
@@ -33,10 +34,9 @@ struct Units {
     float wideBandRatio;
 };
 
-Units currentUnits(float wideBandRatio)
+Units currentUnits(float wideBandRatio, const UserPreferences &p)
 {
-    const SharedData &d = shared();
-    return {d.diesel(), d.mph(), d.fahrenheit(), d.speedCorrection(), d.timingCorrection(), wideBandRatio};
+    return {p.diesel(), p.mph(), p.fahrenheit(), p.speedCorrection(), p.timingCorrection(), wideBandRatio};
 }
 
 // Reads the frame's data bytes in order; q is the position of the last byte read
@@ -197,7 +197,8 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio)
+bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+                 const UserPreferences &prefs)
 {
     SharedData &d = shared();
     const auto &cells = stream.display();
@@ -205,7 +206,7 @@ bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream,
     if (p < 0)
         return false;
     return guarded([&] {
-        const Units u = currentUnits(wideBandRatio);
+        const Units u = currentUnits(wideBandRatio, prefs);
         Walk w(receivedBlock, p);
         for (int cell = 0; cell < kDisplayCells; ++cell)
             decodeParam(cells[std::size_t(cell)], w, u, d.values().data());
@@ -223,7 +224,8 @@ bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream,
     });
 }
 
-void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio)
+void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+                 const UserPreferences &prefs)
 {
     SharedData &d = shared();
     const auto &cells = stream.dash();
@@ -232,7 +234,7 @@ void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream,
     if (p < 0)
         return;
     guarded([&] {
-        const Units u = currentUnits(wideBandRatio);
+        const Units u = currentUnits(wideBandRatio, prefs);
         Walk w(receivedBlock, p);
         // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
         decodeParam(0, w, u, d.values().data());
@@ -247,7 +249,7 @@ void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream,
     });
 }
 
-void getTripData(const QByteArray &receivedBlock)
+void getTripData(const QByteArray &receivedBlock, const UserPreferences &prefs)
 {
     const qsizetype p = findHeader(receivedBlock, 5, 7);
     if (p < 0)
@@ -258,7 +260,7 @@ void getTripData(const QByteArray &receivedBlock)
         // Petrol engines only, and km/h whatever the preference: the trip window converts itself.
         d.values()[0] = r0(w.word() * 12.5);
         d.values()[12] = r2(w.word() * 0.01);
-        d.values()[6] = r1(float(2.0 * w.byte() * double(d.speedCorrection())));
+        d.values()[6] = r1(float(2.0 * w.byte() * double(prefs.speedCorrection())));
     });
 }
 

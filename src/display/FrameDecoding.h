@@ -3,6 +3,7 @@
 #include <limits>
 
 class StreamSelection;
+class UserPreferences;
 
 // The engine's register streams turned into the values and the lamp texts. Each
 // decoder looks for its frame header in a bounded window at the start of the
@@ -18,15 +19,18 @@ inline constexpr float kNoWideBandRatio = std::numeric_limits<float>::quiet_NaN(
 
 // The display and logging stream: 0xFF, the stream frame length, then the bytes of the 12
 // display cells and of the ticked switch registers in request-list order, as `stream`'s
-// display selection asked for them. `wideBandRatio` is the controller's current ratio (WideBandReadings::currentRatio()).
+// display selection asked for them. `wideBandRatio` is the controller's current ratio (WideBandReadings::currentRatio());
+// `prefs` give the engine and the units the values are read in.
 // True when the block held a whole frame (a log record may be written).
-bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio);
+bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+                 const UserPreferences &prefs);
 
 // The dashboard stream: 0xFF, `stream`'s dashboard frame length + 3, engine speed, road speed,
 // then the bytes of its two dashboard gauges.
-void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio);
+void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+                 const UserPreferences &prefs);
 
 // The trip stream: 0xFF, 5, engine speed, injector time, road speed (always km/h).
-void getTripData(const QByteArray &receivedBlock);
+void getTripData(const QByteArray &receivedBlock, const UserPreferences &prefs);
 
 } // namespace decoding

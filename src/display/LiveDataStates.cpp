@@ -28,13 +28,13 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
-                      displayWindow_ = shared().modernGauges() ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
+                      displayWindow_ = view_.preferences().modernGauges() ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
                       return displayWindow_;
                   },
                   [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
-                      dashWindow_ = shared().modernGauges() ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
+                      dashWindow_ = view_.preferences().modernGauges() ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
                       return dashWindow_;
                   },
                   [=, this] { return streamThreshold(view_.streamSelection().dashFrameLength() + 3)(); });
@@ -48,7 +48,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     auto frame = [this](const QByteArray &block) {
         const StreamSelection &stream = view_.streamSelection();
         const auto f = link_.streamFrame(block, stream.frameLength());
-        return f && decoding::getFullData(*f, stream, wideBand_.currentRatio());
+        return f && decoding::getFullData(*f, stream, wideBand_.currentRatio(), view_.preferences());
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
@@ -71,7 +71,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     d.setHandler(kDashStream, [this](QByteArray &block) {
         const StreamSelection &stream = view_.streamSelection();
         if (const auto f = link_.streamFrame(block, stream.dashFrameLength() + 3))
-            decoding::getDashData(*f, stream, wideBand_.currentRatio());
+            decoding::getDashData(*f, stream, wideBand_.currentRatio(), view_.preferences());
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
     });

@@ -40,7 +40,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         // Only a frame of this stream times the runs: a block without one leaves the speed
         // that some other stream left behind.
         if (const auto frame = link_.streamFrame(block, 1)) {
-            driving::getSpeedData(*frame);
+            driving::getSpeedData(*frame, view_.preferences());
             withWindow<SpeedTrialView>(host_, kTrialWindow,
                                        [](SpeedTrialView &w) { w.checkSpeed(shared().values()[6]); });
         }
@@ -83,7 +83,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     // A block without a frame still makes a sample: the previous values over the new time.
     d.setHandler(kTripStream, [this](QByteArray &block) {
         if (const auto frame = link_.streamFrame(block, 5))
-            decoding::getTripData(*frame);
+            decoding::getTripData(*frame, view_.preferences());
         withWindow<TripView>(host_, kTripWindow, [](TripView &w) { w.setTripDisplay(); });
         link_.stepProgress();
     });

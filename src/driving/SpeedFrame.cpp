@@ -2,13 +2,14 @@
 
 #include "platform/Convert.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "link/FrameStream.h"
 
 #include <cstdint>
 
 namespace driving {
 
-void getSpeedData(const QByteArray &receivedBlock)
+void getSpeedData(const QByteArray &receivedBlock, const UserPreferences &prefs)
 {
     // A speed of 0xFF followed by the next count byte is no header.
     const auto found = frames::findFrame(receivedBlock, 3, 0x01);
@@ -18,10 +19,10 @@ void getSpeedData(const QByteArray &receivedBlock)
     SharedData &data = shared();
     const int d = 2 * std::uint8_t(receivedBlock[header + 2]);
     double v;
-    if (data.mph())
-        v = d / 1.6 * double(data.speedCorrection());
+    if (prefs.mph())
+        v = d / 1.6 * double(prefs.speedCorrection());
     else
-        v = float(d) * data.speedCorrection(); // single precision, as the km/h reading always was
+        v = float(d) * prefs.speedCorrection(); // single precision, as the km/h reading always was
     data.values()[6] = float(convert::roundTo(v, 1));
 }
 

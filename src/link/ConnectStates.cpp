@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "link/UnitIdentification.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
@@ -26,7 +27,7 @@ std::uint8_t ConnectStates::idAnswer(const char *key)
     return need(convert::roundToByte(255.0 - double(id)));
 }
 
-std::uint8_t ConnectStates::infoThreshold() const { return shared().obd2Model() ? 68 : 48; }
+std::uint8_t ConnectStates::infoThreshold() const { return view_.preferences().obd2Model() ? 68 : 48; }
 
 void ConnectStates::clearProbeResults()
 {
@@ -63,7 +64,7 @@ void ConnectStates::registerEngineStates()
     });
     d.setHandler(kEngineInfoStream, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
-        guarded([&] { ident::getEcuType(block); });
+        guarded([&] { ident::getEcuType(block, view_.preferences()); });
         link_.stopStream(kProbeEntry);
         link_.stepProgress();
     });
@@ -163,7 +164,7 @@ void ConnectStates::registerProbeStates()
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
         auto startAdjustProbe = [this, adjustRequest] {
-            ident::setGaugeValid();
+            ident::setGaugeValid(view_.preferences());
             link_.chain().setListIndex(0);
             adjustRequest();
         };

@@ -5,6 +5,7 @@
 class EcuLink;
 class RunState;
 class StreamSelection;
+class UserPreferences;
 class WideBandControl;
 
 // What the link's chains switch on the main window: a unit's functions, once it has
@@ -23,7 +24,8 @@ enum class UnitControl {
 };
 
 // What the link's chains need of the main window: its unit controls, the part-number
-// labels, and the run state and running streams' selections it holds. The window implements it; tests can use a plain one.
+// labels, the run state and running streams' selections it holds, and the preferences.
+// The window implements it; tests can use a plain one.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -39,6 +41,7 @@ public:
     virtual void showPortSearch(const QString &text) { (void)text; }
     virtual RunState &runState() = 0;
     virtual StreamSelection &streamSelection() = 0;
+    virtual UserPreferences &preferences() = 0;
 };
 
 // "#####": the unit has not been identified since the last connect or function start.

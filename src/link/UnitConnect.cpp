@@ -2,7 +2,7 @@
 
 #include "link/RunState.h"
 #include "platform/Convert.h"
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "link/ConnectStates.h"
 #include "link/UnitIdentification.h"
 #include "lang/Texts.h"
@@ -142,8 +142,7 @@ void UnitConnect::wakeUpUnit(Unit unit)
     if (beforeWakeUp_)
         beforeWakeUp_(unit);
 
-    SharedData &d = shared();
-    if (!d.portSearch()) {
+    if (!view_.preferences().portSearch()) {
         link_.openPort(alive([this, unit](bool opened) {
             if (!opened)
                 return connectEnded();

@@ -3,6 +3,7 @@
 #include "link/RunState.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "params/Catalogue.h"
 
 #include <functional>
@@ -37,9 +38,9 @@ struct EcmFrame {
     qsizetype suffix; // first data byte of the part-number suffix
 };
 
-EcmFrame ecmFrame()
+EcmFrame ecmFrame(const UserPreferences &prefs)
 {
-    return shared().obd2Model() ? EcmFrame{0x20, 34, 27} : EcmFrame{0x16, 24, 17};
+    return prefs.obd2Model() ? EcmFrame{0x20, 34, 27} : EcmFrame{0x16, 24, 17};
 }
 
 // The five suffix characters, appended one by one; a character past the block ends it.
@@ -51,21 +52,21 @@ void appendSuffix(const QByteArray &block, qsizetype first, const std::function<
 
 } // namespace
 
-void getEcuType(const QByteArray &receivedBlock)
+void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs)
 {
-    const EcmFrame frame = ecmFrame();
+    const EcmFrame frame = ecmFrame(prefs);
     const auto at = findHeader(receivedBlock, frame.length, frame.last);
     if (!at)
         return;
     // Bit 4 of data byte 0, tested on a copy so the block stays as received.
     const std::uint8_t kind = byteAt(receivedBlock, *at + 2);
-    shared().setDiesel((kind & 0x10) != 0);
-    buildEngineCatalogue();
+    prefs.setDiesel((kind & 0x10) != 0);
+    buildEngineCatalogue(prefs);
 }
 
 void showEcuNo(const QByteArray &receivedBlock, MainView &view)
 {
-    const EcmFrame frame = ecmFrame();
+    const EcmFrame frame = ecmFrame(view.preferences());
     const auto at = findHeader(receivedBlock, frame.length, frame.last);
     if (!at || view.ecuNo() != kNoPartNumber)
         return;
@@ -77,7 +78,7 @@ void showEcuNo(const QByteArray &receivedBlock, MainView &view)
     view.setControlEnabled(UnitControl::EngineSetup, true);
     view.setControlEnabled(UnitControl::DashboardSetup, true);
     const auto &cat = shared().catalogue();
-    if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !shared().diesel())
+    if (cat[0].isValid() && cat[6].isValid() && cat[12].isValid() && !view.preferences().diesel())
         view.setControlEnabled(UnitControl::TripComputer, true);
 }
 
@@ -108,11 +109,11 @@ void getConnectAirBag(const QByteArray &receivedBlock, MainView &view)
     view.runState().setUnitConnected(true);
 }
 
-void setGaugeValid()
+void setGaugeValid(const UserPreferences &prefs)
 {
     auto &cat = shared().catalogue();
     cat[24].setIsValid(true);
-    if (!shared().diesel()) {
+    if (!prefs.diesel()) {
         cat[20].setIsValid(true);
         cat[21].setIsValid(true);
     }

@@ -7,6 +7,7 @@
 #include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/ParamOverrides.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 
 #include <array>
@@ -47,7 +48,7 @@ constexpr std::array<const char *, 16> kDisplayKeys{
     "Gauge8", "Gauge9", "Gauge10", "Gauge11", "Register13", "Register1E", "Register1F", "Register21"};
 constexpr std::array<const char *, 2> kDashKeys{"Gauge0", "Gauge1"};
 
-void buildParameters(const SharedData &flags)
+void buildParameters(const UserPreferences &flags)
 {
     for (int i = 0; i < kCatalogueSize; ++i) {
         const catalogue::ParamRow &row = catalogue::chooseRow(i, flags.diesel(), flags.fahrenheit(), flags.mph()).row;
@@ -150,16 +151,16 @@ void addDashFrame()
 
 } // namespace
 
-void buildEngineCatalogue()
+void buildEngineCatalogue(const UserPreferences &prefs)
 {
     SharedData &data = shared();
     data.setFrameLength(0);
     data.setDashFrameLength(0);
     guarded([&] {
-        buildParameters(data);
-        buildRegisters(data.diesel());
+        buildParameters(prefs);
+        buildRegisters(prefs.diesel());
         for (std::int16_t i = 0; i < kCatalogueSize; ++i)
-            checkParam(paramSection(i), i);
+            checkParam(paramSection(i, prefs), i);
         readSelection("Setup", kDisplayKeys, data.gaugeSelection());
         readSelection("Dashboard", kDashKeys, data.dashSelection());
         addDisplayFrame();
@@ -188,12 +189,11 @@ bool loadDashSelection()
     });
 }
 
-std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry)
+std::uint8_t gaugeDecimals(int index, const GaugeInfo &entry, const UserPreferences &prefs)
 {
     const std::int32_t stored = entry.decPointNum();
     if (stored >= 0 && stored <= 255)
         return std::uint8_t(stored);
-    const SharedData &data = shared();
-    const std::int32_t builtIn = catalogue::chooseRow(index, data.diesel(), data.fahrenheit(), data.mph()).row.decPointNum;
+    const std::int32_t builtIn = catalogue::chooseRow(index, prefs.diesel(), prefs.fahrenheit(), prefs.mph()).row.decPointNum;
     return builtIn >= 0 && builtIn <= 255 ? std::uint8_t(builtIn) : 0;
 }

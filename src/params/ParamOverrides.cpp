@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/UnreadableSettings.h"
 #include "params/CatalogueRows.h"
 #include "params/GaugeDivisions.h"
@@ -56,10 +57,9 @@ QString paramSection(int paramNum, bool diesel, bool fahr, bool mph)
     return QStringLiteral("Param") + QString::number(paramNum) + QLatin1String(chosen.sectionSuffix);
 }
 
-QString paramSection(int paramNum)
+QString paramSection(int paramNum, const UserPreferences &prefs)
 {
-    const SharedData &data = shared();
-    return paramSection(paramNum, data.diesel(), data.fahrenheit(), data.mph());
+    return paramSection(paramNum, prefs.diesel(), prefs.fahrenheit(), prefs.mph());
 }
 
 void checkParam(const QString &param, std::int16_t paramNum)

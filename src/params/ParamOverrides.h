@@ -2,6 +2,8 @@
 #include <QString>
 #include <cstdint>
 
+class UserPreferences;
+
 // The user's per-parameter gauge settings: one settings section per catalogue
 // entry and variant, holding minVal, warnVal, maxVal, decPoint, ticker,
 // subTicker and vAlert.
@@ -10,8 +12,8 @@
 // the given flags: "Param" + index + "", "d", "f", "df" or "m". Fails (RunFailure)
 // for an index outside 0 to 41.
 QString paramSection(int paramNum, bool diesel, bool fahr, bool mph);
-// The same under the program's current Diesel, fahr and mph.
-QString paramSection(int paramNum);
+// The same under the preferences' diesel, fahrenheit and mph.
+QString paramSection(int paramNum, const UserPreferences &prefs);
 
 // Takes each stored value of section `param` over into catalogue entry paramNum and
 // writes the record's current value under each key that is missing or empty. Numbers

@@ -42,23 +42,6 @@ public:
     const std::array<QString, kRegBitCount> &lampTexts() const { return lampTexts_; }
     std::vector<std::uint8_t> &requestList() { return requestList_; }
     const std::vector<std::uint8_t> &requestList() const { return requestList_; }
-    // The main window's preferences that other parts read.
-    bool diesel() const { return diesel_; }
-    void setDiesel(bool value) { diesel_ = value; }
-    bool mph() const { return mph_; }
-    void setMph(bool value) { mph_ = value; }
-    bool fahrenheit() const { return fahrenheit_; }
-    void setFahrenheit(bool value) { fahrenheit_ = value; }
-    bool modernGauges() const { return modernGauges_; }
-    void setModernGauges(bool value) { modernGauges_ = value; }
-    bool obd2Model() const { return obd2Model_; }
-    void setObd2Model(bool value) { obd2Model_ = value; }
-    bool portSearch() const { return portSearch_; }
-    void setPortSearch(bool value) { portSearch_ = value; }
-    float speedCorrection() const { return speedCorrection_; }
-    void setSpeedCorrection(float value) { speedCorrection_ = value; }
-    std::int16_t timingCorrection() const { return timingCorrection_; }
-    void setTimingCorrection(std::int16_t value) { timingCorrection_ = value; }
 
 private:
     std::array<GaugeInfo, kCatalogueSize> catalogue_{};
@@ -71,14 +54,6 @@ private:
     std::array<float, kCatalogueSize> values_ = noReadings();
     std::array<QString, kRegBitCount> lampTexts_{};
     std::vector<std::uint8_t> requestList_;
-    bool diesel_ = false;
-    bool mph_ = false;
-    bool fahrenheit_ = false;
-    bool modernGauges_ = false;
-    bool obd2Model_ = false;
-    bool portSearch_ = false;
-    float speedCorrection_ = 1.0f;
-    std::int16_t timingCorrection_ = 0;
 };
 
 SharedData &shared();

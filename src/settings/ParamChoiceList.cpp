@@ -63,14 +63,14 @@ constexpr Text kDashO2RearRh{ChoiceO2RearRh.id, "O2 Sensor Rear RH"};
 
 } // namespace
 
-std::vector<Item> choiceList(Dialog dialog)
+std::vector<Item> choiceList(Dialog dialog, bool diesel)
 {
     const SharedData &data = shared();
     std::vector<Item> items;
     for (const Row &row : kRows) {
         if (!data.catalogue()[std::size_t(row.index)].isValid())
             continue;
-        const Text *name = data.diesel() && row.diesel ? row.diesel : row.name;
+        const Text *name = diesel && row.diesel ? row.diesel : row.name;
         if (dialog == Dialog::Dashboard && name->id == kDashO2RearRh.id)
             name = &kDashO2RearRh;
         items.push_back({langText(*name), row.index});

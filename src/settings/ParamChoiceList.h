@@ -13,9 +13,9 @@ struct Item {
     int index; // catalogue index, the item data
 };
 
-// The supported parameters in list order, under the names for the current Diesel
-// flag. Entries 25 to 27 (the HICAS scales) are never offered.
-std::vector<Item> choiceList(Dialog dialog);
+// The supported parameters in list order, under the names for a diesel engine or not.
+// Entries 25 to 27 (the HICAS scales) are never offered.
+std::vector<Item> choiceList(Dialog dialog, bool diesel);
 
 // Every offered catalogue index in list order, supported or not.
 std::vector<int> offeredIndices();

@@ -83,11 +83,11 @@ std::optional<Refusal> check(const Fields &f)
     return std::nullopt;
 }
 
-SaveResult save(int index, const Fields &f)
+SaveResult save(int index, const Fields &f, const UserPreferences &prefs)
 {
     if (!validIndex(index) || check(f))
         return SaveResult::Refused;
-    const QString section = paramSection(index);
+    const QString section = paramSection(index, prefs);
     // The number each box was accepted as, stored with "." as the point, so that it reads
     // back the same under any locale ("1,5" typed under a German locale is stored as 1.5).
     const auto stored = [](const QString &typed) { return convert::storedText(*convert::toDouble(typed)); };

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class UserPreferences;
+
 // The gauge range and look of one catalogue entry as the parameter settings
 // dialog edits it: the six number texts and the visual alert, their checks,
 // and the save into the entry's settings section and the catalogue.
@@ -38,10 +40,10 @@ int lastSaved();
 std::optional<Refusal> check(const Fields &fields);
 
 enum class SaveResult { Saved, Refused, StoreFailed };
-// Writes the seven keys of the entry's section for the variant in force (each number as
+// Writes the seven keys of the entry's section for the variant `prefs` are in (each number as
 // it was accepted, with "." as the decimal point) and
 // ParamSet\Last, makes sure they reached the file, then sets the catalogue entry.
 // Refused when the fields fail a check or the index names no entry.
-SaveResult save(int index, const Fields &fields);
+SaveResult save(int index, const Fields &fields, const UserPreferences &prefs);
 
 } // namespace ranges

@@ -73,12 +73,12 @@ std::uint8_t cylinderMask(const std::array<bool, 8> &ticked)
     return mask;
 }
 
-bool offered(int k)
+bool offered(int k, bool diesel)
 {
     if (k < 0 || k >= kAdjustRegCount)
         return false;
     const bool valid = shared().adjustRegisters()[std::size_t(k)].isValid;
-    return k == kGlowRelay ? valid && shared().diesel() : valid;
+    return k == kGlowRelay ? valid && diesel : valid;
 }
 
 } // namespace acttest

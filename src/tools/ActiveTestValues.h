@@ -34,6 +34,6 @@ std::vector<ListEntry> injTimingList();
 std::uint8_t cylinderMask(const std::array<bool, 8> &ticked);
 
 // Whether the connected ECU offers test k (the glow relay only on a diesel).
-bool offered(int k);
+bool offered(int k, bool diesel);
 
 } // namespace acttest

@@ -1,6 +1,6 @@
 #include "units/HicasAirBagChains.h"
 
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "lang/Texts.h"
 #include "display/DataLogWriter.h"
 #include "display/LiveDisplay.h"
@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run)
-    : link_(link), host_(host), run_(run)
+HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run, const UserPreferences &prefs)
+    : link_(link), host_(host), run_(run), prefs_(prefs)
 {
     using C = HicasAirBagChains;
     ReceiveDispatcher &d = link_.dispatcher();
@@ -38,7 +38,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     d.setHandler(kHicasDisplay, [this](QByteArray &block) {
         // Frames on the stream's own grid: a speed or angle byte 0xFF never shifts them.
         const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
-        const bool frame = whole && units::decodeHicasFrame(*whole);
+        const bool frame = whole && units::decodeHicasFrame(*whole, prefs_);
         showHicasFrame();
         if (frame && run_.hicasLogging())
             withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
@@ -52,7 +52,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     onEach(kHicasLogCommand, 0x60, &C::streamHicasLogging);
     d.setHandler(kHicasLogging, [this](QByteArray &block) {
         const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
-        if (whole && units::decodeHicasFrame(*whole))
+        if (whole && units::decodeHicasFrame(*whole, prefs_))
             withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
         link_.stepProgress();
     });
@@ -161,7 +161,7 @@ void HicasAirBagChains::onCodeFrames(ReceiveState state, bool (*decode)(const QB
 void HicasAirBagChains::showHicasFrame()
 {
     const QString &window =
-        !displayWindow_.isEmpty() ? displayWindow_ : (shared().modernGauges() ? kHicasModernDisplayWindow : kHicasClassicDisplayWindow);
+        !displayWindow_.isEmpty() ? displayWindow_ : (prefs_.modernGauges() ? kHicasModernDisplayWindow : kHicasClassicDisplayWindow);
     withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
 }
 

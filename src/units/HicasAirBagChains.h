@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+class UserPreferences;
+
 // The HICAS and air-bag command chains. A send step sets the receive state (and
 // the threshold where the step has one) and writes its one byte; a reply step
 // runs the next send step once when the block holds the awaited byte. The
@@ -65,8 +67,9 @@ public:
     friend constexpr const char *receiveChainName(DiscNumberStep) { return "air-bag disc number"; }
     using enum DiscNumberStep;
 
-    // Installs the reply handlers of every state above.
-    HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run);
+    // Installs the reply handlers of every state above. `prefs` give the speed's unit and the
+    // display's design.
+    HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run, const UserPreferences &prefs);
 
     EcuLink &link() { return link_; }
 
@@ -134,6 +137,7 @@ private:
     EcuLink &link_;
     WindowHost &host_;
     const RunState &run_;
+    const UserPreferences &prefs_;
     QString displayWindow_;
     bool clearAnswered_ = false;
     bool clearSent_ = false;

@@ -1,7 +1,7 @@
 #include "units/UnitFrames.h"
 
 #include "platform/Convert.h"
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "link/FrameStream.h"
 
 #include <algorithm>
@@ -29,23 +29,22 @@ bool copyCodeFrame(const QByteArray &receivedBlock, DiagBuffer &codes)
 
 } // namespace
 
-bool decodeHicasBlock(const QByteArray &receivedBlock)
+bool decodeHicasBlock(const QByteArray &receivedBlock, const UserPreferences &prefs)
 {
     const auto found = frames::findFrame(receivedBlock, 12);
     // Only a whole frame: a cut one would mix two readings.
     if (!found || *found + 7 >= receivedBlock.size())
         return false;
-    return decodeHicasFrame(receivedBlock.mid(*found));
+    return decodeHicasFrame(receivedBlock.mid(*found), prefs);
 }
 
-bool decodeHicasFrame(const QByteArray &receivedBlock)
+bool decodeHicasFrame(const QByteArray &receivedBlock, const UserPreferences &prefs)
 {
     const qsizetype p = 0;
     if (receivedBlock.size() < 8 || at(receivedBlock, 0) != 0xFF)
         return false;
-    const SharedData &d = shared();
     const std::uint8_t s = at(receivedBlock, p + 2);
-    const double speed = d.mph() ? s / 1.6 * double(d.speedCorrection()) : double(float(s) * d.speedCorrection());
+    const double speed = prefs.mph() ? s / 1.6 * double(prefs.speedCorrection()) : double(float(s) * prefs.speedCorrection());
     hicasValues[0] = float(convert::roundTo(speed, 1));
     hicasValues[1] = float(convert::roundTo(at(receivedBlock, p + 3) * 128.0 + at(receivedBlock, p + 4) * 0.5, 1));
     const std::uint8_t w = at(receivedBlock, p + 5);

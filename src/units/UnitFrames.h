@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+class UserPreferences;
+
 // The latest HICAS data frame, program-wide: 0 vehicle speed (km/h, or mph by
 // the preference, tyre-size corrected), 1 steering angle, 2 HICAS solenoid,
 // 3 power-steering solenoid.
@@ -27,9 +29,10 @@ constexpr int kHicasFrameCount = 6;
 // HICAS data frame: 0xFF, length, speed, angle high, angle low, switches,
 // HICAS solenoid, power-steering solenoid. Header at index 0 to 12. False, and
 // nothing changed, without a header or when the block ends inside the frame.
-bool decodeHicasBlock(const QByteArray &receivedBlock);
+// Speed in `prefs`' unit.
+bool decodeHicasBlock(const QByteArray &receivedBlock, const UserPreferences &prefs);
 // The same from a whole frame as the stream hands it over, from its first byte.
-bool decodeHicasFrame(const QByteArray &frame);
+bool decodeHicasFrame(const QByteArray &frame, const UserPreferences &prefs);
 
 // A whole code frame as the stream hands it over (0xFF, count n, n code bytes,
 // from its first byte) into `codes`: cell 0 = n, cells 1 to n the codes;

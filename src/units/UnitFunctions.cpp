@@ -1,12 +1,12 @@
 #include "units/UnitFunctions.h"
 
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "link/UnitIdentification.h"
 
 UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
                              std::function<void()> connectAirbag, QObject *parent)
     : QObject(parent), link_(link), view_(view), host_(host), connectHICAS_(std::move(connectHICAS)),
-      connectAirbag_(std::move(connectAirbag)), chains_(link, host, view.runState())
+      connectAirbag_(std::move(connectAirbag)), chains_(link, host, view.runState(), view.preferences())
 {
 }
 
@@ -26,7 +26,7 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
 void UnitFunctions::showHicasDisplay()
 {
     const QString window =
-        shared().modernGauges() ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
+        view_.preferences().modernGauges() ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
     chains_.setDisplayWindow(window);
     start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasFunctions);
 }

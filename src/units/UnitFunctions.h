@@ -1,6 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
+#include "params/UserPreferences.h"
 #include "display/WindowHost.h"
 #include "units/HicasAirBagChains.h"
 
@@ -22,6 +23,7 @@ public:
     HicasAirBagChains &chains() { return chains_; }
     EcuLink &link() { return link_; }
     RunState &runState() { return view_.runState(); }
+    const UserPreferences &preferences() const { return view_.preferences(); }
 
     // Each starts its chain and shows its window, then disables the unit's
     // buttons. A window that is not built leaves the link and the buttons alone.

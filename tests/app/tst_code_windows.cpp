@@ -49,7 +49,7 @@ struct Rig : LinkRig {
     Rig()
     {
         using C = HicasAirBagChains;
-        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new EngineCodesWindow(o, &link); });
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *o) { return new EngineCodesWindow(o, &link, view.prefs); });
         feature::registerWindow(C::kHicasCodesWindow, [this](QWidget *o) { return new HicasCodesWindow(o, &units); });
         feature::registerWindow(C::kAirBagCodesWindow, [this](QWidget *o) { return new AirBagCodesWindow(o, &units); });
         feature::registerWindow(C::kAirBagPastCodesWindow,
@@ -189,10 +189,10 @@ private slots:
         QVERIFY(sim.ready());
         startup::writeDefaults("/opt");
         settings::write("Comms", "ComPortAuto", "0");
-        startup::StatusPanels panels;
-        QVERIFY(startup::readPreferences(panels));
-        buildEngineCatalogue();
         Rig rig;
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels, rig.view.prefs));
+        buildEngineCatalogue(rig.view.prefs);
         HicasAirBagChains &chains = rig.units.chains();
         switch (window) {
         case Window::Engine:

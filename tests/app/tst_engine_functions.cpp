@@ -5,6 +5,7 @@
 #include "display/LiveDataStates.h"
 #include "driving/DrivingStates.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeView.h"
 #include "support/TestEnv.h"
@@ -22,8 +23,9 @@ void supportedEngine()
 {
     startup::writeDefaults("/opt");
     startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    QVERIFY(startup::readPreferences(panels, prefs));
+    buildEngineCatalogue(prefs);
     for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(true);
     for (RegInfo &r : shared().registerBits())
@@ -105,7 +107,7 @@ private slots:
         supportedEngine();
         if (!key.isEmpty()) {
             settings::write("Setup", key, value);
-            buildEngineCatalogue();
+            buildEngineCatalogue(UserPreferences::defaults());
         }
         if (unsupportedEntry >= 0)
             shared().catalogue()[std::size_t(unsupportedEntry)].setIsValid(false);
@@ -143,7 +145,7 @@ private slots:
         supportedEngine();
         settings::write("Dashboard", "Gauge0", "0");  // RPM, two registers
         settings::write("Dashboard", "Gauge1", "12"); // injector, two registers
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         EcuLink link;
         showLinkNotices(link);
         FakeView view;
@@ -152,7 +154,7 @@ private slots:
         QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
 

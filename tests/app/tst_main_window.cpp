@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "platform/SettingsStore.h"
@@ -37,10 +38,10 @@ public:
 };
 
 // What start-up gave the program, as text.
-QStringList startState()
+QStringList startState(const UserPreferences &prefs)
 {
     const SharedData &d = shared();
-    QStringList state{QString::number(double(d.speedCorrection())), QString::number(d.timingCorrection()),
+    QStringList state{QString::number(double(prefs.speedCorrection())), QString::number(prefs.timingCorrection()),
                       QString::number(d.frameLength()), QString::number(d.dashFrameLength())};
     for (const auto cell : d.gaugeSelection())
         state << QString::number(cell);
@@ -89,7 +90,7 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
         ranges::Fields range = *ranges::load(0);
         range.decPoint = "2";
         range.min = "-1" + decimal.mid(1, 1) + "2e1";
-        if (ranges::save(0, range) != ranges::SaveResult::Saved)
+        if (ranges::save(0, range, UserPreferences::defaults()) != ranges::SaveResult::Saved)
             return {};
         // Stored with "." whatever the writer's locale.
         if (settings::read("TyreSize", "Correction") != "1.02" || settings::read("Param0", "decPoint") != "2"
@@ -98,15 +99,17 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
     }
     QLocale::setDefault(QLocale(reader));
     resetShared();
+    QStringList state;
     {
         MainWindow second;
         second.loadSettings(folder);
+        state = startState(second.preferences());
     }
     QLocale::setDefault(before);
     QTest::qWait(20);
     if (!env.messages->messages.empty()) // every value read: nothing to tell
         return {env.messages->messages[0].text};
-    return startState();
+    return state;
 }
 
 } // namespace

@@ -464,7 +464,7 @@ void RealLineTest::hicasDisplayKeepsItsWindow()
     QVERIFY(preferences);
     preferences->findChild<QComboBox *>("cmbGaugeDesign")->setCurrentIndex(modern ? 0 : 1);
     preferences->save();
-    QCOMPARE(shared().modernGauges(), !modern);
+    QCOMPARE(main.window.preferences().modernGauges(), !modern);
 
     // Frames still reach the window the chain opened: its wheel keeps turning.
     float angle = w->wheel().angle();

@@ -1,5 +1,5 @@
 #include "app/StartupSettings.h"
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
@@ -19,7 +19,9 @@ private slots:
         QCOMPARE(settings::read("Lang", "File"), QString("/opt/torvane/English.lang"));
 
         startup::StatusPanels panels;
-        QVERIFY(startup::readPreferences(panels));
+
+        UserPreferences prefs;
+        QVERIFY(startup::readPreferences(panels, prefs));
         QCOMPARE(panels, (startup::StatusPanels{"Spd Corr: 1", "Auto - 9600", "KPH", "Celsius"}));
     }
 
@@ -63,17 +65,18 @@ private slots:
         settings::write("Preferences", "Temperature", "1");
         settings::write("Preferences", "TimeCorr", "2.5");
         startup::StatusPanels panels;
-        QVERIFY(startup::readPreferences(panels));
+        UserPreferences prefs;
+        QVERIFY(startup::readPreferences(panels, prefs));
         QCOMPARE(panels[1], QString("3 - 9600"));
         QCOMPARE(panels[2], QString("MPH"));
         QCOMPARE(panels[3], QString("Fahrenheit"));
-        QVERIFY(!shared().portSearch());
-        QVERIFY(shared().mph() && shared().fahrenheit());
-        QCOMPARE(shared().timingCorrection(), std::int16_t(2));
+        QVERIFY(!prefs.portSearch());
+        QVERIFY(prefs.mph() && prefs.fahrenheit());
+        QCOMPARE(prefs.timingCorrection(), std::int16_t(2));
 
         settings::write("Comms", "ComPortAuto", "1.0");
-        QVERIFY(startup::readPreferences(panels));
-        QVERIFY(shared().portSearch());
+        QVERIFY(startup::readPreferences(panels, prefs));
+        QVERIFY(prefs.portSearch());
     }
 
     // A value that does not read takes its own default, for that value alone; every other
@@ -83,21 +86,22 @@ private slots:
         TestEnv env;
         startup::writeDefaults("/opt");
         startup::StatusPanels panels{"a", "b", "c", "d"};
+        UserPreferences prefs;
         settings::write("TyreSize", "Correction", "x");
         settings::write("Preferences", "Speed", "1");
-        QVERIFY(!startup::readPreferences(panels));
+        QVERIFY(!startup::readPreferences(panels, prefs));
         QCOMPARE(panels, (startup::StatusPanels{"Spd Corr: 1", "Auto - 9600", "MPH", "Celsius"}));
-        QCOMPARE(shared().speedCorrection(), 1.0f);
-        QVERIFY(shared().mph());
+        QCOMPARE(prefs.speedCorrection(), 1.0f);
+        QVERIFY(prefs.mph());
 
         settings::write("TyreSize", "Correction", "1.5");
         settings::write("Preferences", "TimeCorr", "40000");
         settings::write("Preferences", "GaugeDesign", "1");
-        QVERIFY(!startup::readPreferences(panels));
+        QVERIFY(!startup::readPreferences(panels, prefs));
         QCOMPARE(panels[0], QString("Spd Corr: 1.5"));
         QCOMPARE(panels[3], QString("Celsius"));
-        QCOMPARE(shared().timingCorrection(), std::int16_t(0));
-        QVERIFY(shared().modernGauges()); // after the value that did not read
+        QCOMPARE(prefs.timingCorrection(), std::int16_t(0));
+        QVERIFY(prefs.modernGauges()); // after the value that did not read
 
         // Told once, naming both values; reading them again tells nothing new.
         QCOMPARE(int(env.messages->messages.size()), 0); // only when asked to tell
@@ -106,7 +110,7 @@ private slots:
         const QString text = env.messages->messages[0].text;
         QVERIFY2(text.contains("TyreSize\\Correction = \"x\"") && text.contains("Preferences\\TimeCorr = \"40000\""),
                  qPrintable(text));
-        QVERIFY(!startup::readPreferences(panels));
+        QVERIFY(!startup::readPreferences(panels, prefs));
         unreadable::tellSoon();
         QTest::qWait(20);
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -135,11 +139,12 @@ private slots:
         settings::write("Preferences", "TimeCorr", timeCorr);
         QLocale::setDefault(QLocale(reader));
         startup::StatusPanels panels;
-        const bool read = startup::readPreferences(panels);
+        UserPreferences prefs;
+        const bool read = startup::readPreferences(panels, prefs);
         QLocale::setDefault(before);
         QVERIFY(read);
-        QCOMPARE(shared().speedCorrection(), 1.02f);
-        QCOMPARE(shared().timingCorrection(), std::int16_t(2));
+        QCOMPARE(prefs.speedCorrection(), 1.02f);
+        QCOMPARE(prefs.timingCorrection(), std::int16_t(2));
     }
 };
 

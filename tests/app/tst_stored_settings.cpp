@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 
 // Every stored value the program reads, good, spoiled and missing: a spoiled one takes its
 // default, is named once in the one message start-up shows, and stays in the file as the
@@ -176,13 +177,16 @@ class StoredSettingsTest : public QObject {
     }
 
     // A start of the program on the store, as the user starts it.
-    static void start()
+    // `opened` sees the window once start-up has read everything.
+    static void start(const std::function<void(MainWindow &)> &opened = {})
     {
         MainWindow main;
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         // The message is shown once the event loop is free: start-up has then read everything.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        if (opened)
+            opened(main);
     }
 
 private slots:
@@ -316,14 +320,14 @@ private slots:
         QString seen;
         if (inUse.startsWith("speed")) {
             // 50 counts of 2 km/h: 100 km/h, never 0 while the car moves.
-            driving::getSpeedData(QByteArray("\xFF\x01\x32", 3));
+            driving::getSpeedData(QByteArray("\xFF\x01\x32", 3), main.preferences());
             seen = QStringLiteral("speed %1").arg(double(d.values()[6]));
         } else if (inUse.startsWith("scale")) {
             seen = QStringLiteral("scale %1 %2").arg(rpm.minVal()).arg(rpm.maxVal());
         } else if (inUse == "km/h" || inUse == "mph") {
-            seen = d.mph() ? "mph" : "km/h";
+            seen = main.preferences().mph() ? "mph" : "km/h";
         } else if (inUse == "classic" || inUse == "modern") {
-            seen = d.modernGauges() ? "modern" : "classic";
+            seen = main.preferences().modernGauges() ? "modern" : "classic";
         } else if (inUse.startsWith("HICAS")) {
             seen = QStringLiteral("HICAS id ") + comms::load().ecuIdHicas;
         } else if (inUse.startsWith("limits")) {
@@ -423,11 +427,12 @@ private slots:
         QCoreApplication::processEvents();
         unreadable::forget();
         env.messages->messages.clear();
-        start();
+        float correction = 0;
+        start([&](MainWindow &main) { correction = main.preferences().speedCorrection(); });
         QVERIFY2(namedValues(*env.messages).isEmpty(), qPrintable(namedValues(*env.messages).join('\n')));
         QCOMPARE(settings::read("Trial", "customSpd"), defaults::defaultText(u"Trial", u"customSpd"));
-        QCOMPARE(convert::storedSingle(settings::read("TyreSize", "Correction")), shared().speedCorrection());
-        QVERIFY(shared().speedCorrection() > 0);
+        QCOMPARE(convert::storedSingle(settings::read("TyreSize", "Correction")), correction);
+        QVERIFY(correction > 0);
     }
 
     // Saving the dialog that edits a spoiled value puts the value in use into the file.
@@ -442,7 +447,7 @@ private slots:
         QCOMPARE(settings::read("Preferences", "Speed"), QString("7"));
         dialog.findChild<QPushButton *>("btnSave")->click();
         QCOMPARE(settings::read("Preferences", "Speed"), QString("0"));
-        QVERIFY(!shared().mph());
+        QVERIFY(!main.preferences().mph());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "display/ui/ModernDashboard.h"
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/SimUnits.h"
@@ -45,8 +46,9 @@ void buildCatalogue()
 {
     startup::writeDefaults("/opt");
     startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    QVERIFY(startup::readPreferences(panels, prefs));
+    buildEngineCatalogue(prefs);
     QCOMPARE(int(shared().dashSelection()[0]), 0);
     QCOMPARE(int(shared().dashSelection()[1]), 6);
 }
@@ -293,7 +295,7 @@ private slots:
         buildCatalogue();
         settings::write("Dashboard", "Gauge0", "3");
         settings::write("Dashboard", "Gauge1", "4");
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
         ClassicDashboard w;

@@ -17,6 +17,7 @@
 #include "display/ui/ModernDataDisplay.h"
 #include "link/ConnectStates.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "settings/GaugeSelection.h"
 #include "support/PictureFolder.h"
@@ -48,8 +49,9 @@ void buildCatalogue()
 {
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    QVERIFY(startup::readPreferences(panels, prefs));
+    buildEngineCatalogue(prefs);
 }
 
 // Bytes the program sent to the simulated unit, from its trace.
@@ -420,7 +422,7 @@ private slots:
         const QString name = modern ? "ModernDataDisplay" : "ClassicDataDisplay";
         Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving"});
         QVERIFY(rig.connect());
-        QCOMPARE(shared().modernGauges(), modern);
+        QCOMPARE(rig.window.preferences().modernGauges(), modern);
 
         rig.window.controls().button(Button::DataDisplay)->click();
         QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));

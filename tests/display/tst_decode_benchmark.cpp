@@ -1,6 +1,7 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -38,11 +39,12 @@ void DecodeBenchmark::fullFrame()
     QFETCH(bool, diesel);
     QFETCH(bool, imperial);
     SharedData &d = shared();
-    d.setDiesel(diesel);
-    d.setMph(imperial);
-    d.setFahrenheit(imperial);
-    d.setSpeedCorrection(1.05f);
-    d.setTimingCorrection(2);
+    UserPreferences prefs;
+    prefs.setDiesel(diesel);
+    prefs.setMph(imperial);
+    prefs.setFahrenheit(imperial);
+    prefs.setSpeedCorrection(1.05f);
+    prefs.setTimingCorrection(2);
     // Every two-byte petrol parameter, some twice, so that each cell reads a word.
     const std::uint8_t cells[12] = {0, 1, 2, 12, 19, 29, 41, 0, 1, 2, 12, 19};
     std::copy(std::begin(cells), std::end(cells), d.gaugeSelection().begin());
@@ -60,12 +62,12 @@ void DecodeBenchmark::fullFrame()
         block += char(0x11 * (i % 15) + 3);
     block.append((28 + 2) * 2 - block.size(), '\0');
 
-    decoding::getFullData(block, stream, decoding::kNoWideBandRatio);
+    decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs);
     QVERIFY(d.values()[0] > 0.0f);
     QVERIFY(!d.lampTexts()[12].isEmpty());
 
     QBENCHMARK {
-        decoding::getFullData(block, stream, decoding::kNoWideBandRatio);
+        decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs);
     }
 }
 
@@ -78,7 +80,7 @@ void DecodeBenchmark::dashFrame()
     stream.setDash(d.dashSelection(), d.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
-        decoding::getDashData(block, stream, decoding::kNoWideBandRatio);
+        decoding::getDashData(block, stream, decoding::kNoWideBandRatio, UserPreferences::defaults());
     }
     QCOMPARE(d.values()[1], 1.25f);
 }

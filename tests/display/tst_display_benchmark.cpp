@@ -9,6 +9,7 @@
 #include "display/ui/SpeedometerGauge.h"
 #include "display/ui/ModernDataDisplay.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -23,8 +24,9 @@ void buildCatalogue()
 {
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    QVERIFY(startup::readPreferences(panels, prefs));
+    buildEngineCatalogue(prefs);
 }
 
 // New readings for every cell, swinging over each scale, and lamps that flip now and then.

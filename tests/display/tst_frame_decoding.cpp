@@ -3,6 +3,7 @@
 #include "display/FrameDecoding.h"
 #include "params/Catalogue.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -47,18 +48,18 @@ void selectOnly(const QList<int> &indices, int frameLen)
 }
 
 // A stream started on the selection as it stands: its frames are read with that.
-bool decodeFull(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
+bool decodeFull(const UserPreferences &prefs, const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     const SharedData &d = shared();
     g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
-    return decoding::getFullData(block, g_stream, wideBandRatio);
+    return decoding::getFullData(block, g_stream, wideBandRatio, prefs);
 }
 
-void decodeDash(const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
+void decodeDash(const UserPreferences &prefs, const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     const SharedData &d = shared();
     g_stream.setDash(d.dashSelection(), d.dashFrameLength());
-    decoding::getDashData(block, g_stream, wideBandRatio);
+    decoding::getDashData(block, g_stream, wideBandRatio, prefs);
 }
 
 float value(int i) { return shared().values()[std::size_t(i)]; }
@@ -109,13 +110,15 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> env_;
+    std::unique_ptr<UserPreferences> prefs_;
 };
 
 void FrameDecodingTest::init()
 {
     env_ = std::make_unique<TestEnv>();
+    prefs_ = std::make_unique<UserPreferences>();
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
-    buildEngineCatalogue();
+    buildEngineCatalogue(*prefs_);
     QCOMPARE(int(shared().frameLength()), 18);
     g_stream = {};
     markAll();
@@ -142,7 +145,7 @@ void FrameDecodingTest::defaultFrame()
     const QByteArray block = before + frame(kDefaultData, 40);
     const QByteArray copy = block;
 
-    decodeFull(block);
+    decodeFull(*prefs_, block);
 
     QCOMPARE(block, copy);
     if (!found) {
@@ -173,7 +176,7 @@ void FrameDecodingTest::strayHeaderIsSkipped()
 {
     // A data byte 0xFF followed by a byte equal to the frame length, ahead of the real
     // header: the next header lies a frame after the real one, not after it.
-    decodeFull(QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
+    decodeFull(*prefs_, QByteArray::fromHex("FF12") + frame(kDefaultData) + frame(kDefaultData));
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
 }
@@ -250,16 +253,15 @@ void FrameDecodingTest::singleValue()
     QFETCH(float, speedCorrect);
     QFETCH(int, timingCorrection);
     QFETCH(float, expected);
-    SharedData &d = shared();
-    d.setDiesel(diesel);
-    d.setMph(mph);
-    d.setFahrenheit(fahr);
-    d.setSpeedCorrection(speedCorrect);
-    d.setTimingCorrection(std::int16_t(timingCorrection));
+    prefs_->setDiesel(diesel);
+    prefs_->setMph(mph);
+    prefs_->setFahrenheit(fahr);
+    prefs_->setSpeedCorrection(speedCorrect);
+    prefs_->setTimingCorrection(std::int16_t(timingCorrection));
     // The byte after the value belongs to the next cell: it shows that the value used only its own bytes.
     selectOnly({index, 35}, int(bytes.size()) + 1);
 
-    decodeFull(frame(bytes + char(0x2A), 2 * (bytes.size() + 3)));
+    decodeFull(*prefs_, frame(bytes + char(0x2A), 2 * (bytes.size() + 3)));
 
     QCOMPARE(value(index), expected);
     QCOMPARE(value(35), 42.0f);
@@ -267,9 +269,9 @@ void FrameDecodingTest::singleValue()
 
 void FrameDecodingTest::dieselInjectorTakesOneByte()
 {
-    shared().setDiesel(true);
+    prefs_->setDiesel(true);
     selectOnly({12, 7}, 2);
-    decodeFull(frame(QByteArray::fromHex("649B"), 8));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("649B"), 8));
     QCOMPARE(value(12), 2.0f);
     QCOMPARE(value(7), 12.4f);
 }
@@ -282,12 +284,12 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
     shared().values()[12] = 3.0f;
     const QByteArray block = frame(QByteArray::fromHex("004000C8"), 12);
 
-    decodeFull(block);
+    decodeFull(*prefs_, block);
     QCOMPARE(value(20), 1.33f);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(12), 2.0f);
 
-    decodeFull(block);
+    decodeFull(*prefs_, block);
     QCOMPARE(value(20), 1.33f);
 }
 
@@ -295,7 +297,7 @@ void FrameDecodingTest::dutyCycleRightHand()
 {
     selectOnly({0, 19, 21, 20}, 4);
     shared().values()[12] = 0.0f;
-    decodeFull(frame(QByteArray::fromHex("006001F4"), 12));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("006001F4"), 12));
     QCOMPARE(value(21), 5.0f);
     // Its injector is not streamed: no reading, not a product with the 0 stored before.
     QVERIFY(std::isnan(value(20)));
@@ -319,7 +321,7 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
     shared().values()[12] = 2.5f;
     shared().values()[19] = 2.5f;
     selectOnly(cells, int(data.size()));
-    QVERIFY(decodeFull(frame(data, 2 * (int(data.size()) + 2))));
+    QVERIFY(decodeFull(*prefs_, frame(data, 2 * (int(data.size()) + 2))));
     const int duty = cells.contains(21) ? 21 : 20;
     QVERIFY2(std::isnan(value(duty)), qPrintable(QString::number(value(duty))));
 }
@@ -327,19 +329,19 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
 void FrameDecodingTest::wideBandCopied()
 {
     selectOnly({24, 3}, 1);
-    decodeFull(frame(QByteArray::fromHex("8C"), 6));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("8C"), 6));
     // Nothing from the wide-band link yet: no ratio, rather than a number that was never read.
     QVERIFY(std::isnan(value(24)));
     QCOMPARE(value(3), 90.0f);
     // The controller's current ratio.
-    decodeFull(frame(QByteArray::fromHex("8C"), 6), 14.7f);
+    decodeFull(*prefs_, frame(QByteArray::fromHex("8C"), 6), 14.7f);
     QCOMPARE(value(24), 14.7f);
 }
 
 void FrameDecodingTest::hicasCellsTakeNoByte()
 {
     selectOnly({3, 25, 26, 27, 7}, 2);
-    decodeFull(frame(QByteArray::fromHex("8C9B"), 8));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("8C9B"), 8));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(25), kUnset);
     QCOMPARE(value(26), kUnset);
@@ -379,11 +381,11 @@ void FrameDecodingTest::lamps()
     QFETCH(bool, diesel);
     QFETCH(int, firstLamp);
     QFETCH(QStringList, texts);
-    shared().setDiesel(diesel);
+    prefs_->setDiesel(diesel);
     selectOnly({}, 1);
     shared().gaugeSelection()[std::size_t(12 + reg)] = 1;
 
-    decodeFull(frame(QByteArray(1, char(byte)), 6));
+    decodeFull(*prefs_, frame(QByteArray(1, char(byte)), 6));
 
     for (int j = 0; j < kRegBitCount; ++j) {
         const int t = j - firstLamp;
@@ -398,7 +400,7 @@ void FrameDecodingTest::untickedRegisterKeepsLamps()
     shared().gaugeSelection()[13] = 1;
     shared().gaugeSelection()[14] = 2; // only 1 counts as ticked
     shared().gaugeSelection()[15] = 1;
-    decodeFull(frame(QByteArray::fromHex("0280"), 8));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("0280"), 8));
     QCOMPARE(lamp(8), QStringLiteral("High"));
     QCOMPARE(lamp(12), QStringLiteral("Lean"));
     for (int j : {0, 1, 2, 3, 4, 9, 10, 11})
@@ -424,7 +426,7 @@ void FrameDecodingTest::shortBlock()
 {
     QFETCH(QByteArray, block);
     QFETCH(QList<int>, written);
-    decodeFull(block);
+    decodeFull(*prefs_, block);
     for (int i = 0; i < kCatalogueSize; ++i)
         QCOMPARE(value(i) != kUnset, written.contains(i));
     for (int j = 0; j < kRegBitCount; ++j)
@@ -435,7 +437,7 @@ void FrameDecodingTest::selectionBeyondCatalogueEndsDecode()
 {
     selectOnly({3, 42, 7}, 3);
     shared().gaugeSelection()[12] = 1;
-    decodeFull(frame(QByteArray::fromHex("8C9B11"), 10));
+    decodeFull(*prefs_, frame(QByteArray::fromHex("8C9B11"), 10));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(7), kUnset);
     QCOMPARE(lamp(0), kUntouched);
@@ -450,7 +452,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.gaugeSelection()[0] = 7;
     d.gaugeSelection()[1] = 3;
     d.setFrameLength(16);
-    decoding::getFullData(frame(kDefaultData, 40), g_stream, decoding::kNoWideBandRatio);
+    decoding::getFullData(frame(kDefaultData, 40), g_stream, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
@@ -459,7 +461,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.dashSelection() = {0, 12};
     d.setDashFrameLength(4);
     markAll();
-    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, decoding::kNoWideBandRatio);
+    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(7), 12.4f);
     QCOMPARE(value(3), 90.0f);
@@ -508,10 +510,10 @@ void FrameDecodingTest::dashboard()
     SharedData &d = shared();
     d.dashSelection() = {std::uint8_t(gauges[0]), std::uint8_t(gauges[1])};
     d.setDashFrameLength(std::uint8_t(dashFrameLen));
-    d.setDiesel(diesel);
-    d.setMph(mph);
+    prefs_->setDiesel(diesel);
+    prefs_->setMph(mph);
 
-    decodeDash(frame(data, 2 * (dashFrameLen + 5)));
+    decodeDash(*prefs_, frame(data, 2 * (dashFrameLen + 5)));
 
     for (int n = 0; n < entries.size(); ++n)
         QCOMPARE(value(entries[n]), values[n]);
@@ -533,7 +535,7 @@ void FrameDecodingTest::dashboardHeaderWindow()
     QFETCH(int, position);
     QFETCH(bool, found);
     QCOMPARE(int(shared().dashFrameLength()), 3);
-    decodeDash(QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
+    decodeDash(*prefs_, QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
     QCOMPARE(value(0), found ? 1000.0f : kUnset);
     QCOMPARE(value(6), found ? 80.0f : kUnset);
 }
@@ -544,7 +546,7 @@ void FrameDecodingTest::dashboardComputedGauges()
     d.dashSelection() = {20, 24};
     d.setDashFrameLength(0);
     d.values()[12] = 2.5f;
-    decodeDash(frame(QByteArray::fromHex("006028"), 10), 14.7f);
+    decodeDash(*prefs_, frame(QByteArray::fromHex("006028"), 10), 14.7f);
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
     // The injector is on neither gauge: the 2.5 another window left is no reading of this frame.
@@ -554,13 +556,13 @@ void FrameDecodingTest::dashboardComputedGauges()
 
 void FrameDecodingTest::dashboardShortBlock()
 {
-    decodeDash(QByteArray::fromHex("FF060050"));
+    decodeDash(*prefs_, QByteArray::fromHex("FF060050"));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), kUnset);
 
     markAll();
     shared().dashSelection()[0] = 42;
-    decodeDash(frame(QByteArray::fromHex("005028005028"), 16));
+    decodeDash(*prefs_, frame(QByteArray::fromHex("005028005028"), 16));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), 80.0f);
 }
@@ -590,11 +592,11 @@ void FrameDecodingTest::trip()
     QFETCH(float, speedCorrect);
     QFETCH(QByteArray, data);
     QFETCH(QList<float>, values);
-    shared().setMph(mph);
-    shared().setDiesel(diesel);
-    shared().setSpeedCorrection(speedCorrect);
+    prefs_->setMph(mph);
+    prefs_->setDiesel(diesel);
+    prefs_->setSpeedCorrection(speedCorrect);
 
-    decoding::getTripData(frame(data, 14));
+    decoding::getTripData(frame(data, 14), *prefs_);
 
     QCOMPARE(value(0), values[0]);
     QCOMPARE(value(12), values[1]);
@@ -615,7 +617,7 @@ void FrameDecodingTest::tripHeaderWindow()
 {
     QFETCH(QByteArray, block);
     QFETCH(QList<int>, written);
-    decoding::getTripData(block);
+    decoding::getTripData(block, *prefs_);
     for (int i = 0; i < kCatalogueSize; ++i)
         QCOMPARE(value(i) != kUnset, written.contains(i));
 }

@@ -6,6 +6,7 @@
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tick.h"
 #include "support/LinkRig.h"
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(shared().lampTexts()[0], QString("Off")); // bit 4 of 0x13: air con
 
         // The preference changes while the display runs: blocks still go to the window the chain opened.
-        shared().setModernGauges(true);
+        rig.view.prefs.setModernGauges(true);
         const int before = display->shown;
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
         QVERIFY(!rig.windows.window("ModernDataDisplay"));
@@ -124,7 +125,7 @@ private slots:
         // While a log records the stream, its columns stay: no new request.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging));
         settings::write("Setup", "Gauge0", QString::number(kBattery));
-        buildEngineCatalogue();
+        buildEngineCatalogue(rig.view.prefs);
         QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
         QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
@@ -154,7 +155,7 @@ private slots:
         Rig rig;
         QVERIFY(connectEngine(rig));
         settings::write("Dashboard", "Gauge1", "6");
-        buildEngineCatalogue();
+        buildEngineCatalogue(rig.view.prefs);
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
@@ -163,7 +164,7 @@ private slots:
         // A gauge changed to a parameter the stream does not carry: asked for, in the same window.
         constexpr int kBattery = 7;
         settings::write("Dashboard", "Gauge0", QString::number(kBattery));
-        buildEngineCatalogue();
+        buildEngineCatalogue(rig.view.prefs);
         QVERIFY(std::isnan(shared().values()[kBattery]));
         QVERIFY(LiveDataStates::askForDashSelection(rig.link, rig.view.stream));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(shared().values()[kBattery]); }, 5000));
@@ -199,8 +200,9 @@ private slots:
         TestEnv env;
         startup::writeDefaults("/opt");
         startup::StatusPanels panels;
-        QVERIFY(startup::readPreferences(panels));
-        buildEngineCatalogue();
+        UserPreferences prefs;
+        QVERIFY(startup::readPreferences(panels, prefs));
+        buildEngineCatalogue(prefs);
         QCOMPARE(int(shared().frameLength()), 18);
         Rig rig;
         // The stream asked for the selection as it stands.

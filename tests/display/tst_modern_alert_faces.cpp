@@ -9,6 +9,7 @@
 #include "logs/OpenFileAsker.h"
 #include "logs/ui/ModernReplayWindow.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "support/PictureFolder.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -32,8 +33,9 @@ void buildCatalogue()
 {
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     startup::StatusPanels panels;
-    QVERIFY(startup::readPreferences(panels));
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    QVERIFY(startup::readPreferences(panels, prefs));
+    buildEngineCatalogue(prefs);
 }
 
 // A catalogue entry with its alert on from the middle of its scale; returns the scale's top.

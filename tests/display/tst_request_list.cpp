@@ -4,6 +4,7 @@
 #include "display/RequestList.h"
 #include "link/EcuLink.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -93,8 +94,9 @@ void RequestListTest::displayList()
     QFETCH(QByteArray, expected);
     for (int i = 0; i < settingKeys.size(); ++i)
         settings::write("Setup", settingKeys[i], settingValues[i]);
-    shared().setDiesel(diesel);
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    prefs.setDiesel(diesel);
+    buildEngineCatalogue(prefs);
     shared().requestList() = {0xAA};
 
     QVERIFY(requests::iniFullData(*link_, stream_));
@@ -104,7 +106,7 @@ void RequestListTest::displayList()
 
 void RequestListTest::flagTwoIsOff()
 {
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     shared().gaugeSelection()[13] = 2;
     shared().setFrameLength(17);
     QVERIFY(requests::iniFullData(*link_, stream_));
@@ -131,7 +133,7 @@ void RequestListTest::refusedList()
     QFETCH(QList<int>, cells);
     QFETCH(QList<int>, flags);
     QFETCH(int, frameLen);
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     SharedData &d = shared();
     for (int i = 0; i < 12; ++i)
         d.gaugeSelection()[std::size_t(i)] = std::uint8_t(cells[i]);
@@ -170,7 +172,7 @@ void RequestListTest::gaugesValid()
     QFETCH(QList<int>, invalidBits);
     QFETCH(QList<int>, flags);
     QFETCH(bool, expected);
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     markAllSupported();
     SharedData &d = shared();
     if (invalidEntry >= 0)
@@ -185,7 +187,7 @@ void RequestListTest::gaugesValid()
 
 void RequestListTest::dashList()
 {
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 3);
     QVERIFY(requests::buildDashList(stream_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
@@ -193,7 +195,7 @@ void RequestListTest::dashList()
     // Two computed gauges: only engine and road speed are requested.
     settings::write("Dashboard", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "24");
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 0);
     QVERIFY(requests::buildDashList(stream_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
@@ -205,7 +207,7 @@ void RequestListTest::dashList()
 
 void RequestListTest::dashValid()
 {
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     markAllSupported();
     QVERIFY(requests::checkDashValid());
     shared().catalogue()[6].setIsValid(false);
@@ -223,7 +225,7 @@ void RequestListTest::tripList()
 
 void RequestListTest::nothingLoggedWhileLogClosed()
 {
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     QVERIFY(!link_->debugLog().isOpen());
     QVERIFY(requests::iniFullData(*link_, stream_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());

@@ -94,7 +94,7 @@ struct Rig : LinkRig {
     DrivingStates driving{link, view, host};
     Rig()
     {
-        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link); });
+        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link, view.prefs); });
         feature::registerWindow(DrivingStates::kTrialWindow,
                                 [this](QWidget *owner) { return new SpeedTrialWindow(owner, &link); });
     }
@@ -774,8 +774,9 @@ private slots:
         settings::write("Trip", "Fuel", "1.5");
         EcuLink link;
         showLinkNotices(link);
+        UserPreferences prefs;
         clock.now = 5000;
-        auto *w = new TripComputerWindow(nullptr, &link);
+        auto *w = new TripComputerWindow(nullptr, &link, prefs);
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         // No interval measured yet: no current economy, no bar.
         QCOMPARE(w->lblCurEcon()->text(), QString());
@@ -814,7 +815,7 @@ private slots:
         w->btnReset()->click();
         QCOMPARE(w->lblDistance()->text(), QString("12.4"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
-        shared().setMph(true);
+        prefs.setMph(true);
         v[6] = 0; // slowing to a stop: standing, miles show what km/h shows, no stale figure
         clock.now = 17000;
         w->setTripDisplay();
@@ -840,7 +841,7 @@ private slots:
         settings::write("Trip", "USgallon", "0");
         settings::write("Trip", "Distance", "3");
         link.setState({});
-        auto *m = new TripComputerWindow(nullptr, &link);
+        auto *m = new TripComputerWindow(nullptr, &link, prefs);
         QCOMPARE(m->fuelBox()->title(), QString("Fuel Used Gal"));
         QCOMPARE(m->currentEconomyBox()->title(), QString("Current Economy MPG"));
         QCOMPARE(m->lblDistance()->text(), QString("1.9"));

@@ -1,7 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowLayout.h"
-#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "driving/InnovateLink.h"
@@ -9,6 +8,7 @@
 #include "driving/WideBandLink.h"
 #include "driving/ui/Graph.h"
 #include "driving/ui/WideBandFunctions.h"
+#include "params/UserPreferences.h"
 #include "driving/ui/WideBandWindow.h"
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
@@ -30,7 +30,7 @@ namespace {
 
 // The main window's wide-band tab over the serial control, with the windows registered.
 struct Rig {
-    Rig() : functions((layout.build(&window), layout.wideBandTab()), control, readings, &window)
+    Rig() : functions((layout.build(&window), layout.wideBandTab()), control, readings, prefs, &window)
     {
         registerWideBandWindows([this] { return &readings; });
         layout.button(Button::WideBandDisplay)->setEnabled(false);
@@ -54,6 +54,7 @@ struct Rig {
 
     InnovateSerialControl control;
     WideBandReadings readings;
+    UserPreferences prefs;
     QMainWindow window;
     MainWindowLayout layout;
     WideBandFunctions functions;
@@ -120,7 +121,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         SimInnovate sim;
         QVERIFY(sim.ready());
         Rig rig;
@@ -132,11 +133,11 @@ private slots:
         QCOMPARE(rig.readings.value(9), 0.f);
         QCOMPARE(rig.lambdaInput(), 0);
 
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
-        shared().setModernGauges(true);
+        rig.prefs.setModernGauges(true);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
@@ -364,16 +365,16 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         SimInnovate sim({"--chain", "lc2-ssi4", "--sweep"});
         QVERIFY(sim.ready());
         Rig rig;
         rig.window.show();
         rig.connectTo(sim);
         QVERIFY(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }, 5000));
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
-        shared().setModernGauges(true);
+        rig.prefs.setModernGauges(true);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));

@@ -1,6 +1,5 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindowLayout.h"
-#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/LineShape.h"
@@ -11,6 +10,7 @@
 #include "driving/WideBandLink.h"
 #include "driving/ui/Graph.h"
 #include "driving/ui/WideBandFunctions.h"
+#include "params/UserPreferences.h"
 #include "driving/ui/WideBandWindow.h"
 #include "driving/ui/ModernWideBandWindow.h"
 #include "params/Catalogue.h"
@@ -196,7 +196,7 @@ private:
 // The main window's wide-band tab with the real controls, and the windows registered.
 struct MainRig {
     explicit MainRig(WideBandControl &mts)
-        : functions((layout.build(&window), layout.wideBandTab()), mts, readings, &window)
+        : functions((layout.build(&window), layout.wideBandTab()), mts, readings, prefs, &window)
     {
         registerWideBandWindows([this] { return &readings; });
         layout.button(Button::WideBandDisplay)->setEnabled(false);
@@ -208,6 +208,7 @@ struct MainRig {
                 delete w;
     }
     WideBandReadings readings;
+    UserPreferences prefs;
     QMainWindow window;
     MainWindowLayout layout;
     WideBandFunctions functions;
@@ -707,7 +708,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         SimTechEdge sim({"--word", "4096", "--status", "33", "--bad-every", "3", "--false-sync-every", "4"});
         QVERIFY(sim.ready());
         settings::write("WBO2", "ComPort", "2");
@@ -722,7 +723,7 @@ private slots:
                  qPrintable(QString("state %1, sent %2").arg(link.wideBandState).arg(sim.commands().join(','))));
         QCOMPARE(sim.commands(), (QStringList{"tf", "v", "s03e1", "s0406", "w", "t1"}));
         QCOMPARE(rig.layout.lblROMver()->text(), QString("2.16"));
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
@@ -773,7 +774,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -782,9 +783,9 @@ private slots:
         rig.window.show();
         rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }));
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
-        shared().setModernGauges(true);
+        rig.prefs.setModernGauges(true);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
@@ -879,7 +880,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -892,7 +893,7 @@ private slots:
         rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.button(Button::WideBandDisplay)->isEnabled(); }));
 
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
@@ -929,7 +930,7 @@ private slots:
         QCOMPARE(classic->lblMax()->text(), QString()); // no peak until the next reading
         QVERIFY(savePng(classic, "wide_band_classic.png"));
 
-        shared().setModernGauges(true);
+        rig.prefs.setModernGauges(true);
         rig.layout.button(Button::WideBandDisplay)->click();
         auto *modern = qobject_cast<ModernWideBandWindow *>(feature::find("ModernWideBandWindow"));
         QVERIFY(modern);
@@ -946,7 +947,7 @@ private slots:
         QVERIFY(waitFor([] { return !feature::find("WideBandWindow"); }));
         pty.lambdaWord = 3000;
         QVERIFY(waitFor([&] { return rig.readings.value(0) < 14.7f; }));
-        shared().setModernGauges(false);
+        rig.prefs.setModernGauges(false);
         rig.layout.button(Button::WideBandDisplay)->click();
         classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
         QVERIFY(classic);
@@ -961,7 +962,7 @@ private slots:
     {
         TestEnv env;
         startup::writeDefaults("/opt");
-        buildEngineCatalogue();
+        buildEngineCatalogue(UserPreferences::defaults());
         WideBandReadings readings; // a status before any ratio
         readings.setValue(WideBandReadings::kRatio, 16.17f);
         WideBandWindow classic(nullptr, &readings);

@@ -65,23 +65,23 @@ private slots:
         TestEnv env;
         SimUnits sim(simArgs + QStringList{"--registers", registers, "--adjust", "80-85,90"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         if (simArgs.contains("--long-info")) {
             settings::write("Comms", "OBDIImodel", "1");
             startup::StatusPanels panels;
-            QVERIFY(startup::readPreferences(panels));
+            QVERIFY(startup::readPreferences(panels, rig.view.prefs));
         }
         // What an earlier unit supported must not carry over.
         for (GaugeInfo &g : shared().catalogue())
             g.setIsValid(true);
 
-        Rig rig;
         rig.connect.connectEngine();
         QVERIFY2(waitFor([&] { return rig.view.ecu != kNoPartNumber; }, 8000), qPrintable(rig.view.ecu));
         QCOMPARE(rig.view.ecu, QString("3F010"));
         QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
         QVERIFY(rig.view.runState().unitConnected());
-        QCOMPARE(shared().diesel(), diesel);
+        QCOMPARE(rig.view.prefs.diesel(), diesel);
         QCOMPARE(shared().frameLength(), std::uint8_t(diesel ? 17 : 18));
 
         const QSet<int> supported = hexList(registers);
@@ -119,8 +119,8 @@ private slots:
             args << "--hicas-short";
         SimUnits sim(args);
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.view.setControlEnabled(UnitControl::EngineFunctions, true);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas != kNoPartNumber; }, 5000));
@@ -137,8 +137,8 @@ private slots:
         TestEnv env;
         SimUnits sim;
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
@@ -155,8 +155,8 @@ private slots:
         settings::write("Ports", "3", "/dev/no-such-port"); // every later port fails to open
         for (int n = 4; n <= 16; ++n)
             settings::write("Ports", QString::number(n), "/dev/no-such-port");
-        QVERIFY(startWithDefaults(true));
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs, true));
         QElapsedTimer timer;
         timer.start();
         rig.connect.connectEngine();
@@ -187,8 +187,8 @@ private slots:
             silent = std::make_unique<SimUnits>(QStringList{"--silent"}, 5);
             QVERIFY(silent->ready());
         }
-        QVERIFY(startWithDefaults(true));
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs, true));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return !rig.connect.connecting(); }, 60000)); // the scan has ended
         QVERIFY(!rig.view.runState().unitConnected());
@@ -219,11 +219,11 @@ private slots:
     void shortFirstBlockStillProbes()
     {
         TestEnv env;
-        QVERIFY(startWithDefaults());
         EcuLink link;
         showLinkNotices(link);
         FakeView view;
         ConnectStates states(link, view);
+        QVERIFY(startWithDefaults(view.prefs));
         link.setState(ConnectStates::kEngineInfoStream);
         QByteArray block(10, char(0x11)); // no header, and shorter than the search window
         link.dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
@@ -236,8 +236,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "PULL1"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
         QVERIFY(sim.command("close"));
@@ -253,8 +253,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "12"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectEngine();
         // Connect ends by itself and says the unit stopped answering.
         QVERIFY(waitFor([&] {
@@ -295,8 +295,8 @@ private slots:
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", answer, "--adjust", "80-85", "--trace", trace});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         env.messages->respond = [&](const RecordedMessage &m) {
             if (m.text == langText(texts::LinkIgnitionCycle))
                 sim.command("ignition");
@@ -340,8 +340,8 @@ private slots:
         {
             SimUnits clean({"--ecu-part", "AGAIN", "--trace", trace});
             QVERIFY(clean.ready());
-            QVERIFY(startWithDefaults());
             Rig rig;
+            QVERIFY(startWithDefaults(rig.view.prefs));
             rig.connect.connectEngine();
             QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));
             QFile f(trace);

@@ -133,7 +133,7 @@ struct Rig {
     void reload()
     {
         startup::StatusPanels panels;
-        startup::readPreferences(panels);
+        startup::readPreferences(panels, main.preferences());
     }
     // The scan window as the communication settings dialog opens it.
     UnitIdScanWindow *scanWindow()

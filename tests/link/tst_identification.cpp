@@ -49,9 +49,10 @@ private slots:
         shared().setFrameLength(99); // a rebuild resets it
         const QByteArray block = blockWith(at + 24 < 48 ? 48 : at + 24, at, ecmFrame(std::uint8_t(kind), "3F010"));
         QByteArray copy = block;
-        ident::getEcuType(copy);
+        UserPreferences prefs;
+        ident::getEcuType(copy, prefs);
         QCOMPARE(copy, block); // the block is recorded as it arrived
-        QCOMPARE(shared().diesel(), diesel);
+        QCOMPARE(prefs.diesel(), diesel);
         QCOMPARE(shared().frameLength() != 99, found);
     }
 
@@ -104,12 +105,13 @@ private slots:
     void computedEntries()
     {
         TestEnv env;
-        shared().setDiesel(true);
-        ident::setGaugeValid();
+        UserPreferences prefs;
+        prefs.setDiesel(true);
+        ident::setGaugeValid(prefs);
         QVERIFY(shared().catalogue()[24].isValid());
         QVERIFY(!shared().catalogue()[20].isValid() && !shared().catalogue()[21].isValid());
-        shared().setDiesel(false);
-        ident::setGaugeValid();
+        prefs.setDiesel(false);
+        ident::setGaugeValid(prefs);
         QVERIFY(shared().catalogue()[20].isValid() && shared().catalogue()[21].isValid());
     }
 };

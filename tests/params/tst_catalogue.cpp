@@ -2,6 +2,7 @@
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -25,10 +26,11 @@ void writeSelectionDefaults()
 
 void build(bool diesel, bool fahr = false, bool mph = false)
 {
-    shared().setDiesel(diesel);
-    shared().setFahrenheit(fahr);
-    shared().setMph(mph);
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    prefs.setDiesel(diesel);
+    prefs.setFahrenheit(fahr);
+    prefs.setMph(mph);
+    buildEngineCatalogue(prefs);
 }
 
 const GaugeInfo &entry(int i) { return shared().catalogue()[std::size_t(i)]; }

@@ -3,6 +3,7 @@
 #include "common/UnreadableSettings.h"
 #include "params/Catalogue.h"
 #include "params/ParamOverrides.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -119,8 +120,9 @@ void ParamOverridesTest::firstRunWritesBuiltIns()
     QFETCH(QStringList, texts);
 
     TestEnv env;
-    shared().setDiesel(diesel);
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    prefs.setDiesel(diesel);
+    buildEngineCatalogue(prefs);
     QCOMPARE(storedTexts(section), texts);
 }
 
@@ -157,7 +159,7 @@ void ParamOverridesTest::conversions()
     QFETCH(int, value);
 
     TestEnv env;
-    buildEngineCatalogue(); // the built-in values of entry 0, as the builder sets them before the check
+    buildEngineCatalogue(UserPreferences::defaults()); // the built-in values of entry 0, as the builder sets them before the check
     const int before = unreadable::notedCount();
     settings::write("Other0", key, text);
     QVERIFY(runCheck("Other0", 0));
@@ -206,7 +208,7 @@ void ParamOverridesTest::divisionCountsOutOfRange()
     settings::write("Param0", "ticker", ticker);
     settings::write("Param0", "subTicker", subTicker);
     settings::write("Param0", "maxVal", "9000");
-    buildEngineCatalogue();
+    buildEngineCatalogue(UserPreferences::defaults());
     const GaugeInfo &g = shared().catalogue()[0];
     QTEST(g.tickerNum(), "majors");
     QTEST(g.subTickerNum(), "minors");
@@ -228,16 +230,17 @@ void ParamOverridesTest::indexOutOfRange()
 void ParamOverridesTest::unitSwitchKeepsOtherVariants()
 {
     TestEnv env;
-    buildEngineCatalogue();
+    UserPreferences prefs;
+    buildEngineCatalogue(prefs);
     settings::write("Param3", "minVal", "7");
-    shared().setFahrenheit(true);
-    buildEngineCatalogue();
+    prefs.setFahrenheit(true);
+    buildEngineCatalogue(prefs);
     QCOMPARE(shared().catalogue()[3].minVal(), 20);
     QCOMPARE(settings::read("Param3f", "minVal"), QString("20"));
     QCOMPARE(settings::read("Param3", "minVal"), QString("7"));
 
-    shared().setFahrenheit(false);
-    buildEngineCatalogue();
+    prefs.setFahrenheit(false);
+    buildEngineCatalogue(prefs);
     QCOMPARE(shared().catalogue()[3].minVal(), 7);
 }
 

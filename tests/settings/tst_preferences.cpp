@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/ui/FeatureWindows.h"
 #include "platform/SettingsStore.h"
 #include "settings/ClassicColours.h"
@@ -309,11 +310,11 @@ private slots:
             {"Lang/File", QStringLiteral(TORVANE_BINARY_DIR) + "/English.lang"}};
         QCOMPARE(stored(), expected);
         // setStatusBar ran: units, design, timing and correction, the catalogue and the panels.
-        const SharedData &d = shared();
-        QVERIFY(d.mph() && d.fahrenheit() && d.modernGauges());
-        QCOMPARE(d.timingCorrection(), std::int16_t(-5));
-        QCOMPARE(d.speedCorrection(), 1.09f);
-        QCOMPARE(d.catalogue()[6].Name(), QString("Speed mph"));
+        const UserPreferences &p = rig.main.preferences();
+        QVERIFY(p.mph() && p.fahrenheit() && p.modernGauges());
+        QCOMPARE(p.timingCorrection(), std::int16_t(-5));
+        QCOMPARE(p.speedCorrection(), 1.09f);
+        QCOMPARE(shared().catalogue()[6].Name(), QString("Speed mph"));
         QCOMPARE(rig.main.controls().panel(1)->text(), QString("Spd Corr: 1.09"));
         QCOMPARE(rig.main.controls().panel(3)->text(), QString("MPH"));
         QCOMPARE(rig.main.controls().panel(4)->text(), QString("Fahrenheit"));
@@ -425,7 +426,7 @@ private slots:
                  QString("The settings could not be saved to /dev/null/no-folder/NTorvane.ini: /dev/null is a file, "
                          "not a folder. Your changes are used until the program ends."));
         QVERIFY(rig.closed());
-        QVERIFY(shared().mph());
+        QVERIFY(rig.main.preferences().mph());
         QCOMPARE(settings::read("Preferences", "Speed"), QString("1"));
     }
 

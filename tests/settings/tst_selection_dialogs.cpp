@@ -4,6 +4,7 @@
 #include "common/ui/FeatureWindows.h"
 #include "display/RequestList.h"
 #include "params/Catalogue.h"
+#include "params/UserPreferences.h"
 #include "platform/SettingsStore.h"
 #include "settings/ParamChoiceList.h"
 #include "settings/ui/DashboardSettingsDialog.h"
@@ -28,15 +29,22 @@ namespace {
 const QString kSelectEvery = "Please select parameter for every gauge";
 const QString kTitle = "Dazide Torvane I";
 
+// The preferences the dialogs are opened with.
+UserPreferences &inForce()
+{
+    static UserPreferences prefs;
+    return prefs;
+}
+
 // The store after start-up, the catalogue built, every parameter and switch bit supported.
 void startUp(bool diesel = false, bool fahr = false, bool mph = false)
 {
     startup::writeDefaults("/opt");
     SharedData &d = shared();
-    d.setDiesel(diesel);
-    d.setFahrenheit(fahr);
-    d.setMph(mph);
-    buildEngineCatalogue();
+    inForce().setDiesel(diesel);
+    inForce().setFahrenheit(fahr);
+    inForce().setMph(mph);
+    buildEngineCatalogue(inForce());
     for (GaugeInfo &g : d.catalogue())
         g.setIsValid(true);
     for (RegInfo &r : d.registerBits())
@@ -54,7 +62,7 @@ struct Rig {
     explicit Rig(const char *name)
     {
         const QString n = QString::fromLatin1(name);
-        feature::registerWindow(n, [](QWidget *owner) { return new W(owner); });
+        feature::registerWindow(n, [](QWidget *owner) { return new W(owner, inForce()); });
         form = static_cast<W *>(feature::show(n, &owner));
     }
     template <class T>
@@ -151,8 +159,7 @@ private slots:
         TestEnv env;
         startUp();
         for (const bool isDiesel : {false, true}) {
-            shared().setDiesel(isDiesel);
-            const auto items = choice::choiceList(choice::Dialog::DataDisplay);
+            const auto items = choice::choiceList(choice::Dialog::DataDisplay, isDiesel);
             const auto it = std::find_if(items.begin(), items.end(), [&](const auto &i) { return i.index == index; });
             QVERIFY(it != items.end());
             QCOMPARE(it->text, isDiesel ? diesel : petrol);
@@ -169,16 +176,16 @@ private slots:
             if (i < 25 || i > 27)
                 expected.push_back(i);
         QCOMPARE(choice::offeredIndices(), expected);
-        auto all = choice::choiceList(choice::Dialog::DataDisplay);
+        auto all = choice::choiceList(choice::Dialog::DataDisplay, false);
         QCOMPARE(int(all.size()), 39);
-        QCOMPARE(choice::choiceList(choice::Dialog::Dashboard)[23].text, QString("O2 Sensor Rear RH"));
+        QCOMPARE(choice::choiceList(choice::Dialog::Dashboard, false)[23].text, QString("O2 Sensor Rear RH"));
         shared().catalogue()[7].setIsValid(false);
         shared().catalogue()[25].setIsValid(true);
-        all = choice::choiceList(choice::Dialog::DataDisplay);
+        all = choice::choiceList(choice::Dialog::DataDisplay, false);
         QCOMPARE(int(all.size()), 38);
         QVERIFY(std::none_of(all.begin(), all.end(), [](const auto &i) { return i.index == 7 || i.index == 25; }));
         supportNone();
-        QVERIFY(choice::choiceList(choice::Dialog::Dashboard).empty());
+        QVERIFY(choice::choiceList(choice::Dialog::Dashboard, false).empty());
     }
 
     // Opening the data display dialog: selections from the gauge selection, register boxes by support and store.
@@ -206,7 +213,7 @@ private slots:
         TestEnv env;
         startUp();
         settings::write("Setup", "Register1E", reg1E);
-        buildEngineCatalogue(); // the selection in force, as a start with this store reads it
+        buildEngineCatalogue(inForce()); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
             shared().registerBits()[std::size_t(r)].isValid = reg13Supported;
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
@@ -386,11 +393,11 @@ private slots:
         QPointer<QWidget> form;
         QWidget owner;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
         else
-            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         form = feature::show(window, &owner);
         QVERIFY(form);
         for (QComboBox *c : form->findChildren<QComboBox *>())
@@ -566,11 +573,11 @@ private slots:
         startUp();
         QWidget owner;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
         else
-            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         QPointer<QWidget> form = feature::show(window, &owner);
         QVERIFY(form);
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
@@ -599,11 +606,11 @@ private slots:
         QWidget owner;
         QPointer<QWidget> form;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
         else
-            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o); });
+            feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         breakStore(env.folder());
         form = feature::show(window, &owner);
         QVERIFY(form);
@@ -826,7 +833,7 @@ private slots:
         QCOMPARE(g.subTickerNum(), 3);
         QVERIFY(g.vAlert());
         // The builder reads the stored texts back to the same values.
-        buildEngineCatalogue();
+        buildEngineCatalogue(inForce());
         QCOMPARE(shared().catalogue()[std::size_t(index)].decPointNum(), 2);
         QCOMPARE(shared().catalogue()[std::size_t(index)].maxVal(), 10);
     }

@@ -2,6 +2,7 @@
 #include "link/MainView.h"
 #include "link/RunState.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 
 #include <QStringList>
 #include <array>
@@ -24,6 +25,7 @@ public:
     void showPortSearch(const QString &t) override { portSearch << t; }
     RunState &runState() override { return state; }
     StreamSelection &streamSelection() override { return stream; }
+    UserPreferences &preferences() override { return prefs; }
 
     // One for each unit control, DashboardSetup the last.
     std::array<bool, std::size_t(UnitControl::DashboardSetup) + 1> enabled{};
@@ -33,4 +35,5 @@ public:
     QStringList portSearch;
     RunState state;
     StreamSelection stream;
+    UserPreferences prefs;
 };

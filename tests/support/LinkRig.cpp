@@ -5,22 +5,22 @@
 #include "platform/SettingsStore.h"
 #include "support/WaitFor.h"
 
-bool startWithDefaults(bool portSearch, int baud)
+bool startWithDefaults(UserPreferences &prefs, bool portSearch, int baud)
 {
     startup::writeDefaults("/opt");
     settings::write("Comms", "ComPortAuto", portSearch ? "1" : "0");
     if (baud > 0)
         settings::write("Comms", "Speed", QString::number(baud));
     startup::StatusPanels panels;
-    if (!startup::readPreferences(panels))
+    if (!startup::readPreferences(panels, prefs))
         return false;
-    buildEngineCatalogue();
+    buildEngineCatalogue(prefs);
     return true;
 }
 
 bool connectEngine(LinkRig &rig, int baud)
 {
-    if (!startWithDefaults(false, baud))
+    if (!startWithDefaults(rig.view.prefs, false, baud))
         return false;
     rig.connect.connectEngine();
     return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);

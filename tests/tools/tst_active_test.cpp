@@ -36,7 +36,7 @@ QByteArray displayRequest()
     return bytes.append(char(0xF0));
 }
 
-void offerTests(std::initializer_list<int> tests, bool diesel = false)
+void offerTests(std::initializer_list<int> tests)
 {
     for (std::size_t k = 0; k < 14; ++k) {
         shared().adjustRegisters()[k].isValid = false;
@@ -44,7 +44,6 @@ void offerTests(std::initializer_list<int> tests, bool diesel = false)
     }
     for (int k : tests)
         shared().adjustRegisters()[std::size_t(k)].isValid = true;
-    shared().setDiesel(diesel);
 }
 
 struct MainRig {
@@ -127,12 +126,13 @@ private slots:
         QFETCH(bool, diesel);
         QFETCH(QList<int>, enabled);
         TestEnv env;
-        offerTests({}, diesel);
+        offerTests({});
         for (int k : valid)
             shared().adjustRegisters()[std::size_t(k)].isValid = true;
         EcuLink link;
         showLinkNotices(link);
         FakeView view;
+        view.prefs.setDiesel(diesel);
         ActiveTestWindow w(nullptr, &link, &view);
         for (int k = 0; k < 14; ++k) {
             QCOMPARE(w.frame(k)->isEnabled(), enabled.contains(k));

@@ -4,6 +4,7 @@
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "driving/SpeedFrame.h"
+#include "params/UserPreferences.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
 #include "params/Catalogue.h"
@@ -44,7 +45,7 @@ struct Rig : LinkRig {
     SelfDiagStates diag{link, view, host};
     Rig()
     {
-        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new EngineCodesWindow(owner, &link); });
+        feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new EngineCodesWindow(owner, &link, view.prefs); });
     }
     EngineCodesWindow *window() const { return qobject_cast<EngineCodesWindow *>(feature::find(SelfDiagStates::kWindow)); }
 };
@@ -118,10 +119,11 @@ private slots:
         QFETCH(float, correct);
         QFETCH(float, value);
         TestEnv env;
-        shared().setMph(mph);
-        shared().setSpeedCorrection(correct);
+        UserPreferences prefs;
+        prefs.setMph(mph);
+        prefs.setSpeedCorrection(correct);
         shared().values()[6] = -1.0f;
-        driving::getSpeedData(block);
+        driving::getSpeedData(block, prefs);
         QCOMPARE(shared().values()[6], value);
     }
 

@@ -1,6 +1,5 @@
 #include "app/LinkNotices.h"
 #include "app/StartupSettings.h"
-#include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "link/ConnectStates.h"
 #include "link/UnitConnect.h"
@@ -185,11 +184,12 @@ private slots:
         QFETCH(QList<float>, values);
         QFETCH(int, flags);
         TestEnv env;
-        shared().setMph(mph);
-        shared().setSpeedCorrection(correct);
+        UserPreferences prefs;
+        prefs.setMph(mph);
+        prefs.setSpeedCorrection(correct);
         hicasValues.fill(9);
         hicasFlags.fill(true);
-        QCOMPARE(units::decodeHicasBlock(block), decoded);
+        QCOMPARE(units::decodeHicasBlock(block, prefs), decoded);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(hicasValues[std::size_t(i)], values[i]);
         for (int k = 0; k < 6; ++k)
@@ -396,7 +396,7 @@ private slots:
         QStringList calls;
         RecordingHost host(calls);
         host.open << HicasAirBagChains::kHicasCodesWindow << HicasAirBagChains::kAirBagCodesWindow;
-        HicasAirBagChains chains(rig.link, host, rig.view.runState());
+        HicasAirBagChains chains(rig.link, host, rig.view.runState(), rig.view.prefs);
         QVERIFY(rig.open());
         rig.view.runState().setHicasTestFromDisplay(actTest);
         rig.link.setReadThreshold(7);
@@ -416,7 +416,7 @@ private slots:
         LineRig rig;
         QStringList calls;
         RecordingHost host(calls);
-        HicasAirBagChains c(rig.link, host, rig.view.runState());
+        HicasAirBagChains c(rig.link, host, rig.view.runState(), rig.view.prefs);
         QVERIFY(rig.open());
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), ReceiveState> steps[] = {
@@ -487,7 +487,8 @@ private slots:
         host.open << C::kHicasClassicDisplayWindow << C::kHicasLoggingWindow << C::kHicasActiveTestWindow << C::kHicasCodesWindow
                   << C::kAirBagCodesWindow << C::kAirBagPastCodesWindow << C::kDiscNumberWindow;
         RunState run;
-        C chains(link, host, run);
+        UserPreferences prefs;
+        C chains(link, host, run, prefs);
         run.setHicasLogging(logging);
         run.setHicasTestFromDisplay(actTest);
         link.setState(state);
@@ -506,8 +507,9 @@ private slots:
         RecordingHost host(seen);
         host.open << HicasAirBagChains::kHicasModernDisplayWindow;
         RunState run;
-        HicasAirBagChains chains(link, host, run);
-        shared().setModernGauges(true);
+        UserPreferences prefs;
+        HicasAirBagChains chains(link, host, run, prefs);
+        prefs.setModernGauges(true);
         QByteArray frame = hex("FF063C005A055028");
         link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
         QCOMPARE(seen, QStringList{"display"});
@@ -731,8 +733,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-part", "AB123", "--codes-hicas", "00 21 00 05 00 1A"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
         rig.units.showHicasCodes();
@@ -754,8 +756,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectHicas(rig));
 
         // Simulated drive from idle: the test stream switches the button on again.
@@ -825,8 +827,8 @@ private slots:
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--codes-airbag", "41", "--trace", trace});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
@@ -865,8 +867,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--codes-airbag", "41 10 B5", "--codes-airbag-past", "81 82", "--airbag-disc", "3C"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();
@@ -920,8 +922,8 @@ private slots:
         SimUnits sim(real, {"--codes-airbag", "41 10 B5", "--duplicate-answer", "@30", "--garbage", "1", "--seed",
                             "5", "--trace", trace});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
@@ -953,8 +955,8 @@ private slots:
         real.batchMinMs = 16;
         SimUnits sim(real, {"--codes-hicas", "00 21", "--duplicate-answer", "@30,@01,@0A", "--trace", trace});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectHicas(rig));
 
         int before = int(SimUnits::received(trace).size());
@@ -984,8 +986,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--codes-airbag", "10 20 E0", "--codes-airbag-past", "FE"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();

@@ -444,11 +444,11 @@ private slots:
         hicasValues = {80, 150, 0.5f, 0.05f};
         hicasFlags = {true, false, false, false, false, true};
         w.saveLogData(); // before START: dropped
-        shared().setMph(true);
+        view.prefs.setMph(true);
         w.start();
         QVERIFY(w.isLogging());
         QVERIFY(!w.btnStart()->isEnabled() && !w.btnBrowse()->isEnabled());
-        shared().setMph(false); // the running log keeps its header
+        view.prefs.setMph(false); // the running log keeps its header
         now = 256; // wrapped: 512 ms since START
         w.saveLogData();
         now = 1234;
@@ -537,10 +537,14 @@ private slots:
     {
         QFETCH(bool, mph);
         TestEnv env;
-        QVERIFY(startWithDefaults());
-        shared().setMph(mph);
-        buildEngineCatalogue();
-        HicasClassicDisplay w;
+        EcuLink link;
+        FakeView view;
+        WindowsByName host;
+        UnitFunctions units(link, view, host, {}, {});
+        QVERIFY(startWithDefaults(view.prefs));
+        view.prefs.setMph(mph);
+        buildEngineCatalogue(view.prefs);
+        HicasClassicDisplay w(nullptr, &units);
         QCOMPARE(w.face(1).name->text(), QString("Speed")); // until the first layout
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, testwait::limitMs()));
@@ -600,10 +604,14 @@ private slots:
     void modernWindow()
     {
         TestEnv env;
-        QVERIFY(startWithDefaults());
-        shared().setMph(true);
-        buildEngineCatalogue();
-        std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, nullptr));
+        EcuLink link;
+        FakeView view;
+        WindowsByName host;
+        UnitFunctions units(link, view, host, {}, {});
+        QVERIFY(startWithDefaults(view.prefs));
+        view.prefs.setMph(true);
+        buildEngineCatalogue(view.prefs);
+        std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, &units));
         QVERIFY(w);
         QVERIFY(w->drawingStarted());
         QCOMPARE(w->gauge(0)->gaugeTitle(), QString("Steering Angle"));
@@ -645,9 +653,9 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
-        shared().setModernGauges(modern);
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
+        rig.view.prefs.setModernGauges(modern);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
 
@@ -730,12 +738,12 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"}); // 80 km/h
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
-        shared().setModernGauges(true);
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
+        rig.view.prefs.setModernGauges(true);
         GaugeInfo &speed = shared().catalogue()[6];
         speed.setVAlert(true);
         speed.setWarnVal(60);
-        Rig rig;
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         rig.units.showHicasDisplay();
@@ -769,8 +777,8 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         settings::write("DataLog", "Path", env.folder() + "/");
@@ -811,12 +819,12 @@ private slots:
         TestEnv env;
         SimUnits sim({"--hicas-data", "60 00 B4 3C 90 50", "--moving"});
         QVERIFY(sim.ready());
-        QVERIFY(startWithDefaults());
         Rig rig;
+        QVERIFY(startWithDefaults(rig.view.prefs));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         for (bool modern : {false, true}) {
-            shared().setModernGauges(modern);
+            rig.view.prefs.setModernGauges(modern);
             rig.units.showHicasDisplay();
             auto *w = rig.window<HicasDisplayWindow>(modern ? HicasAirBagChains::kHicasModernDisplayWindow
                                                             : HicasAirBagChains::kHicasClassicDisplayWindow);

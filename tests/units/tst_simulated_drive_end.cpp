@@ -78,10 +78,10 @@ private slots:
         QVERIFY(sim.ready());
         startup::writeDefaults("/opt");
         settings::write("Comms", "ComPortAuto", "0");
-        startup::StatusPanels panels;
-        QVERIFY(startup::readPreferences(panels));
-        buildEngineCatalogue();
         Rig rig;
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels, rig.view.prefs));
+        buildEngineCatalogue(rig.view.prefs);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }));
         env.messages->respond = [&](const RecordedMessage &m) {

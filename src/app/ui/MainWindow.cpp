@@ -5,7 +5,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/AboutBox.h"
 #include "common/ProgramTitle.h"
-#include "params/SharedData.h"
 #include "common/ui/EscapeKey.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PacedProgress.h"
@@ -105,7 +104,7 @@ MainWindow::MainWindow(std::shared_ptr<WideBandControl> mts, QWidget *parent) : 
     window_activation::install(); // and each takes the keyboard as it opens
     layout_.build(this);
     connectControls();
-    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, wideBandReadings_, this);
+    wideBand_ = new WideBandFunctions(layout_.wideBandTab(), *mts_, wideBandReadings_, preferences_, this);
 }
 
 MainWindow::~MainWindow()
@@ -144,7 +143,7 @@ void MainWindow::connectControls()
         feature::show(QStringLiteral("ActiveTestWindow"), this);
     });
     onClick(Button::DataReplay, [this] {
-        feature::show(shared().modernGauges() ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
+        feature::show(preferences_.modernGauges() ? QStringLiteral("ModernReplayWindow") : QStringLiteral("ClassicReplayWindow"), this);
     });
     onClick(Button::LogAnalyser, [this] { feature::show(QStringLiteral("LogAnalyserWindow"), this); });
     onClick(Button::ConnectEngine, [this] { connectEngine(); });
@@ -229,10 +228,10 @@ void MainWindow::setStatusBar()
     startup::StatusPanels panels;
     for (int i = 0; i < 4; ++i)
         panels[std::size_t(i)] = layout_.panel(i + 1)->text();
-    startup::readPreferences(panels);
+    startup::readPreferences(panels, preferences_);
     linkSettings_.load();
     layout_.setPanelTexts(panels);
-    buildEngineCatalogue();
+    buildEngineCatalogue(preferences_);
     for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();

@@ -9,6 +9,7 @@
 #include "link/MainView.h"
 #include "link/RunState.h"
 #include "params/StreamSelection.h"
+#include "params/UserPreferences.h"
 #include "params/WideBandReadings.h"
 #include "link/UnitConnect.h"
 #include "display/WindowHost.h"
@@ -69,6 +70,7 @@ public:
     void showPortSearch(const QString &text) override;
     RunState &runState() override { return runState_; }
     StreamSelection &streamSelection() override { return streamSelection_; }
+    UserPreferences &preferences() override { return preferences_; }
 
     // WindowHost
     QObject *showWindow(const QString &name) override;
@@ -115,6 +117,8 @@ private:
     // What the running display and dashboard streams asked for: set as they start, read by
     // their decoding and by the windows that may ask for a new selection.
     StreamSelection streamSelection_;
+    // Loaded from the store with the status bar (setStatusBar); read by the chains and windows.
+    UserPreferences preferences_;
     // The wide-band controller's readings: written by the wide-band links, shown by the windows.
     WideBandReadings wideBandReadings_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).

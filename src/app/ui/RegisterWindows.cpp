@@ -52,6 +52,13 @@ const WideBandReadings *mainWideBand()
     return main ? &main->wideBandReadings() : nullptr;
 }
 
+// The main window's preferences; the defaults before it exists.
+const UserPreferences &mainPreferences()
+{
+    MainWindow *main = MainWindow::instance();
+    return main ? main->preferences() : UserPreferences::defaults();
+}
+
 // Whether the main window offers the wide-band display.
 bool wideBandInUse()
 {
@@ -71,23 +78,23 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("ModernDashboard"),
                             [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainStream()); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainStream()); });
+                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainStream(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("ActiveTestWindow"),
                             [](QWidget *owner) { return new ActiveTestWindow(owner, mainLink(), mainView()); });
     feature::registerWindow(QStringLiteral("RomReadWindow"), [](QWidget *owner) { return new RomReadWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("MapTraceWindow"),
                             [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainWideBand(), &wideBandInUse); });
-    feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner); });
-    feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner); });
+    feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner, mainPreferences()); });
+    feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner, mainPreferences()); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
-                            [](QWidget *owner) { return new ParameterSettingsDialog(owner); });
+                            [](QWidget *owner) { return new ParameterSettingsDialog(owner, mainPreferences()); });
     feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner, mainCommands()); });
     feature::registerWindow(QStringLiteral("GaugeColoursDialog"), [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
     feature::registerWindow(QStringLiteral("SpeedTrialWindow"), [](QWidget *owner) { return new SpeedTrialWindow(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink()); });
+    feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("ClassicReplayWindow"), &ClassicReplayWindow::create);
     feature::registerWindow(QStringLiteral("ModernReplayWindow"), &ModernReplayWindow::create);
     feature::registerWindow(QStringLiteral("LogAnalyserWindow"), [](QWidget *owner) { return new LogAnalyserWindow(owner); });

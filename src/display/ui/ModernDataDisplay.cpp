@@ -25,8 +25,9 @@ constexpr std::int32_t kBlack = 0x000000;
 
 } // namespace
 
-ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream)
-    : DataDisplayWindow(owner, link, stream)
+ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream,
+                                     const UserPreferences &prefs)
+    : DataDisplayWindow(owner, link, stream), prefs_(prefs)
 {
     setObjectName(QStringLiteral("ModernDataDisplay"));
     setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
@@ -58,9 +59,10 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const Stream
 
 ModernDataDisplay::~ModernDataDisplay() = default;
 
-QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, const StreamSelection *stream,
+                                  const UserPreferences &prefs)
 {
-    auto *window = new ModernDataDisplay(owner, link, stream);
+    auto *window = new ModernDataDisplay(owner, link, stream, prefs);
     if (window->loaded_)
         return window;
     window->unloadUnopened();
@@ -98,7 +100,7 @@ void ModernDataDisplay::setUpCell(int i)
     if (!gauge)
         gauge = std::make_unique<ModernGauge>();
     gauge->configure(picGauge_[std::size_t(i)], lblValue_[std::size_t(i)], entry.Name(), entry.minVal(),
-                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry), entry.vAlert());
+                     entry.maxVal(), entry.warnVal(), gaugeDecimals(index, entry, prefs_), entry.vAlert());
 }
 
 void ModernDataDisplay::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 #include "display/DrawingSession.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "display/ui/ModernGauge.h"
+#include "params/UserPreferences.h"
 
 #include <array>
 #include <memory>
@@ -16,8 +17,9 @@ class ModernDataDisplay : public DataDisplayWindow {
 public:
     ~ModernDataDisplay() override;
     // What the window list opens: nullptr when the window could not start (the message was
-    // shown and the unload has run).
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
+    // shown and the unload has run). The gauges take their built-in decimals under `prefs`.
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, const StreamSelection *stream = nullptr,
+                           const UserPreferences &prefs = UserPreferences::defaults());
 
     void setDataDisplay() override;
 
@@ -27,7 +29,7 @@ public:
     bool drawingStarted() const { return session_.isRunning(); }
 
 protected:
-    ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream);
+    ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream, const UserPreferences &prefs);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;
 
@@ -41,6 +43,7 @@ private:
     std::array<QWidget *, kCells> picGauge_{};
     std::array<QLabel *, kCells> lblValue_{};
     std::array<std::unique_ptr<ModernGauge>, kCells> gauges;
+    const UserPreferences &prefs_;
     DrawingSession session_;
     bool loaded_ = false;
     // The selection the gauges were set up for.

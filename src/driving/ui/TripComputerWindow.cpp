@@ -42,8 +42,8 @@ int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).
 
 } // namespace
 
-TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link)
+TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link, const UserPreferences &prefs)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), prefs_(prefs)
 {
     setAutoFillBackground(true);
     QPalette dark = palette();
@@ -114,14 +114,14 @@ void TripComputerWindow::loadSettings()
                          msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         });
     setCaptions();
-    if (shared().mph()) {
+    if (prefs_.mph()) {
         frames_[0]->setTitle(langText(texts::TripDistanceMiles));
         frames_[1]->setTitle(langText(trip_.usGallonUnits ? texts::TripFuelUsGallons : texts::TripFuelGallons));
         frames_[2]->setTitle(langText(trip_.usGallonUnits ? texts::TripEconomyMpgUs : texts::TripEconomyMpg));
         frames_[3]->setTitle(langText(trip_.usGallonUnits ? texts::TripCurrentMpgUs : texts::TripCurrentMpg));
     }
     // The stored totals show at once, not only from the first sample on.
-    showFigures(trip_.figures(shared().mph()));
+    showFigures(trip_.figures(prefs_.mph()));
 }
 
 void TripComputerWindow::setCaptions()
@@ -179,7 +179,7 @@ void TripComputerWindow::setTripDisplay()
             trip_.pause(now);
         else
             trip_.sample(values[0], values[6], values[12], now);
-        showFigures(trip_.figures(shared().mph()));
+        showFigures(trip_.figures(prefs_.mph()));
         if (std::uint32_t(now - lastSave_) >= kSaveEveryMs) {
             lastSave_ = now;
             trip_.saveTotals();
@@ -192,7 +192,7 @@ void TripComputerWindow::showNoData(nodata::Cause cause)
     noData_ = cause;
     if (cause != nodata::Cause::None) {
         trip_.pause(tick::now());
-        showFigures(trip_.figures(shared().mph()));
+        showFigures(trip_.figures(prefs_.mph()));
     }
     stallnotice::show(this, nodata::notice(cause, langText(texts::TripNoData)));
 }

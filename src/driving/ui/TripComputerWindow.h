@@ -4,6 +4,7 @@
 #include "driving/DrivingStates.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
+#include "params/UserPreferences.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,8 +23,10 @@ class QPushButton;
 class TripComputerWindow : public QWidget, public TripView, public NoDataView {
     Q_OBJECT
 public:
-    // Commands go to `link`, or to the main window's link when none is given.
-    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    // Commands go to `link`, or to the main window's link when none is given. The figures
+    // follow `prefs`' speed unit; the titles take the one in force as the window opens.
+    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr,
+                                const UserPreferences &prefs = UserPreferences::defaults());
     ~TripComputerWindow() override;
 
     void setTripDisplay() override;
@@ -70,6 +73,7 @@ private:
     std::array<BarLine *, 4> gridLines_{};
     std::array<AutoSizeLabel *, 4> scaleLabels_{};
     QPointer<EcuLink> link_;
+    const UserPreferences &prefs_;
     bool unloaded_ = false;
     nodata::Cause noData_ = nodata::Cause::None;
     std::uint32_t lastSave_ = 0;

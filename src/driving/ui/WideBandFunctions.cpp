@@ -1,6 +1,6 @@
 #include "driving/ui/WideBandFunctions.h"
 
-#include "params/SharedData.h"
+#include "params/UserPreferences.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/WideBandWindow.h"
@@ -34,8 +34,8 @@ void registerWideBandWindows(std::function<const WideBandReadings *()> readings)
 }
 
 WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, WideBandReadings &readings,
-                                     QWidget *owner)
-    : QObject(owner), tab_(tab), owner_(owner), link_(*this, mts, readings), activity_(tab.activity)
+                                     const UserPreferences &prefs, QWidget *owner)
+    : QObject(owner), tab_(tab), prefs_(prefs), owner_(owner), link_(*this, mts, readings), activity_(tab.activity)
 {
     connect(tab_.connect, &QPushButton::clicked, this, [this] { connectWideBand(); });
     connect(tab_.afr, &QPushButton::clicked, this, [this] { showAirFuelRatio(); });
@@ -43,7 +43,7 @@ WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mt
 
 WideBandFunctions::~WideBandFunctions() = default;
 
-void WideBandFunctions::showAirFuelRatio() { feature::show(shared().modernGauges() ? kModern : kClassic, owner_); }
+void WideBandFunctions::showAirFuelRatio() { feature::show(prefs_.modernGauges() ? kModern : kClassic, owner_); }
 
 QString WideBandFunctions::romVersion() const { return tab_.version->text(); }
 

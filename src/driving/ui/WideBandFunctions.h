@@ -11,6 +11,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 class WideBandControl;
+class UserPreferences;
 class WideBandReadings;
 
 // The main window's controls that the wide-band tab drives.
@@ -27,8 +28,10 @@ struct WideBandTab {
 class WideBandFunctions : public QObject, public WideBandView {
     Q_OBJECT
 public:
-    // `owner` owns the wide-band windows that AFR opens; the links keep `readings`.
-    WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, WideBandReadings &readings, QWidget *owner);
+    // `owner` owns the wide-band windows that AFR opens, in the design `prefs` say; the links
+    // keep `readings`.
+    WideBandFunctions(const WideBandTab &tab, WideBandControl &mts, WideBandReadings &readings,
+                      const UserPreferences &prefs, QWidget *owner);
     ~WideBandFunctions() override;
 
     void connectWideBand() { link_.connectWideBand(); }
@@ -51,6 +54,7 @@ public:
 
 private:
     WideBandTab tab_;
+    const UserPreferences &prefs_;
     QWidget *owner_;
     WideBandLink link_;
     PacedProgress activity_;

@@ -19,9 +19,9 @@ std::pair<QGroupBox *, QComboBox *> gaugeCell(QWidget *parent, int g)
 }
 
 void fillGaugeLists(std::span<QComboBox *const> lists, choice::Dialog which,
-                    std::span<const std::uint8_t> selection)
+                    std::span<const std::uint8_t> selection, bool diesel)
 {
-    const std::vector<choice::Item> items = choice::choiceList(which);
+    const std::vector<choice::Item> items = choice::choiceList(which, diesel);
     for (QComboBox *list : lists)
         for (const choice::Item &item : items)
             list->addItem(item.text, item.index);

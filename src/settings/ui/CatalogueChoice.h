@@ -43,7 +43,7 @@ std::array<std::optional<int>, N> selectedIndices(const std::array<QComboBox *, 
 // Gauge g's frame ("Frame1_<g>") holding its list ("cmbGauge<g>").
 std::pair<QGroupBox *, QComboBox *> gaugeCell(QWidget *parent, int g);
 
-// Fills each list with the choice list of dialog `which` and selects in list i the gauge that
-// selection[i] names.
+// Fills each list with the choice list of dialog `which` (for a diesel engine or not) and
+// selects in list i the gauge that selection[i] names.
 void fillGaugeLists(std::span<QComboBox *const> lists, choice::Dialog which,
-                    std::span<const std::uint8_t> selection);
+                    std::span<const std::uint8_t> selection, bool diesel);

@@ -31,7 +31,8 @@ QLineEdit *limitField(QWidget *parent, const char *name, int maxChars)
 
 } // namespace
 
-DashboardSettingsDialog::DashboardSettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("DashboardSettingsDialog"))
+DashboardSettingsDialog::DashboardSettingsDialog(QWidget *owner, const UserPreferences &prefs)
+    : SettingsDialog(owner, QStringLiteral("DashboardSettingsDialog")), prefs_(prefs)
 {
     build();
     loadSettings();
@@ -70,7 +71,7 @@ void DashboardSettingsDialog::build()
 
 void DashboardSettingsDialog::loadSettings()
 {
-    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().dashSelection());
+    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().dashSelection(), prefs_.diesel());
     txtRPM->setText(selection::storedRpm());
     txtSpeed->setText(selection::storedSpeed());
     setCaptions();

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ui/SettingsDialog.h"
+#include "params/UserPreferences.h"
 
 #include <array>
 
@@ -14,7 +15,8 @@ class QLineEdit;
 class DashboardSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit DashboardSettingsDialog(QWidget *owner = nullptr);
+    // The parameters are those of the engine `prefs` name.
+    explicit DashboardSettingsDialog(QWidget *owner = nullptr, const UserPreferences &prefs = UserPreferences::defaults());
 
     void save() override;
 
@@ -30,4 +32,5 @@ private:
     QLabel *speedLimitLabel = nullptr;
     QLineEdit *txtRPM = nullptr;
     QLineEdit *txtSpeed = nullptr;
+    const UserPreferences &prefs_;
 };

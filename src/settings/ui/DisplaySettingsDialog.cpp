@@ -30,7 +30,8 @@ constexpr std::array<const texts::Text *, 4> kRegisterCaptions{
 
 } // namespace
 
-DisplaySettingsDialog::DisplaySettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("DisplaySettingsDialog"))
+DisplaySettingsDialog::DisplaySettingsDialog(QWidget *owner, const UserPreferences &prefs)
+    : SettingsDialog(owner, QStringLiteral("DisplaySettingsDialog")), prefs_(prefs)
 {
     build();
     loadSettings();
@@ -68,7 +69,7 @@ void DisplaySettingsDialog::build()
 void DisplaySettingsDialog::loadSettings()
 {
     setCaptions();
-    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, shared().gaugeSelection());
+    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, shared().gaugeSelection(), prefs_.diesel());
     // A box can be ticked exactly when the data display will accept it.
     for (int r = 0; r < 4; ++r) {
         const bool supported = requests::switchRegisterSupported(r);

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ui/SettingsDialog.h"
+#include "params/UserPreferences.h"
 
 #include <array>
 
@@ -13,7 +14,8 @@ class QGroupBox;
 class DisplaySettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit DisplaySettingsDialog(QWidget *owner = nullptr);
+    // The parameters are those of the engine `prefs` name.
+    explicit DisplaySettingsDialog(QWidget *owner = nullptr, const UserPreferences &prefs = UserPreferences::defaults());
 
     void save() override;
 
@@ -26,4 +28,5 @@ private:
     std::array<QComboBox *, 12> cmbGauge{};
     QGroupBox *registersBox = nullptr;
     std::array<QCheckBox *, 4> chkReg{};
+    const UserPreferences &prefs_;
 };

@@ -24,7 +24,8 @@ constexpr int kNumberWidth = 12;
 
 } // namespace
 
-ParameterSettingsDialog::ParameterSettingsDialog(QWidget *owner) : SettingsDialog(owner, QStringLiteral("ParameterSettingsDialog"))
+ParameterSettingsDialog::ParameterSettingsDialog(QWidget *owner, const UserPreferences &prefs)
+    : SettingsDialog(owner, QStringLiteral("ParameterSettingsDialog")), prefs_(prefs)
 {
     build();
     loadSettings();
@@ -154,7 +155,7 @@ void ParameterSettingsDialog::save()
         field_focus::returnTo(box);
         return;
     }
-    switch (ranges::save(cmbParams->currentIndex(), f)) {
+    switch (ranges::save(cmbParams->currentIndex(), f, prefs_)) {
     case ranges::SaveResult::Saved:
         close();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ui/SettingsDialog.h"
+#include "params/UserPreferences.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +14,8 @@ class QLineEdit;
 class ParameterSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit ParameterSettingsDialog(QWidget *owner = nullptr);
+    // The parameters are those of the engine `prefs` name.
+    explicit ParameterSettingsDialog(QWidget *owner = nullptr, const UserPreferences &prefs = UserPreferences::defaults());
 
     void save() override;
 
@@ -40,4 +42,5 @@ private:
     QLineEdit *txtTicker = nullptr;
     QLineEdit *txtSubTicker = nullptr;
     QCheckBox *chbAlert = nullptr;
+    const UserPreferences &prefs_;
 };

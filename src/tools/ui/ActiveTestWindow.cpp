@@ -6,6 +6,7 @@
 #include "common/ui/StallNotice.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
+#include "params/UserPreferences.h"
 #include "tools/ActiveTestStates.h"
 #include "tools/ActiveTestValues.h"
 
@@ -65,10 +66,10 @@ const texts::Text *frameCaption(int k)
     return captions[k];
 }
 
-std::vector<acttest::ListEntry> listEntries(int k)
+std::vector<acttest::ListEntry> listEntries(int k, bool fahrenheit)
 {
     switch (k) {
-    case 0: return acttest::engineTempList(shared().fahrenheit());
+    case 0: return acttest::engineTempList(fahrenheit);
     case 1: return acttest::timingList();
     case 2:
     case 3: return acttest::valveList();
@@ -173,18 +174,18 @@ void ActiveTestWindow::loadSettings()
     for (int k = 0; k < 14; ++k) {
         Test &t = tests_[std::size_t(k)];
         if (t.list) {
-            for (const acttest::ListEntry &e : listEntries(k))
+            for (const acttest::ListEntry &e : listEntries(k, prefs().fahrenheit()))
                 t.list->addItem(e.text, int(e.value));
             t.list->setCurrentIndex(-1);
         }
-        const bool offered = acttest::offered(k);
+        const bool offered = acttest::offered(k, prefs().diesel());
         t.frame->setEnabled(offered);
         t.start->setEnabled(offered);
         if (t.stop)
             t.stop->setEnabled(false);
     }
     setCaptions();
-    if (shared().diesel()) {
+    if (prefs().diesel()) {
         tests_[5].frame->setTitle(langText(texts::ActTestThrottleRelay));
         tests_[acttest::kSelfLearn].frame->setTitle(langText(texts::ActTestAccelSignal));
         tests_[acttest::kSelfLearn].start->setText(langText(texts::ActTestClear));
@@ -307,7 +308,7 @@ void ActiveTestWindow::stopTest()
 void ActiveTestWindow::enableStartButtons()
 {
     for (int k = 0; k < 14; ++k)
-        tests_[std::size_t(k)].start->setEnabled(acttest::offered(k));
+        tests_[std::size_t(k)].start->setEnabled(acttest::offered(k, prefs().diesel()));
 }
 
 void ActiveTestWindow::disableStartButtons()
@@ -332,6 +333,11 @@ EcuLink *ActiveTestWindow::link() const
 MainView *ActiveTestWindow::view() const
 {
     return view_;
+}
+
+const UserPreferences &ActiveTestWindow::prefs() const
+{
+    return view_ ? view_->preferences() : UserPreferences::defaults();
 }
 
 void ActiveTestWindow::closeEvent(QCloseEvent *event)

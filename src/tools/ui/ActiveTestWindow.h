@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class UserPreferences;
 
 // The engine active-test window: each supported test starts with its START
 // button (register code and value, then the display stream again) and ends
@@ -77,6 +78,8 @@ private:
     bool displayShown() const;
     EcuLink *link() const;
     MainView *view() const;
+    // The view's preferences; the defaults without a view.
+    const UserPreferences &prefs() const;
 
     std::array<Test, 14> tests_{};
     std::array<QCheckBox *, 8> cylinders_{};

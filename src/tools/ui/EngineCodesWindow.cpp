@@ -1,6 +1,5 @@
 #include "tools/ui/EngineCodesWindow.h"
 
-#include "params/SharedData.h"
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
 
@@ -11,7 +10,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
+EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link, const UserPreferences &prefs)
+    : QWidget(owner, Qt::Window), link_(link), prefs_(prefs)
 {
     codesBox_ = new QGroupBox(this);
     codesBox_->setGeometry(twips::truncatedRect(240, 240, 7575, 2415));
@@ -55,7 +55,7 @@ void EngineCodesWindow::displayCodes(const faults::DiagBuffer &diagCodes)
     if (diagCodes == lastCodes && !noteShown_)
         return;
     noteShown_ = false;
-    const faults::Listing listing = faults::listCodes(diagCodes, shared().diesel());
+    const faults::Listing listing = faults::listCodes(diagCodes, prefs_.diesel());
     setText(listing.text, listing.cursor);
     lastCodes = diagCodes;
 }

@@ -3,6 +3,7 @@
 #include "link/NoAnswer.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
+#include "params/UserPreferences.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,9 @@ class EngineCodesWindow : public QWidget, public SelfDiagView, public NoAnswerVi
     Q_OBJECT
 public:
     // Commands go to `link`, or to the main window's link when none is given.
-    explicit EngineCodesWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    // The codes are named for the engine `prefs` say.
+    explicit EngineCodesWindow(QWidget *owner = nullptr, EcuLink *link = nullptr,
+                               const UserPreferences &prefs = UserPreferences::defaults());
 
     void displayCodes(const faults::DiagBuffer &diagCodes) override;
     void EraseOldCodes() override;
@@ -49,5 +52,6 @@ private:
     int cursor_ = 0;
     bool noteShown_ = false;
     QPointer<EcuLink> link_;
+    const UserPreferences &prefs_;
     bool unloaded_ = false;
 };

@@ -92,6 +92,11 @@ HicasDisplayWindow::~HicasDisplayWindow() = default;
 
 UnitFunctions *HicasDisplayWindow::units() const { return units_.data(); }
 
+const UserPreferences &HicasDisplayWindow::prefs() const
+{
+    return units_ ? units_->preferences() : UserPreferences::defaults();
+}
+
 void HicasDisplayWindow::applyLanguage()
 {
     setWindowTitle(langText(texts::HicasDisplayCaption));
@@ -286,7 +291,7 @@ void HicasClassicDisplay::arrangeControls()
         faces_[std::size_t(i)].paint(c);
     }
     // The speed's name follows the unit in force at every layout.
-    faces_[1].name->setText(shared().mph() ? QStringLiteral("Speed mph") : QStringLiteral("Speed kph"));
+    faces_[1].name->setText(prefs().mph() ? QStringLiteral("Speed mph") : QStringLiteral("Speed kph"));
     for (int i = 0; i < kGauges; ++i) {
         const GaugeInfo &entry = shared().catalogue()[std::size_t(kEntry[i])];
         auto &gauge = gauges[std::size_t(i)];

@@ -83,6 +83,8 @@ protected:
     // Called once when the window closes, before the reconnect.
     virtual void unloading() {}
     UnitFunctions *units() const;
+    // The units' preferences; the defaults without them.
+    const UserPreferences &prefs() const;
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

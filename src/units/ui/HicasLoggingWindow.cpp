@@ -1,7 +1,6 @@
 #include "units/ui/HicasLoggingWindow.h"
 
 #include "common/Failure.h"
-#include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "common/ui/Twips.h"
 #include "lang/Texts.h"
@@ -59,7 +58,10 @@ void HicasLoggingWindow::applyLanguage()
     lblInfo_->setText(langText(texts::HicasLogInfo));
 }
 
-QStringList HicasLoggingWindow::columnsAtStart() { return hicaslog::captions(shared().mph()); }
+QStringList HicasLoggingWindow::columnsAtStart()
+{
+    return hicaslog::captions(units_ ? units_->preferences().mph() : UserPreferences::defaults().mph());
+}
 
 QStringList HicasLoggingWindow::recordFields() { return hicaslog::recordFields(hicasValues, hicasFlags); }
 

@@ -85,7 +85,7 @@ bool HicasModernDisplay::loadSettings()
     }
     const SharedData &data = shared();
     const QString names[kGauges] = {QStringLiteral("Steering Angle"),
-                                    langText(data.mph() ? texts::HicasDisplaySpeedMph : texts::HicasDisplaySpeedKph),
+                                    langText(prefs().mph() ? texts::HicasDisplaySpeedMph : texts::HicasDisplaySpeedKph),
                                     langText(texts::HicasDisplayHicasSol), langText(texts::HicasDisplayPwrSteerSol)};
     for (int i = 0; i < kGauges; ++i) {
         const GaugeInfo &entry = data.catalogue()[std::size_t(kEntry[i])];
@@ -93,7 +93,7 @@ bool HicasModernDisplay::loadSettings()
         if (!gauge)
             gauge = std::make_unique<ModernGauge>();
         gauge->configure(pic_[std::size_t(i)], value_[std::size_t(i)], names[i], entry.minVal(), entry.maxVal(),
-                         entry.warnVal(), gaugeDecimals(kEntry[i], entry), entry.vAlert());
+                         entry.warnVal(), gaugeDecimals(kEntry[i], entry, prefs()), entry.vAlert());
     }
     picSteeringWheel()->setAutoRedraw(true);
     applyLanguage();
