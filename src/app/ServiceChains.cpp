@@ -1,15 +1,10 @@
 #include "app/ServiceChains.h"
 
-#include "driving/DrivingStates.h"
-#include "tools/ActiveTestStates.h"
-#include "tools/MapTraceStates.h"
-#include "tools/MemoryReadStates.h"
-#include "tools/SelfDiagStates.h"
-
 struct ServiceChains::Installed {
-    Installed(EcuLink &link, MainView &view, WindowHost &host)
-        : selfDiag(link, view, host), activeTest(link, view, host), memoryRead(link, view, host),
-          mapTrace(link, view, host), driving(link, view, host)
+    Installed(EcuLink &link, MainView &view, ServiceWindows &&w)
+        : selfDiag(link, view, std::move(w.selfDiag)), activeTest(link, view, std::move(w.activeTest)),
+          memoryRead(link, view, std::move(w.memoryRead)), mapTrace(link, view, std::move(w.mapTrace)),
+          driving(link, view, std::move(w.driving))
     {
     }
 
@@ -20,8 +15,8 @@ struct ServiceChains::Installed {
     DrivingStates driving;
 };
 
-ServiceChains::ServiceChains(EcuLink &link, MainView &view, WindowHost &host)
-    : installed_(std::make_unique<Installed>(link, view, host))
+ServiceChains::ServiceChains(EcuLink &link, MainView &view, ServiceWindows windows)
+    : installed_(std::make_unique<Installed>(link, view, std::move(windows)))
 {
 }
 

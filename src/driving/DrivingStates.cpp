@@ -5,8 +5,8 @@
 #include "driving/SpeedFrame.h"
 #include "link/UnitIdentification.h"
 
-DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windows)
+    : link_(link), view_(view), windows_(std::move(windows))
 {
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kTrialStream, kTripStream}, EcuLink::StateKind::Streaming);
@@ -15,7 +15,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kTrialEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        if (!open(kTrialWindow)) {
+        if (!windows_.trial.show()) {
             // Nobody to time the runs: back to the idle stream.
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
@@ -41,8 +41,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
         // that some other stream left behind.
         if (const auto frame = link_.streamFrame(block, 1)) {
             driving::getSpeedData(*frame, view_.preferences());
-            withWindow<SpeedTrialView>(host_, kTrialWindow,
-                                       [](SpeedTrialView &w) { w.checkSpeed(shared().values()[6]); });
+            windows_.trial.with([](SpeedTrialView &w) { w.checkSpeed(shared().values()[6]); });
         }
         link_.stepProgress();
     });
@@ -51,7 +50,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kTripEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        if (!open(kTripWindow)) {
+        if (!windows_.trip.show()) {
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
         }
@@ -84,13 +83,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kTripStream, [this](QByteArray &block) {
         if (const auto frame = link_.streamFrame(block, 5))
             decoding::getTripData(*frame, view_.preferences());
-        withWindow<TripView>(host_, kTripWindow, [](TripView &w) { w.setTripDisplay(); });
+        windows_.trip.with([](TripView &w) { w.setTripDisplay(); });
         link_.stepProgress();
     });
-}
-
-bool DrivingStates::open(const QString &name)
-{
-    host_.showWindow(name);
-    return host_.findWindow(name) != nullptr;
 }

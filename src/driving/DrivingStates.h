@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
 
 // What the speed trial window offers the chain that feeds it.
 class SpeedTrialView {
@@ -17,6 +17,12 @@ public:
     virtual ~TripView() = default;
     // One sample of values 0, 6 and 12 over the time since the last one.
     virtual void setTripDisplay() = 0;
+};
+
+// The windows the driving chains feed.
+struct DrivingWindows {
+    ChainWindow<SpeedTrialView> trial;
+    ChainWindow<TripView> trip;
 };
 
 // The receive states of the speed trial and of the trip computer: the stop answer
@@ -45,13 +51,10 @@ public:
     static inline const QString kTrialWindow = QStringLiteral("SpeedTrialWindow");
     static inline const QString kTripWindow = QStringLiteral("TripComputerWindow");
 
-    DrivingStates(EcuLink &link, MainView &view, WindowHost &host);
+    DrivingStates(EcuLink &link, MainView &view, DrivingWindows windows);
 
 private:
-    // Shows the window; false when it is not there afterwards (not built, or could not start).
-    bool open(const QString &name);
-
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    DrivingWindows windows_;
 };

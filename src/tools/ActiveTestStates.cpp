@@ -6,22 +6,9 @@
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 
-#include <QVariant>
-
 #include <algorithm>
 
 namespace {
-
-const QString kDataLogWindow = QStringLiteral("EngineLoggingWindow");
-
-bool visible(const QObject *window)
-{
-    if (!window)
-        return false;
-    // A widget tells by its property; anything else that is open counts as shown.
-    const QVariant v = window->property("visible");
-    return !v.isValid() || v.toBool();
-}
 
 // The entry at the list index, or nothing when the list is shorter (never index past it).
 std::optional<std::uint8_t> entry(const EcuLink &link)
@@ -36,14 +23,8 @@ bool last(const EcuLink &link) { return std::size_t(link.chain().listIndex()) + 
 
 } // namespace
 
-bool ActiveTestStates::displayShown(const WindowHost &host)
-{
-    return visible(host.findWindow(QStringLiteral("ClassicDataDisplay")))
-           || visible(host.findWindow(QStringLiteral("ModernDataDisplay")));
-}
-
-ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWindows windows)
+    : link_(link), view_(view), windows_(std::move(windows))
 {
     ReceiveDispatcher &d = link_.dispatcher();
     d.setHandler(kTestEntry, [this](QByteArray &block) {
@@ -102,8 +83,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, WindowHost &ho
         }
         const auto threshold = convert::roundToByte(double((view_.streamSelection().frameLength() + 2) * 2)).value_or(255);
         // Back to the display's stream, with logging when a logging window took it before.
-        const ReceiveState resume = !displayShown(host_) ? ReceiveState(EcuLink::kStopped)
-                                    : visible(host_.findWindow(kDataLogWindow))
+        const ReceiveState resume = !windows_.displayShown() ? ReceiveState(EcuLink::kStopped)
+                                    : windows_.loggingShown()
                                         ? ReceiveState(LiveDataStates::kShowingAndLogging)
                                         : ReceiveState(LiveDataStates::kShowing);
         link_.sendData(0xF0, resume, threshold);

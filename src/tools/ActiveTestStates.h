@@ -1,7 +1,14 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include <functional>
+
+// What the active-test chain asks of the windows around it: whether a data display
+// (classic or modern) is open and visible, and whether the engine logging window is.
+struct ActiveTestWindows {
+    std::function<bool()> displayShown = [] { return false; };
+    std::function<bool()> loggingShown = [] { return false; };
+};
 
 // The receive states of the engine active tests: a test selects the register with
 // 0x0A and sends its code and value, a stop does not; both then request the display
@@ -23,10 +30,7 @@ public:
 
     static inline const QString kWindow = QStringLiteral("ActiveTestWindow");
 
-    ActiveTestStates(EcuLink &link, MainView &view, WindowHost &host);
-
-    // Whether ClassicDataDisplay or ModernDataDisplay is open and visible.
-    static bool displayShown(const WindowHost &host);
+    ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWindows windows);
 
 private:
     // The next test byte (the value after the code) in kTestBytes; false when all went.
@@ -36,5 +40,5 @@ private:
 
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    ActiveTestWindows windows_;
 };

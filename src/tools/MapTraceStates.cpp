@@ -23,8 +23,8 @@ bool inAddressChain(ReceiveState readMode)
 
 } // namespace maptrace
 
-MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTraceView> traceWindow)
+    : link_(link), view_(view), window_(std::move(traceWindow))
 {
     using namespace maptrace;
     ReceiveDispatcher &d = link_.dispatcher();
@@ -32,7 +32,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
     d.setHandler(kOpen, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        host_.showWindow(kWindow);
+        window_.show();
         MapTraceView *w = window();
         if (!w) {
             // No window to trace in: back to the idle stream.
@@ -77,7 +77,7 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, WindowHost &host)
 
 MapTraceView *MapTraceStates::window() const
 {
-    auto *w = dynamic_cast<MapTraceView *>(host_.findWindow(maptrace::kWindow));
+    MapTraceView *w = window_.open();
     return w && w->open() ? w : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -52,7 +52,7 @@ bool inAddressChain(ReceiveState readMode);
 // per chain, then stream engine speed and throttle.
 class MapTraceStates {
 public:
-    MapTraceStates(EcuLink &link, MainView &view, WindowHost &host);
+    MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTraceView> traceWindow);
 
 private:
     struct Chain {
@@ -68,5 +68,5 @@ private:
 
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    ChainWindow<MapTraceView> window_;
 };

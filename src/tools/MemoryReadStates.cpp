@@ -62,12 +62,12 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 
 } // namespace memread
 
-MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWindows windows)
+    : link_(link), view_(view), windows_(std::move(windows))
 {
     using namespace memread;
-    registerOpening(kAddressWatchEntry, kAddressWatchWindow);
-    registerOpening(kRomEntry, kRomDataWindow);
+    registerOpening(kAddressWatchEntry, windows_.addressWatch);
+    registerOpening(kRomEntry, windows_.romData);
 
     link_.setStateKind({kAddressWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
     registerChain({kAddressWatchStart, kAddressWatchHigh, kAddressWatchLow, kAddressWatchStream, 10, false, false});
@@ -84,7 +84,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
         };
     };
     d.setHandler(kAddressWatchStream, stream([this](QByteArray &block) {
-        auto *w = dynamic_cast<AdrWatchReceiver *>(host_.findWindow(kAddressWatchWindow));
+        AdrWatchReceiver *w = windows_.addressWatch.open();
         // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
         const auto frame = link_.streamFrame(block, kAddressWatchAddresses);
         if (w && frame)
@@ -92,13 +92,13 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
         return w != nullptr;
     }));
     d.setHandler(kRomFastStream, stream([this](QByteArray &block) {
-        auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+        RomDataReceiver *w = windows_.romData.open();
         if (w)
             w->getRomdataFast(block);
         return w != nullptr;
     }));
     d.setHandler(kRomSlowStream, stream([this](QByteArray &block) {
-        auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+        RomDataReceiver *w = windows_.romData.open();
         if (w)
             w->getRomdataSlow(block);
         return w != nullptr;
@@ -107,7 +107,7 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
         return [this, fast](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;
-            auto *w = dynamic_cast<RomDataReceiver *>(host_.findWindow(kRomDataWindow));
+            RomDataReceiver *w = windows_.romData.open();
             if (!w) {
                 backToIdle();
                 return EcuLink::Heard::Answer;
@@ -122,13 +122,13 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, WindowHost &ho
 
 void MemoryReadStates::backToIdle() { link_.endChain(); }
 
-void MemoryReadStates::registerOpening(ReceiveState state, const QString &window)
+template <class T>
+void MemoryReadStates::registerOpening(ReceiveState state, const ChainWindow<T> &window)
 {
-    link_.dispatcher().setHandler(state, [this, window](QByteArray &block) {
+    link_.dispatcher().setHandler(state, [this, &window](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        host_.showWindow(window);
-        if (!host_.findWindow(window)) {
+        if (!window.show()) {
             // No window to drive the tool: back to the idle stream.
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
@@ -146,7 +146,7 @@ void MemoryReadStates::missing(const Chain &chain, const QByteArray &block)
     // The chain is broken: leave it (the unit may still stream or wait for an address
     // byte) and return to the idle stream; the window says so once.
     link_.abandonChain();
-    withWindow<RomDataReceiver>(host_, memread::kRomDataWindow, [](RomDataReceiver &w) { w.CommError(); });
+    windows_.romData.with([](RomDataReceiver &w) { w.CommError(); });
 }
 
 void MemoryReadStates::registerChain(const Chain &chain)

@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -24,6 +24,12 @@ public:
     virtual void getRomdataFast(const QByteArray &receivedBlock) = 0;
     virtual void getRomdataSlow(const QByteArray &receivedBlock) = 0;
     virtual void CommError() = 0;
+};
+
+// The windows the memory-read chains drive.
+struct MemoryReadWindows {
+    ChainWindow<AdrWatchReceiver> addressWatch;
+    ChainWindow<RomDataReceiver> romData;
 };
 
 namespace memread {
@@ -84,7 +90,7 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
 // chain of each address, then the stream handed to the window.
 class MemoryReadStates {
 public:
-    MemoryReadStates(EcuLink &link, MainView &view, WindowHost &host);
+    MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWindows windows);
 
 private:
     struct Chain {
@@ -93,7 +99,8 @@ private:
         bool oneAddress;
         bool reportsMissing;
     };
-    void registerOpening(ReceiveState state, const QString &window);
+    template <class T>
+    void registerOpening(ReceiveState state, const ChainWindow<T> &window);
     void registerChain(const Chain &chain);
     void missing(const Chain &chain, const QByteArray &block);
     // The window closed while its chain ran on: stop the stream, back to the idle stream.
@@ -101,5 +108,5 @@ private:
 
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    MemoryReadWindows windows_;
 };

@@ -3,16 +3,15 @@
 #include "link/UnitIdentification.h"
 #include "tools/FaultCodes.h"
 
-SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
-    : link_(link), view_(view), host_(host)
+SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDiagView> window)
+    : link_(link), view_(view), window_(std::move(window))
 {
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kCodes, kCleared}, EcuLink::StateKind::Streaming);
     d.setHandler(kReadEntry, [this](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        host_.showWindow(kWindow);
-        if (!host_.findWindow(kWindow)) {
+        if (!window_.show()) {
             // No window to list the codes in: back to the idle stream instead of streaming for nobody.
             link_.returnToIdle();
             return EcuLink::Heard::Answer;
@@ -31,7 +30,7 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
         // A frame longer than a block is taken across blocks.
         const auto frame = link_.streamFrame(block);
         if (frame && faults::getSelfDiagData(*frame, link_.chain().codeBuffer()))
-            withWindow<SelfDiagView>(host_, kWindow, [this](SelfDiagView &w) { w.displayCodes(link_.chain().codeBuffer()); });
+            window_.with([this](SelfDiagView &w) { w.displayCodes(link_.chain().codeBuffer()); });
         link_.stepProgress();
     });
     d.setHandler(kClearEntry, [this](QByteArray &block) {
@@ -48,7 +47,7 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host)
     });
     // The block after the clear is not read, whatever it holds.
     d.setHandler(kCleared, [this](QByteArray &) {
-        withWindow<SelfDiagView>(host_, kWindow, [](SelfDiagView &w) { w.EraseOldCodes(); });
+        window_.with([](SelfDiagView &w) { w.EraseOldCodes(); });
         link_.stopStream(kReadEntry);
     });
 }

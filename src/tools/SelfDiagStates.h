@@ -1,7 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
 
 #include <array>
 #include <cstdint>
@@ -33,10 +33,10 @@ public:
 
     static inline const QString kWindow = QStringLiteral("EngineCodesWindow");
 
-    SelfDiagStates(EcuLink &link, MainView &view, WindowHost &host);
+    SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDiagView> window);
 
 private:
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    ChainWindow<SelfDiagView> window_;
 };

@@ -43,7 +43,7 @@ QString engineLine(const QString &text, int starts)
 }
 
 struct Rig : LinkRig {
-    SelfDiagStates diag{link, view, host};
+    SelfDiagStates diag{link, view, host.window<SelfDiagView>(SelfDiagStates::kWindow)};
     UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()

@@ -91,7 +91,9 @@ struct StreamTick {
 };
 
 struct Rig : LinkRig {
-    DrivingStates driving{link, view, host};
+    DrivingStates driving{link, view,
+                          {host.window<SpeedTrialView>(DrivingStates::kTrialWindow),
+                           host.window<TripView>(DrivingStates::kTripWindow)}};
     Rig()
     {
         feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link, view.prefs); });

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/ui/FeatureWindows.h"
+#include "display/ChainWindow.h"
 #include "display/WindowHost.h"
 
 #include <QStringList>
@@ -13,5 +14,17 @@ public:
         return feature::show(name, nullptr);
     }
     QObject *findWindow(const QString &name) const override { return feature::find(name); }
+    // The window `name` as a chain drives it, with the interface T.
+    template <class T>
+    ChainWindow<T> window(const QString &name)
+    {
+        auto open = [name] { return dynamic_cast<T *>(feature::find(name)); };
+        return {[this, name, open] {
+                    opened << name;
+                    feature::show(name, nullptr);
+                    return open();
+                },
+                open};
+    }
     QStringList opened;
 };

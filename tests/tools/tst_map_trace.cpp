@@ -61,20 +61,22 @@ public:
     bool isOpen = true;
 };
 
-class StubHost : public WindowHost {
-public:
-    QObject *showWindow(const QString &name) override
+// The stub window as the chain reaches it; the names shown are kept.
+struct StubHost {
+    ChainWindow<MapTraceView> mapTrace()
     {
-        shown << name;
-        return findWindow(name);
+        return {[this] {
+                    shown << maptrace::kWindow;
+                    return static_cast<MapTraceView *>(window);
+                },
+                [this] { return static_cast<MapTraceView *>(window); }};
     }
-    QObject *findWindow(const QString &name) const override { return name == maptrace::kWindow ? window : nullptr; }
     StubWindow *window = nullptr;
     QStringList shown;
 };
 
 struct Rig : LinkRig {
-    MapTraceStates trace{link, view, host};
+    MapTraceStates trace{link, view, host.window<MapTraceView>(maptrace::kWindow)};
     Rig()
     {
         feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link); });
@@ -287,7 +289,7 @@ private slots:
         StubHost host;
         StubWindow window;
         host.window = &window;
-        MapTraceStates states(link, view, host);
+        MapTraceStates states(link, view, host.mapTrace());
         view.setControlEnabled(UnitControl::EngineFunctions, true);
         shared().requestList() = list;
         link.chain().setListIndex(std::uint8_t(counter));
@@ -321,7 +323,7 @@ private slots:
             StubWindow window;
             window.isOpen = false;
             host.window = &window;
-            MapTraceStates states(link, view, host);
+            MapTraceStates states(link, view, host.mapTrace());
             link.setState(state);
             QByteArray block = hex("FF 01 05 CF");
             link.dispatcher().dispatch(state, block);

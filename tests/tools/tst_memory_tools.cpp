@@ -52,7 +52,7 @@ struct Rig : LinkRig {
             delete feature::find(name);
         g_link = nullptr;
     }
-    MemoryReadStates memory{link, view, host};
+    MemoryReadStates memory{link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)}};
 };
 
 
@@ -254,7 +254,7 @@ private slots:
         showLinkNotices(link);
         FakeView view;
         WindowsByName host;
-        MemoryReadStates states(link, view, host);
+        MemoryReadStates states(link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
         shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.chain().setMemoryReadCommand(0xC9);
         link.chain().setListIndex(0);
@@ -288,7 +288,7 @@ private slots:
         FakeView view;
         WindowsByName host;
         g_link = &link;
-        MemoryReadStates states(link, view, host);
+        MemoryReadStates states(link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
         link.setState(memread::kRomEntry);
         QByteArray cf = bytes({0xCF});
         link.dispatcher().dispatch(memread::kRomEntry, cf);

@@ -42,7 +42,7 @@ DiagBuffer buffer(std::initializer_list<int> bytes)
 QString suffix(int starts) { return QStringLiteral(" >Car started %1 times with this fault\r\n").arg(starts); }
 
 struct Rig : LinkRig {
-    SelfDiagStates diag{link, view, host};
+    SelfDiagStates diag{link, view, host.window<SelfDiagView>(SelfDiagStates::kWindow)};
     Rig()
     {
         feature::registerWindow(SelfDiagStates::kWindow, [this](QWidget *owner) { return new EngineCodesWindow(owner, &link, view.prefs); });

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/ServiceChains.h"
+#include "app/ui/ChainWindows.h"
 #include "app/ui/MainWindowLayout.h"
 #include "display/LiveDataStates.h"
 #include "driving/InnovateSerialControl.h"
@@ -128,7 +129,7 @@ private:
     UnitConnect connect_{link_, *this};
     UnitFunctions units_{link_, *this, *this, [this] { connectHicas(); }, [this] { connectAirBag(); }};
     LiveDataStates liveData_{link_, *this, *this, wideBandReadings_};
-    ServiceChains serviceChains_{link_, *this, *this};
+    ServiceChains serviceChains_{link_, *this, serviceWindows(this)};
     std::shared_ptr<WideBandControl> mts_;
     WideBandFunctions *wideBand_ = nullptr; // a child of the window
     bool loaded_ = false;

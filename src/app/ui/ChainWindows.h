@@ -1,0 +1,8 @@
+#pragma once
+#include "app/ServiceChains.h"
+
+#include <QWidget>
+
+// The windows the chains drive, as the feature-window registry holds them by name:
+// shown (modeless) with `owner`, found again while open.
+ServiceWindows serviceWindows(QWidget *owner);
