@@ -65,6 +65,7 @@ void EcuLink::openPort(std::function<void(bool opened)> done)
                 tell({portOpenFailureText(result, port().portNumber()), msgbox::Icon::None});
                 return done(false);
             }
+            ++openings_;
             exchange_.portOpened();
             openDebugLogIfWanted();
             done(true);
@@ -74,7 +75,10 @@ void EcuLink::openPort(std::function<void(bool opened)> done)
 
 CommPort::OpenResult EcuLink::openScanned(int number, const QString &settings)
 {
-    return port_.openNumbered(number, settings);
+    const CommPort::OpenResult result = port_.openNumbered(number, settings);
+    if (result.opened())
+        ++openings_;
+    return result;
 }
 
 void EcuLink::discardInput()
@@ -91,7 +95,14 @@ void EcuLink::openDebugLogIfWanted(bool report)
 
 void EcuLink::closePort(std::function<void()> done, int limitMs)
 {
-    auto close = [this, done = std::move(done)](bool) {
+    // Whoever was told first of the same end may have opened the port again for its own
+    // exchange (Connect, the unit-id scan): that opening is not this close's to end.
+    auto close = [this, opening = openings_, done = std::move(done)](bool) {
+        if (opening != openings_) {
+            if (done)
+                done();
+            return;
+        }
         exchange_.cancelEnd();
         if (port_.isOpen()) {
             exchange_.rest();

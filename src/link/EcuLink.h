@@ -81,7 +81,8 @@ public:
     // Port `number` for the port scan, with the line settings `settings` ("9600,N,8,1").
     CommPort::OpenResult openScanned(int number, const QString &settings);
     // Ends the exchange under way the safe way (see settle), then closes the port, when it is
-    // open; then `done`.
+    // open; then `done`. A port opened again before the end completed (by whoever was told of
+    // it first) stays open.
     void closePort(std::function<void()> done = {}, int limitMs = kNoLimit);
     // Ends whatever chain runs the safe way and leaves a unit that was selected on this port
     // stopped, then `done(atRest)`; it never waits: the end's own completion, or its limit
@@ -256,6 +257,7 @@ private:
     LinkExchange exchange_{port_, receiver_, chain_, settings_};
     StreamRestart restart_{exchange_, receiver_, port_};
     int progCount_ = 0;
+    int openings_ = 0; // counts the port's openings: a close asked before one leaves it alone
     std::vector<std::function<void(bool usable)>> ignitionWaiters_; // the ignition question is open
     std::vector<std::function<void()>> shutDownWaiters_;
 };

@@ -610,6 +610,46 @@ private slots:
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
         QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
     }
+
+    // Find ECU and Connect both pressed while the stream's stop is still awaited: once the
+    // exchange has ended, Connect alone takes the link; no burst of the scan reaches the unit
+    // it wakes, nor goes out between its wake-up bytes.
+    void connectWhileFindEcuWaits_data()
+    {
+        QTest::addColumn<bool>("connectFirst");
+        QTest::newRow("Find ECU, then Connect") << false;
+        QTest::newRow("Connect, then Find ECU") << true;
+    }
+    void connectWhileFindEcuWaits()
+    {
+        QFETCH(bool, connectFirst);
+        TestEnv env;
+        useFixedPort();
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.main.connectEngine();
+        QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
+        dialog->show();
+        UnitIdScan::setDefaultRange({0xF0, 0xF0});
+        QVERIFY(sim.command("silent on")); // the stop goes unanswered for a while
+        if (connectFirst)
+            rig.main.connectEngine();
+        child<QPushButton>(dialog, "btnECUfind")->click();
+        if (!connectFirst)
+            rig.main.connectEngine();
+        QVERIFY(rig.main.link().handingOver());
+        QVERIFY(sim.command("silent off"));
+        QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010" && !rig.main.link().handingOver(); }, 8000));
+        UnitIdScan::setDefaultRange({});
+        QVERIFY(!dialog->finder());
+        const QByteArray received = SimUnits::received(trace);
+        QVERIFY2(!received.contains(QByteArray::fromHex("FFFFF0")), received.toHex(' ').constData());
+        const QByteArray wakeUp = QByteArray::fromHex("FFFFEF");
+        QVERIFY2(received.lastIndexOf(wakeUp) > received.indexOf(wakeUp), received.toHex(' ').constData());
+    }
 };
 
 QTEST_MAIN(EcuFindTest)

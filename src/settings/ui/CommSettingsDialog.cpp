@@ -345,6 +345,9 @@ void CommSettingsDialog::findUnitIds()
     main->endUnitWork([self = QPointer<CommSettingsDialog>(this), main] {
         if (!self || !self->isVisible())
             return;
+        // A Connect pressed meanwhile owns the link now, or the program is closing: no scan.
+        if (main->link().handingOver() || main->link().shuttingDown())
+            return;
         if (!self->finder_ || self->finder_->closed())
             self->finder_ = new UnitIdScanWindow(main->link(), *self->view_, [main] { main->connectEngine(); }, self);
         UnitIdScanWindow *scanner = self->finder_;
