@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "common/Failure.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
@@ -20,15 +21,15 @@
 namespace {
 
 void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, const StreamSelection &stream,
-            UserPreferences &prefs)
+            LiveValues &live, UserPreferences &prefs)
 {
     faults::DiagBuffer diag{};
     units::DiagBuffer unitDiag{};
     switch (which % 13) {
-    case 0: decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs); break;
-    case 1: decoding::getDashData(block, stream, decoding::kNoWideBandRatio, prefs); break;
-    case 2: decoding::getTripData(block, prefs); break;
-    case 3: driving::getSpeedData(block, prefs); break;
+    case 0: decoding::getFullData(block, stream, live, decoding::kNoWideBandRatio, prefs); break;
+    case 1: decoding::getDashData(block, stream, live, decoding::kNoWideBandRatio, prefs); break;
+    case 2: decoding::getTripData(block, live, prefs); break;
+    case 3: driving::getSpeedData(block, live, prefs); break;
     case 4: faults::getSelfDiagData(block, diag); break;
     case 5: units::decodeHicasBlock(block, prefs); break;
     case 6: units::getSelfDiagDataHICAS(block, unitDiag); break;
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     StreamSelection stream;
     stream.setDisplay(s.gaugeSelection(), s.frameLength());
     stream.setDash(s.dashSelection(), s.dashFrameLength());
+    LiveValues live;
     const std::uint8_t flags = in.byte();
     UserPreferences prefs;
     prefs.setDiesel(flags & 1);
@@ -87,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray block = in.rest();
     // A decoder may end at a run-time failure, as the receive handler allows; anything
     // else (a crash, undefined behaviour, a hang) is a finding.
-    guarded([&] { decode(which, flags, block, stream, prefs); });
+    guarded([&] { decode(which, flags, block, stream, live, prefs); });
     return 0;
 }

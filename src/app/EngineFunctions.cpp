@@ -43,7 +43,7 @@ bool start(Function function, EcuLink &link, MainView &view)
     case Function::DataDisplay:
     case Function::DataLogging:
         // An unsupported cell, or a selection that gives no usable list, is refused alike.
-        if (!requests::checkGaugesValid() || !requests::iniFullData(link, view.streamSelection())) {
+        if (!requests::checkGaugesValid() || !requests::iniFullData(link, view.streamSelection(), view.liveValues())) {
             selectionMessage(texts::MsgDataDisplayUnsupported);
             return false;
         }
@@ -53,7 +53,7 @@ bool start(Function function, EcuLink &link, MainView &view)
             selectionMessage(texts::MsgDashboardUnsupported);
             return false;
         }
-        if (!requests::buildDashList(view.streamSelection()))
+        if (!requests::buildDashList(view.streamSelection(), view.liveValues()))
             return false;
         break;
     case Function::Trip:

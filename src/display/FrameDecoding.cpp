@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "common/Failure.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
@@ -197,70 +198,73 @@ void setLamps(int k, int b, bool diesel, QString *lamp)
 
 } // namespace
 
-bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+bool getFullData(const QByteArray &receivedBlock, const StreamSelection &stream, LiveValues &live, float wideBandRatio,
                  const UserPreferences &prefs)
 {
-    SharedData &d = shared();
     const auto &cells = stream.display();
     const qsizetype p = findHeader(receivedBlock, stream.frameLength(), stream.frameLength() + 2);
     if (p < 0)
         return false;
-    return guarded([&] {
-        const Units u = currentUnits(wideBandRatio, prefs);
-        Walk w(receivedBlock, p);
-        for (int cell = 0; cell < kDisplayCells; ++cell)
-            decodeParam(cells[std::size_t(cell)], w, u, d.values().data());
-        settleDutyCycles(
-            [&cells](int index) {
-                for (int cell = 0; cell < kDisplayCells; ++cell)
-                    if (cells[std::size_t(cell)] == index)
-                        return true;
-                return false;
-            },
-            d.values().data());
-        for (int k = 0; k < 4; ++k)
-            if (cells[std::size_t(kDisplayCells + k)] == 1)
-                setLamps(k, w.byte(), u.diesel, d.lampTexts().data());
+    return live.decodeFrame([&](float *values, QString *lampTexts) {
+        return guarded([&] {
+            const Units u = currentUnits(wideBandRatio, prefs);
+            Walk w(receivedBlock, p);
+            for (int cell = 0; cell < kDisplayCells; ++cell)
+                decodeParam(cells[std::size_t(cell)], w, u, values);
+            settleDutyCycles(
+                [&cells](int index) {
+                    for (int cell = 0; cell < kDisplayCells; ++cell)
+                        if (cells[std::size_t(cell)] == index)
+                            return true;
+                    return false;
+                },
+                values);
+            for (int k = 0; k < 4; ++k)
+                if (cells[std::size_t(kDisplayCells + k)] == 1)
+                    setLamps(k, w.byte(), u.diesel, lampTexts);
+        });
     });
 }
 
-void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, float wideBandRatio,
+void getDashData(const QByteArray &receivedBlock, const StreamSelection &stream, LiveValues &live, float wideBandRatio,
                  const UserPreferences &prefs)
 {
-    SharedData &d = shared();
     const auto &cells = stream.dash();
     const int length = stream.dashFrameLength() + 3;
     const qsizetype p = findHeader(receivedBlock, length, length + 2);
     if (p < 0)
         return;
-    guarded([&] {
-        const Units u = currentUnits(wideBandRatio, prefs);
-        Walk w(receivedBlock, p);
-        // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
-        decodeParam(0, w, u, d.values().data());
-        decodeParam(6, w, u, d.values().data());
-        for (std::uint8_t index : cells)
-            decodeParam(index, w, u, d.values().data());
-        settleDutyCycles(
-            [&cells](int index) {
-                return index == 0 || index == 6 || cells[0] == index || cells[1] == index;
-            },
-            d.values().data());
+    live.decodeFrame([&](float *values, QString *) {
+        return guarded([&] {
+            const Units u = currentUnits(wideBandRatio, prefs);
+            Walk w(receivedBlock, p);
+            // Engine and road speed lead every dashboard frame: the alerts need them whatever the gauges show.
+            decodeParam(0, w, u, values);
+            decodeParam(6, w, u, values);
+            for (std::uint8_t index : cells)
+                decodeParam(index, w, u, values);
+            settleDutyCycles(
+                [&cells](int index) {
+                    return index == 0 || index == 6 || cells[0] == index || cells[1] == index;
+                },
+                values);
+        });
     });
 }
 
-void getTripData(const QByteArray &receivedBlock, const UserPreferences &prefs)
+void getTripData(const QByteArray &receivedBlock, LiveValues &live, const UserPreferences &prefs)
 {
     const qsizetype p = findHeader(receivedBlock, 5, 7);
     if (p < 0)
         return;
-    guarded([&] {
-        SharedData &d = shared();
-        Walk w(receivedBlock, p);
-        // Petrol engines only, and km/h whatever the preference: the trip window converts itself.
-        d.values()[0] = r0(w.word() * 12.5);
-        d.values()[12] = r2(w.word() * 0.01);
-        d.values()[6] = r1(float(2.0 * w.byte() * double(prefs.speedCorrection())));
+    live.decodeFrame([&](float *values, QString *) {
+        return guarded([&] {
+            Walk w(receivedBlock, p);
+            // Petrol engines only, and km/h whatever the preference: the trip window converts itself.
+            values[0] = r0(w.word() * 12.5);
+            values[12] = r2(w.word() * 0.01);
+            values[6] = r1(float(2.0 * w.byte() * double(prefs.speedCorrection())));
+        });
     });
 }
 

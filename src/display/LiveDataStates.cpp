@@ -48,7 +48,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     auto frame = [this](const QByteArray &block) {
         const StreamSelection &stream = view_.streamSelection();
         const auto f = link_.streamFrame(block, stream.frameLength());
-        return f && decoding::getFullData(*f, stream, wideBand_.currentRatio(), view_.preferences());
+        return f && decoding::getFullData(*f, stream, view_.liveValues(), wideBand_.currentRatio(), view_.preferences());
     };
     d.setHandler(kShowing, [this, show, frame](QByteArray &block) {
         frame(block);
@@ -71,7 +71,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     d.setHandler(kDashStream, [this](QByteArray &block) {
         const StreamSelection &stream = view_.streamSelection();
         if (const auto f = link_.streamFrame(block, stream.dashFrameLength() + 3))
-            decoding::getDashData(*f, stream, wideBand_.currentRatio(), view_.preferences());
+            decoding::getDashData(*f, stream, view_.liveValues(), wideBand_.currentRatio(), view_.preferences());
         withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
     });
@@ -117,8 +117,8 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         d.setHandler(restart, [this, chain](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;
-            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.streamSelection())
-                                                                   : requests::buildDashList(view_.streamSelection());
+            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.streamSelection(), view_.liveValues())
+                                                                   : requests::buildDashList(view_.streamSelection(), view_.liveValues());
             if (!listed || shared().requestList().empty()) {
                 link_.returnToIdle();
                 return EcuLink::Heard::Answer;

@@ -1,10 +1,10 @@
 #include "display/RequestList.h"
 
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
 #include "link/EcuLink.h"
 
-#include <limits>
 
 namespace requests {
 namespace {
@@ -31,14 +31,6 @@ bool appendRegisters(std::vector<std::uint8_t> &list, std::uint8_t cell)
     return true;
 }
 
-// A new stream shows only what it reads: no value of an earlier stream or window.
-void forgetReadings(SharedData &d)
-{
-    d.values().fill(std::numeric_limits<float>::quiet_NaN());
-    for (QString &lamp : d.lampTexts())
-        lamp.clear();
-}
-
 } // namespace
 
 bool switchRegisterSupported(int k)
@@ -60,7 +52,7 @@ bool checkGaugesValid()
 
 bool checkDashValid() { return entryValid(shared().dashSelection()[0]) && entryValid(shared().dashSelection()[1]); }
 
-bool iniFullData(EcuLink &link, StreamSelection &stream)
+bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live)
 {
     SharedData &d = shared();
     d.requestList().clear();
@@ -75,12 +67,13 @@ bool iniFullData(EcuLink &link, StreamSelection &stream)
         return false;
     d.requestList() = std::move(list);
     stream.setDisplay(d.gaugeSelection(), d.frameLength());
-    forgetReadings(d);
+    // A new stream shows only what it reads: no value of an earlier stream or window.
+    live.reset();
     link.recordRequestList(d.requestList());
     return true;
 }
 
-bool buildDashList(StreamSelection &stream)
+bool buildDashList(StreamSelection &stream, LiveValues &live)
 {
     SharedData &d = shared();
     d.requestList().clear();
@@ -92,7 +85,7 @@ bool buildDashList(StreamSelection &stream)
         return false;
     d.requestList() = std::move(list);
     stream.setDash(d.dashSelection(), d.dashFrameLength());
-    forgetReadings(d);
+    live.reset();
     return true;
 }
 

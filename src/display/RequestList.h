@@ -4,6 +4,7 @@
 #include <vector>
 
 class EcuLink;
+class LiveValues;
 class StreamSelection;
 
 // The register lists of the engine's streams and the checks of the user's selections.
@@ -27,11 +28,12 @@ bool checkDashValid();
 // Builds the request list from the 12 display cells and the ticked switch registers.
 // False (with the request list empty) when the list cannot be built or does not match
 // the frame length, so that no stream is started with a wrong list. A list built becomes
-// `stream`'s display selection. Records the list in the link's debug log when that is open.
-bool iniFullData(EcuLink &link, StreamSelection &stream);
+// `stream`'s display selection, and `live` is reset: the new stream shows only what it reads.
+// Records the list in the link's debug log when that is open.
+bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x0B, then the registers of the two dashboard gauges; a list built becomes
-// `stream`'s dashboard selection.
-bool buildDashList(StreamSelection &stream);
+// `stream`'s dashboard selection, and `live` is reset.
+bool buildDashList(StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x14, 0x15, 0x0B.
 void buildTripList();
 

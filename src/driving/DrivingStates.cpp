@@ -1,5 +1,6 @@
 #include "driving/DrivingStates.h"
 
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "driving/SpeedFrame.h"
@@ -40,8 +41,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
         // Only a frame of this stream times the runs: a block without one leaves the speed
         // that some other stream left behind.
         if (const auto frame = link_.streamFrame(block, 1)) {
-            driving::getSpeedData(*frame, view_.preferences());
-            windows_.trial.with([](SpeedTrialView &w) { w.checkSpeed(shared().values()[6]); });
+            driving::getSpeedData(*frame, view_.liveValues(), view_.preferences());
+            windows_.trial.with([this](SpeedTrialView &w) { w.checkSpeed(view_.liveValues().value(6)); });
         }
         link_.stepProgress();
     });
@@ -82,7 +83,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
     // A block without a frame still makes a sample: the previous values over the new time.
     d.setHandler(kTripStream, [this](QByteArray &block) {
         if (const auto frame = link_.streamFrame(block, 5))
-            decoding::getTripData(*frame, view_.preferences());
+            decoding::getTripData(*frame, view_.liveValues(), view_.preferences());
         windows_.trip.with([](TripView &w) { w.setTripDisplay(); });
         link_.stepProgress();
     });

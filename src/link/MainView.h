@@ -3,6 +3,7 @@
 #include <QString>
 
 class EcuLink;
+class LiveValues;
 class RunState;
 class StreamSelection;
 class UserPreferences;
@@ -24,8 +25,8 @@ enum class UnitControl {
 };
 
 // What the link's chains need of the main window: its unit controls, the part-number
-// labels, the run state and running streams' selections it holds, and the preferences.
-// The window implements it; tests can use a plain one.
+// labels, the run state, running streams' selections and live values it holds, and the
+// preferences. The window implements it; tests can use a plain one.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -42,6 +43,7 @@ public:
     virtual RunState &runState() = 0;
     virtual StreamSelection &streamSelection() = 0;
     virtual UserPreferences &preferences() = 0;
+    virtual LiveValues &liveValues() = 0;
 };
 
 // "#####": the unit has not been identified since the last connect or function start.

@@ -8,16 +8,8 @@
 #include <limits>
 #include <vector>
 
-// Every catalogue value NaN: nothing read.
-inline std::array<float, kCatalogueSize> noReadings()
-{
-    std::array<float, kCatalogueSize> values;
-    values.fill(std::numeric_limits<float>::quiet_NaN());
-    return values;
-}
-
 // The program-wide data that every window shares: the catalogue, the current
-// selections, the latest decoded values and the request list. One thread only.
+// selections and the request list. One thread only.
 class SharedData {
 public:
     std::array<GaugeInfo, kCatalogueSize> &catalogue() { return catalogue_; }
@@ -35,11 +27,6 @@ public:
     void setFrameLength(std::uint8_t value) { frameLength_ = value; }
     std::uint8_t dashFrameLength() const { return dashFrameLength_; }
     void setDashFrameLength(std::uint8_t value) { dashFrameLength_ = value; }
-    // NaN: not read since the stream started.
-    std::array<float, kCatalogueSize> &values() { return values_; }
-    const std::array<float, kCatalogueSize> &values() const { return values_; }
-    std::array<QString, kRegBitCount> &lampTexts() { return lampTexts_; }
-    const std::array<QString, kRegBitCount> &lampTexts() const { return lampTexts_; }
     std::vector<std::uint8_t> &requestList() { return requestList_; }
     const std::vector<std::uint8_t> &requestList() const { return requestList_; }
 
@@ -51,8 +38,6 @@ private:
     std::array<std::uint8_t, 2> dashSelection_{};
     std::uint8_t frameLength_ = 0;
     std::uint8_t dashFrameLength_ = 0;
-    std::array<float, kCatalogueSize> values_ = noReadings();
-    std::array<QString, kRegBitCount> lampTexts_{};
     std::vector<std::uint8_t> requestList_;
 };
 

@@ -217,7 +217,8 @@ private slots:
 
         const QByteArray frame = lastProvenFrame(SimUnits::streamed(trace, mark), rig.main.streamSelection().frameLength());
         QVERIFY(!frame.isEmpty());
-        QVERIFY(decoding::getFullData(frame, rig.main.streamSelection(), decoding::kNoWideBandRatio, rig.main.preferences()));
+        QVERIFY(decoding::getFullData(frame, rig.main.streamSelection(), rig.main.liveValues(), decoding::kNoWideBandRatio,
+                                      rig.main.preferences()));
         const QString expected = RecordOf::fields(*log).join(QStringLiteral(", "));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
 #include "display/RequestList.h"
@@ -68,14 +69,18 @@ struct Dash {
     virtual bool showsReading(int i) = 0;
     void frame(float rpm, float speed)
     {
-        shared().values()[0] = rpm;
-        shared().values()[6] = speed;
+        live.decodeFrame([&](float *values, QString *) {
+            values[0] = rpm;
+            values[6] = speed;
+            return true;
+        });
         dynamic_cast<DashDisplay *>(window())->setDashDisplay();
     }
+    LiveValues live;
 };
 
 struct Classic : Dash {
-    ClassicDashboard w;
+    ClassicDashboard w{nullptr, nullptr, &live};
     QString readingText(int i) override { return w.lblValue(i)->text(); }
     QString title(int i) override { return w.lblName(i)->text(); }
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
@@ -89,7 +94,7 @@ struct Classic : Dash {
 };
 
 struct Modern : Dash {
-    ModernDashboard w;
+    ModernDashboard w{nullptr, nullptr, &live};
     QString readingText(int i) override { return w.lblValue(i)->text(); }
     QString title(int i) override { return w.gauge(i).gaugeTitle(); }
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
@@ -124,12 +129,12 @@ QStringList received(const QString &tracePath)
     return bytes;
 }
 
-void registerDashboards(EcuLink *link, const StreamSelection *stream)
+void registerDashboards(EcuLink *link, LiveValues *live, const StreamSelection *stream)
 {
     feature::registerWindow(QStringLiteral("ClassicDashboard"),
-                            [=](QWidget *owner) { return new ClassicDashboard(owner, link, stream); });
+                            [=](QWidget *owner) { return new ClassicDashboard(owner, link, live, stream); });
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [=](QWidget *owner) { return ModernDashboard::create(owner, link, stream); });
+                            [=](QWidget *owner) { return ModernDashboard::create(owner, link, live, stream); });
 }
 
 } // namespace
@@ -298,11 +303,15 @@ private slots:
         buildEngineCatalogue(UserPreferences::defaults());
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
-        ClassicDashboard w;
+        LiveValues live;
+        ClassicDashboard w(nullptr, nullptr, &live);
         w.show();
-        shared().values()[3] = 20;
-        shared().values()[0] = 6500;
-        shared().values()[6] = 50;
+        live.decodeFrame([](float *values, QString *) {
+            values[3] = 20;
+            values[0] = 6500;
+            values[6] = 50;
+            return true;
+        });
         w.setDashDisplay();
         QCOMPARE(counter->count, 1);
         QCOMPARE(w.sqAlert(0)->fillColor(), kOrange);
@@ -320,7 +329,8 @@ private slots:
         SharedData &data = shared();
         for (bool modern : {false, true}) {
             StreamSelection stream;
-            QVERIFY(requests::buildDashList(stream)); // the stream asks for RPM and speed
+            LiveValues live;
+            QVERIFY(requests::buildDashList(stream, live)); // the stream asks for RPM and speed
             auto d = makeDash(modern);
             d->window()->setWindowState(Qt::WindowNoState);
             d->window()->resize(640, 480);
@@ -422,7 +432,7 @@ private slots:
         const QString name = modern ? "ModernDashboard" : "ClassicDashboard";
 
         MainWindow main;
-        registerDashboards(&main.link(), &main.streamSelection());
+        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -485,7 +495,7 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", "1");
         MainWindow main;
-        registerDashboards(&main.link(), &main.streamSelection());
+        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -515,7 +525,7 @@ private slots:
         QPointer<QWidget> dashboard;
         {
             MainWindow main;
-            registerDashboards(&main.link(), &main.streamSelection());
+            registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
             dashboard = feature::show(QStringLiteral("ClassicDashboard"), &main);
             QVERIFY(dashboard);
             QCOMPARE(feature::find(QStringLiteral("ClassicDashboard")), dashboard.data());

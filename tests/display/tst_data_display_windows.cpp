@@ -2,6 +2,7 @@
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "link/EcuLink.h"
 #include "display/RequestList.h"
@@ -36,12 +37,12 @@ namespace {
 
 const QString kPng = PictureFolder::ofProgram();
 
-void registerDisplays(EcuLink *link, const StreamSelection *stream)
+void registerDisplays(EcuLink *link, LiveValues *live, const StreamSelection *stream)
 {
     feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
-                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, stream); });
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [=](QWidget *owner) { return ModernDataDisplay::create(owner, link, stream); });
+                            [=](QWidget *owner) { return ModernDataDisplay::create(owner, link, live, stream); });
 }
 
 // The start-up settings and the catalogue built from them, as after a program start.
@@ -82,7 +83,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerDisplays(&window.link(), &window.streamSelection());
+        registerDisplays(&window.link(), &window.liveValues(), &window.streamSelection());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();
@@ -224,11 +225,18 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        data.lampTexts()[3] = "On";
-        data.lampTexts()[12] = "Lean";
-        ClassicDataDisplay window;
-        QCOMPARE(data.lampTexts()[3], QString());
-        QCOMPARE(data.lampTexts()[12], QString("Lean"));
+        LiveValues live;
+        auto setLamp = [&](std::size_t bit, const QString &text) {
+            live.decodeFrame([&](float *, QString *lampTexts) {
+                lampTexts[bit] = text;
+                return true;
+            });
+        };
+        setLamp(3, "On");
+        setLamp(12, "Lean");
+        ClassicDataDisplay window(nullptr, nullptr, &live);
+        QCOMPARE(live.lampText(3), QString());
+        QCOMPARE(live.lampText(12), QString("Lean"));
         QCOMPARE(window.windowTitle(), QString("Data Display"));
         QCOMPARE(window.btnDataLog()->text(), QString("Data Logging"));
         QCOMPARE(window.btnActiveTest()->text(), QString("Active Test"));
@@ -244,8 +252,8 @@ private slots:
         QCOMPARE(window.face(5).picture->geometry().topLeft(),
                  QPoint(twips::toPixels(W / 4), twips::toPixels((H - H / 6) / 3)));
 
-        data.values()[data.gaugeSelection()[0]] = 3000;
-        data.lampTexts()[window.lampMap()[0]] = "Off";
+        live.setValue(data.gaugeSelection()[0], 3000);
+        setLamp(window.lampMap()[0], "Off");
         window.setDataDisplay();
         QCOMPARE(window.gauge(0)->value(), 3000.0f);
         QCOMPARE(window.face(0).value->text(), QString("3000"));
@@ -255,7 +263,7 @@ private slots:
         // The user's reset: no peak until the next reading.
         QTest::mouseClick(window.face(0).max, Qt::LeftButton);
         QCOMPARE(window.face(0).max->text(), QString());
-        data.values()[data.gaugeSelection()[0]] = 1000;
+        live.setValue(data.gaugeSelection()[0], 1000);
         window.setDataDisplay();
         QCOMPARE(window.face(0).max->text(), QString("1000"));
     }
@@ -274,9 +282,11 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        float &value = data.values()[data.gaugeSelection()[0]];
+        LiveValues live;
+        auto setValue = [&](float value) { live.setValue(data.gaugeSelection()[0], value); };
         data.catalogue()[data.gaugeSelection()[0]].setDecPointNum(0);
-        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live)
+                                               : new ClassicDataDisplay(nullptr, nullptr, &live));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
@@ -301,11 +311,11 @@ private slots:
             QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->face(0).max->text(), QString());
             QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
         }
-        value = 3000;
+        setValue(3000);
         show();
         QCOMPARE(text(), QString("3000"));
         QVERIFY(showsReading());
-        value = std::numeric_limits<float>::quiet_NaN();
+        setValue(std::numeric_limits<float>::quiet_NaN());
         show();
         QCOMPARE(text(), QString());
         QVERIFY(!showsReading());
@@ -316,7 +326,7 @@ private slots:
             QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
         if (!modern)
             QCOMPARE(static_cast<ClassicDataDisplay *>(window.get())->face(0).max->text(), QString("3000"));
-        value = 2000;
+        setValue(2000);
         show();
         QCOMPARE(text(), QString("2000"));
     }
@@ -338,8 +348,10 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         StreamSelection stream;
-        QVERIFY(requests::iniFullData(link, stream)); // the stream asks for the default cells
-        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr) : new ClassicDataDisplay);
+        LiveValues live;
+        QVERIFY(requests::iniFullData(link, stream, live)); // the stream asks for the default cells
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live)
+                                               : new ClassicDataDisplay(nullptr, nullptr, &live));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
@@ -351,8 +363,8 @@ private slots:
         auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->face(i).name->text(); };
         const int rpm = data.gaugeSelection()[0], speed = data.gaugeSelection()[1], battery = 7;
         QVERIFY(speed != battery && rpm != battery);
-        data.values()[rpm] = 3200;
-        data.values()[speed] = 44;
+        live.setValue(std::size_t(rpm), 3200);
+        live.setValue(std::size_t(speed), 44);
         show();
         QCOMPARE(text(0), QString("3200"));
         // Cell 0 to Battery Voltage (not in the stream), cell 1 to engine speed (in it).
@@ -431,19 +443,20 @@ private slots:
         QVERIFY(display->isVisible());
         QVERIFY(!rig.window.buttonEnabled(Button::DataDisplay));
         SharedData &data = shared();
+        const LiveValues &live = rig.window.liveValues();
         auto reading = [&](int cell) {
             return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->value()
                           : static_cast<ClassicDataDisplay *>(display)->gauge(cell)->value();
         };
-        QVERIFY(waitFor([&] { return data.values()[0] == 4000.0f && reading(0) == 4000.0f; }, 5000));
+        QVERIFY(waitFor([&] { return live.value(0) == 4000.0f && reading(0) == 4000.0f; }, 5000));
         QCOMPARE(reading(1), 120.0f);
-        QVERIFY(waitFor([&] { return reading(2) == data.values()[data.gaugeSelection()[2]]; }, 2000));
-        QCOMPARE(display->lblOnOff(0)->text(), data.lampTexts()[display->lampMap()[0]]);
+        QVERIFY(waitFor([&] { return reading(2) == live.value(data.gaugeSelection()[2]); }, 2000));
+        QCOMPARE(display->lblOnOff(0)->text(), live.lampText(display->lampMap()[0]));
         // The unit's readings move (those of cells 0 and 1 stand): the gauge of cell 2 follows
         // them, each shown as the value of its parameter.
         QSet<float> shown;
         QVERIFY(waitFor([&] {
-            if (reading(2) == data.values()[data.gaugeSelection()[2]])
+            if (reading(2) == live.value(data.gaugeSelection()[2]))
                 shown << reading(2);
             return shown.size() >= 4;
         }));
@@ -471,8 +484,8 @@ private slots:
         };
         QVERIFY(waitFor([&] { return title(0) == data.catalogue()[9].Name() && title(1) == data.catalogue()[0].Name(); },
                         5000));
-        QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == data.values()[0]; }, 5000));
-        QVERIFY(waitFor([&] { return !std::isnan(data.values()[9]) && !text(0).isEmpty(); }, 5000));
+        QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == live.value(0); }, 5000));
+        QVERIFY(waitFor([&] { return !std::isnan(live.value(9)) && !text(0).isEmpty(); }, 5000));
         QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
         QCOMPARE(rig.window.streamSelection().display(), data.gaugeSelection());
         QCOMPARE(qobject_cast<DataDisplayWindow *>(feature::find(name)), display);

@@ -1,5 +1,6 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
 #include "support/TestEnv.h"
@@ -53,6 +54,7 @@ void DecodeBenchmark::fullFrame()
     d.setFrameLength(28);
     // The stream asked for this selection.
     StreamSelection stream;
+    LiveValues live;
     stream.setDisplay(d.gaugeSelection(), d.frameLength());
 
     QByteArray block = QByteArray::fromHex("5533");
@@ -62,12 +64,12 @@ void DecodeBenchmark::fullFrame()
         block += char(0x11 * (i % 15) + 3);
     block.append((28 + 2) * 2 - block.size(), '\0');
 
-    decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs);
-    QVERIFY(d.values()[0] > 0.0f);
-    QVERIFY(!d.lampTexts()[12].isEmpty());
+    decoding::getFullData(block, stream, live, decoding::kNoWideBandRatio, prefs);
+    QVERIFY(live.value(0) > 0.0f);
+    QVERIFY(!live.lampText(12).isEmpty());
 
     QBENCHMARK {
-        decoding::getFullData(block, stream, decoding::kNoWideBandRatio, prefs);
+        decoding::getFullData(block, stream, live, decoding::kNoWideBandRatio, prefs);
     }
 }
 
@@ -77,12 +79,13 @@ void DecodeBenchmark::dashFrame()
     d.dashSelection() = {3, 1};
     d.setDashFrameLength(3);
     StreamSelection stream;
+    LiveValues live;
     stream.setDash(d.dashSelection(), d.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
-        decoding::getDashData(block, stream, decoding::kNoWideBandRatio, UserPreferences::defaults());
+        decoding::getDashData(block, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults());
     }
-    QCOMPARE(d.values()[1], 1.25f);
+    QCOMPARE(live.value(1), 1.25f);
 }
 
 QTEST_GUILESS_MAIN(DecodeBenchmark)

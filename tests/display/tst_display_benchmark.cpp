@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "display/DrawingSession.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -30,16 +31,19 @@ void buildCatalogue()
 }
 
 // New readings for every cell, swinging over each scale, and lamps that flip now and then.
-void nextBlock(int n)
+void nextBlock(LiveValues &live, int n)
 {
-    SharedData &data = shared();
-    for (int i = 0; i < 12; ++i) {
-        const GaugeInfo &entry = data.catalogue()[data.gaugeSelection()[i]];
-        const double span = double(entry.maxVal()) - entry.minVal();
-        data.values()[data.gaugeSelection()[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
-    }
-    for (auto &text : data.lampTexts())
-        text = (n / 10) % 2 ? QStringLiteral("On") : QStringLiteral("Off");
+    const SharedData &data = shared();
+    live.decodeFrame([&](float *values, QString *lampTexts) {
+        for (int i = 0; i < 12; ++i) {
+            const GaugeInfo &entry = data.catalogue()[data.gaugeSelection()[i]];
+            const double span = double(entry.maxVal()) - entry.minVal();
+            values[data.gaugeSelection()[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
+        }
+        for (int k = 0; k < kRegBitCount; ++k)
+            lampTexts[k] = (n / 10) % 2 ? QStringLiteral("On") : QStringLiteral("Off");
+        return true;
+    });
 }
 
 // The call alone, and with the repaint the event loop does after it.
@@ -62,12 +66,13 @@ private slots:
         QFETCH(bool, painted);
         TestEnv env;
         buildCatalogue();
-        ClassicDataDisplay window;
+        LiveValues live;
+        ClassicDataDisplay window(nullptr, nullptr, &live);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         int n = 0;
         QBENCHMARK {
-            nextBlock(++n);
+            nextBlock(live, ++n);
             window.setDataDisplay();
             if (painted)
                 window.repaint();
@@ -80,14 +85,15 @@ private slots:
         QFETCH(bool, painted);
         TestEnv env;
         buildCatalogue();
-        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr));
+        LiveValues live;
+        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr, nullptr, &live));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
         auto *display = static_cast<ModernDataDisplay *>(window.get());
         int n = 0;
         QBENCHMARK {
-            nextBlock(++n);
+            nextBlock(live, ++n);
             display->setDataDisplay();
             if (painted)
                 display->repaint();

@@ -2,11 +2,13 @@
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "params/Catalogue.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,14 +18,18 @@ namespace {
 constexpr float kUnset = -999.0f;
 const QString kUntouched = QStringLiteral("untouched");
 
-// What the stream being decoded asked for.
+// What the stream being decoded asked for, and the values it decodes into.
 StreamSelection g_stream;
+std::unique_ptr<LiveValues> g_live;
 
 // Marks every value and lamp so that a test sees exactly what a decode wrote.
 void markAll()
 {
-    shared().values().fill(kUnset);
-    shared().lampTexts().fill(kUntouched);
+    g_live->decodeFrame([](float *values, QString *lampTexts) {
+        std::fill(values, values + kCatalogueSize, kUnset);
+        std::fill(lampTexts, lampTexts + kRegBitCount, kUntouched);
+        return true;
+    });
 }
 
 // 0xFF, the length, the data; padded with zeros to the stream's receive threshold.
@@ -52,18 +58,18 @@ bool decodeFull(const UserPreferences &prefs, const QByteArray &block, float wid
 {
     const SharedData &d = shared();
     g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
-    return decoding::getFullData(block, g_stream, wideBandRatio, prefs);
+    return decoding::getFullData(block, g_stream, *g_live, wideBandRatio, prefs);
 }
 
 void decodeDash(const UserPreferences &prefs, const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     const SharedData &d = shared();
     g_stream.setDash(d.dashSelection(), d.dashFrameLength());
-    decoding::getDashData(block, g_stream, wideBandRatio, prefs);
+    decoding::getDashData(block, g_stream, *g_live, wideBandRatio, prefs);
 }
 
-float value(int i) { return shared().values()[std::size_t(i)]; }
-QString lamp(int j) { return shared().lampTexts()[std::size_t(j)]; }
+float value(int i) { return g_live->value(std::size_t(i)); }
+QString lamp(int j) { return g_live->lampText(std::size_t(j)); }
 
 // The default petrol display frame: 18 data bytes.
 const QByteArray kDefaultData = QByteArray::fromHex("00401E8C9B6400C8641900FA3233118201 80");
@@ -121,10 +127,15 @@ void FrameDecodingTest::init()
     buildEngineCatalogue(*prefs_);
     QCOMPARE(int(shared().frameLength()), 18);
     g_stream = {};
+    g_live = std::make_unique<LiveValues>();
     markAll();
 }
 
-void FrameDecodingTest::cleanup() { env_.reset(); }
+void FrameDecodingTest::cleanup()
+{
+    g_live.reset();
+    env_.reset();
+}
 
 void FrameDecodingTest::defaultFrame_data()
 {
@@ -280,8 +291,8 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
 {
     // Duty cycle in cell 0, RPM and injector after it: this frame's values, not those stored before.
     selectOnly({20, 0, 12}, 4);
-    shared().values()[0] = 1200.0f;
-    shared().values()[12] = 3.0f;
+    g_live->setValue(0, 1200.0f);
+    g_live->setValue(12, 3.0f);
     const QByteArray block = frame(QByteArray::fromHex("004000C8"), 12);
 
     decodeFull(*prefs_, block);
@@ -296,7 +307,7 @@ void FrameDecodingTest::dutyCycleUsesValuesAsTheyStand()
 void FrameDecodingTest::dutyCycleRightHand()
 {
     selectOnly({0, 19, 21, 20}, 4);
-    shared().values()[12] = 0.0f;
+    g_live->setValue(12, 0.0f);
     decodeFull(*prefs_, frame(QByteArray::fromHex("006001F4"), 12));
     QCOMPARE(value(21), 5.0f);
     // Its injector is not streamed: no reading, not a product with the 0 stored before.
@@ -317,9 +328,9 @@ void FrameDecodingTest::dutyCycleWithoutItsInputs()
     QFETCH(QList<int>, cells);
     QFETCH(QByteArray, data);
     // Values another window or an earlier frame left behind are not this frame's reading.
-    shared().values()[0] = 4838.0f;
-    shared().values()[12] = 2.5f;
-    shared().values()[19] = 2.5f;
+    g_live->setValue(0, 4838.0f);
+    g_live->setValue(12, 2.5f);
+    g_live->setValue(19, 2.5f);
     selectOnly(cells, int(data.size()));
     QVERIFY(decodeFull(*prefs_, frame(data, 2 * (int(data.size()) + 2))));
     const int duty = cells.contains(21) ? 21 : 20;
@@ -452,7 +463,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.gaugeSelection()[0] = 7;
     d.gaugeSelection()[1] = 3;
     d.setFrameLength(16);
-    decoding::getFullData(frame(kDefaultData, 40), g_stream, decoding::kNoWideBandRatio, *prefs_);
+    decoding::getFullData(frame(kDefaultData, 40), g_stream, *g_live, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
@@ -461,7 +472,7 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     d.dashSelection() = {0, 12};
     d.setDashFrameLength(4);
     markAll();
-    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, decoding::kNoWideBandRatio, *prefs_);
+    decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, *g_live, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(7), 12.4f);
     QCOMPARE(value(3), 90.0f);
@@ -545,7 +556,7 @@ void FrameDecodingTest::dashboardComputedGauges()
     SharedData &d = shared();
     d.dashSelection() = {20, 24};
     d.setDashFrameLength(0);
-    d.values()[12] = 2.5f;
+    g_live->setValue(12, 2.5f);
     decodeDash(*prefs_, frame(QByteArray::fromHex("006028"), 10), 14.7f);
     QCOMPARE(value(0), 1200.0f);
     QCOMPARE(value(6), 80.0f);
@@ -596,7 +607,7 @@ void FrameDecodingTest::trip()
     prefs_->setDiesel(diesel);
     prefs_->setSpeedCorrection(speedCorrect);
 
-    decoding::getTripData(frame(data, 14), *prefs_);
+    decoding::getTripData(frame(data, 14), *g_live, *prefs_);
 
     QCOMPARE(value(0), values[0]);
     QCOMPARE(value(12), values[1]);
@@ -617,7 +628,7 @@ void FrameDecodingTest::tripHeaderWindow()
 {
     QFETCH(QByteArray, block);
     QFETCH(QList<int>, written);
-    decoding::getTripData(block, *prefs_);
+    decoding::getTripData(block, *g_live, *prefs_);
     for (int i = 0; i < kCatalogueSize; ++i)
         QCOMPARE(value(i) != kUnset, written.contains(i));
 }

@@ -87,10 +87,10 @@ private slots:
         QVERIFY(!rig.view.controlEnabled(UnitControl::EngineFunctions));
         FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 3; }, 3000));
-        QCOMPARE(shared().values()[0], 800.0f); // 0x0040 x 12.5 rpm
-        QCOMPARE(shared().values()[6], 60.0f);  // 0x1E x 2 km/h
-        QCOMPARE(shared().lampTexts()[4], QString("On"));  // bit 0 of 0x13: closed throttle
-        QCOMPARE(shared().lampTexts()[0], QString("Off")); // bit 4 of 0x13: air con
+        QCOMPARE(rig.view.live.value(0), 800.0f); // 0x0040 x 12.5 rpm
+        QCOMPARE(rig.view.live.value(6), 60.0f);  // 0x1E x 2 km/h
+        QCOMPARE(rig.view.live.lampText(4), QString("On"));  // bit 0 of 0x13: closed throttle
+        QCOMPARE(rig.view.live.lampText(0), QString("Off")); // bit 4 of 0x13: air con
 
         // The preference changes while the display runs: blocks still go to the window the chain opened.
         rig.view.prefs.setModernGauges(true);
@@ -129,13 +129,13 @@ private slots:
         QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
         QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
-        QVERIFY(std::isnan(shared().values()[kBattery]));
+        QVERIFY(std::isnan(rig.view.live.value(kBattery)));
 
         // The log stopped: the stream asks for the new cells and goes on into the same window.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing));
         QVERIFY(LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
         QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream)); // once
-        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing && !std::isnan(shared().values()[kBattery]); }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing && !std::isnan(rig.view.live.value(kBattery)); }, 5000));
         QCOMPARE(rig.view.stream.display(), shared().gaugeSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
         const int before = display->shown;
@@ -165,9 +165,9 @@ private slots:
         constexpr int kBattery = 7;
         settings::write("Dashboard", "Gauge0", QString::number(kBattery));
         buildEngineCatalogue(rig.view.prefs);
-        QVERIFY(std::isnan(shared().values()[kBattery]));
+        QVERIFY(std::isnan(rig.view.live.value(kBattery)));
         QVERIFY(LiveDataStates::askForDashSelection(rig.link, rig.view.stream));
-        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(shared().values()[kBattery]); }, 5000));
+        QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(rig.view.live.value(kBattery)); }, 5000));
         QCOMPARE(rig.view.stream.dash(), shared().dashSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDashboard"});
     }

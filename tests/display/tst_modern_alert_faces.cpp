@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/WideBandReadings.h"
 #include "display/ui/ModernGauge.h"
@@ -65,9 +66,11 @@ AlertWindow dataDisplay()
 {
     const int entry = shared().gaugeSelection()[0];
     const float top = alertFromMiddle(entry);
-    auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr));
+    auto *live = new LiveValues;
+    auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr, nullptr, live));
+    live->setParent(w);
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
-    shared().values()[std::size_t(entry)] = top;
+    live->setValue(std::size_t(entry), top);
     w->setDataDisplay();
     return a;
 }
@@ -76,9 +79,11 @@ AlertWindow dashboard()
 {
     const int entry = shared().dashSelection()[0];
     const float top = alertFromMiddle(entry);
-    auto *w = new ModernDashboard;
+    auto *live = new LiveValues;
+    auto *w = new ModernDashboard(nullptr, nullptr, live);
+    live->setParent(w);
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(0); }, w->picGauge(0)};
-    shared().values()[std::size_t(entry)] = top;
+    live->setValue(std::size_t(entry), top);
     w->setDashDisplay();
     return a;
 }

@@ -1,5 +1,6 @@
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "display/RequestList.h"
 #include "link/EcuLink.h"
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<TestEnv> env_;
     std::unique_ptr<EcuLink> link_;
     StreamSelection stream_;
+    LiveValues live_;
 };
 
 void RequestListTest::init()
@@ -99,7 +101,7 @@ void RequestListTest::displayList()
     buildEngineCatalogue(prefs);
     shared().requestList() = {0xAA};
 
-    QVERIFY(requests::iniFullData(*link_, stream_));
+    QVERIFY(requests::iniFullData(*link_, stream_, live_));
     QCOMPARE(int(shared().frameLength()), int(expected.size()));
     QCOMPARE(list(shared().requestList()).toHex(' '), expected.toHex(' '));
 }
@@ -109,7 +111,7 @@ void RequestListTest::flagTwoIsOff()
     buildEngineCatalogue(UserPreferences::defaults());
     shared().gaugeSelection()[13] = 2;
     shared().setFrameLength(17);
-    QVERIFY(requests::iniFullData(*link_, stream_));
+    QVERIFY(requests::iniFullData(*link_, stream_, live_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
 }
 
@@ -142,7 +144,7 @@ void RequestListTest::refusedList()
     d.setFrameLength(std::uint8_t(frameLen));
     d.requestList() = {0x00, 0x01};
 
-    QVERIFY(!requests::iniFullData(*link_, stream_));
+    QVERIFY(!requests::iniFullData(*link_, stream_, live_));
     QVERIFY(d.requestList().empty());
 }
 
@@ -189,7 +191,7 @@ void RequestListTest::dashList()
 {
     buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 3);
-    QVERIFY(requests::buildDashList(stream_));
+    QVERIFY(requests::buildDashList(stream_, live_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
 
     // Two computed gauges: only engine and road speed are requested.
@@ -197,11 +199,11 @@ void RequestListTest::dashList()
     settings::write("Dashboard", "Gauge1", "24");
     buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 0);
-    QVERIFY(requests::buildDashList(stream_));
+    QVERIFY(requests::buildDashList(stream_, live_));
     QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
 
     shared().dashSelection()[1] = 42;
-    QVERIFY(!requests::buildDashList(stream_));
+    QVERIFY(!requests::buildDashList(stream_, live_));
     QVERIFY(shared().requestList().empty());
 }
 
@@ -227,7 +229,7 @@ void RequestListTest::nothingLoggedWhileLogClosed()
 {
     buildEngineCatalogue(UserPreferences::defaults());
     QVERIFY(!link_->debugLog().isOpen());
-    QVERIFY(requests::iniFullData(*link_, stream_));
+    QVERIFY(requests::iniFullData(*link_, stream_, live_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());
 }
 

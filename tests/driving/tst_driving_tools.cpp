@@ -2,6 +2,7 @@
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
 #include "platform/Convert.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -96,7 +97,7 @@ struct Rig : LinkRig {
                            host.window<TripView>(DrivingStates::kTripWindow)}};
     Rig()
     {
-        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link, view.prefs); });
+        feature::registerWindow(DrivingStates::kTripWindow, [this](QWidget *owner) { return new TripComputerWindow(owner, &link, &view.live, view.prefs); });
         feature::registerWindow(DrivingStates::kTrialWindow,
                                 [this](QWidget *owner) { return new SpeedTrialWindow(owner, &link); });
     }
@@ -778,7 +779,9 @@ private slots:
         showLinkNotices(link);
         UserPreferences prefs;
         clock.now = 5000;
-        auto *w = new TripComputerWindow(nullptr, &link, prefs);
+        auto *live = new LiveValues;
+        auto *w = new TripComputerWindow(nullptr, &link, live, prefs);
+        live->setParent(w);
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         // No interval measured yet: no current economy, no bar.
         QCOMPARE(w->lblCurEcon()->text(), QString());
@@ -791,10 +794,12 @@ private slots:
         QCOMPARE(w->size(), QSize(678, 356)); // the designed 10170 x 5340 twips
         QCOMPARE(w->scaleLabel(3)->text(), QString("30"));
 
-        auto &v = shared().values();
-        v[0] = 3000;
-        v[6] = 100;
-        v[12] = 2.5f;
+        live->decodeFrame([](float *v, QString *) {
+            v[0] = 3000;
+            v[6] = 100;
+            v[12] = 2.5f;
+            return true;
+        });
         clock.now = 6000;
         w->setTripDisplay();
         clock.now = 7000;
@@ -818,7 +823,7 @@ private slots:
         QCOMPARE(w->lblDistance()->text(), QString("12.4"));
         QCOMPARE(settings::read("Trip", "Distance"), QString("0"));
         prefs.setMph(true);
-        v[6] = 0; // slowing to a stop: standing, miles show what km/h shows, no stale figure
+        live->setValue(6, 0); // slowing to a stop: standing, miles show what km/h shows, no stale figure
         clock.now = 17000;
         w->setTripDisplay();
         const QString current = w->lblCurEcon()->text();
@@ -830,7 +835,7 @@ private slots:
         QCOMPARE(w->econBar().value(), 0.0f); // the bar on its 0-30 scale, empty
         QCOMPARE(w->distanceBox()->title(), QString("Distance Travelled Km")); // captions from the load
         clock.now = 19000;
-        v[6] = 100;
+        live->setValue(6, 100);
         w->setTripDisplay();
         QCOMPARE(w->lblDistance()->text(), QString("0.0"));
         w->close();
@@ -843,7 +848,14 @@ private slots:
         settings::write("Trip", "USgallon", "0");
         settings::write("Trip", "Distance", "3");
         link.setState({});
-        auto *m = new TripComputerWindow(nullptr, &link, prefs);
+        LiveValues moving; // the readings the first window had last
+        moving.decodeFrame([](float *v, QString *) {
+            v[0] = 3000;
+            v[6] = 100;
+            v[12] = 2.5f;
+            return true;
+        });
+        auto *m = new TripComputerWindow(nullptr, &link, &moving, prefs);
         QCOMPARE(m->fuelBox()->title(), QString("Fuel Used Gal"));
         QCOMPARE(m->currentEconomyBox()->title(), QString("Current Economy MPG"));
         QCOMPARE(m->lblDistance()->text(), QString("1.9"));
@@ -866,14 +878,18 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         clock.now = 1000;
-        auto *w = new TripComputerWindow(nullptr, &link);
+        auto *live = new LiveValues;
+        auto *w = new TripComputerWindow(nullptr, &link, live);
+        live->setParent(w);
         // The clock is held by hand here: wait on the real one.
         QVERIFY(QTest::qWaitFor([&] { return env.messages->messages.size() == 1; }, testwait::limitMs()));
         QVERIFY(env.messages->messages[0].text.contains("could not be read"));
-        auto &v = shared().values();
-        v[0] = 3000;
-        v[6] = 100;
-        v[12] = 2.5f;
+        live->decodeFrame([](float *v, QString *) {
+            v[0] = 3000;
+            v[6] = 100;
+            v[12] = 2.5f;
+            return true;
+        });
         for (int k = 1; k <= 200; ++k) { // 20 s of blocks, then a minute without any
             clock.now = 1000 + std::uint32_t(k) * 100;
             w->setTripDisplay();
@@ -950,7 +966,7 @@ private slots:
         QCOMPARE(rig.link.port().readThreshold(), 6);
         const int progress = rig.link.progress();
         rig.feed(DrivingStates::kTrialStream, hex("00 FF 01 32 FF 01 32 FF 01"));
-        QCOMPARE(shared().values()[6], 100.0f);
+        QCOMPARE(rig.view.live.value(6), 100.0f);
         QVERIFY(rig.link.progress() != progress);
         rig.trial()->close();
         QCOMPARE(rig.link.state(), EcuLink::kIdleEntry);
@@ -971,7 +987,7 @@ private slots:
         QVERIFY(w);
         clock.now = 1000;
         rig.feed(DrivingStates::kTripStream, hex("FF 05 00 F0 00 FA 32 FF 05 00 F0 00 FA 32 FF 05"));
-        QCOMPARE(shared().values()[0], 3000.0f);
+        QCOMPARE(rig.view.live.value(0), 3000.0f);
         const double before = w->trip().totalDistance;
         clock.now = 2000;
         rig.feed(DrivingStates::kTripStream, hex("00 00 00")); // no frame: a sample all the same

@@ -1,5 +1,6 @@
 #include "app/LinkNotices.h"
 #include "app/ui/MainWindow.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/LiveDataStates.h"
@@ -78,11 +79,12 @@ private:
     bool inPart_;
 };
 
-void registerLogWindow(EcuLink *link, const StreamSelection *stream = nullptr)
+void registerLogWindow(EcuLink *link, LiveValues *live, const StreamSelection *stream = nullptr)
 {
-    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [link](QWidget *owner) { return new EngineLoggingWindow(owner, link); });
+    feature::registerWindow(QStringLiteral("EngineLoggingWindow"),
+                            [=](QWidget *owner) { return new EngineLoggingWindow(owner, link, live); });
     feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
-                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, stream); });
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream); });
 }
 
 // A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
@@ -125,7 +127,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerLogWindow(&window.link(), &window.streamSelection());
+        registerLogWindow(&window.link(), &window.liveValues(), &window.streamSelection());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();
@@ -541,7 +543,8 @@ private slots:
         settings::write("DataLog", "Reg3", "0");
         settings::write("DataLog", "Reg4", "0");
         settings::write("DataLog", "Param7", "0");
-        EngineLoggingWindow w;
+        LiveValues live;
+        EngineLoggingWindow w(nullptr, nullptr, &live);
         w.chcLog(4)->setChecked(true);  // Water Temp C
         w.chcLog(1)->setChecked(false); // Air Flow
         w.txtPath()->setText("drive.log");
@@ -554,15 +557,20 @@ private slots:
         QCOMPARE(settings::read("DataLog", "Param2"), QString("0")); // disabled
         QCOMPARE(settings::read("DataLog", "Reg0"), QString("1"));
 
-        SharedData &d = shared();
-        d.values()[0] = 2450.0f;
-        d.values()[4] = 87.5f;
-        d.lampTexts()[0] = "Off";
+        live.decodeFrame([](float *values, QString *lampTexts) {
+            values[0] = 2450.0f;
+            values[4] = 87.5f;
+            lampTexts[0] = "Off";
+            return true;
+        });
         now = 12345 - 296;
         w.saveLogData();
         w.chcLog(0)->setChecked(false); // locked while logging in the window; the columns stay anyway
-        d.values()[0] = 1.0f / 3.0f;
-        d.lampTexts()[0] = "On";
+        live.decodeFrame([](float *values, QString *lampTexts) {
+            values[0] = 1.0f / 3.0f;
+            lampTexts[0] = "On";
+            return true;
+        });
         now += 1;
         w.saveLogData();
         w.btnStop()->click();
@@ -813,7 +821,7 @@ private slots:
         fakeCatalogue();
         EcuLink link;
         showLinkNotices(link);
-        registerLogWindow(&link);
+        registerLogWindow(&link, nullptr);
         ClassicDataDisplay display(nullptr, &link);
         link.setState(state);
         display.btnDataLog()->click();

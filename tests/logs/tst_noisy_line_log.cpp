@@ -203,7 +203,8 @@ void NoisyLineLogTest::oneLine()
     QSet<QString> offGrid;
     std::map<QString, int> countOf;
     auto recordOf = [&](const QByteArray &frame) {
-        decoding::getFullData(frame, window.streamSelection(), decoding::kNoWideBandRatio, window.preferences());
+        decoding::getFullData(frame, window.streamSelection(), window.liveValues(), decoding::kNoWideBandRatio,
+                              window.preferences());
         return RecordOf::fields(*log).join(QStringLiteral(", "));
     };
     auto expect = [&](int k) {

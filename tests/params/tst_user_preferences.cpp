@@ -1,5 +1,5 @@
 #include "driving/SpeedFrame.h"
-#include "params/SharedData.h"
+#include "params/LiveValues.h"
 #include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 
@@ -37,12 +37,13 @@ private slots:
     {
         TestEnv env;
         UserPreferences prefs;
+        LiveValues live;
         const QByteArray frame("\xFF\x01\x32", 3); // 50 counts of 2 km/h
-        driving::getSpeedData(frame, prefs);
-        QCOMPARE(shared().values()[6], 100.0f);
+        driving::getSpeedData(frame, live, prefs);
+        QCOMPARE(live.value(6), 100.0f);
         prefs.setMph(true);
-        driving::getSpeedData(frame, prefs);
-        QCOMPARE(shared().values()[6], 62.5f);
+        driving::getSpeedData(frame, live, prefs);
+        QCOMPARE(live.value(6), 62.5f);
     }
 };
 

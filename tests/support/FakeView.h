@@ -1,6 +1,7 @@
 #pragma once
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
 
@@ -26,6 +27,7 @@ public:
     RunState &runState() override { return state; }
     StreamSelection &streamSelection() override { return stream; }
     UserPreferences &preferences() override { return prefs; }
+    LiveValues &liveValues() override { return live; }
 
     // One for each unit control, DashboardSetup the last.
     std::array<bool, std::size_t(UnitControl::DashboardSetup) + 1> enabled{};
@@ -36,4 +38,5 @@ public:
     RunState state;
     StreamSelection stream;
     UserPreferences prefs;
+    LiveValues live;
 };

@@ -1,6 +1,7 @@
 #include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "lang/Texts.h"
@@ -79,7 +80,7 @@ struct Rig : LinkRig {
     MapTraceStates trace{link, view, host.window<MapTraceView>(maptrace::kWindow)};
     Rig()
     {
-        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link); });
+        feature::registerWindow(maptrace::kWindow, [this](QWidget *owner) { return new MapTraceWindow(owner, &link, &view.live); });
     }
     MapTraceWindow *window() const { return qobject_cast<MapTraceWindow *>(feature::find(maptrace::kWindow)); }
 };
@@ -442,7 +443,8 @@ private slots:
         showLinkNotices(link);
         WideBandReadings wideBand;
         bool wideBandOffered = false;
-        MapTraceWindow w(nullptr, &link, &wideBand, [&] { return wideBandOffered; });
+        LiveValues live;
+        MapTraceWindow w(nullptr, &link, &live, &wideBand, [&] { return wideBandOffered; });
         QCOMPARE(w.windowTitle(), QString("Map Tracing"));
         QCOMPARE(w.fraMap()->title(), QString("Engine Map"));
         QCOMPARE(w.btnClear()->text(), QString("Clear Trace"));
@@ -481,7 +483,7 @@ private slots:
         QCOMPARE(w.lastCell(), first);
         QCOMPARE(w.lblRPM()->text(), QString("3000"));
         QCOMPARE(w.lblTP()->text(), QString("55"));
-        QCOMPARE(shared().values()[0], 3000.0f);
+        QCOMPARE(live.value(0), 3000.0f);
         QCOMPARE(w.cellColour(first), green);
         w.getTraceData(traceFrame(0x00, 0x40, 255)); // 800 rpm, beyond the TP scale
         const int second = mapgrid::mapCell(2, 16);

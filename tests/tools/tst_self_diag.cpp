@@ -1,6 +1,7 @@
 #include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
 #include "driving/SpeedFrame.h"
@@ -122,9 +123,10 @@ private slots:
         UserPreferences prefs;
         prefs.setMph(mph);
         prefs.setSpeedCorrection(correct);
-        shared().values()[6] = -1.0f;
-        driving::getSpeedData(block, prefs);
-        QCOMPARE(shared().values()[6], value);
+        LiveValues live;
+        live.setValue(6, -1.0f);
+        driving::getSpeedData(block, live, prefs);
+        QCOMPARE(live.value(6), value);
     }
 
     void codeTexts_data()

@@ -9,6 +9,7 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
 #include "params/WideBandReadings.h"
@@ -72,6 +73,7 @@ public:
     RunState &runState() override { return runState_; }
     StreamSelection &streamSelection() override { return streamSelection_; }
     UserPreferences &preferences() override { return preferences_; }
+    LiveValues &liveValues() override { return liveValues_; }
 
     // WindowHost
     QObject *showWindow(const QString &name) override;
@@ -120,6 +122,8 @@ private:
     StreamSelection streamSelection_;
     // Loaded from the store with the status bar (setStatusBar); read by the chains and windows.
     UserPreferences preferences_;
+    // The engine's latest values: decoded by the streams' chains, shown and logged by the windows.
+    LiveValues liveValues_;
     // The wide-band controller's readings: written by the wide-band links, shown by the windows.
     WideBandReadings wideBandReadings_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).

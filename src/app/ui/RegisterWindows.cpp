@@ -38,6 +38,12 @@ EcuLink *mainLink()
 
 MainView *mainView() { return MainWindow::instance(); }
 
+LiveValues *mainLive()
+{
+    MainWindow *main = MainWindow::instance();
+    return main ? &main->liveValues() : nullptr;
+}
+
 const StreamSelection *mainStream()
 {
     MainWindow *main = MainWindow::instance();
@@ -72,21 +78,21 @@ void registerFeatureWindows()
 {
     feature::registerWindow(QStringLiteral("CommSettingsDialog"),
                             [](QWidget *owner) { return new CommSettingsDialog(owner, mainCommands(), mainView()); });
-    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink(), mainStream()); });
-    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink(), mainStream()); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink(), mainLive(), mainStream()); });
+    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink(), mainLive(), mainStream()); });
     // The anti-aliased windows come back empty when their drawing session cannot start.
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainStream()); });
+                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainLive(), mainStream()); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainStream(), mainPreferences()); });
-    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink()); });
+                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainLive(), mainStream(), mainPreferences()); });
+    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink(), mainLive()); });
     feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("ActiveTestWindow"),
                             [](QWidget *owner) { return new ActiveTestWindow(owner, mainLink(), mainView()); });
     feature::registerWindow(QStringLiteral("RomReadWindow"), [](QWidget *owner) { return new RomReadWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("MapTraceWindow"),
-                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainWideBand(), &wideBandInUse); });
+                            [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainLive(), mainWideBand(), &wideBandInUse); });
     feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner, mainPreferences()); });
     feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner, mainPreferences()); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
@@ -94,7 +100,7 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner, mainCommands()); });
     feature::registerWindow(QStringLiteral("GaugeColoursDialog"), [](QWidget *owner) { return new GaugeColoursDialog(owner); }, true);
     feature::registerWindow(QStringLiteral("SpeedTrialWindow"), [](QWidget *owner) { return new SpeedTrialWindow(owner, mainLink()); });
-    feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink(), mainPreferences()); });
+    feature::registerWindow(QStringLiteral("TripComputerWindow"), [](QWidget *owner) { return new TripComputerWindow(owner, mainLink(), mainLive(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("ClassicReplayWindow"), &ClassicReplayWindow::create);
     feature::registerWindow(QStringLiteral("ModernReplayWindow"), &ModernReplayWindow::create);
     feature::registerWindow(QStringLiteral("LogAnalyserWindow"), [](QWidget *owner) { return new LogAnalyserWindow(owner); });

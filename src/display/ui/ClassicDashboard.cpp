@@ -24,8 +24,9 @@ const GaugeInfo *dashParam(int i)
 
 } // namespace
 
-ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, const StreamSelection *stream)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), stream_(stream)
+ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
+      stream_(stream)
 {
     setObjectName(QStringLiteral("ClassicDashboard"));
     setAutoFillBackground(true);
@@ -55,8 +56,7 @@ ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, const StreamSe
 
 void ClassicDashboard::loadSettings()
 {
-    shared().lampTexts()[0].clear();
-    shared().lampTexts()[1].clear();
+    live_->clearLampTexts(2);
     getColours();
     for (int i = 0; i < 2; ++i) {
         shownCells_[i] = shared().dashSelection()[i];
@@ -125,7 +125,7 @@ void ClassicDashboard::setDashDisplay()
     }
     if (!changed.empty())
         arrangeControls();
-    const auto &values = shared().values();
+    const LiveValues::Values &values = live_->values();
     for (int i = 0; i < 2; ++i)
         if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
             gauges_[i].setValue(values[index]);

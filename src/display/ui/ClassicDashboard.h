@@ -5,6 +5,7 @@
 #include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
@@ -23,8 +24,11 @@ class PictureBox;
 class ClassicDashboard : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    // `stream`: what the stream that feeds the window asked for (none in tests of the window alone).
-    explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
+    // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for
+    // (none in tests of the window alone; without `live` the window has values of its own,
+    // nothing read).
+    explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+                   const StreamSelection *stream = nullptr);
 
     void setDashDisplay() override;
     void getColours();
@@ -67,6 +71,7 @@ private:
     GaugeColours colours_;
     dash::Limits limits_;
     QPointer<EcuLink> link_;
+    LiveValues *live_;
     const StreamSelection *stream_;
     bool unloaded_ = false;
 };

@@ -26,8 +26,8 @@ void setButtonBack(QPushButton *button, std::int32_t bgr)
 
 } // namespace
 
-ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream)
-    : DataDisplayWindow(owner, link, stream)
+ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+    : DataDisplayWindow(owner, link, live, stream)
 {
     setObjectName(QStringLiteral("ClassicDataDisplay"));
     for (int i = 0; i < kCells; ++i) {
@@ -42,9 +42,7 @@ ClassicDataDisplay::~ClassicDataDisplay() = default;
 
 void ClassicDataDisplay::loadSettings()
 {
-    SharedData &data = shared();
-    for (int k = 0; k < kLampRows; ++k)
-        data.lampTexts()[std::size_t(k)].clear();
+    live().clearLampTexts(kLampRows);
     getColours();
     for (int i = 0; i < kCells; ++i) {
         shownCells_[std::size_t(i)] = shared().gaugeSelection()[std::size_t(i)];
@@ -129,7 +127,7 @@ void ClassicDataDisplay::setDataDisplay()
     for (int i = 0; i < kCells; ++i) {
         const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
-            gauges[std::size_t(i)]->setValue(data.values()[std::size_t(index)]);
+            gauges[std::size_t(i)]->setValue(live().value(std::size_t(index)));
     }
     showLamps();
     askForSelection();

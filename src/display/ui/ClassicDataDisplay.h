@@ -16,13 +16,14 @@ class PictureBox;
 class ClassicDataDisplay : public DataDisplayWindow {
     Q_OBJECT
 public:
-    explicit ClassicDataDisplay(QWidget *owner = nullptr, EcuLink *link = nullptr,
+    explicit ClassicDataDisplay(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
                                 const StreamSelection *stream = nullptr);
     ~ClassicDataDisplay() override;
     // What the window list opens.
-    static QWidget *create(QWidget *owner, EcuLink *link, const StreamSelection *stream = nullptr)
+    static QWidget *create(QWidget *owner, EcuLink *link, LiveValues *live = nullptr,
+                           const StreamSelection *stream = nullptr)
     {
-        return new ClassicDataDisplay(owner, link, stream);
+        return new ClassicDataDisplay(owner, link, live, stream);
     }
 
     // Also takes a cell changed in the settings since the last call.

@@ -40,8 +40,8 @@ AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
 
 } // namespace
 
-DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, const StreamSelection *stream)
-    : QWidget(owner, Qt::Window), link_(link), stream_(stream)
+DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), stream_(stream)
 {
     btnDataLog_ = makeButton(this);
     btnDataLog_->setText(QStringLiteral("Data Logging"));
@@ -111,9 +111,8 @@ void DataDisplayWindow::setCaptions()
 
 void DataDisplayWindow::showLamps()
 {
-    const SharedData &data = shared();
     for (std::size_t k = 0; k < LampMap.size(); ++k)
-        ChangelblOnOff(*lblOnOff_[k], data.lampTexts()[LampMap[k]]);
+        ChangelblOnOff(*lblOnOff_[k], live_->lampText(LampMap[k]));
 }
 
 void DataDisplayWindow::askForSelection()

@@ -2,6 +2,7 @@
 #include "display/ui/DisplayLayout.h"
 #include "link/EcuLink.h"
 #include "link/LinkLoss.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "display/WindowHost.h"
 #include "display/LiveDisplay.h"
@@ -46,10 +47,13 @@ public:
     QString linkLost() override;
 
 protected:
-    // `link` is the link whose stream feeds the window, `stream` what that stream asked for
-    // (none in tests of the window alone).
-    DataDisplayWindow(QWidget *owner, EcuLink *link, const StreamSelection *stream);
+    // `link` is the link whose stream feeds the window, `live` the values it decodes and
+    // `stream` what it asked for (none in tests of the window alone; without `live` the
+    // window has values of its own, nothing read).
+    DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream);
 
+    // The values the window shows.
+    LiveValues &live() const { return *live_; }
     // Lamp map and the lamps' name labels.
     void loadLamps();
     void setCaptions();
@@ -81,6 +85,7 @@ private:
     QPushButton *btnDataLog_ = nullptr;
     std::vector<std::uint8_t> LampMap;
     QPointer<EcuLink> link_;
+    LiveValues *live_;
     const StreamSelection *stream_;
     bool unloaded_ = false;
     bool isOpening_ = false;

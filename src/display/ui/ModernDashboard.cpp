@@ -37,8 +37,9 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, const StreamSelection *stream)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), stream_(stream)
+ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
+      stream_(stream)
 {
     setObjectName(QStringLiteral("ModernDashboard"));
     setAutoFillBackground(true);
@@ -79,9 +80,9 @@ ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, const StreamSele
 
 ModernDashboard::~ModernDashboard() = default;
 
-QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, const StreamSelection *stream)
+QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
 {
-    auto *window = new ModernDashboard(owner, link, stream);
+    auto *window = new ModernDashboard(owner, link, live, stream);
     if (window->loaded())
         return window;
     // Never shown: the chain that asked for it finds no window and sends the stop itself,
@@ -145,7 +146,7 @@ void ModernDashboard::setDashDisplay()
 {
     if (!loaded_)
         return;
-    const auto &values = shared().values();
+    const LiveValues::Values &values = live_->values();
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
     for (const int i : cells::takeChanges(shownCells_, shared().dashSelection().data())) {

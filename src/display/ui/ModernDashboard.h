@@ -5,6 +5,7 @@
 #include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
+#include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
@@ -21,13 +22,17 @@ class QLabel;
 class ModernDashboard : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    // `stream`: what the stream that feeds the window asked for (none in tests of the window alone).
-    explicit ModernDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
+    // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for
+    // (none in tests of the window alone; without `live` the window has values of its own,
+    // nothing read).
+    explicit ModernDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+                   const StreamSelection *stream = nullptr);
     ~ModernDashboard() override;
 
     // The window, or nullptr when its drawing session would not start: the failure has been
     // reported and the window is gone, so the opening chain goes back to idle itself.
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, const StreamSelection *stream = nullptr);
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, LiveValues *live = nullptr,
+                           const StreamSelection *stream = nullptr);
 
     void setDashDisplay() override;
 
@@ -66,6 +71,7 @@ private:
     dash::Limits limits_;
     bool loaded_ = false;
     QPointer<EcuLink> link_;
+    LiveValues *live_;
     const StreamSelection *stream_;
     bool unloaded_ = false;
 };

@@ -25,9 +25,9 @@ constexpr std::int32_t kBlack = 0x000000;
 
 } // namespace
 
-ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream,
+ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
                                      const UserPreferences &prefs)
-    : DataDisplayWindow(owner, link, stream), prefs_(prefs)
+    : DataDisplayWindow(owner, link, live, stream), prefs_(prefs)
 {
     setObjectName(QStringLiteral("ModernDataDisplay"));
     setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
@@ -59,10 +59,10 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, const Stream
 
 ModernDataDisplay::~ModernDataDisplay() = default;
 
-QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, const StreamSelection *stream,
+QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
                                   const UserPreferences &prefs)
 {
-    auto *window = new ModernDataDisplay(owner, link, stream, prefs);
+    auto *window = new ModernDataDisplay(owner, link, live, stream, prefs);
     if (window->loaded_)
         return window;
     window->unloadUnopened();
@@ -142,7 +142,7 @@ void ModernDataDisplay::setDataDisplay()
     for (int i = 0; i < kCells; ++i) {
         const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
-            gauges[std::size_t(i)]->setValue(data.values()[std::size_t(index)]);
+            gauges[std::size_t(i)]->setValue(live().value(std::size_t(index)));
     }
     showLamps();
     askForSelection();

@@ -18,7 +18,8 @@ public:
     ~ModernDataDisplay() override;
     // What the window list opens: nullptr when the window could not start (the message was
     // shown and the unload has run). The gauges take their built-in decimals under `prefs`.
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, const StreamSelection *stream = nullptr,
+    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, LiveValues *live = nullptr,
+                           const StreamSelection *stream = nullptr,
                            const UserPreferences &prefs = UserPreferences::defaults());
 
     void setDataDisplay() override;
@@ -29,7 +30,8 @@ public:
     bool drawingStarted() const { return session_.isRunning(); }
 
 protected:
-    ModernDataDisplay(QWidget *owner, EcuLink *link, const StreamSelection *stream, const UserPreferences &prefs);
+    ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                      const UserPreferences &prefs);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;
 

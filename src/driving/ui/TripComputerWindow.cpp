@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/PlainLabel.h"
 #include "common/ui/StallNotice.h"
@@ -42,8 +43,10 @@ int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).
 
 } // namespace
 
-TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link, const UserPreferences &prefs)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), prefs_(prefs)
+TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link, const LiveValues *live,
+                                       const UserPreferences &prefs)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
+      prefs_(prefs)
 {
     setAutoFillBackground(true);
     QPalette dark = palette();
@@ -172,7 +175,7 @@ void TripComputerWindow::setupBar()
 void TripComputerWindow::setTripDisplay()
 {
     guarded([this] {
-        const auto &values = shared().values();
+        const LiveValues::Values &values = live_->values();
         const std::uint32_t now = tick::now();
         // Blocks without a frame while no data comes repeat old values: they count nothing.
         if (noData_ != nodata::Cause::None)

@@ -12,6 +12,7 @@
 
 class AutoSizeLabel;
 class EcuLink;
+class LiveValues;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -23,9 +24,10 @@ class QPushButton;
 class TripComputerWindow : public QWidget, public TripView, public NoDataView {
     Q_OBJECT
 public:
-    // Commands go to `link`, or to the main window's link when none is given. The figures
-    // follow `prefs`' speed unit; the titles take the one in force as the window opens.
-    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr,
+    // Commands go to `link`, or to the main window's link when none is given; the readings
+    // come from `live` (without it the window has values of its own, nothing read). The
+    // figures follow `prefs`' speed unit; the titles take the one in force as the window opens.
+    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr,
                                 const UserPreferences &prefs = UserPreferences::defaults());
     ~TripComputerWindow() override;
 
@@ -73,6 +75,7 @@ private:
     std::array<BarLine *, 4> gridLines_{};
     std::array<AutoSizeLabel *, 4> scaleLabels_{};
     QPointer<EcuLink> link_;
+    const LiveValues *live_;
     const UserPreferences &prefs_;
     bool unloaded_ = false;
     nodata::Cause noData_ = nodata::Cause::None;

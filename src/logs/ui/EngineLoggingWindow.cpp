@@ -1,6 +1,7 @@
 #include "logs/ui/EngineLoggingWindow.h"
 
 #include "common/Failure.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "common/ui/Twips.h"
 #include "display/LiveDataStates.h"
@@ -43,8 +44,9 @@ bool ticked(const QString &key) { return unreadable::checkedText(kSection, key, 
 
 } // namespace
 
-EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link)
-    : DataLogWindow(owner, texts::DataLogCaption, {3960, 360, 975}), link_(link)
+EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link, const LiveValues *live)
+    : DataLogWindow(owner, texts::DataLogCaption, {3960, 360, 975}), link_(link),
+      live_(live ? live : new LiveValues(this))
 {
     selectionBox_ = new QGroupBox(this);
     selectionBox_->setGeometry(twips::rect(240, 240, kFrameWidth, 3495));
@@ -182,13 +184,12 @@ void EngineLoggingWindow::logStarted()
 
 QStringList EngineLoggingWindow::recordFields()
 {
-    const SharedData &data = shared();
     QStringList fields;
     fields.reserve(qsizetype(logParams_.size() + logRegs_.size()));
     for (std::uint8_t p : logParams_)
-        fields << datalog::valueText(data.values()[p]);
+        fields << datalog::valueText(live_->value(p));
     for (std::uint8_t r : logRegs_)
-        fields << data.lampTexts()[r];
+        fields << live_->lampText(r);
     return fields;
 }
 

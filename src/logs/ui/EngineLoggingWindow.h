@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class LiveValues;
 class QCheckBox;
 
 // The data logging window: which streamed parameters and switch bits go into the log,
@@ -14,8 +15,9 @@ class QCheckBox;
 class EngineLoggingWindow : public DataLogWindow {
     Q_OBJECT
 public:
-    // `link` feeds the window; without one (tests of the window alone) nothing is sent.
-    explicit EngineLoggingWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    // `link` feeds the window and `live` holds what it decoded; without a link (tests of the
+    // window alone) nothing is sent, without `live` the window has values of its own, nothing read.
+    explicit EngineLoggingWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr);
 
     int boxCount() const { return int(chcLog_.size()); }
     QCheckBox *chcLog(int k) const { return chcLog_.at(std::size_t(k)); }
@@ -44,4 +46,5 @@ private:
     std::vector<std::uint8_t> logParams_;
     std::vector<std::uint8_t> logRegs_;
     QPointer<EcuLink> link_;
+    const LiveValues *live_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "common/ProgramTitle.h"
+#include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/WideBandReadings.h"
 #include "common/ui/PlainLabel.h"
@@ -51,9 +52,10 @@ QLabel *valueLabel(QGroupBox *frame)
 
 } // namespace
 
-MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, const WideBandReadings *wideBand,
+MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, LiveValues *live, const WideBandReadings *wideBand,
                                std::function<bool()> wideBandInUse)
-    : QWidget(owner, Qt::Window), link_(link), wideBand_(wideBand), wideBandInUse_(std::move(wideBandInUse))
+    : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), wideBand_(wideBand),
+      wideBandInUse_(std::move(wideBandInUse))
 {
     fraMap_ = new QGroupBox(this);
     const int mapW = kGridLeft + 17 * kCellW + 8;
@@ -300,7 +302,7 @@ void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
     if (!speed)
         return;
     const int throttle = std::uint8_t(receivedBlock.at(*at + 4));
-    shared().values()[0] = float(*speed);
+    live_->setValue(0, float(*speed));
     lblRPM_->setText(QString::number(*speed));
     lblTP_->setText(QString::number(throttle));
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 class EcuLink;
+class LiveValues;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -23,11 +24,11 @@ class WideBandReadings;
 class MapTraceWindow : public QWidget, public MapTraceView, public UnitWorkWindow {
     Q_OBJECT
 public:
-    // Commands go to `link`, the ratio beside the map comes from `wideBand` while
-    // `wideBandInUse` says the main window offers the wide-band display; without them the
-    // window sends nothing and shows no ratio.
-    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const WideBandReadings *wideBand = nullptr,
-                            std::function<bool()> wideBandInUse = {});
+    // Commands go to `link`, the engine speed read goes into `live`, the ratio beside the map
+    // comes from `wideBand` while `wideBandInUse` says the main window offers the wide-band
+    // display; without them the window sends nothing, keeps the speed to itself and shows no ratio.
+    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+                            const WideBandReadings *wideBand = nullptr, std::function<bool()> wideBandInUse = {});
 
     // Starts reading with the stored addresses; called when the address dialog closes.
     void startForm();
@@ -68,6 +69,7 @@ private:
     EcuLink *link() const;
 
     QPointer<EcuLink> link_;
+    LiveValues *live_;
     const WideBandReadings *wideBand_ = nullptr;
     std::function<bool()> wideBandInUse_;
     QPointer<MapPresetsDialog> presets_;
