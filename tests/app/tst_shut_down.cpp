@@ -8,6 +8,7 @@
 #include "support/WaitFor.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/ui/RomReadWindow.h"
+#include "settings/ui/CommSettingsDialog.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -222,6 +223,31 @@ private slots:
         // One stop after the idle stream's start: the second close sent nothing.
         const QByteArray received = SimUnits::received(trace);
         QCOMPARE(received.mid(received.lastIndexOf(char(0xF0)) + 1), QByteArray(1, char(0x30)));
+    }
+
+    // Find ECU pressed while the stream's stop is awaited, then the program's close: the close
+    // owns the link, and no scanner opens on the closing program.
+    void closeWhileFindEcuWaits()
+    {
+        TestEnv env;
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        registerFeatureWindows();
+        settings::write("Comms", "ComPortAuto", "0");
+        MainWindow window;
+        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        window.show();
+        window.connectEngine();
+        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        auto *dialog = qobject_cast<CommSettingsDialog *>(feature::show(QStringLiteral("CommSettingsDialog"), &window));
+        QVERIFY(dialog);
+        QVERIFY(sim.command("silent on"));
+        dialog->findChild<QPushButton *>(QStringLiteral("btnECUfind"))->click();
+        QVERIFY(window.link().handingOver());
+        window.close();
+        QVERIFY(waitFor([&] { return !window.isVisible(); }, 5000));
+        QVERIFY(!window.link().port().isOpen());
+        QVERIFY(!dialog->finder());
     }
 };
 
