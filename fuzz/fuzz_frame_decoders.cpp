@@ -83,9 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     prefs.setFahrenheit(flags & 4);
     prefs.setSpeedCorrection(float(in.byte()) / 64.0f);
     prefs.setTimingCorrection(std::int16_t(std::int8_t(in.byte())));
-    s.requestList().assign(in.byte() % 64, 0);
-    for (std::uint8_t &r : s.requestList())
-        r = in.byte();
     const QByteArray block = in.rest();
     // A decoder may end at a run-time failure, as the receive handler allows; anything
     // else (a crash, undefined behaviour, a hang) is a finding.

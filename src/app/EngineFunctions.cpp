@@ -53,11 +53,11 @@ bool start(Function function, EcuLink &link, MainView &view)
             selectionMessage(texts::MsgDashboardUnsupported);
             return false;
         }
-        if (!requests::buildDashList(view.streamSelection(), view.liveValues()))
+        if (!requests::buildDashList(link, view.streamSelection(), view.liveValues()))
             return false;
         break;
     case Function::Trip:
-        requests::buildTripList();
+        requests::buildTripList(link);
         break;
     default:
         break;

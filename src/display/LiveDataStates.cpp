@@ -118,13 +118,13 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;
             const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.streamSelection(), view_.liveValues())
-                                                                   : requests::buildDashList(view_.streamSelection(), view_.liveValues());
-            if (!listed || shared().requestList().empty()) {
+                                                                   : requests::buildDashList(link_, view_.streamSelection(), view_.liveValues());
+            if (!listed || link_.chain().requestList().empty()) {
                 link_.returnToIdle();
                 return EcuLink::Heard::Answer;
             }
             link_.chain().setListIndex(0);
-            link_.sendData(0x5A, chain.request, 1, {shared().requestList().at(0)});
+            link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
             return EcuLink::Heard::Answer;
         });
     d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
@@ -137,17 +137,17 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
         }
         ident::disableEngineFunctions(view_);
         link_.chain().setListIndex(0);
-        link_.sendData(0x5A, chain.request, 1, {shared().requestList().at(0)});
+        link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
         return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.request, [this, chain](QByteArray &block) {
         const bool answered = EcuLink::echoFound(block, 0xA5);
         if (answered)
-            link_.sendData(shared().requestList().at(link_.chain().listIndex()), chain.echo, 1);
+            link_.sendData(link_.chain().requestList().at(link_.chain().listIndex()), chain.echo, 1);
         return EcuLink::heard(answered);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
-        const auto &list = shared().requestList();
+        const auto &list = link_.chain().requestList();
         if (!EcuLink::echoFound(block, list.at(link_.chain().listIndex())))
             return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {

@@ -55,7 +55,7 @@ bool checkDashValid() { return entryValid(shared().dashSelection()[0]) && entryV
 bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live)
 {
     SharedData &d = shared();
-    d.requestList().clear();
+    link.chain().requestList().clear();
     std::vector<std::uint8_t> list;
     for (int cell = 0; cell < kDisplayCells; ++cell)
         if (!appendRegisters(list, d.gaugeSelection()[std::size_t(cell)]))
@@ -65,30 +65,30 @@ bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live)
             list.push_back(kSwitchRegisters[k]);
     if (list.empty() || list.size() != d.frameLength())
         return false;
-    d.requestList() = std::move(list);
+    link.chain().requestList() = std::move(list);
     stream.setDisplay(d.gaugeSelection(), d.frameLength());
     // A new stream shows only what it reads: no value of an earlier stream or window.
     live.reset();
-    link.recordRequestList(d.requestList());
+    link.recordRequestList(link.chain().requestList());
     return true;
 }
 
-bool buildDashList(StreamSelection &stream, LiveValues &live)
+bool buildDashList(EcuLink &link, StreamSelection &stream, LiveValues &live)
 {
     SharedData &d = shared();
-    d.requestList().clear();
+    link.chain().requestList().clear();
     std::vector<std::uint8_t> list{0x00, 0x01, 0x0B};
     for (std::uint8_t cell : d.dashSelection())
         if (!appendRegisters(list, cell))
             return false;
     if (list.size() != std::size_t(d.dashFrameLength()) + 3)
         return false;
-    d.requestList() = std::move(list);
+    link.chain().requestList() = std::move(list);
     stream.setDash(d.dashSelection(), d.dashFrameLength());
     live.reset();
     return true;
 }
 
-void buildTripList() { shared().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B}; }
+void buildTripList(EcuLink &link) { link.chain().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B}; }
 
 } // namespace requests

@@ -25,7 +25,7 @@ bool checkGaugesValid();
 // True when both dashboard gauges name supported catalogue entries.
 bool checkDashValid();
 
-// Builds the request list from the 12 display cells and the ticked switch registers.
+// Builds the link's request list from the 12 display cells and the ticked switch registers.
 // False (with the request list empty) when the list cannot be built or does not match
 // the frame length, so that no stream is started with a wrong list. A list built becomes
 // `stream`'s display selection, and `live` is reset: the new stream shows only what it reads.
@@ -33,8 +33,8 @@ bool checkDashValid();
 bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x0B, then the registers of the two dashboard gauges; a list built becomes
 // `stream`'s dashboard selection, and `live` is reset.
-bool buildDashList(StreamSelection &stream, LiveValues &live);
+bool buildDashList(EcuLink &link, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x14, 0x15, 0x0B.
-void buildTripList();
+void buildTripList(EcuLink &link);
 
 } // namespace requests

@@ -57,19 +57,19 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
         }
         ident::disableEngineFunctions(view_);
         link_.chain().setListIndex(0);
-        if (!shared().requestList().empty())
-            link_.sendData(0x5A, kTripCommand, 1, {shared().requestList().front()});
+        if (!link_.chain().requestList().empty())
+            link_.sendData(0x5A, kTripCommand, 1, {link_.chain().requestList().front()});
         return EcuLink::Heard::Answer;
     });
     d.setHandler(kTripCommand, [this](QByteArray &block) {
-        const auto &list = shared().requestList();
+        const auto &list = link_.chain().requestList();
         const bool answered = EcuLink::echoFound(block, 0xA5);
         if (answered && link_.chain().listIndex() < list.size())
             link_.sendData(list[link_.chain().listIndex()], kTripEcho, 1);
         return EcuLink::heard(answered);
     });
     d.setHandler(kTripEcho, [this](QByteArray &block) {
-        const auto &list = shared().requestList();
+        const auto &list = link_.chain().requestList();
         if (link_.chain().listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.chain().listIndex()]))
             return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {

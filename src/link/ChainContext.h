@@ -1,12 +1,17 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
-// What a command chain keeps between its receive states: where it stands in the list it walks
-// (registers, addresses, probe records), the fault codes it decodes, and the memory-read command
+// What a command chain keeps between its receive states: the request list it asks for and where
+// it stands in the list it walks (registers, addresses, probe records), the fault codes it decodes, and the memory-read command
 // of the read under way. The link holds one for every chain; only one chain runs at a time.
 class ChainContext {
 public:
+    // The registers (or address bytes, or test code and value) the next stream or read asks for,
+    // set before its chain starts.
+    std::vector<std::uint8_t> &requestList() { return requestList_; }
+    const std::vector<std::uint8_t> &requestList() const { return requestList_; }
     // Where a chain that walks a list stands in it.
     std::uint8_t listIndex() const { return listIndex_; }
     void setListIndex(int index) { listIndex_ = std::uint8_t(index); }
@@ -21,4 +26,5 @@ private:
     std::uint8_t listIndex_ = 0;
     std::uint8_t memoryReadCommand_ = 0;
     std::array<std::uint8_t, 256> codeBuffer_{};
+    std::vector<std::uint8_t> requestList_;
 };

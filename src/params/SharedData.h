@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-// The program-wide data that every window shares: the catalogue, the current
-// selections and the request list. One thread only.
+// The program-wide data that every window shares: the catalogue and the saved
+// selections. One thread only.
 class SharedData {
 public:
     std::array<GaugeInfo, kCatalogueSize> &catalogue() { return catalogue_; }
@@ -27,8 +27,6 @@ public:
     void setFrameLength(std::uint8_t value) { frameLength_ = value; }
     std::uint8_t dashFrameLength() const { return dashFrameLength_; }
     void setDashFrameLength(std::uint8_t value) { dashFrameLength_ = value; }
-    std::vector<std::uint8_t> &requestList() { return requestList_; }
-    const std::vector<std::uint8_t> &requestList() const { return requestList_; }
 
 private:
     std::array<GaugeInfo, kCatalogueSize> catalogue_{};
@@ -38,7 +36,6 @@ private:
     std::array<std::uint8_t, 2> dashSelection_{};
     std::uint8_t frameLength_ = 0;
     std::uint8_t dashFrameLength_ = 0;
-    std::vector<std::uint8_t> requestList_;
 };
 
 SharedData &shared();

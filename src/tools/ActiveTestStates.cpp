@@ -13,13 +13,13 @@ namespace {
 // The entry at the list index, or nothing when the list is shorter (never index past it).
 std::optional<std::uint8_t> entry(const EcuLink &link)
 {
-    const auto &list = shared().requestList();
+    const auto &list = link.chain().requestList();
     if (std::size_t(link.chain().listIndex()) < list.size())
         return list[link.chain().listIndex()];
     return std::nullopt;
 }
 
-bool last(const EcuLink &link) { return std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size(); }
+bool last(const EcuLink &link) { return std::size_t(link.chain().listIndex()) + 1 >= link.chain().requestList().size(); }
 
 } // namespace
 
@@ -32,7 +32,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWind
             return EcuLink::Heard::Nothing;
         link_.chain().setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
-        const auto &list = shared().requestList();
+        const auto &list = link_.chain().requestList();
         if (list.size() >= 2)
             link_.sendData(0x0A, kTestCommand, 1, {list[0], list[1]});
         return EcuLink::Heard::Answer;
@@ -78,7 +78,7 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWind
             return EcuLink::Heard::Nothing;
         if (!last(link_)) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
-            link_.sendData(0x5A, kListCommand, 1, {shared().requestList()[link_.chain().listIndex()]});
+            link_.sendData(0x5A, kListCommand, 1, {link_.chain().requestList()[link_.chain().listIndex()]});
             return EcuLink::Heard::Answer;
         }
         const auto threshold = convert::roundToByte(double((view_.streamSelection().frameLength() + 2) * 2)).value_or(255);
@@ -104,19 +104,19 @@ bool ActiveTestStates::releaseValue()
         return false;
     const std::uint8_t at = link_.chain().listIndex();
     // Sent before the list index moves on: the state still counts as the code's, so an ending chain lets the value go.
-    link_.sendData(shared().requestList()[std::size_t(at) + 1], kTestBytes, 1);
+    link_.sendData(link_.chain().requestList()[std::size_t(at) + 1], kTestBytes, 1);
     link_.chain().setListIndex(std::uint8_t(at + 1));
     return true;
 }
 
 void ActiveTestStates::requestDisplayList()
 {
-    if (!requests::iniFullData(link_, view_.streamSelection(), view_.liveValues()) || shared().requestList().empty()) {
+    if (!requests::iniFullData(link_, view_.streamSelection(), view_.liveValues()) || link_.chain().requestList().empty()) {
         // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
         link_.setState(EcuLink::kStopped);
         return;
     }
     link_.chain().setListIndex(0);
-    link_.sendData(0x5A, kListCommand, 1, {shared().requestList().front()});
+    link_.sendData(0x5A, kListCommand, 1, {link_.chain().requestList().front()});
 }

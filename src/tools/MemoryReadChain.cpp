@@ -23,7 +23,7 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 
 void sendAddressRequest(EcuLink &link, ReceiveState state)
 {
-    const auto &list = shared().requestList();
+    const auto &list = link.chain().requestList();
     const std::size_t at = link.chain().listIndex();
     std::vector<std::uint8_t> address;
     if (at + 1 < list.size())
@@ -39,7 +39,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     auto taken = std::make_shared<std::optional<std::uint8_t>>();
     // The entry at the list index, when the list has one (a short list is a missing answer).
     auto entry = [&link]() -> std::optional<std::uint8_t> {
-        const auto &list = shared().requestList();
+        const auto &list = link.chain().requestList();
         if (std::size_t(link.chain().listIndex()) < list.size())
             return list[link.chain().listIndex()];
         return std::nullopt;
@@ -58,7 +58,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
-        if (!hi || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size()) {
+        if (!hi || std::size_t(link.chain().listIndex()) + 1 >= link.chain().requestList().size()) {
             missing(block, false);
             return EcuLink::Heard::Nothing;
         }
@@ -69,7 +69,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         }
         *taken = *hi;
         link.chain().setListIndex(link.chain().listIndex() + 1);
-        link.sendData(shared().requestList()[link.chain().listIndex()], chain.low, 1);
+        link.sendData(link.chain().requestList()[link.chain().listIndex()], chain.low, 1);
         return EcuLink::Heard::Answer;
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
@@ -84,7 +84,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             return EcuLink::Heard::Nothing;
         }
         *taken = *lo;
-        const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= shared().requestList().size();
+        const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= link.chain().requestList().size();
         if (last) {
             link.sendData(0xF0, chain.stream, chain.threshold);
         } else {

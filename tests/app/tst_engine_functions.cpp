@@ -54,7 +54,7 @@ private slots:
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
-        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+        QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QCOMPARE(view.ecu, kNoPartNumber);
         QCOMPARE(link.state(), LiveDataStates::kDisplayEntry); // set even though the port is closed
@@ -80,7 +80,7 @@ private slots:
         FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
-        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
+        QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
                                           0x09, 0x17, 0x13, 0x1E, 0x1F, 0x21}));
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }));
         QVERIFY(env.messages->messages[0].text.contains("Setup\\Gauge3 = \"" + value + "\""));
@@ -130,13 +130,13 @@ private slots:
     {
         TestEnv env;
         supportedEngine();
-        shared().requestList() = {0x55};
         shared().setFrameLength(0);
         EcuLink link;
         showLinkNotices(link);
+        link.chain().requestList() = {0x55};
         FakeView view;
         QVERIFY(!engine::start(engine::Function::DataDisplay, link, view));
-        QVERIFY(shared().requestList().empty());
+        QVERIFY(link.chain().requestList().empty());
     }
 
     void dashboardAndTripLists()
@@ -150,13 +150,13 @@ private slots:
         showLinkNotices(link);
         FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
-        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
+        QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
         QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
         buildEngineCatalogue(UserPreferences::defaults());
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
-        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
+        QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
 
         shared().catalogue()[20].setIsValid(false);
         QVERIFY(!engine::start(engine::Function::DashBoard, link, view));
@@ -164,7 +164,7 @@ private slots:
                  QString("Please go to Settings -> Dashboard ECM and assign parameter to every gauge.").right(60));
 
         QVERIFY(engine::start(engine::Function::Trip, link, view));
-        QCOMPARE(shared().requestList(), bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
+        QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x14, 0x15, 0x0B}));
         QCOMPARE(link.state(), DrivingStates::kTripEntry);
     }
 };

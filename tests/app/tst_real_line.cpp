@@ -121,10 +121,10 @@ int wholeRecords(const QString &path)
 }
 
 // The display's register request and stream start, as the unit receives them.
-QByteArray displayRequest()
+QByteArray displayRequest(const EcuLink &link)
 {
     QByteArray bytes;
-    for (std::uint8_t reg : shared().requestList())
+    for (std::uint8_t reg : link.chain().requestList())
         bytes.append(char(0x5A)).append(char(reg));
     return bytes.append(char(0xF0));
 }
@@ -401,7 +401,7 @@ void RealLineTest::activeTestWhileLogging()
     test->startButton(6)->click();
     QVERIFY2(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000),
              qPrintable(t.text()));
-    QVERIFY2(stopThen(t.received(), QByteArray("\x0A\x89\x01", 3) + displayRequest()), qPrintable(t.text()));
+    QVERIFY2(stopThen(t.received(), QByteArray("\x0A\x89\x01", 3) + displayRequest(main.window.link())), qPrintable(t.text()));
     checkPart(t, true);
     std::int64_t records = log->recordsWritten();
     QVERIFY2(waitFor([&] { return log->recordsWritten() >= records + 20; }, 10000),
@@ -414,7 +414,7 @@ void RealLineTest::activeTestWhileLogging()
         test->stopButton(6)->click();
     QVERIFY2(waitFor([&] { return t.received().endsWith(char(0xF0)) && t.streamed() > 100; }, 5000),
              qPrintable(t.text()));
-    QVERIFY2(stopThen(t.received(), displayRequest()), qPrintable(t.text()));
+    QVERIFY2(stopThen(t.received(), displayRequest(main.window.link())), qPrintable(t.text()));
     checkPart(t, true);
     records = log->recordsWritten();
     QVERIFY2(waitFor([&] { return log->recordsWritten() >= records + 20; }, 10000),

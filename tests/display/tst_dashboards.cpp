@@ -330,7 +330,8 @@ private slots:
         for (bool modern : {false, true}) {
             StreamSelection stream;
             LiveValues live;
-            QVERIFY(requests::buildDashList(stream, live)); // the stream asks for RPM and speed
+            EcuLink link; // not open: the list is only built
+            QVERIFY(requests::buildDashList(link, stream, live)); // the stream asks for RPM and speed
             auto d = makeDash(modern);
             d->window()->setWindowState(Qt::WindowNoState);
             d->window()->resize(640, 480);

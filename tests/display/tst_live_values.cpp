@@ -51,7 +51,7 @@ private slots:
         QVERIFY(nothingRead(live));
 
         QVERIFY(decoding::getFullData(kFrame, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
-        QVERIFY(requests::buildDashList(stream, live));
+        QVERIFY(requests::buildDashList(link, stream, live));
         QVERIFY(nothingRead(live));
     }
 

@@ -99,11 +99,11 @@ void RequestListTest::displayList()
     UserPreferences prefs;
     prefs.setDiesel(diesel);
     buildEngineCatalogue(prefs);
-    shared().requestList() = {0xAA};
+    link_->chain().requestList() = {0xAA};
 
     QVERIFY(requests::iniFullData(*link_, stream_, live_));
     QCOMPARE(int(shared().frameLength()), int(expected.size()));
-    QCOMPARE(list(shared().requestList()).toHex(' '), expected.toHex(' '));
+    QCOMPARE(list(link_->chain().requestList()).toHex(' '), expected.toHex(' '));
 }
 
 void RequestListTest::flagTwoIsOff()
@@ -112,7 +112,7 @@ void RequestListTest::flagTwoIsOff()
     shared().gaugeSelection()[13] = 2;
     shared().setFrameLength(17);
     QVERIFY(requests::iniFullData(*link_, stream_, live_));
-    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
+    QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
 }
 
 void RequestListTest::refusedList_data()
@@ -142,10 +142,10 @@ void RequestListTest::refusedList()
     for (int k = 0; k < 4; ++k)
         d.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
     d.setFrameLength(std::uint8_t(frameLen));
-    d.requestList() = {0x00, 0x01};
+    link_->chain().requestList() = {0x00, 0x01};
 
     QVERIFY(!requests::iniFullData(*link_, stream_, live_));
-    QVERIFY(d.requestList().empty());
+    QVERIFY(link_->chain().requestList().empty());
 }
 
 void RequestListTest::gaugesValid_data()
@@ -191,20 +191,20 @@ void RequestListTest::dashList()
 {
     buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 3);
-    QVERIFY(requests::buildDashList(stream_, live_));
-    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
+    QVERIFY(requests::buildDashList(*link_, stream_, live_));
+    QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
 
     // Two computed gauges: only engine and road speed are requested.
     settings::write("Dashboard", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "24");
     buildEngineCatalogue(UserPreferences::defaults());
     QCOMPARE(int(shared().dashFrameLength()), 0);
-    QVERIFY(requests::buildDashList(stream_, live_));
-    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
+    QVERIFY(requests::buildDashList(*link_, stream_, live_));
+    QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
 
     shared().dashSelection()[1] = 42;
-    QVERIFY(!requests::buildDashList(stream_, live_));
-    QVERIFY(shared().requestList().empty());
+    QVERIFY(!requests::buildDashList(*link_, stream_, live_));
+    QVERIFY(link_->chain().requestList().empty());
 }
 
 void RequestListTest::dashValid()
@@ -221,8 +221,8 @@ void RequestListTest::dashValid()
 
 void RequestListTest::tripList()
 {
-    requests::buildTripList();
-    QCOMPARE(list(shared().requestList()).toHex(' '), QByteArray::fromHex("000114150B").toHex(' '));
+    requests::buildTripList(*link_);
+    QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("000114150B").toHex(' '));
 }
 
 void RequestListTest::nothingLoggedWhileLogClosed()

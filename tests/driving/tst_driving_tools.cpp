@@ -972,14 +972,14 @@ private slots:
         QCOMPARE(rig.link.state(), EcuLink::kIdleEntry);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.trial(), testwait::limitMs()); // the manual clock stands: waits by the test's own timer
 
-        shared().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B};
+        rig.link.chain().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B};
         rig.feed(DrivingStates::kTripEntry, hex("CF"));
         QCOMPARE(rig.link.state(), DrivingStates::kTripCommand);
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(int(rig.link.chain().listIndex()), k);
             rig.feed(DrivingStates::kTripCommand, hex("A5"));
             QCOMPARE(rig.link.state(), DrivingStates::kTripEcho);
-            rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(shared().requestList()[std::size_t(k)])));
+            rig.feed(DrivingStates::kTripEcho, QByteArray(1, char(rig.link.chain().requestList()[std::size_t(k)])));
         }
         QCOMPARE(rig.link.state(), DrivingStates::kTripStream);
         QCOMPARE(rig.link.port().readThreshold(), 14);

@@ -183,7 +183,7 @@ void NoisyLineLogTest::oneLine()
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
-    const std::vector<std::uint8_t> list = shared().requestList();
+    const std::vector<std::uint8_t> list = window.link().chain().requestList();
     const int count = shared().frameLength();
     QCOMPARE(int(list.size()), count);
     QVERIFY(count > int(kCountAt) + 4);

@@ -28,10 +28,10 @@ namespace {
 using Entries = std::vector<acttest::ListEntry>;
 
 // The display stream's request: 0x5A and each register, then 0xF0.
-QByteArray displayRequest()
+QByteArray displayRequest(const EcuLink &link)
 {
     QByteArray bytes;
-    for (std::uint8_t reg : shared().requestList())
+    for (std::uint8_t reg : link.chain().requestList())
         bytes.append(char(0x5A)).append(char(reg));
     return bytes.append(char(0xF0));
 }
@@ -185,7 +185,7 @@ private slots:
             QVERIFY(!w.stopButton(test)->isEnabled());
             return;
         }
-        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
+        QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
         QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
         QCOMPARE(w.runningTest(), test);
         QVERIFY(w.stopButton(test)->isEnabled());
@@ -214,7 +214,7 @@ private slots:
         w.startButton(9)->click();
         QVERIFY(w.clearingSelfLearning());
         QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
-        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
+        QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
         QVERIFY(!w.startButton(6)->isEnabled());
         QVERIFY(!w.startButton(9)->isEnabled());
         QVERIFY(waitFor([&] { return !w.clearingSelfLearning(); }));
@@ -234,7 +234,7 @@ private slots:
         ActiveTestWindow w(nullptr, &link, &view);
         w.startButton(9)->click();
         QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
-        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
+        QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{0x8B, 0}));
         QVERIFY(!w.startButton(9)->isEnabled());
         w.close();
         QCOMPARE(link.state(), EcuLink::kIdleEntry);
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
         QCOMPARE(rig.window.link().port().readThreshold(), (shared().frameLength() + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest());
+        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest(rig.window.link()));
         w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-running.png"));
 
         // STOP: 0x30 and the display registers again, no test command.
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(rig.mode(), ActiveTestStates::kStopEntry);
         QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(SimUnits::received(trace).mid(stopAt), QByteArray("\x30", 1) + displayRequest());
+        QCOMPARE(SimUnits::received(trace).mid(stopAt), QByteArray("\x30", 1) + displayRequest(rig.window.link()));
         QVERIFY(w->startButton(6)->isEnabled());
 
         // Esc closes: back to idle, part number and engine buttons back.
@@ -310,7 +310,7 @@ private slots:
         w->startButton(1)->click();
         QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing && SimUnits::received(trace).size() > before + 6; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest());
+        QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x82\xFF", 4) + displayRequest(rig.window.link()));
         QVERIFY(w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-display.png")));
 
         // Closing with the test running and the display shown: the test is stopped, the display streams on.
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(rig.mode(), ActiveTestStates::kStopEntry);
         QVERIFY(waitFor([&] { return rig.mode() == LiveDataStates::kShowing; }, 5000));
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
-        QCOMPARE(SimUnits::received(trace).mid(closeAt), QByteArray("\x30", 1) + displayRequest());
+        QCOMPARE(SimUnits::received(trace).mid(closeAt), QByteArray("\x30", 1) + displayRequest(rig.window.link()));
         QCOMPARE(rig.window.ecuNo(), QString("#####")); // the display still owns the link
     }
 };

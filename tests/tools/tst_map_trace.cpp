@@ -292,7 +292,7 @@ private slots:
         host.window = &window;
         MapTraceStates states(link, view, host.mapTrace());
         view.setControlEnabled(UnitControl::EngineFunctions, true);
-        shared().requestList() = list;
+        link.chain().requestList() = list;
         link.chain().setListIndex(std::uint8_t(counter));
         link.chain().setMemoryReadCommand(0xC9);
         link.setState(state);
@@ -456,7 +456,7 @@ private slots:
         w.startForm();
         QCOMPARE(link.state(), ReceiveState(maptrace::kReadStart));
         QCOMPARE(link.chain().memoryReadCommand(), std::uint8_t(0xC9));
-        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
+        QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{0x7B, 0x00}));
         // A block without a frame changes nothing and sends nothing.
         link.setState(maptrace::kReadStream);
         w.getMap(hex("01 FF 02 FF"));
@@ -465,7 +465,7 @@ private slots:
         feedMap(w, [](int n) { return n < 16 ? 8 * (n + 1) : n < 32 ? 10 * (n - 15) : n - 32; });
         QCOMPARE(w.mapPhase(), 3);
         QCOMPARE(link.state(), ReceiveState(maptrace::kTraceStart));
-        QCOMPARE(shared().requestList(), (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
+        QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{0xF7, 0x0C, 0xF7, 0x0D, 0xF7, 0x77}));
         QVERIFY(w.btnClear()->isEnabled());
         QCOMPARE(w.cell(0)->text(), QString());
         QCOMPARE(w.cell(1)->text(), QString("400"));

@@ -216,7 +216,7 @@ private slots:
         } else {
             QVERIFY(w.watching());
             QCOMPARE(link.state(), ReceiveState(memread::kAddressWatchStart));
-            QCOMPARE(int(shared().requestList().size()), 6);
+            QCOMPARE(int(link.chain().requestList().size()), 6);
         }
     }
 
@@ -255,7 +255,7 @@ private slots:
         FakeView view;
         WindowsByName host;
         MemoryReadStates states(link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
-        shared().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
+        link.chain().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.chain().setMemoryReadCommand(0xC9);
         link.chain().setListIndex(0);
         link.setState(memread::kAddressWatchStart);

@@ -288,15 +288,17 @@ void ActiveTestWindow::sendTest(std::uint8_t code, std::uint8_t value)
         // The exchange that is ending still reads the request list: the test's bytes wait for its end.
         QPointer<EcuLink> guard(l);
         l->endChain([guard, code, value] {
-            shared().requestList() = {code, value};
-            if (guard)
-                guard->stopStream(ActiveTestStates::kTestEntry);
+            if (!guard)
+                return;
+            guard->chain().requestList() = {code, value};
+            guard->stopStream(ActiveTestStates::kTestEntry);
         });
         return;
     }
-    shared().requestList() = {code, value};
-    if (l)
-        l->endChainInto(ActiveTestStates::kTestEntry);
+    if (!l)
+        return;
+    l->chain().requestList() = {code, value};
+    l->endChainInto(ActiveTestStates::kTestEntry);
 }
 
 void ActiveTestWindow::stopTest()

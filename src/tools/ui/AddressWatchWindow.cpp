@@ -168,7 +168,7 @@ void AddressWatchWindow::iniAdrWatch()
     const auto command = memread::commandFromSettings();
     if (!link_ || !command)
         return;
-    shared().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
+    link_->chain().requestList() = memread::requestList({adr_[0], adr_[1], adr_[2]});
     link_->chain().setListIndex(0);
     link_->chain().setMemoryReadCommand(*command);
     sendAddressRequest(*link_, memread::kAddressWatchStart);

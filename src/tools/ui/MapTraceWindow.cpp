@@ -213,7 +213,8 @@ void MapTraceWindow::setAddress()
         endAdr_ = curAdr_ + 15;
         if (const auto command = mappresets::romCommand(); command && link())
             link()->chain().setMemoryReadCommand(*command);
-        shared().requestList().assign(2, 0);
+        if (EcuLink *l = link())
+            l->chain().requestList().assign(2, 0);
         sendComm();
         break;
     case 1:
@@ -229,7 +230,8 @@ void MapTraceWindow::setAddress()
         sendComm();
         break;
     case 3:
-        shared().requestList().assign(6, 0);
+        if (EcuLink *l = link())
+            l->chain().requestList().assign(6, 0);
         btnClear_->setEnabled(true);
         iniMapTrace();
         break;
@@ -248,7 +250,7 @@ void MapTraceWindow::sendComm()
     EcuLink *l = link();
     if (!l)
         return;
-    shared().requestList() = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
+    l->chain().requestList() = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
     ++curAdr_;
     l->chain().setListIndex(0);
     requestAddresses(maptrace::kReadStart);
@@ -287,7 +289,7 @@ void MapTraceWindow::iniMapTrace()
     EcuLink *l = link();
     if (!l)
         return;
-    shared().requestList() = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
+    l->chain().requestList() = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
                                                 addresses_[mappresets::TPmsb]});
     l->chain().setListIndex(0);
     requestAddresses(maptrace::kTraceStart);

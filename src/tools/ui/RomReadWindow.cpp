@@ -223,10 +223,10 @@ void RomReadWindow::startRead()
     stopRequested_ = false;
     setReadingControls(true);
     if (optFast_->isChecked()) {
-        shared().requestList().assign(16, 0);
+        link_->chain().requestList().assign(16, 0);
         sendCommFast();
     } else {
-        shared().requestList().assign(2, 0);
+        link_->chain().requestList().assign(2, 0);
         sendCommSlow();
     }
 }
@@ -261,7 +261,7 @@ void RomReadWindow::sendCommFast()
     std::vector<std::uint16_t> addresses;
     for (int j = 0; j < 8; ++j)
         addresses.push_back(std::uint16_t(curAdr++));
-    shared().requestList() = memread::requestList(addresses);
+    link_->chain().requestList() = memread::requestList(addresses);
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr - 1)));
     prgBar_->setValue(curAdr - 1 - startAdr);
     progressed();
@@ -275,7 +275,7 @@ void RomReadWindow::sendCommSlow()
         return;
     if (curAdr > stopAdr)
         return finish();
-    shared().requestList() = memread::requestList({std::uint16_t(curAdr)});
+    link_->chain().requestList() = memread::requestList({std::uint16_t(curAdr)});
     lblAddress_->setText(convert::toHex(std::uint32_t(curAdr)));
     prgBar_->setValue(curAdr - startAdr);
     ++curAdr;
