@@ -8,16 +8,9 @@
 #include "display/FrameDecoding.h"
 #include "display/RequestList.h"
 #include "link/UnitIdentification.h"
-#include "display/DashDisplay.h"
-#include "display/DataLogWriter.h"
-#include "display/LiveDisplay.h"
 
-namespace {
-const QString kDataLog = QStringLiteral("EngineLoggingWindow");
-}
-
-LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand)
-    : link_(link), view_(view), host_(host), wideBand_(wideBand)
+LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand)
+    : link_(link), view_(view), windows_(std::move(windows)), wideBand_(wideBand)
 {
     auto streamThreshold = [](int frameBytes) {
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
@@ -28,21 +21,25 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
-                      displayWindow_ = view_.preferences().modernGauges() ? QStringLiteral("ModernDataDisplay") : QStringLiteral("ClassicDataDisplay");
-                      return displayWindow_;
+                      display_ = view_.preferences().modernGauges() ? &windows_.modernDisplay : &windows_.classicDisplay;
+                      return display_->show() != nullptr;
                   },
                   [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
     registerChain({kDashEntry, kDashCommand, kDashEcho, kDashStream},
                   [this] {
-                      dashWindow_ = view_.preferences().modernGauges() ? QStringLiteral("ModernDashboard") : QStringLiteral("ClassicDashboard");
-                      return dashWindow_;
+                      dash_ = view_.preferences().modernGauges() ? &windows_.modernDash : &windows_.classicDash;
+                      return dash_->show() != nullptr;
                   },
                   [=, this] { return streamThreshold(view_.streamSelection().dashFrameLength() + 3)(); });
-    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [] { return kDataLog; }, [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
+    registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [this] { return windows_.log.show() != nullptr; },
+                  [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
 
     ReceiveDispatcher &d = link_.dispatcher();
-    auto show = [this] { withWindow<LiveDisplay>(host_, displayWindow_, [](LiveDisplay &w) { w.setDataDisplay(); }); };
-    auto log = [this] { withWindow<DataLogWriter>(host_, kDataLog, [](DataLogWriter &w) { w.saveLogData(); }); };
+    auto show = [this] {
+        if (display_)
+            display_->with([](LiveDisplay &w) { w.setDataDisplay(); });
+    };
+    auto log = [this] { windows_.log.with([](DataLogWriter &w) { w.saveLogData(); }); };
     // Frames are taken on the stream's own grid, so a data byte 0xFF followed by a
     // byte equal to the frame length never shifts the frame.
     auto frame = [this](const QByteArray &block) {
@@ -72,7 +69,8 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, 
         const StreamSelection &stream = view_.streamSelection();
         if (const auto f = link_.streamFrame(block, stream.dashFrameLength() + 3))
             decoding::getDashData(*f, stream, view_.liveValues(), wideBand_.currentRatio(), view_.preferences());
-        withWindow<DashDisplay>(host_, dashWindow_, [](DashDisplay &w) { w.setDashDisplay(); });
+        if (dash_)
+            dash_->with([](DashDisplay &w) { w.setDashDisplay(); });
         link_.stepProgress();
     });
 }
@@ -99,13 +97,7 @@ bool LiveDataStates::askForDashSelection(EcuLink &link, const StreamSelection &s
     return true;
 }
 
-bool LiveDataStates::open(const QString &name)
-{
-    host_.showWindow(name);
-    return host_.findWindow(name) != nullptr;
-}
-
-void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> openWindow,
+void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> open,
                                    std::function<std::uint8_t()> threshold)
 {
     ReceiveDispatcher &d = link_.dispatcher();
@@ -127,10 +119,10 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<QString()> 
             link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
             return EcuLink::Heard::Answer;
         });
-    d.setHandler(chain.entry, [this, chain, openWindow](QByteArray &block) {
+    d.setHandler(chain.entry, [this, chain, open](QByteArray &block) {
         if (!EcuLink::echoFound(block, 0xCF))
             return EcuLink::Heard::Nothing;
-        if (!open(openWindow())) {
+        if (!open()) {
             // The window could not start (or is not built): back to the idle stream.
             link_.returnToIdle();
             return EcuLink::Heard::Answer;

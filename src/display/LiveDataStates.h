@@ -1,10 +1,23 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
+#include "display/DashDisplay.h"
+#include "display/DataLogWriter.h"
+#include "display/LiveDisplay.h"
 
 class StreamSelection;
 class WideBandReadings;
+
+// The windows the live data chains feed: the data display and the dashboard each as
+// classic or modern gauges (the preference chooses as the chain opens one), the log.
+struct LiveDataWindows {
+    ChainWindow<LiveDisplay> classicDisplay;
+    ChainWindow<LiveDisplay> modernDisplay;
+    ChainWindow<DashDisplay> classicDash;
+    ChainWindow<DashDisplay> modernDash;
+    ChainWindow<DataLogWriter> log;
+};
 
 // The receive states of the data display, dashboard and data logging chains:
 // the window opens on the stop echo, the registers are requested one by one,
@@ -46,7 +59,7 @@ public:
     using enum LogStep;
 
     // `wideBand` gives the ratio that the streams show for the wide-band entry.
-    LiveDataStates(EcuLink &link, MainView &view, WindowHost &host, const WideBandReadings &wideBand);
+    LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand);
 
     // A selection changed while its window is open: when the running stream (which asked for
     // `stream`) does not carry it and the link can stop it now (no log records it, nothing else
@@ -55,23 +68,19 @@ public:
     static bool askForDisplaySelection(EcuLink &link, const StreamSelection &stream);
     static bool askForDashSelection(EcuLink &link, const StreamSelection &stream);
 
-    // The window that the running display and dashboard chains feed.
-    QString displayWindow() const { return displayWindow_; }
-    QString dashWindow() const { return dashWindow_; }
-
 private:
     struct Chain {
         ReceiveState entry, request, echo, stream;
     };
-    void registerChain(const Chain &chain, std::function<QString()> openWindow,
-                       std::function<std::uint8_t()> threshold);
-    // Shows the window; when it closed at once (it could not start), the stream is not started.
-    bool open(const QString &name);
+    // `open` shows the chain's window: false when it is not there (it could not start, or is
+    // not built), and the stream is then not started.
+    void registerChain(const Chain &chain, std::function<bool()> open, std::function<std::uint8_t()> threshold);
 
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    LiveDataWindows windows_;
     const WideBandReadings &wideBand_;
-    QString displayWindow_;
-    QString dashWindow_;
+    // The windows the running display and dashboard chains feed: the ones they opened.
+    const ChainWindow<LiveDisplay> *display_ = nullptr;
+    const ChainWindow<DashDisplay> *dash_ = nullptr;
 };

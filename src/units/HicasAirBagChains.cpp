@@ -2,16 +2,11 @@
 
 #include "params/UserPreferences.h"
 #include "lang/Texts.h"
-#include "display/DataLogWriter.h"
-#include "display/LiveDisplay.h"
-#include "units/DiscNumberView.h"
-#include "units/SimulatedDriveView.h"
-#include "units/UnitCodesView.h"
 
 #include <algorithm>
 
-HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run, const UserPreferences &prefs)
-    : link_(link), host_(host), run_(run), prefs_(prefs)
+HicasAirBagChains::HicasAirBagChains(EcuLink &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs)
+    : link_(link), windows_(std::move(windows)), run_(run), prefs_(prefs)
 {
     using C = HicasAirBagChains;
     ReceiveDispatcher &d = link_.dispatcher();
@@ -24,10 +19,10 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
 
     onEach(kHicasCodesStop, 0xCF, &C::requestHicasCodes);
     onEach(kHicasCodesCommand, 0x2E, &C::streamHicasCodes);
-    onCodeFrames(kHicasCodes, &units::getSelfDiagDataHICAS, kHicasCodesWindow);
+    onCodeFrames(kHicasCodes, &units::getSelfDiagDataHICAS, windows_.hicasCodes);
 
     onEach(kHicasClearStop, 0xCF, &C::sendHicasClear);
-    onClearReply(kHicasClearCommand, &C::streamAfterHicasClear, kHicasCodesWindow);
+    onClearReply(kHicasClearCommand, &C::streamAfterHicasClear, windows_.hicasCodes);
     // After the clear the unit's frames are not read.
     d.setHandler(kHicasCleared, [this](QByteArray &) { link_.stepProgress(); });
 
@@ -41,10 +36,9 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
         const bool frame = whole && units::decodeHicasFrame(*whole, prefs_);
         showHicasFrame();
         if (frame && run_.hicasLogging())
-            withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
+            windows_.hicasLogging.with([](DataLogWriter &w) { w.saveLogData(); });
         if (run_.hicasTestFromDisplay())
-            withWindow<SimulatedDriveView>(host_, kHicasActiveTestWindow,
-                                           [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
+            windows_.hicasActiveTest.with([](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
         link_.stepProgress();
     });
 
@@ -53,7 +47,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     d.setHandler(kHicasLogging, [this](QByteArray &block) {
         const auto whole = link_.streamFrame(block, units::kHicasFrameCount);
         if (whole && units::decodeHicasFrame(*whole, prefs_))
-            withWindow<DataLogWriter>(host_, kHicasLoggingWindow, [](DataLogWriter &w) { w.saveLogData(); });
+            windows_.hicasLogging.with([](DataLogWriter &w) { w.saveLogData(); });
         link_.stepProgress();
     });
 
@@ -78,23 +72,22 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     d.setHandler(kHicasTestStream, [this](QByteArray &block) {
         const QByteArray head = block.left(4);
         if (head.contains(char(0xFF)))
-            withWindow<SimulatedDriveView>(host_, kHicasActiveTestWindow,
-                                           [](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
+            windows_.hicasActiveTest.with([](SimulatedDriveView &w) { w.enableSimulatedDrive(); });
         link_.stepProgress();
     });
 
     onEach(kAirBagCodesStop, 0xCF, &C::requestAirBagCodes);
     onEach(kAirBagCodesCommand, 0x2E, &C::streamAirBagCodes);
-    onCodeFrames(kAirBagCodes, &units::getSelfDiagDataAirBag, kAirBagCodesWindow);
+    onCodeFrames(kAirBagCodes, &units::getSelfDiagDataAirBag, windows_.airBagCodes);
 
     onEach(kAirBagClearStop, 0xCF, &C::sendAirBagClear);
-    onClearReply(kAirBagClearCommand, &C::streamAfterAirBagClear, kAirBagCodesWindow);
+    onClearReply(kAirBagClearCommand, &C::streamAfterAirBagClear, windows_.airBagCodes);
     d.setHandler(kAirBagCleared, [this](QByteArray &) { link_.stepProgress(); });
 
     onEach(kAirBagPastStop, 0xCF, &C::requestAirBagPastCodes);
     onEach(kAirBagPastCommand, 0xA5, &C::sendAirBagPastRegister);
     onEach(kAirBagPastRegister, 0xAB, &C::streamAirBagPastCodes);
-    onCodeFrames(kAirBagPastCodes, &units::getSelfDiagDataAirBagPast, kAirBagPastCodesWindow);
+    onCodeFrames(kAirBagPastCodes, &units::getSelfDiagDataAirBagPast, windows_.airBagPastCodes);
 
     onEach(kDiscNoStop, 0xCF, &C::requestDiscNumber);
     onEach(kDiscNoCommand, 0xA5, &C::sendDiscNumberRegister);
@@ -102,7 +95,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, WindowHost &host, const RunS
     d.setHandler(kDiscNo, [this](QByteArray &block) {
         const auto frame = link_.streamFrame(block);
         if (const auto discNo = frame ? units::getDiscNoAirBag(*frame) : std::nullopt)
-            withWindow<DiscNumberView>(host_, kDiscNumberWindow, [&](DiscNumberView &w) { w.displayDiscNumber(*discNo); });
+            windows_.discNumber.with([&](DiscNumberView &w) { w.displayDiscNumber(*discNo); });
         link_.stepProgress();
     });
 }
@@ -129,40 +122,39 @@ void HicasAirBagChains::onEach(ReceiveState state, std::uint8_t awaited, void (H
     });
 }
 
-void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(), const QString &window)
+void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(),
+                                     const ChainWindow<UnitCodesView> &window)
 {
-    link_.dispatcher().setHandler(state, [this, next, window](QByteArray &block) {
+    link_.dispatcher().setHandler(state, [this, next, &window](QByteArray &block) {
         clearAnswered_ = true;
         // A stale byte beside the 0x3E is no failure: only a block without it is.
         const bool answered = EcuLink::echoFound(block, 0x3E);
         if (answered)
             (this->*next)();
         else
-            withWindow<UnitCodesView>(host_, window,
-                                      [](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
+            window.with([](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
 }
 
 void HicasAirBagChains::onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
-                                     const QString &window)
+                                     const ChainWindow<UnitCodesView> &window)
 {
-    link_.dispatcher().setHandler(state, [this, decode, window](QByteArray &block) {
+    link_.dispatcher().setHandler(state, [this, decode, &window](QByteArray &block) {
         // A frame longer than a block (26 HICAS pairs, 51 air-bag codes) is taken
         // across blocks; until one is whole, the list stays as the last frame wrote it.
         const auto frame = link_.streamFrame(block);
         if (frame && decode(*frame, link_.chain().codeBuffer()))
-            withWindow<UnitCodesView>(host_, window, [this](UnitCodesView &w) { w.displayCodes(link_.chain().codeBuffer()); });
+            window.with([this](UnitCodesView &w) { w.displayCodes(link_.chain().codeBuffer()); });
         link_.stepProgress();
     });
 }
 
 void HicasAirBagChains::showHicasFrame()
 {
-    const QString &window =
-        !displayWindow_.isEmpty() ? displayWindow_ : (prefs_.modernGauges() ? kHicasModernDisplayWindow : kHicasClassicDisplayWindow);
-    withWindow<LiveDisplay>(host_, window, [](LiveDisplay &w) { w.setDataDisplay(); });
+    const bool modern = modernDisplay_.value_or(prefs_.modernGauges());
+    (modern ? windows_.hicasModernDisplay : windows_.hicasClassicDisplay).with([](LiveDisplay &w) { w.setDataDisplay(); });
 }
 
 void HicasAirBagChains::beginHicasCodes() { step(kHicasCodesStop, 1, 0x30); }

@@ -1,13 +1,34 @@
 #pragma once
 #include "link/EcuLink.h"
-#include "display/WindowHost.h"
+#include "display/ChainWindow.h"
+#include "display/DataLogWriter.h"
+#include "display/LiveDisplay.h"
+#include "units/DiscNumberView.h"
+#include "units/SimulatedDriveView.h"
+#include "units/UnitCodesView.h"
 #include "link/RunState.h"
 #include "units/UnitFrames.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <functional>
 
 class UserPreferences;
+
+// The windows of the HICAS and air-bag functions, as their chains drive them.
+struct UnitWindows {
+    ChainWindow<UnitCodesView> hicasCodes;
+    ChainWindow<LiveDisplay> hicasClassicDisplay;
+    ChainWindow<LiveDisplay> hicasModernDisplay;
+    ChainWindow<DataLogWriter> hicasLogging;
+    ChainWindow<SimulatedDriveView> hicasActiveTest;
+    ChainWindow<UnitCodesView> airBagCodes;
+    ChainWindow<UnitCodesView> airBagPastCodes;
+    ChainWindow<DiscNumberView> discNumber;
+    // The log analyser: no chain feeds it.
+    std::function<void()> showLogAnalyser = [] {};
+};
 
 // The HICAS and air-bag command chains. A send step sets the receive state (and
 // the threshold where the step has one) and writes its one byte; a reply step
@@ -69,7 +90,7 @@ public:
 
     // Installs the reply handlers of every state above. `prefs` give the speed's unit and the
     // display's design.
-    HicasAirBagChains(EcuLink &link, WindowHost &host, const RunState &run, const UserPreferences &prefs);
+    HicasAirBagChains(EcuLink &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs);
 
     EcuLink &link() { return link_; }
 
@@ -83,7 +104,7 @@ public:
     void streamAfterHicasClear();
     // HICAS data display. The stream feeds the window its chain opened
     // (classic or anti-aliased), whatever the design setting says later.
-    void setDisplayWindow(const QString &name) { displayWindow_ = name; }
+    void setModernDisplay(bool modern) { modernDisplay_ = modern; }
     void beginHicasDisplay();
     void requestHicasDisplayData();
     void streamHicasDisplay();
@@ -130,15 +151,17 @@ private:
     // A reply state: the next step once when the block holds the awaited byte.
     void onEach(ReceiveState state, std::uint8_t awaited, void (HicasAirBagChains::*next)());
     // A clearing reply state: 0x3E runs `next`; a block without it adds the failure line to `window`.
-    void onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(), const QString &window);
-    void onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &), const QString &window);
+    void onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(), const ChainWindow<UnitCodesView> &window);
+    void onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
+                      const ChainWindow<UnitCodesView> &window);
     void showHicasFrame();
 
     EcuLink &link_;
-    WindowHost &host_;
+    UnitWindows windows_;
     const RunState &run_;
     const UserPreferences &prefs_;
-    QString displayWindow_;
+    // The display window its chain opened (classic or modern); none until one opened.
+    std::optional<bool> modernDisplay_;
     bool clearAnswered_ = false;
     bool clearSent_ = false;
 };

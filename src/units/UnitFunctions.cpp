@@ -3,19 +3,20 @@
 #include "params/UserPreferences.h"
 #include "link/UnitIdentification.h"
 
-UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
+UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, UnitWindows windows, std::function<void()> connectHICAS,
                              std::function<void()> connectAirbag, QObject *parent)
-    : QObject(parent), link_(link), view_(view), host_(host), connectHICAS_(std::move(connectHICAS)),
-      connectAirbag_(std::move(connectAirbag)), chains_(link, host, view.runState(), view.preferences())
+    : QObject(parent), link_(link), view_(view), windows_(windows), connectHICAS_(std::move(connectHICAS)),
+      connectAirbag_(std::move(connectAirbag)), chains_(link, std::move(windows), view.runState(), view.preferences())
 {
 }
 
 UnitFunctions::~UnitFunctions() = default;
 
-bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &))
+template <class T>
+bool UnitFunctions::start(const ChainWindow<T> &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &))
 {
     // The window first: without it the chain would stream for nobody with the buttons off.
-    if (!host_.showWindow(window))
+    if (!window.show())
         return false;
     if (firstStep)
         (chains_.*firstStep)();
@@ -25,44 +26,43 @@ bool UnitFunctions::start(const QString &window, void (HicasAirBagChains::*first
 
 void UnitFunctions::showHicasDisplay()
 {
-    const QString window =
-        view_.preferences().modernGauges() ? HicasAirBagChains::kHicasModernDisplayWindow : HicasAirBagChains::kHicasClassicDisplayWindow;
-    chains_.setDisplayWindow(window);
-    start(window, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasFunctions);
+    const bool modern = view_.preferences().modernGauges();
+    chains_.setModernDisplay(modern);
+    start(modern ? windows_.hicasModernDisplay : windows_.hicasClassicDisplay, &HicasAirBagChains::beginHicasDisplay, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasLogging()
 {
-    start(HicasAirBagChains::kHicasLoggingWindow, &HicasAirBagChains::beginHicasLogging, &ident::disableHicasFunctions);
+    start(windows_.hicasLogging, &HicasAirBagChains::beginHicasLogging, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasCodes()
 {
-    start(HicasAirBagChains::kHicasCodesWindow, &HicasAirBagChains::beginHicasCodes, &ident::disableHicasFunctions);
+    start(windows_.hicasCodes, &HicasAirBagChains::beginHicasCodes, &ident::disableHicasFunctions);
 }
 
 void UnitFunctions::showHicasActiveTest()
 {
     // The window's own button starts the chain.
-    start(HicasAirBagChains::kHicasActiveTestWindow, nullptr, &ident::disableHicasFunctions);
+    start(windows_.hicasActiveTest, nullptr, &ident::disableHicasFunctions);
 }
 
-void UnitFunctions::showHicasLogAnalyser() { host_.showWindow(kLogAnalyser); }
+void UnitFunctions::showHicasLogAnalyser() { windows_.showLogAnalyser(); }
 
 void UnitFunctions::showAirBagCodes()
 {
-    start(HicasAirBagChains::kAirBagCodesWindow, &HicasAirBagChains::beginAirBagCodes, &ident::disableAirBagFunctions);
+    start(windows_.airBagCodes, &HicasAirBagChains::beginAirBagCodes, &ident::disableAirBagFunctions);
 }
 
 void UnitFunctions::showAirBagPastCodes()
 {
-    start(HicasAirBagChains::kAirBagPastCodesWindow, &HicasAirBagChains::beginAirBagPastCodes,
+    start(windows_.airBagPastCodes, &HicasAirBagChains::beginAirBagPastCodes,
           &ident::disableAirBagFunctions);
 }
 
 void UnitFunctions::showAirBagDiscNumber()
 {
-    start(HicasAirBagChains::kDiscNumberWindow, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagFunctions);
+    start(windows_.discNumber, &HicasAirBagChains::beginDiscNumber, &ident::disableAirBagFunctions);
 }
 
 namespace {

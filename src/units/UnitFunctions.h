@@ -2,7 +2,6 @@
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "params/UserPreferences.h"
-#include "display/WindowHost.h"
 #include "units/HicasAirBagChains.h"
 
 #include <QObject>
@@ -16,7 +15,7 @@ class UnitFunctions : public QObject {
 public:
     static inline const QString kLogAnalyser = QStringLiteral("LogAnalyserWindow");
 
-    UnitFunctions(EcuLink &link, MainView &view, WindowHost &host, std::function<void()> connectHICAS,
+    UnitFunctions(EcuLink &link, MainView &view, UnitWindows windows, std::function<void()> connectHICAS,
                   std::function<void()> connectAirbag, QObject *parent = nullptr);
     ~UnitFunctions() override;
 
@@ -42,11 +41,12 @@ public:
     void reconnectAirbag();
 
 private:
-    bool start(const QString &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &));
+    template <class T>
+    bool start(const ChainWindow<T> &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &));
 
     EcuLink &link_;
     MainView &view_;
-    WindowHost &host_;
+    UnitWindows windows_;
     std::function<void()> connectHICAS_;
     std::function<void()> connectAirbag_;
     HicasAirBagChains chains_;

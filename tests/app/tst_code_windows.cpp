@@ -16,6 +16,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/UnitWindowsByName.h"
 #include "support/WindowsByName.h"
 #include "tools/SelfDiagStates.h"
 #include "tools/ui/EngineCodesWindow.h"
@@ -44,7 +45,7 @@ QString engineLine(const QString &text, int starts)
 
 struct Rig : LinkRig {
     SelfDiagStates diag{link, view, host.window<SelfDiagView>(SelfDiagStates::kWindow)};
-    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
+    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()
     {

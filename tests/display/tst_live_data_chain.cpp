@@ -38,9 +38,9 @@ public:
 };
 
 // Windows by name; a name listed in `refused` cannot open.
-class FakeHost : public WindowHost {
+class FakeHost {
 public:
-    QObject *showWindow(const QString &name) override
+    FakeDisplay *showWindow(const QString &name)
     {
         opened << name;
         if (refused.contains(name))
@@ -50,9 +50,22 @@ public:
             w = new FakeDisplay;
         return w;
     }
-    QObject *findWindow(const QString &name) const override { return windows.value(name); }
     FakeDisplay *window(const QString &name) const { return windows.value(name); }
-    ~FakeHost() override { qDeleteAll(windows); }
+    ~FakeHost() { qDeleteAll(windows); }
+
+    // The windows as the chains reach them, by the names the main window gives them.
+    template <class T>
+    ChainWindow<T> chainWindow(const QString &name)
+    {
+        return {[this, name]() -> T * { return showWindow(name) ? window(name) : nullptr; },
+                [this, name]() -> T * { return window(name); }};
+    }
+    LiveDataWindows live()
+    {
+        return {chainWindow<LiveDisplay>("ClassicDataDisplay"), chainWindow<LiveDisplay>("ModernDataDisplay"),
+                chainWindow<DashDisplay>("ClassicDashboard"), chainWindow<DashDisplay>("ModernDashboard"),
+                chainWindow<DataLogWriter>("EngineLoggingWindow")};
+    }
 
     QHash<QString, FakeDisplay *> windows;
     QStringList opened;
@@ -62,7 +75,7 @@ public:
 struct Rig : LinkRig {
     FakeHost windows;
     WideBandReadings wideBand;
-    LiveDataStates live{link, view, windows, wideBand};
+    LiveDataStates live{link, view, windows.live(), wideBand};
 };
 
 

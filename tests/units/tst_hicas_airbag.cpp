@@ -13,6 +13,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/UnitWindowsByName.h"
 #include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFrames.h"
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QPointer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -88,31 +90,33 @@ private:
     QStringList &calls_;
 };
 
-class RecordingHost : public WindowHost {
+class RecordingHost {
 public:
     explicit RecordingHost(QStringList &calls) : window(calls) {}
-    QObject *showWindow(const QString &name) override { return findWindow(name); }
-    QObject *findWindow(const QString &name) const override
+    QObject *findWindow(const QString &name) { return open.contains(name) ? &window : nullptr; }
+    UnitWindows windows()
     {
-        return open.contains(name) ? const_cast<RecordingWindow *>(&window) : nullptr;
+        return unitWindowsByName([this](const QString &n, bool) { return findWindow(n); });
     }
     RecordingWindow window;
     QStringList open;
 };
 
 // One given window under one name.
-class OneWindow : public WindowHost {
+class OneWindow {
 public:
-    QObject *showWindow(const QString &n) override { return findWindow(n); }
-    QObject *findWindow(const QString &n) const override { return n == name ? window : nullptr; }
+    UnitWindows windows()
+    {
+        return unitWindowsByName([this](const QString &n, bool) { return n == name ? window.data() : nullptr; });
+    }
     QString name;
-    QObject *window = nullptr;
+    QPointer<QObject> window;
 };
 
 
 // The program's link with the real windows, reconnecting through the unit connect.
 struct Rig : LinkRig {
-    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); },
+    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()
     {
@@ -396,7 +400,7 @@ private slots:
         QStringList calls;
         RecordingHost host(calls);
         host.open << HicasAirBagChains::kHicasCodesWindow << HicasAirBagChains::kAirBagCodesWindow;
-        HicasAirBagChains chains(rig.link, host, rig.view.runState(), rig.view.prefs);
+        HicasAirBagChains chains(rig.link, host.windows(), rig.view.runState(), rig.view.prefs);
         QVERIFY(rig.open());
         rig.view.runState().setHicasTestFromDisplay(actTest);
         rig.link.setReadThreshold(7);
@@ -416,7 +420,7 @@ private slots:
         LineRig rig;
         QStringList calls;
         RecordingHost host(calls);
-        HicasAirBagChains c(rig.link, host, rig.view.runState(), rig.view.prefs);
+        HicasAirBagChains c(rig.link, host.windows(), rig.view.runState(), rig.view.prefs);
         QVERIFY(rig.open());
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), ReceiveState> steps[] = {
@@ -488,7 +492,7 @@ private slots:
                   << C::kAirBagCodesWindow << C::kAirBagPastCodesWindow << C::kDiscNumberWindow;
         RunState run;
         UserPreferences prefs;
-        C chains(link, host, run, prefs);
+        C chains(link, host.windows(), run, prefs);
         run.setHicasLogging(logging);
         run.setHicasTestFromDisplay(actTest);
         link.setState(state);
@@ -508,7 +512,7 @@ private slots:
         host.open << HicasAirBagChains::kHicasModernDisplayWindow;
         RunState run;
         UserPreferences prefs;
-        HicasAirBagChains chains(link, host, run, prefs);
+        HicasAirBagChains chains(link, host.windows(), run, prefs);
         prefs.setModernGauges(true);
         QByteArray frame = hex("FF063C005A055028");
         link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
@@ -540,7 +544,7 @@ private slots:
         LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
-        UnitFunctions units(rig.link, rig.view, host, {}, {});
+        UnitFunctions units(rig.link, rig.view, host.windows(), {}, {});
         QVERIFY(rig.open());
         const bool hicas = which < 4;
         const UnitControl group = hicas ? UnitControl::HicasFunctions : UnitControl::AirBagFunctions;
@@ -572,7 +576,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         host.open << UnitFunctions::kLogAnalyser;
-        UnitFunctions units(link, view, host, {}, {});
+        UnitFunctions units(link, view, host.windows(), {}, {});
         view.setControlEnabled(UnitControl::HicasFunctions, true);
         link.setState(ConnectStates::kHicasIdle);
         units.showHicasLogAnalyser();
@@ -601,7 +605,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         int reconnects = 0;
-        UnitFunctions units(rig.link, rig.view, host, [&] { ++reconnects; }, {});
+        UnitFunctions units(rig.link, rig.view, host.windows(), [&] { ++reconnects; }, {});
         QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
@@ -650,7 +654,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         int count = 0;
-        UnitFunctions units(rig.link, rig.view, host, [&] { ++count; }, {});
+        UnitFunctions units(rig.link, rig.view, host.windows(), [&] { ++count; }, {});
         QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         w.show();
@@ -1017,7 +1021,7 @@ private slots:
     {
         LineRig rig;
         OneWindow host;
-        UnitFunctions units(rig.link, rig.view, host, {}, {});
+        UnitFunctions units(rig.link, rig.view, host.windows(), {}, {});
         AirBagCodesWindow w(nullptr, &units);
         host.name = HicasAirBagChains::kAirBagCodesWindow;
         host.window = &w;

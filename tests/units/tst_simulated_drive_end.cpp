@@ -10,6 +10,7 @@
 #include "support/SimUnits.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
+#include "support/UnitWindowsByName.h"
 #include "support/WindowsByName.h"
 #include "units/HicasAirBagChains.h"
 #include "units/UnitFunctions.h"
@@ -24,7 +25,7 @@
 namespace {
 
 struct Rig : LinkRig {
-    UnitFunctions units{link, view, host, [this] { connect.connectHicas(); }, {}};
+    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); }, {}};
     Rig()
     {
         feature::registerWindow(HicasAirBagChains::kHicasActiveTestWindow,

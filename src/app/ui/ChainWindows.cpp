@@ -1,6 +1,7 @@
 #include "app/ui/ChainWindows.h"
 
 #include "common/ui/FeatureWindows.h"
+#include "units/UnitFunctions.h"
 
 namespace {
 
@@ -38,5 +39,29 @@ ServiceWindows serviceWindows(QWidget *owner)
     w.mapTrace = named<MapTraceView>(maptrace::kWindow, owner);
     w.driving = {named<SpeedTrialView>(DrivingStates::kTrialWindow, owner),
                  named<TripView>(DrivingStates::kTripWindow, owner)};
+    return w;
+}
+
+LiveDataWindows liveDataWindows(QWidget *owner)
+{
+    return {named<LiveDisplay>(QStringLiteral("ClassicDataDisplay"), owner),
+            named<LiveDisplay>(QStringLiteral("ModernDataDisplay"), owner),
+            named<DashDisplay>(QStringLiteral("ClassicDashboard"), owner),
+            named<DashDisplay>(QStringLiteral("ModernDashboard"), owner),
+            named<DataLogWriter>(QStringLiteral("EngineLoggingWindow"), owner)};
+}
+
+UnitWindows unitWindows(QWidget *owner)
+{
+    using C = HicasAirBagChains;
+    UnitWindows w{named<UnitCodesView>(C::kHicasCodesWindow, owner),
+                  named<LiveDisplay>(C::kHicasClassicDisplayWindow, owner),
+                  named<LiveDisplay>(C::kHicasModernDisplayWindow, owner),
+                  named<DataLogWriter>(C::kHicasLoggingWindow, owner),
+                  named<SimulatedDriveView>(C::kHicasActiveTestWindow, owner),
+                  named<UnitCodesView>(C::kAirBagCodesWindow, owner),
+                  named<UnitCodesView>(C::kAirBagPastCodesWindow, owner),
+                  named<DiscNumberView>(C::kDiscNumberWindow, owner)};
+    w.showLogAnalyser = [owner] { feature::show(UnitFunctions::kLogAnalyser, owner); };
     return w;
 }

@@ -537,7 +537,3 @@ void MainWindow::showPortSearch(const QString &text)
     else
         statusBar()->clearMessage();
 }
-
-QObject *MainWindow::showWindow(const QString &name) { return feature::show(name, this); }
-
-QObject *MainWindow::findWindow(const QString &name) const { return feature::find(name); }

@@ -14,7 +14,6 @@
 #include "params/UserPreferences.h"
 #include "params/WideBandReadings.h"
 #include "link/UnitConnect.h"
-#include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
 #include "settings/MainCommands.h"
 
@@ -27,7 +26,7 @@
 
 // The main window: starts the program, owns the link to the units, and holds
 // the function buttons, menus and status bar.
-class MainWindow : public QMainWindow, public MainView, public WindowHost, public MainCommands {
+class MainWindow : public QMainWindow, public MainView, public MainCommands {
     Q_OBJECT
 public:
     // `mts`: the Innovate controllers' control, over the serial devices unless a test gives another.
@@ -74,10 +73,6 @@ public:
     StreamSelection &streamSelection() override { return streamSelection_; }
     UserPreferences &preferences() override { return preferences_; }
     LiveValues &liveValues() override { return liveValues_; }
-
-    // WindowHost
-    QObject *showWindow(const QString &name) override;
-    QObject *findWindow(const QString &name) const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -131,8 +126,8 @@ private:
     EcuLink link_{linkSettings_};
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
-    UnitFunctions units_{link_, *this, *this, [this] { connectHicas(); }, [this] { connectAirBag(); }};
-    LiveDataStates liveData_{link_, *this, *this, wideBandReadings_};
+    UnitFunctions units_{link_, *this, unitWindows(this), [this] { connectHicas(); }, [this] { connectAirBag(); }};
+    LiveDataStates liveData_{link_, *this, liveDataWindows(this), wideBandReadings_};
     ServiceChains serviceChains_{link_, *this, serviceWindows(this)};
     std::shared_ptr<WideBandControl> mts_;
     WideBandFunctions *wideBand_ = nullptr; // a child of the window

@@ -2,7 +2,6 @@
 #include "display/DashAlerts.h"
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
-#include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
 #include "params/LiveValues.h"

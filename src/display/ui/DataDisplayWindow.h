@@ -4,7 +4,6 @@
 #include "link/LinkLoss.h"
 #include "params/LiveValues.h"
 #include "params/StreamSelection.h"
-#include "display/WindowHost.h"
 #include "display/LiveDisplay.h"
 
 #include <QPointer>

@@ -2,7 +2,6 @@
 #include "display/DashAlerts.h"
 #include "display/DrawingSession.h"
 #include "display/ui/ModernGauge.h"
-#include "display/WindowHost.h"
 
 #include "link/EcuLink.h"
 #include "params/LiveValues.h"

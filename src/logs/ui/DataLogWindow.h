@@ -1,7 +1,6 @@
 #pragma once
 #include "lang/Texts.h"
 #include "link/LinkLoss.h"
-#include "display/WindowHost.h"
 #include "logs/LogSession.h"
 #include "display/DataLogWriter.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
-#include "display/WindowHost.h"
 #include "units/UnitFunctions.h"
 #include "units/ui/SteeringWheel.h"
 #include "display/LiveDisplay.h"
