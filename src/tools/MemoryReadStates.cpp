@@ -84,11 +84,11 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWind
         };
     };
     d.setHandler(kAddressWatchStream, stream([this](QByteArray &block) {
-        AdrWatchReceiver *w = windows_.addressWatch.open();
+        AddressWatchReceiver *w = windows_.addressWatch.open();
         // Frames on the stream's own grid: a watched byte 0xFF never shifts the frame.
         const auto frame = link_.streamFrame(block, kAddressWatchAddresses);
         if (w && frame)
-            w->getAdrWatch(*frame);
+            w->showWatchedFrame(*frame);
         return w != nullptr;
     }));
     d.setHandler(kRomFastStream, stream([this](QByteArray &block) {

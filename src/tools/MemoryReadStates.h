@@ -9,10 +9,10 @@
 #include <vector>
 
 // What the address watch window offers the chain that feeds it.
-class AdrWatchReceiver {
+class AddressWatchReceiver {
 public:
-    virtual ~AdrWatchReceiver() = default;
-    virtual void getAdrWatch(const QByteArray &receivedBlock) = 0;
+    virtual ~AddressWatchReceiver() = default;
+    virtual void showWatchedFrame(const QByteArray &receivedBlock) = 0;
 };
 
 // What the ROM read-out window offers the chains it drives.
@@ -28,7 +28,7 @@ public:
 
 // The windows the memory-read chains drive.
 struct MemoryReadWindows {
-    ChainWindow<AdrWatchReceiver> addressWatch;
+    ChainWindow<AddressWatchReceiver> addressWatch;
     ChainWindow<RomDataReceiver> romData;
 };
 

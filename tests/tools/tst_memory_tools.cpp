@@ -52,7 +52,7 @@ struct Rig : LinkRig {
             delete feature::find(name);
         g_link = nullptr;
     }
-    MemoryReadStates memory{link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)}};
+    MemoryReadStates memory{link, view, {host.window<AddressWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)}};
 };
 
 
@@ -254,7 +254,7 @@ private slots:
         showLinkNotices(link);
         FakeView view;
         WindowsByName host;
-        MemoryReadStates states(link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
+        MemoryReadStates states(link, view, {host.window<AddressWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
         link.chain().requestList() = memread::requestList({0x1234, 0x00FF, 0xF70C});
         link.chain().setMemoryReadCommand(0xC9);
         link.chain().setListIndex(0);
@@ -288,7 +288,7 @@ private slots:
         FakeView view;
         WindowsByName host;
         g_link = &link;
-        MemoryReadStates states(link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
+        MemoryReadStates states(link, view, {host.window<AddressWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
         link.setState(memread::kRomEntry);
         QByteArray cf = bytes({0xCF});
         link.dispatcher().dispatch(memread::kRomEntry, cf);
@@ -799,18 +799,18 @@ private slots:
     {
         TestEnv env;
         AddressWatchWindow w(nullptr, nullptr);
-        w.getAdrWatch(bytes({0x7F, 0xFF, 0x03, 0x00, 0x7F, 0xFF, 0xFF}));
+        w.showWatchedFrame(bytes({0x7F, 0xFF, 0x03, 0x00, 0x7F, 0xFF, 0xFF}));
         const QStringList cur{"0", "7F", "FF"};
         for (int n = 0; n < 3; ++n) {
             QCOMPARE(w.lblCur(n)->text(), cur[n]);
             QCOMPARE(w.lblMax(n)->text(), n == 0 ? QString("0") : cur[n]);
             QCOMPARE(w.lblMin(n)->text(), n == 2 ? QString("FF") : cur[n]);
         }
-        w.getAdrWatch(bytes({0xFF, 0x03, 0x10, 0x10, 0x10}));
+        w.showWatchedFrame(bytes({0xFF, 0x03, 0x10, 0x10, 0x10}));
         QCOMPARE(w.lblMax(0)->text(), QString("10"));
         QCOMPARE(w.lblMin(2)->text(), QString("10"));
         QCOMPARE(w.lblMin(0)->text(), QString("0"));
-        w.getAdrWatch(bytes({0xFF, 0x03, 0x10, 0x10})); // cut frame: nothing
+        w.showWatchedFrame(bytes({0xFF, 0x03, 0x10, 0x10})); // cut frame: nothing
         QCOMPARE(w.lblCur(0)->text(), QString("10"));
     }
 };

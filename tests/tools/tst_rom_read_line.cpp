@@ -45,7 +45,7 @@ struct Rig : LinkRig {
         delete feature::find(memread::kRomDataWindow);
         g_link = nullptr;
     }
-    MemoryReadStates memory{link, view, {host.window<AdrWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)}};
+    MemoryReadStates memory{link, view, {host.window<AddressWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)}};
 };
 
 

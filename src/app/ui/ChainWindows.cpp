@@ -34,7 +34,7 @@ ServiceWindows serviceWindows(QWidget *owner)
         return visible(QStringLiteral("ClassicDataDisplay")) || visible(QStringLiteral("ModernDataDisplay"));
     };
     w.activeTest.loggingShown = [] { return visible(QStringLiteral("EngineLoggingWindow")); };
-    w.memoryRead = {named<AdrWatchReceiver>(memread::kAddressWatchWindow, owner),
+    w.memoryRead = {named<AddressWatchReceiver>(memread::kAddressWatchWindow, owner),
                     named<RomDataReceiver>(memread::kRomDataWindow, owner)};
     w.mapTrace = named<MapTraceView>(maptrace::kWindow, owner);
     w.driving = {named<SpeedTrialView>(DrivingStates::kTrialWindow, owner),

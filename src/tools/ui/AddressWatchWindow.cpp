@@ -174,7 +174,7 @@ void AddressWatchWindow::iniAdrWatch()
     sendAddressRequest(*link_, memread::kAddressWatchStart);
 }
 
-void AddressWatchWindow::getAdrWatch(const QByteArray &receivedBlock)
+void AddressWatchWindow::showWatchedFrame(const QByteArray &receivedBlock)
 {
     const auto at = memread::findFrame(receivedBlock, kRows);
     if (!at)

@@ -14,7 +14,7 @@ class QPushButton;
 
 // Shows live the bytes at three ECU addresses, with the largest and smallest seen
 // since START; the ECU streams them until STOP.
-class AddressWatchWindow : public QWidget, public AdrWatchReceiver, public UnitWorkWindow {
+class AddressWatchWindow : public QWidget, public AddressWatchReceiver, public UnitWorkWindow {
     Q_OBJECT
 public:
     static constexpr int kRows = 3;
@@ -23,8 +23,8 @@ public:
     explicit AddressWatchWindow(QWidget *owner, EcuLink *link = nullptr);
 
     void iniAdrWatch();
-    // AdrWatchReceiver
-    void getAdrWatch(const QByteArray &receivedBlock) override;
+    // AddressWatchReceiver
+    void showWatchedFrame(const QByteArray &receivedBlock) override;
     // Row n (0 to 2): maximum "0", current empty, minimum "FF".
     void resetAdr(int n);
 
