@@ -1,8 +1,14 @@
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 // Every decoder of a stream frame from a control unit, fed an arbitrary block:
 // the display, dashboard and trip streams with arbitrary selections, the speed
 // and fault-code frames, the HICAS and air-bag frames, the memory-read and map
 // frames, and the unit-information frames.
 #include "FuzzSupport.h"
+#include "params/GaugeSelections.h"
 
 #include "common/Failure.h"
 #include "params/LiveValues.h"
@@ -17,6 +23,7 @@
 #include "tools/MapGrid.h"
 #include "tools/MemoryReadStates.h"
 #include "units/UnitFrames.h"
+
 
 namespace {
 
@@ -47,7 +54,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, con
                 mapgrid::traceCell(scale, scale, *speed, std::uint8_t(block.at(*at + 4)));
         }
         break;
-    default: ident::getEcuType(block, prefs); break;
+    default: ident::getEcuType(block, prefs, sel); break;
     }
 }
 
@@ -56,7 +63,7 @@ void decode(std::uint8_t which, std::uint8_t flags, const QByteArray &block, con
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     return 0;
 }
 

@@ -1,7 +1,13 @@
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 // A data log file (or a HICAS log, the same layout) as the replay windows and the
 // log analyser open it: loaded, given gauge scales from the catalogue, and every
 // field read as the replay shows it and the analyser plots it.
 #include "FuzzSupport.h"
+#include "params/GaugeSelections.h"
 
 #include "params/SharedData.h"
 #include "logs/LogAnalysis.h"
@@ -9,10 +15,11 @@
 #include "params/Catalogue.h"
 #include "params/UserPreferences.h"
 
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     fuzz::initialise(*argv);
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     return 0;
 }
 

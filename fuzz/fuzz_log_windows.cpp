@@ -1,8 +1,14 @@
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 // The replay windows (classic and anti-aliased) and the log analyser opening a log file
 // as a user opens one, then showing its first and last records. Beyond "no crash": every
 // open ends with the window ready for the next (Browse enabled), a refused log says so
 // in one message, and a loaded log holds the records the loader finds in the same file.
 #include "FuzzSupport.h"
+#include "params/GaugeSelections.h"
 
 #include "params/SharedData.h"
 #include "logs/LogFileLoader.h"
@@ -19,6 +25,7 @@
 #include <QScrollBar>
 #include <cstdlib>
 #include <memory>
+
 
 namespace {
 
@@ -82,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     msgbox::install(g_messages);
     g_answer = std::make_shared<Answer>();
     logs::installOpenFileAsker(g_answer);
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     g_classic = new ClassicReplayWindow(nullptr);
     g_modern = qobject_cast<ModernReplayWindow *>(ModernReplayWindow::create(nullptr));
     g_analyser = new LogAnalyserWindow(nullptr);

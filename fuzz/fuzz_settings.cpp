@@ -1,8 +1,14 @@
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 // The settings file a user can edit, as the program reads it: the start-up pass and
 // the preferences, the parameter catalogue with its per-parameter sections and the
 // gauge selections, then what the windows and dialogs read when they open. The input
 // is the whole INI file.
 #include "FuzzSupport.h"
+#include "params/GaugeSelections.h"
 
 #include "app/StartupSettings.h"
 #include "display/DashAlerts.h"
@@ -20,6 +26,7 @@
 #include "tools/MemoryReadStates.h"
 
 #include "params/SharedData.h"
+
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
@@ -40,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     startup::StatusPanels panels;
     UserPreferences prefs;
     (void)startup::readPreferences(panels, prefs); // a value that does not read takes its default
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     (void)startup::autoConnectWanted();
-    (void)loadDisplaySelection();
-    (void)loadDashSelection();
+    (void)loadDisplaySelection(sel);
+    (void)loadDashSelection(sel);
 
     // What the windows and dialogs read when they open.
     (void)GaugeColours::read();
@@ -60,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)selection::storedRpm();
     (void)selection::storedSpeed();
     for (int r = 0; r < 4; ++r)
-        (void)selection::storedRegisterTicked(r);
+        (void)selection::storedRegisterTicked(sel, r);
     driving::TripComputer trip;
     trip.load();
     trip.start(0);

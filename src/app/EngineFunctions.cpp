@@ -43,17 +43,17 @@ bool start(Function function, EcuLink &link, MainView &view)
     case Function::DataDisplay:
     case Function::DataLogging:
         // An unsupported cell, or a selection that gives no usable list, is refused alike.
-        if (!requests::checkGaugesValid() || !requests::iniFullData(link, view.streamSelection(), view.liveValues())) {
+        if (!requests::checkGaugesValid(view.gaugeSelections()) || !requests::iniFullData(link, view.gaugeSelections(), view.streamSelection(), view.liveValues())) {
             selectionMessage(texts::MsgDataDisplayUnsupported);
             return false;
         }
         break;
     case Function::DashBoard:
-        if (!requests::checkDashValid()) {
+        if (!requests::checkDashValid(view.gaugeSelections())) {
             selectionMessage(texts::MsgDashboardUnsupported);
             return false;
         }
-        if (!requests::buildDashList(link, view.streamSelection(), view.liveValues()))
+        if (!requests::buildDashList(link, view.gaugeSelections(), view.streamSelection(), view.liveValues()))
             return false;
         break;
     case Function::Trip:

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "common/Failure.h"
+#include "params/GaugeSelections.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
 #include "params/WideBandReadings.h"
@@ -75,23 +76,23 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows wi
     });
 }
 
-bool LiveDataStates::askForDisplaySelection(EcuLink &link, const StreamSelection &stream)
+bool LiveDataStates::askForDisplaySelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream)
 {
     // While a log records the stream its columns stay: the next stream takes the new cells.
-    if (shared().gaugeSelection() == stream.display() || link.state() != kShowing || link.ending() || link.handingOver())
+    if (selections.gaugeSelection() == stream.display() || link.state() != kShowing || link.ending() || link.handingOver())
         return false;
-    if (!requests::checkGaugesValid())
+    if (!requests::checkGaugesValid(selections))
         return false;
     link.stopStream(kDisplayRestart);
     return true;
 }
 
-bool LiveDataStates::askForDashSelection(EcuLink &link, const StreamSelection &stream)
+bool LiveDataStates::askForDashSelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream)
 {
-    if (shared().dashSelection() == stream.dash() || link.state() != kDashStream || link.ending()
+    if (selections.dashSelection() == stream.dash() || link.state() != kDashStream || link.ending()
         || link.handingOver())
         return false;
-    if (!requests::checkDashValid())
+    if (!requests::checkDashValid(selections))
         return false;
     link.stopStream(kDashRestart);
     return true;
@@ -109,8 +110,8 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> ope
         d.setHandler(restart, [this, chain](QByteArray &block) {
             if (!EcuLink::echoFound(block, 0xCF))
                 return EcuLink::Heard::Nothing;
-            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.streamSelection(), view_.liveValues())
-                                                                   : requests::buildDashList(link_, view_.streamSelection(), view_.liveValues());
+            const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues())
+                                                                   : requests::buildDashList(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues());
             if (!listed || link_.chain().requestList().empty()) {
                 link_.returnToIdle();
                 return EcuLink::Heard::Answer;

@@ -6,6 +6,7 @@
 #include "display/DataLogWriter.h"
 #include "display/LiveDisplay.h"
 
+class GaugeSelections;
 class StreamSelection;
 class WideBandReadings;
 
@@ -61,12 +62,12 @@ public:
     // `wideBand` gives the ratio that the streams show for the wide-band entry.
     LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand);
 
-    // A selection changed while its window is open: when the running stream (which asked for
+    // A selection (of `selections`) changed while its window is open: when the running stream (which asked for
     // `stream`) does not carry it and the link can stop it now (no log records it, nothing else
     // under way), the stream stops and asks for the new registers, into the same window. True
     // when the stop went out.
-    static bool askForDisplaySelection(EcuLink &link, const StreamSelection &stream);
-    static bool askForDashSelection(EcuLink &link, const StreamSelection &stream);
+    static bool askForDisplaySelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream);
+    static bool askForDashSelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream);
 
 private:
     struct Chain {

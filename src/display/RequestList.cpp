@@ -1,5 +1,6 @@
 #include "display/RequestList.h"
 
+#include "params/GaugeSelections.h"
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
@@ -38,9 +39,8 @@ bool switchRegisterSupported(int k)
     return k >= 0 && k < 4 && shared().registerBits()[kFirstSwitchBit[k]].isValid;
 }
 
-bool checkGaugesValid()
+bool checkGaugesValid(const GaugeSelections &d)
 {
-    const SharedData &d = shared();
     for (int cell = 0; cell < kDisplayCells; ++cell)
         if (!entryValid(d.gaugeSelection()[std::size_t(cell)]))
             return false;
@@ -50,11 +50,10 @@ bool checkGaugesValid()
     return true;
 }
 
-bool checkDashValid() { return entryValid(shared().dashSelection()[0]) && entryValid(shared().dashSelection()[1]); }
+bool checkDashValid(const GaugeSelections &d) { return entryValid(d.dashSelection()[0]) && entryValid(d.dashSelection()[1]); }
 
-bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live)
+bool iniFullData(EcuLink &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
 {
-    SharedData &d = shared();
     link.chain().requestList().clear();
     std::vector<std::uint8_t> list;
     for (int cell = 0; cell < kDisplayCells; ++cell)
@@ -73,9 +72,8 @@ bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live)
     return true;
 }
 
-bool buildDashList(EcuLink &link, StreamSelection &stream, LiveValues &live)
+bool buildDashList(EcuLink &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
 {
-    SharedData &d = shared();
     link.chain().requestList().clear();
     std::vector<std::uint8_t> list{0x00, 0x01, 0x0B};
     for (std::uint8_t cell : d.dashSelection())

@@ -4,6 +4,7 @@
 #include <vector>
 
 class EcuLink;
+class GaugeSelections;
 class LiveValues;
 class StreamSelection;
 
@@ -21,19 +22,19 @@ bool switchRegisterSupported(int k);
 
 // True when every display cell names a supported catalogue entry and every
 // ticked switch register was answered in the probe.
-bool checkGaugesValid();
+bool checkGaugesValid(const GaugeSelections &selections);
 // True when both dashboard gauges name supported catalogue entries.
-bool checkDashValid();
+bool checkDashValid(const GaugeSelections &selections);
 
 // Builds the link's request list from the 12 display cells and the ticked switch registers.
 // False (with the request list empty) when the list cannot be built or does not match
 // the frame length, so that no stream is started with a wrong list. A list built becomes
 // `stream`'s display selection, and `live` is reset: the new stream shows only what it reads.
 // Records the list in the link's debug log when that is open.
-bool iniFullData(EcuLink &link, StreamSelection &stream, LiveValues &live);
+bool iniFullData(EcuLink &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x0B, then the registers of the two dashboard gauges; a list built becomes
 // `stream`'s dashboard selection, and `live` is reset.
-bool buildDashList(EcuLink &link, StreamSelection &stream, LiveValues &live);
+bool buildDashList(EcuLink &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x14, 0x15, 0x0B.
 void buildTripList(EcuLink &link);
 

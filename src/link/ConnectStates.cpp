@@ -64,7 +64,7 @@ void ConnectStates::registerEngineStates()
     });
     d.setHandler(kEngineInfoStream, [this](QByteArray &block) {
         // A failure inside the identification ends it alone; the chain goes on.
-        guarded([&] { ident::getEcuType(block, view_.preferences()); });
+        guarded([&] { ident::getEcuType(block, view_.preferences(), view_.gaugeSelections()); });
         link_.stopStream(kProbeEntry);
         link_.stepProgress();
     });

@@ -3,6 +3,7 @@
 #include <QString>
 
 class EcuLink;
+class GaugeSelections;
 class LiveValues;
 class RunState;
 class StreamSelection;
@@ -25,7 +26,7 @@ enum class UnitControl {
 };
 
 // What the link's chains need of the main window: its unit controls, the part-number
-// labels, the run state, running streams' selections and live values it holds, and the
+// labels, the run state, the saved and the running streams' selections and live values it holds, and the
 // preferences. The window implements it; tests can use a plain one.
 class MainView {
 public:
@@ -42,6 +43,8 @@ public:
     virtual void showPortSearch(const QString &text) { (void)text; }
     virtual RunState &runState() = 0;
     virtual StreamSelection &streamSelection() = 0;
+    // The saved gauge and dashboard selections the catalogue read.
+    virtual GaugeSelections &gaugeSelections() = 0;
     virtual UserPreferences &preferences() = 0;
     virtual LiveValues &liveValues() = 0;
 };

@@ -52,7 +52,7 @@ void appendSuffix(const QByteArray &block, qsizetype first, const std::function<
 
 } // namespace
 
-void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs)
+void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs, GaugeSelections &selections)
 {
     const EcmFrame frame = ecmFrame(prefs);
     const auto at = findHeader(receivedBlock, frame.length, frame.last);
@@ -61,7 +61,7 @@ void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs)
     // Bit 4 of data byte 0, tested on a copy so the block stays as received.
     const std::uint8_t kind = byteAt(receivedBlock, *at + 2);
     prefs.setDiesel((kind & 0x10) != 0);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, selections);
 }
 
 void showEcuNo(const QByteArray &receivedBlock, MainView &view)

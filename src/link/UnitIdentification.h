@@ -7,8 +7,8 @@
 namespace ident {
 
 // Engine, first information block: diesel from bit 4 of data byte 0 into `prefs`, then the
-// catalogue is rebuilt for that engine. A block without a frame changes nothing.
-void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs);
+// catalogue is rebuilt for that engine, with `selections`. A block without a frame changes nothing.
+void getEcuType(const QByteArray &receivedBlock, UserPreferences &prefs, GaugeSelections &selections);
 // Engine idle stream: on the first frame after a connect or function start,
 // shows the part-number suffix and offers the engine's functions.
 void showEcuNo(const QByteArray &receivedBlock, MainView &view);

@@ -1,4 +1,5 @@
 #include "params/Catalogue.h"
+#include "params/GaugeSelections.h"
 
 #include "platform/Convert.h"
 #include "common/Failure.h"
@@ -133,27 +134,24 @@ int sizeOfSelected(std::uint8_t cell)
     return shared().catalogue()[std::size_t(index)].size();
 }
 
-void addDisplayFrame()
+void addDisplayFrame(GaugeSelections &data)
 {
-    SharedData &data = shared();
     for (int cell = 0; cell < kDisplayCells; ++cell)
         data.setFrameLength(addedToFrame(data.frameLength(), sizeOfSelected(data.gaugeSelection()[std::size_t(cell)])));
     for (std::size_t flag = kDisplayCells; flag < data.gaugeSelection().size(); ++flag)
         data.setFrameLength(addedToFrame(data.frameLength(), data.gaugeSelection()[flag]));
 }
 
-void addDashFrame()
+void addDashFrame(GaugeSelections &data)
 {
-    SharedData &data = shared();
     for (const std::uint8_t cell : data.dashSelection())
         data.setDashFrameLength(addedToFrame(data.dashFrameLength(), sizeOfSelected(cell)));
 }
 
 } // namespace
 
-void buildEngineCatalogue(const UserPreferences &prefs)
+void buildEngineCatalogue(const UserPreferences &prefs, GaugeSelections &data)
 {
-    SharedData &data = shared();
     data.setFrameLength(0);
     data.setDashFrameLength(0);
     guarded([&] {
@@ -163,29 +161,27 @@ void buildEngineCatalogue(const UserPreferences &prefs)
             checkParam(paramSection(i, prefs), i);
         readSelection("Setup", kDisplayKeys, data.gaugeSelection());
         readSelection("Dashboard", kDashKeys, data.dashSelection());
-        addDisplayFrame();
-        addDashFrame();
+        addDisplayFrame(data);
+        addDashFrame(data);
     });
     unreadable::tellSoon();
 }
 
-bool loadDisplaySelection()
+bool loadDisplaySelection(GaugeSelections &data)
 {
-    SharedData &data = shared();
     return guarded([&] {
         data.setFrameLength(0);
         readSelection("Setup", kDisplayKeys, data.gaugeSelection());
-        addDisplayFrame();
+        addDisplayFrame(data);
     });
 }
 
-bool loadDashSelection()
+bool loadDashSelection(GaugeSelections &data)
 {
-    SharedData &data = shared();
     return guarded([&] {
         data.setDashFrameLength(0);
         readSelection("Dashboard", kDashKeys, data.dashSelection());
-        addDashFrame();
+        addDashFrame(data);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "params/SharedData.h"
+#include "params/GaugeSelections.h"
 #include "params/Catalogue.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
@@ -40,13 +41,12 @@ void writeGauges(KeyWriter &write, const QString &section, const std::array<std:
 // Puts the stored selection in force. A half-read one would stream a frame nobody
 // asked for, so the one in use is kept then.
 template <std::size_t N>
-SaveResult readBack(bool (*load)(), std::array<std::uint8_t, N> &selection, std::uint8_t (SharedData::*length)() const,
-                    void (SharedData::*setLength)(std::uint8_t))
+SaveResult readBack(GaugeSelections &data, bool (*load)(GaugeSelections &), std::array<std::uint8_t, N> &selection,
+                    std::uint8_t (GaugeSelections::*length)() const, void (GaugeSelections::*setLength)(std::uint8_t))
 {
-    SharedData &data = shared();
     const std::array<std::uint8_t, N> keptSelection = selection;
     const std::uint8_t keptLength = (data.*length)();
-    if (load())
+    if (load(data))
         return SaveResult::Saved;
     selection = keptSelection;
     (data.*setLength)(keptLength);
@@ -55,16 +55,16 @@ SaveResult readBack(bool (*load)(), std::array<std::uint8_t, N> &selection, std:
 
 } // namespace
 
-bool storedRegisterTicked(int r)
+bool storedRegisterTicked(const GaugeSelections &selections, int r)
 {
     if (r < 0 || r >= int(kRegisterKeys.size()))
         return false;
     // As the catalogue read it: a value that does not read is its default there, and the
     // box shows whether the register is streamed.
-    return shared().gaugeSelection()[std::size_t(kDisplayCells + r)] == 1;
+    return selections.gaugeSelection()[std::size_t(kDisplayCells + r)] == 1;
 }
 
-SaveResult saveDisplaySelection(const DisplayChoice &choice)
+SaveResult saveDisplaySelection(GaugeSelections &selections, const DisplayChoice &choice)
 {
     if (!everyGaugeChosen(choice.gauges))
         return SaveResult::NoSelection;
@@ -75,8 +75,8 @@ SaveResult saveDisplaySelection(const DisplayChoice &choice)
               choice.registers[r] ? QStringLiteral("1") : QStringLiteral("0"));
     if (!write.finish())
         return SaveResult::StoreFailed;
-    return readBack(loadDisplaySelection, shared().gaugeSelection(), &SharedData::frameLength,
-                    &SharedData::setFrameLength);
+    return readBack(selections, loadDisplaySelection, selections.gaugeSelection(), &GaugeSelections::frameLength,
+                    &GaugeSelections::setFrameLength);
 }
 
 bool isRpmLimit(const QString &text)
@@ -103,7 +103,7 @@ const texts::Text *dashRefusal(const DashChoice &choice)
 QString storedRpm() { return unreadable::checkedText(kDashboard, QStringLiteral("RPM")); }
 QString storedSpeed() { return unreadable::checkedText(kDashboard, QStringLiteral("Speed")); }
 
-SaveResult saveDashSelection(const DashChoice &choice)
+SaveResult saveDashSelection(GaugeSelections &selections, const DashChoice &choice)
 {
     if (!everyGaugeChosen(choice.gauges))
         return SaveResult::NoSelection;
@@ -113,8 +113,8 @@ SaveResult saveDashSelection(const DashChoice &choice)
     write(kDashboard, u"Speed", choice.speed);
     if (!write.finish())
         return SaveResult::StoreFailed;
-    return readBack(loadDashSelection, shared().dashSelection(), &SharedData::dashFrameLength,
-                    &SharedData::setDashFrameLength);
+    return readBack(selections, loadDashSelection, selections.dashSelection(), &GaugeSelections::dashFrameLength,
+                    &GaugeSelections::setDashFrameLength);
 }
 
 } // namespace selection

@@ -5,8 +5,10 @@
 #include <array>
 #include <optional>
 
+class GaugeSelections;
+
 // What the data display and dashboard selection dialogs load and save:
-// sections Setup and Dashboard, and the program-wide selections and frame lengths.
+// sections Setup and Dashboard, and the selections and frame lengths in use.
 namespace selection {
 
 // Not from the language table: every language shows it in English.
@@ -27,11 +29,11 @@ struct DisplayChoice {
 };
 
 // Whether register box r (0 to 3) opens ticked: its stored key is the number 1.
-bool storedRegisterTicked(int r);
+bool storedRegisterTicked(const GaugeSelections &selections, int r);
 // Once every list has a selection, writes Gauge0..Gauge11 and the four register
 // keys in that order (otherwise nothing), makes sure they
 // reached the file, then reads the gauge selection and the frame length back from them.
-SaveResult saveDisplaySelection(const DisplayChoice &choice);
+SaveResult saveDisplaySelection(GaugeSelections &selections, const DisplayChoice &choice);
 
 // Dashboard.
 struct DashChoice {
@@ -52,6 +54,6 @@ QString storedSpeed();
 // Once both lists have a selection, writes Gauge0, Gauge1, RPM and Speed in that
 // order (otherwise nothing), makes sure they reached the
 // file, then reads the dashboard selection and the dashboard frame length back. Does not check the limits.
-SaveResult saveDashSelection(const DashChoice &choice);
+SaveResult saveDashSelection(GaugeSelections &selections, const DashChoice &choice);
 
 } // namespace selection

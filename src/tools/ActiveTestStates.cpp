@@ -111,7 +111,7 @@ bool ActiveTestStates::releaseValue()
 
 void ActiveTestStates::requestDisplayList()
 {
-    if (!requests::iniFullData(link_, view_.streamSelection(), view_.liveValues()) || link_.chain().requestList().empty()) {
+    if (!requests::iniFullData(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues()) || link_.chain().requestList().empty()) {
         // No valid display list: nothing to stream. The link waits stopped;
         // STOP or closing the window still ends the test with 0x30.
         link_.setState(EcuLink::kStopped);

@@ -193,7 +193,7 @@ private slots:
         Rig rig;
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels, rig.view.prefs));
-        buildEngineCatalogue(rig.view.prefs);
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
         HicasAirBagChains &chains = rig.units.chains();
         switch (window) {
         case Window::Engine:

@@ -1,3 +1,4 @@
+#include "params/GaugeSelections.h"
 #include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
 #include "app/StartupSettings.h"
@@ -19,13 +20,13 @@ const QString kDisplayMessage = "You are attempting to monitor parameters that a
                                 "Please go to Settings -> Data Display ECM and assign parameter to every gauge.";
 
 // Defaults, a petrol build, and every entry and switch register supported.
-void supportedEngine()
+void supportedEngine(GaugeSelections &sel)
 {
     startup::writeDefaults("/opt");
     startup::StatusPanels panels;
     UserPreferences prefs;
     QVERIFY(startup::readPreferences(panels, prefs));
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     for (GaugeInfo &g : shared().catalogue())
         g.setIsValid(true);
     for (RegInfo &r : shared().registerBits())
@@ -48,10 +49,11 @@ private slots:
     void dataDisplayStarts()
     {
         TestEnv env;
-        supportedEngine();
+        FakeView view;
+        GaugeSelections &sel = view.selections;
+        supportedEngine(sel);
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
         QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
@@ -74,10 +76,11 @@ private slots:
         QFETCH(QString, value);
         TestEnv env;
         settings::write("Setup", "Gauge3", value);
-        supportedEngine();
+        FakeView view;
+        GaugeSelections &sel = view.selections;
+        supportedEngine(sel);
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
         view.ecu = "3F010";
         QVERIFY(engine::start(engine::Function::DataDisplay, link, view));
         QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x08, 0x0C, 0x16, 0x14, 0x15, 0x1A, 0x0D, 0x04, 0x05,
@@ -104,10 +107,12 @@ private slots:
         QFETCH(int, unsupportedEntry);
         QFETCH(int, unansweredBit);
         TestEnv env;
-        supportedEngine();
+        FakeView view;
+        GaugeSelections &sel = view.selections;
+        supportedEngine(sel);
         if (!key.isEmpty()) {
             settings::write("Setup", key, value);
-            buildEngineCatalogue(UserPreferences::defaults());
+            buildEngineCatalogue(UserPreferences::defaults(), sel);
         }
         if (unsupportedEntry >= 0)
             shared().catalogue()[std::size_t(unsupportedEntry)].setIsValid(false);
@@ -115,7 +120,6 @@ private slots:
             shared().registerBits()[std::size_t(unansweredBit)].isValid = false;
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
         view.ecu = "3F010";
         QVERIFY(!engine::start(engine::Function::DataLogging, link, view));
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -129,12 +133,13 @@ private slots:
     void emptyListRefused()
     {
         TestEnv env;
-        supportedEngine();
-        shared().setFrameLength(0);
+        FakeView view;
+        GaugeSelections &sel = view.selections;
+        supportedEngine(sel);
+        sel.setFrameLength(0);
         EcuLink link;
         showLinkNotices(link);
         link.chain().requestList() = {0x55};
-        FakeView view;
         QVERIFY(!engine::start(engine::Function::DataDisplay, link, view));
         QVERIFY(link.chain().requestList().empty());
     }
@@ -142,19 +147,20 @@ private slots:
     void dashboardAndTripLists()
     {
         TestEnv env;
-        supportedEngine();
+        FakeView view;
+        GaugeSelections &sel = view.selections;
+        supportedEngine(sel);
         settings::write("Dashboard", "Gauge0", "0");  // RPM, two registers
         settings::write("Dashboard", "Gauge1", "12"); // injector, two registers
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         EcuLink link;
         showLinkNotices(link);
-        FakeView view;
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01, 0x14, 0x15}));
         QCOMPARE(link.state(), LiveDataStates::kDashEntry);
 
         settings::write("Dashboard", "Gauge1", "20"); // computed: no register
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         QVERIFY(engine::start(engine::Function::DashBoard, link, view));
         QCOMPARE(link.chain().requestList(), bytes({0x00, 0x01, 0x0B, 0x00, 0x01}));
 

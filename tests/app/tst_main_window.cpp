@@ -1,3 +1,4 @@
+#include "params/GaugeSelections.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RegisterWindows.h"
 #include "params/SharedData.h"
@@ -38,14 +39,14 @@ public:
 };
 
 // What start-up gave the program, as text.
-QStringList startState(const UserPreferences &prefs)
+QStringList startState(const UserPreferences &prefs, const GaugeSelections &sel)
 {
     const SharedData &d = shared();
     QStringList state{QString::number(double(prefs.speedCorrection())), QString::number(prefs.timingCorrection()),
-                      QString::number(d.frameLength()), QString::number(d.dashFrameLength())};
-    for (const auto cell : d.gaugeSelection())
+                      QString::number(sel.frameLength()), QString::number(sel.dashFrameLength())};
+    for (const auto cell : sel.gaugeSelection())
         state << QString::number(cell);
-    for (const auto cell : d.dashSelection())
+    for (const auto cell : sel.dashSelection())
         state << QString::number(cell);
     for (const GaugeInfo &g : d.catalogue())
         state << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
@@ -103,7 +104,7 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
     {
         MainWindow second;
         second.loadSettings(folder);
-        state = startState(second.preferences());
+        state = startState(second.preferences(), second.gaugeSelections());
     }
     QLocale::setDefault(before);
     QTest::qWait(20);
@@ -134,7 +135,7 @@ private slots:
         QCOMPARE(window.controls().panel(3)->text(), QString("KPH"));
         QCOMPARE(window.controls().panel(4)->text(), QString("Celsius"));
         QCOMPARE(settings::read("Comms", "Debug"), QString("0"));
-        QCOMPARE(shared().frameLength(), std::uint8_t(18));
+        QCOMPARE(window.gaugeSelections().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QVERIFY(!window.buttonEnabled(Button::DataDisplay));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
         QCOMPARE(window.controls().panel(2)->text(), QString("Auto - 9600"));
         QCOMPARE(settings::read("Comms", "Speed"), QString("9600"));
-        QCOMPARE(shared().frameLength(), std::uint8_t(18));
+        QCOMPARE(window.gaugeSelections().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::ConnectEngine));
         QCOMPARE(window.windowTitle(), QString("Dazide Torvane I v1.63"));
         // As promised, a change lasts for the run: Save takes it, with no further message.
@@ -221,7 +222,7 @@ private slots:
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
         QCOMPARE(window.controls().panel(3)->text(), QString("MPH"));
-        QCOMPARE(shared().frameLength(), std::uint8_t(18));
+        QCOMPARE(window.gaugeSelections().frameLength(), std::uint8_t(18));
         QVERIFY(window.buttonEnabled(Button::LogAnalyserHICAS));
         QTRY_COMPARE(int(env.messages->messages.size()), 1);
         QVERIFY(env.messages->messages[0].text.contains("TyreSize\\Correction = \"abc\""));

@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "app/ui/MainWindow.h"
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
@@ -31,6 +32,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
+
 Q_DECLARE_METATYPE(dash::Alert)
 
 namespace {
@@ -49,9 +55,9 @@ void buildCatalogue()
     startup::StatusPanels panels;
     UserPreferences prefs;
     QVERIFY(startup::readPreferences(panels, prefs));
-    buildEngineCatalogue(prefs);
-    QCOMPARE(int(shared().dashSelection()[0]), 0);
-    QCOMPARE(int(shared().dashSelection()[1]), 6);
+    buildEngineCatalogue(prefs, sel);
+    QCOMPARE(int(sel.dashSelection()[0]), 0);
+    QCOMPARE(int(sel.dashSelection()[1]), 6);
 }
 
 // Both dashboards behind one face, so the alert and closing cases run on each.
@@ -80,7 +86,7 @@ struct Dash {
 };
 
 struct Classic : Dash {
-    ClassicDashboard w{nullptr, nullptr, &live};
+    ClassicDashboard w{nullptr, nullptr, &live, nullptr, &sel};
     QString readingText(int i) override { return w.lblValue(i)->text(); }
     QString title(int i) override { return w.lblName(i)->text(); }
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
@@ -94,7 +100,7 @@ struct Classic : Dash {
 };
 
 struct Modern : Dash {
-    ModernDashboard w{nullptr, nullptr, &live};
+    ModernDashboard w{nullptr, nullptr, &live, nullptr, &sel};
     QString readingText(int i) override { return w.lblValue(i)->text(); }
     QString title(int i) override { return w.gauge(i).gaugeTitle(); }
     bool showsReading(int i) override { return w.gauge(i).showsReading(); }
@@ -129,12 +135,13 @@ QStringList received(const QString &tracePath)
     return bytes;
 }
 
-void registerDashboards(EcuLink *link, LiveValues *live, const StreamSelection *stream)
+void registerDashboards(EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                        const GaugeSelections *selections = &sel)
 {
     feature::registerWindow(QStringLiteral("ClassicDashboard"),
-                            [=](QWidget *owner) { return new ClassicDashboard(owner, link, live, stream); });
+                            [=](QWidget *owner) { return new ClassicDashboard(owner, link, live, stream, selections); });
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [=](QWidget *owner) { return ModernDashboard::create(owner, link, live, stream); });
+                            [=](QWidget *owner) { return ModernDashboard::create(owner, link, live, stream, selections); });
 }
 
 } // namespace
@@ -235,7 +242,7 @@ private slots:
         settings::write("Display", "GaugeName", "");
         settings::write("Display", "GaugeNeedle", "12x");
         settings::write("Dashboard", "RPM", "lots");
-        ClassicDashboard w;
+        ClassicDashboard w(nullptr, nullptr, nullptr, nullptr, &sel);
         w.show();
         QCOMPARE(w.colours().GaugeBack, 0);
         QCOMPARE(w.colours().GaugeName, 16776960);
@@ -300,11 +307,11 @@ private slots:
         buildCatalogue();
         settings::write("Dashboard", "Gauge0", "3");
         settings::write("Dashboard", "Gauge1", "4");
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         auto counter = std::make_shared<CountingBeeper>();
         beeper::install(counter);
         LiveValues live;
-        ClassicDashboard w(nullptr, nullptr, &live);
+        ClassicDashboard w(nullptr, nullptr, &live, nullptr, &sel);
         w.show();
         live.decodeFrame([](float *values, QString *) {
             values[3] = 20;
@@ -331,7 +338,7 @@ private slots:
             StreamSelection stream;
             LiveValues live;
             EcuLink link; // not open: the list is only built
-            QVERIFY(requests::buildDashList(link, stream, live)); // the stream asks for RPM and speed
+            QVERIFY(requests::buildDashList(link, sel, stream, live)); // the stream asks for RPM and speed
             auto d = makeDash(modern);
             d->window()->setWindowState(Qt::WindowNoState);
             d->window()->resize(640, 480);
@@ -339,18 +346,18 @@ private slots:
             QCOMPARE(d->readingText(0), QString()); // nothing before the first frame
             d->frame(3000, 80);
             QCOMPARE(d->readingText(0), QString("3000"));
-            data.dashSelection()[0] = 7; // Battery Voltage, which the stream does not carry
+            sel.dashSelection()[0] = 7; // Battery Voltage, which the stream does not carry
             d->frame(3200, 82);
             QCOMPARE(d->title(0), data.catalogue()[7].Name());
             QCOMPARE(d->readingText(0), QString());
             QVERIFY(!d->showsReading(0));
             if (!modern)
                 QCOMPARE(static_cast<Classic *>(d.get())->w.lblMax(0)->text(), QString());
-            data.dashSelection()[0] = 6; // speed, which it does
+            sel.dashSelection()[0] = 6; // speed, which it does
             d->frame(3300, 84);
             QCOMPARE(d->title(0), data.catalogue()[6].Name());
             QCOMPARE(d->readingText(0), QString("84.0"));
-            data.dashSelection()[0] = 0;
+            sel.dashSelection()[0] = 0;
         }
     }
 
@@ -433,7 +440,7 @@ private slots:
         const QString name = modern ? "ModernDashboard" : "ClassicDashboard";
 
         MainWindow main;
-        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
+        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection(), &main.gaugeSelections());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -496,7 +503,7 @@ private slots:
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", "1");
         MainWindow main;
-        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
+        registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection(), &main.gaugeSelections());
         main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         main.show();
         main.connectEngine();
@@ -526,7 +533,7 @@ private slots:
         QPointer<QWidget> dashboard;
         {
             MainWindow main;
-            registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection());
+            registerDashboards(&main.link(), &main.liveValues(), &main.streamSelection(), &main.gaugeSelections());
             dashboard = feature::show(QStringLiteral("ClassicDashboard"), &main);
             QVERIFY(dashboard);
             QCOMPARE(feature::find(QStringLiteral("ClassicDashboard")), dashboard.data());
@@ -541,7 +548,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         DrawingSession::setStartFails(true);
-        ModernDashboard w;
+        ModernDashboard w(nullptr, nullptr, nullptr, nullptr, &sel);
         QVERIFY(!w.loaded());
         QCOMPARE(int(env.messages->messages.size()), 1);
         w.show();
@@ -552,3 +559,4 @@ private slots:
 
 QTEST_MAIN(DashboardsTest)
 #include "tst_dashboards.moc"
+

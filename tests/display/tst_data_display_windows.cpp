@@ -1,4 +1,5 @@
 #include "app/LinkNotices.h"
+#include "params/GaugeSelections.h"
 #include "app/StartupSettings.h"
 #include "app/ui/MainWindow.h"
 #include "params/SharedData.h"
@@ -34,15 +35,21 @@
 #include <limits>
 
 namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
+
+namespace {
 
 const QString kPng = PictureFolder::ofProgram();
 
-void registerDisplays(EcuLink *link, LiveValues *live, const StreamSelection *stream)
+void registerDisplays(EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                      const GaugeSelections *selections = &sel)
 {
     feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
-                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream); });
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream, selections); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [=](QWidget *owner) { return ModernDataDisplay::create(owner, link, live, stream); });
+                            [=](QWidget *owner) { return ModernDataDisplay::create(owner, link, live, stream, selections); });
 }
 
 // The start-up settings and the catalogue built from them, as after a program start.
@@ -52,7 +59,7 @@ void buildCatalogue()
     startup::StatusPanels panels;
     UserPreferences prefs;
     QVERIFY(startup::readPreferences(panels, prefs));
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
 }
 
 // Bytes the program sent to the simulated unit, from its trace.
@@ -83,7 +90,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerDisplays(&window.link(), &window.liveValues(), &window.streamSelection());
+        registerDisplays(&window.link(), &window.liveValues(), &window.streamSelection(), &window.gaugeSelections());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();
@@ -187,8 +194,8 @@ private slots:
             shared().registerBits()[j].Name = j == 1 || j == 8 ? QString() : QStringLiteral("bit %1").arg(j);
         }
         for (int r = 0; r < 4; ++r)
-            shared().gaugeSelection()[12 + r] = std::uint8_t(flags[r]);
-        const auto map = DataDisplayWindow::buildLampMap();
+            sel.gaugeSelection()[12 + r] = std::uint8_t(flags[r]);
+        const auto map = DataDisplayWindow::buildLampMap(sel);
         QCOMPARE(QList<int>(map.begin(), map.end()), lamps);
     }
 
@@ -211,7 +218,7 @@ private slots:
         settings::write("Dashboard", "RPM", "x");
         QCOMPARE(display_settings::wholeNumber("Dashboard", "RPM", 6000), 6000);
 
-        ClassicDataDisplay window;
+        ClassicDataDisplay window(nullptr, nullptr, nullptr, nullptr, &sel);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         QCOMPARE(window.face(0).picture->backColor(), 0);
@@ -234,13 +241,13 @@ private slots:
         };
         setLamp(3, "On");
         setLamp(12, "Lean");
-        ClassicDataDisplay window(nullptr, nullptr, &live);
+        ClassicDataDisplay window(nullptr, nullptr, &live, nullptr, &sel);
         QCOMPARE(live.lampText(3), QString());
         QCOMPARE(live.lampText(12), QString("Lean"));
         QCOMPARE(window.windowTitle(), QString("Data Display"));
         QCOMPARE(window.btnDataLog()->text(), QString("Data Logging"));
         QCOMPARE(window.btnActiveTest()->text(), QString("Active Test"));
-        QCOMPARE(window.face(0).name->text(), data.catalogue()[data.gaugeSelection()[0]].Name());
+        QCOMPARE(window.face(0).name->text(), data.catalogue()[sel.gaugeSelection()[0]].Name());
         QVERIFY(!window.lampMap().empty());
         const int last = int(window.lampMap().size()) - 1;
         QCOMPARE(window.lblRegister(last)->text(), " - " + data.registerBits()[window.lampMap().back()].Name);
@@ -252,7 +259,7 @@ private slots:
         QCOMPARE(window.face(5).picture->geometry().topLeft(),
                  QPoint(twips::toPixels(W / 4), twips::toPixels((H - H / 6) / 3)));
 
-        live.setValue(data.gaugeSelection()[0], 3000);
+        live.setValue(sel.gaugeSelection()[0], 3000);
         setLamp(window.lampMap()[0], "Off");
         window.setDataDisplay();
         QCOMPARE(window.gauge(0)->value(), 3000.0f);
@@ -263,7 +270,7 @@ private slots:
         // The user's reset: no peak until the next reading.
         QTest::mouseClick(window.face(0).max, Qt::LeftButton);
         QCOMPARE(window.face(0).max->text(), QString());
-        live.setValue(data.gaugeSelection()[0], 1000);
+        live.setValue(sel.gaugeSelection()[0], 1000);
         window.setDataDisplay();
         QCOMPARE(window.face(0).max->text(), QString("1000"));
     }
@@ -283,10 +290,10 @@ private slots:
         buildCatalogue();
         SharedData &data = shared();
         LiveValues live;
-        auto setValue = [&](float value) { live.setValue(data.gaugeSelection()[0], value); };
-        data.catalogue()[data.gaugeSelection()[0]].setDecPointNum(0);
-        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live)
-                                               : new ClassicDataDisplay(nullptr, nullptr, &live));
+        auto setValue = [&](float value) { live.setValue(sel.gaugeSelection()[0], value); };
+        data.catalogue()[sel.gaugeSelection()[0]].setDecPointNum(0);
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live, nullptr, &sel)
+                                               : new ClassicDataDisplay(nullptr, nullptr, &live, nullptr, &sel));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
@@ -321,7 +328,7 @@ private slots:
         QVERIFY(!showsReading());
         if (modern)
             QCOMPARE(static_cast<ModernDataDisplay *>(window.get())->gauge(0)->value(),
-                     float(shared().catalogue()[data.gaugeSelection()[0]].minVal()));
+                     float(shared().catalogue()[sel.gaugeSelection()[0]].minVal()));
         else
             QVERIFY(!static_cast<ClassicDataDisplay *>(window.get())->face(0).needle->isVisible());
         if (!modern)
@@ -349,9 +356,9 @@ private slots:
         showLinkNotices(link);
         StreamSelection stream;
         LiveValues live;
-        QVERIFY(requests::iniFullData(link, stream, live)); // the stream asks for the default cells
-        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live)
-                                               : new ClassicDataDisplay(nullptr, nullptr, &live));
+        QVERIFY(requests::iniFullData(link, sel, stream, live)); // the stream asks for the default cells
+        std::unique_ptr<QWidget> window(modern ? ModernDataDisplay::create(nullptr, nullptr, &live, nullptr, &sel)
+                                               : new ClassicDataDisplay(nullptr, nullptr, &live, nullptr, &sel));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
@@ -361,15 +368,15 @@ private slots:
         auto show = [&] { dynamic_cast<LiveDisplay *>(window.get())->setDataDisplay(); };
         auto text = [&](int i) { return modern ? anti->lblValue(i)->text() : classic->face(i).value->text(); };
         auto title = [&](int i) { return modern ? anti->gauge(i)->gaugeTitle() : classic->face(i).name->text(); };
-        const int rpm = data.gaugeSelection()[0], speed = data.gaugeSelection()[1], battery = 7;
+        const int rpm = sel.gaugeSelection()[0], speed = sel.gaugeSelection()[1], battery = 7;
         QVERIFY(speed != battery && rpm != battery);
         live.setValue(std::size_t(rpm), 3200);
         live.setValue(std::size_t(speed), 44);
         show();
         QCOMPARE(text(0), QString("3200"));
         // Cell 0 to Battery Voltage (not in the stream), cell 1 to engine speed (in it).
-        data.gaugeSelection()[0] = std::uint8_t(battery);
-        data.gaugeSelection()[1] = std::uint8_t(rpm);
+        sel.gaugeSelection()[0] = std::uint8_t(battery);
+        sel.gaugeSelection()[1] = std::uint8_t(rpm);
         show();
         QCOMPARE(title(0), data.catalogue()[std::size_t(battery)].Name());
         QCOMPARE(text(0), QString());
@@ -391,11 +398,11 @@ private slots:
         TestEnv env;
         buildCatalogue();
         SharedData &data = shared();
-        GaugeInfo &cell0 = data.catalogue()[data.gaugeSelection()[0]];
-        const std::int32_t builtIn = data.catalogue()[data.gaugeSelection()[1]].decPointNum();
-        data.catalogue()[data.gaugeSelection()[1]].setDecPointNum(300);
+        GaugeInfo &cell0 = data.catalogue()[sel.gaugeSelection()[0]];
+        const std::int32_t builtIn = data.catalogue()[sel.gaugeSelection()[1]].decPointNum();
+        data.catalogue()[sel.gaugeSelection()[1]].setDecPointNum(300);
         cell0.setDecPointNum(1);
-        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr));
+        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr, nullptr, nullptr, nullptr, &sel));
         QVERIFY(window);
         auto *modern = static_cast<ModernDataDisplay *>(window.get());
         QCOMPARE(int(modern->gauge(0)->valueDecimals()), 1);
@@ -409,7 +416,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         DrawingSession::setStartFails(true);
-        QWidget *window = ModernDataDisplay::create(nullptr);
+        QWidget *window = ModernDataDisplay::create(nullptr, nullptr, nullptr, nullptr, &sel);
         DrawingSession::setStartFails(false);
         QVERIFY(!window);
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -450,13 +457,13 @@ private slots:
         };
         QVERIFY(waitFor([&] { return live.value(0) == 4000.0f && reading(0) == 4000.0f; }, 5000));
         QCOMPARE(reading(1), 120.0f);
-        QVERIFY(waitFor([&] { return reading(2) == live.value(data.gaugeSelection()[2]); }, 2000));
+        QVERIFY(waitFor([&] { return reading(2) == live.value(rig.window.gaugeSelections().gaugeSelection()[2]); }, 2000));
         QCOMPARE(display->lblOnOff(0)->text(), live.lampText(display->lampMap()[0]));
         // The unit's readings move (those of cells 0 and 1 stand): the gauge of cell 2 follows
         // them, each shown as the value of its parameter.
         QSet<float> shown;
         QVERIFY(waitFor([&] {
-            if (reading(2) == live.value(data.gaugeSelection()[2]))
+            if (reading(2) == live.value(rig.window.gaugeSelections().gaugeSelection()[2]))
                 shown << reading(2);
             return shown.size() >= 4;
         }));
@@ -468,12 +475,12 @@ private slots:
         // selection: the new cell shows its readings too, in the same window.
         selection::DisplayChoice choice;
         for (int i = 0; i < 12; ++i)
-            choice.gauges[std::size_t(i)] = data.gaugeSelection()[std::size_t(i)];
+            choice.gauges[std::size_t(i)] = rig.window.gaugeSelections().gaugeSelection()[std::size_t(i)];
         for (int r = 0; r < 4; ++r)
-            choice.registers[std::size_t(r)] = data.gaugeSelection()[std::size_t(12 + r)] == 1;
+            choice.registers[std::size_t(r)] = rig.window.gaugeSelections().gaugeSelection()[std::size_t(12 + r)] == 1;
         choice.gauges[0] = 9;
         choice.gauges[1] = 0;
-        QCOMPARE(selection::saveDisplaySelection(choice), selection::SaveResult::Saved);
+        QCOMPARE(selection::saveDisplaySelection(rig.window.gaugeSelections(), choice), selection::SaveResult::Saved);
         auto title = [&](int cell) {
             return modern ? static_cast<ModernDataDisplay *>(display)->gauge(cell)->gaugeTitle()
                           : static_cast<ClassicDataDisplay *>(display)->face(cell).name->text();
@@ -487,7 +494,7 @@ private slots:
         QVERIFY(waitFor([&] { return !text(1).isEmpty() && reading(1) == live.value(0); }, 5000));
         QVERIFY(waitFor([&] { return !std::isnan(live.value(9)) && !text(0).isEmpty(); }, 5000));
         QVERIFY(waitFor([&] { return rig.window.link().state() == LiveDataStates::kShowing; }, 5000));
-        QCOMPARE(rig.window.streamSelection().display(), data.gaugeSelection());
+        QCOMPARE(rig.window.streamSelection().display(), rig.window.gaugeSelections().gaugeSelection());
         QCOMPARE(qobject_cast<DataDisplayWindow *>(feature::find(name)), display);
 
         // Logging needs its window: without one nothing changes; with one the stream is also logged.
@@ -538,7 +545,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         QVERIFY(!MainWindow::instance());
-        ClassicDataDisplay window;
+        ClassicDataDisplay window(nullptr, nullptr, nullptr, nullptr, &sel);
         window.show();
         window.close();
         QVERIFY(!window.isVisible());
@@ -547,3 +554,4 @@ private slots:
 
 QTEST_MAIN(DataDisplayWindowsTest)
 #include "tst_data_display_windows.moc"
+

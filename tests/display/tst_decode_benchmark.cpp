@@ -1,4 +1,5 @@
 #include "params/SharedData.h"
+#include "params/GaugeSelections.h"
 #include "display/FrameDecoding.h"
 #include "params/LiveValues.h"
 #include "params/StreamSelection.h"
@@ -7,6 +8,11 @@
 
 #include <QTest>
 #include <memory>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 // Time per received block of the longest display frame: twelve two-byte
 // parameters and all four switch registers (the frame length 28), in a block of the
@@ -48,14 +54,14 @@ void DecodeBenchmark::fullFrame()
     prefs.setTimingCorrection(2);
     // Every two-byte petrol parameter, some twice, so that each cell reads a word.
     const std::uint8_t cells[12] = {0, 1, 2, 12, 19, 29, 41, 0, 1, 2, 12, 19};
-    std::copy(std::begin(cells), std::end(cells), d.gaugeSelection().begin());
+    std::copy(std::begin(cells), std::end(cells), sel.gaugeSelection().begin());
     for (int k = 12; k < 16; ++k)
-        d.gaugeSelection()[std::size_t(k)] = 1;
-    d.setFrameLength(28);
+        sel.gaugeSelection()[std::size_t(k)] = 1;
+    sel.setFrameLength(28);
     // The stream asked for this selection.
     StreamSelection stream;
     LiveValues live;
-    stream.setDisplay(d.gaugeSelection(), d.frameLength());
+    stream.setDisplay(sel.gaugeSelection(), sel.frameLength());
 
     QByteArray block = QByteArray::fromHex("5533");
     block += char(0xFF);
@@ -76,11 +82,11 @@ void DecodeBenchmark::fullFrame()
 void DecodeBenchmark::dashFrame()
 {
     SharedData &d = shared();
-    d.dashSelection() = {3, 1};
-    d.setDashFrameLength(3);
+    sel.dashSelection() = {3, 1};
+    sel.setDashFrameLength(3);
     StreamSelection stream;
     LiveValues live;
-    stream.setDash(d.dashSelection(), d.dashFrameLength());
+    stream.setDash(sel.dashSelection(), sel.dashFrameLength());
     const QByteArray block = QByteArray::fromHex("FF060050288C00FA00000000000000000000");
     QBENCHMARK {
         decoding::getDashData(block, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults());
@@ -90,3 +96,4 @@ void DecodeBenchmark::dashFrame()
 
 QTEST_GUILESS_MAIN(DecodeBenchmark)
 #include "tst_decode_benchmark.moc"
+

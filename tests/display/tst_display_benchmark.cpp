@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "display/DrawingSession.h"
@@ -20,6 +21,11 @@
 #include <memory>
 
 namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
+
+namespace {
 
 void buildCatalogue()
 {
@@ -27,7 +33,7 @@ void buildCatalogue()
     startup::StatusPanels panels;
     UserPreferences prefs;
     QVERIFY(startup::readPreferences(panels, prefs));
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
 }
 
 // New readings for every cell, swinging over each scale, and lamps that flip now and then.
@@ -36,9 +42,9 @@ void nextBlock(LiveValues &live, int n)
     const SharedData &data = shared();
     live.decodeFrame([&](float *values, QString *lampTexts) {
         for (int i = 0; i < 12; ++i) {
-            const GaugeInfo &entry = data.catalogue()[data.gaugeSelection()[i]];
+            const GaugeInfo &entry = data.catalogue()[sel.gaugeSelection()[i]];
             const double span = double(entry.maxVal()) - entry.minVal();
-            values[data.gaugeSelection()[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
+            values[sel.gaugeSelection()[i]] = float(entry.minVal() + span * ((n * 7 + i * 13) % 100) / 100.0);
         }
         for (int k = 0; k < kRegBitCount; ++k)
             lampTexts[k] = (n / 10) % 2 ? QStringLiteral("On") : QStringLiteral("Off");
@@ -67,7 +73,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         LiveValues live;
-        ClassicDataDisplay window(nullptr, nullptr, &live);
+        ClassicDataDisplay window(nullptr, nullptr, &live, nullptr, &sel);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testwait::limitMs()));
         int n = 0;
@@ -86,7 +92,7 @@ private slots:
         TestEnv env;
         buildCatalogue();
         LiveValues live;
-        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr, nullptr, &live));
+        std::unique_ptr<QWidget> window(ModernDataDisplay::create(nullptr, nullptr, &live, nullptr, &sel));
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), testwait::limitMs()));
@@ -177,3 +183,4 @@ private slots:
 
 QTEST_MAIN(DisplayBenchmark)
 #include "tst_display_benchmark.moc"
+

@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "params/SharedData.h"
 #include "display/FrameDecoding.h"
 #include "params/Catalogue.h"
@@ -12,6 +13,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -45,26 +51,26 @@ QByteArray frame(const QByteArray &data, int thresholdSize = 0)
 void selectOnly(const QList<int> &indices, int frameLen)
 {
     SharedData &d = shared();
-    d.gaugeSelection().fill(25);
+    sel.gaugeSelection().fill(25);
     for (int k = 12; k < 16; ++k)
-        d.gaugeSelection()[std::size_t(k)] = 0;
+        sel.gaugeSelection()[std::size_t(k)] = 0;
     for (int i = 0; i < indices.size(); ++i)
-        d.gaugeSelection()[std::size_t(i)] = std::uint8_t(indices[i]);
-    d.setFrameLength(std::uint8_t(frameLen));
+        sel.gaugeSelection()[std::size_t(i)] = std::uint8_t(indices[i]);
+    sel.setFrameLength(std::uint8_t(frameLen));
 }
 
 // A stream started on the selection as it stands: its frames are read with that.
 bool decodeFull(const UserPreferences &prefs, const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     const SharedData &d = shared();
-    g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
+    g_stream.setDisplay(sel.gaugeSelection(), sel.frameLength());
     return decoding::getFullData(block, g_stream, *g_live, wideBandRatio, prefs);
 }
 
 void decodeDash(const UserPreferences &prefs, const QByteArray &block, float wideBandRatio = decoding::kNoWideBandRatio)
 {
     const SharedData &d = shared();
-    g_stream.setDash(d.dashSelection(), d.dashFrameLength());
+    g_stream.setDash(sel.dashSelection(), sel.dashFrameLength());
     decoding::getDashData(block, g_stream, *g_live, wideBandRatio, prefs);
 }
 
@@ -124,8 +130,8 @@ void FrameDecodingTest::init()
     env_ = std::make_unique<TestEnv>();
     prefs_ = std::make_unique<UserPreferences>();
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
-    buildEngineCatalogue(*prefs_);
-    QCOMPARE(int(shared().frameLength()), 18);
+    buildEngineCatalogue(*prefs_, sel);
+    QCOMPARE(int(sel.frameLength()), 18);
     g_stream = {};
     g_live = std::make_unique<LiveValues>();
     markAll();
@@ -394,7 +400,7 @@ void FrameDecodingTest::lamps()
     QFETCH(QStringList, texts);
     prefs_->setDiesel(diesel);
     selectOnly({}, 1);
-    shared().gaugeSelection()[std::size_t(12 + reg)] = 1;
+    sel.gaugeSelection()[std::size_t(12 + reg)] = 1;
 
     decodeFull(*prefs_, frame(QByteArray(1, char(byte)), 6));
 
@@ -408,9 +414,9 @@ void FrameDecodingTest::untickedRegisterKeepsLamps()
 {
     // 0x1E and 0x21 only: their bytes follow each other, the other lamps stay.
     selectOnly({}, 2);
-    shared().gaugeSelection()[13] = 1;
-    shared().gaugeSelection()[14] = 2; // only 1 counts as ticked
-    shared().gaugeSelection()[15] = 1;
+    sel.gaugeSelection()[13] = 1;
+    sel.gaugeSelection()[14] = 2; // only 1 counts as ticked
+    sel.gaugeSelection()[15] = 1;
     decodeFull(*prefs_, frame(QByteArray::fromHex("0280"), 8));
     QCOMPARE(lamp(8), QStringLiteral("High"));
     QCOMPARE(lamp(12), QStringLiteral("Lean"));
@@ -447,7 +453,7 @@ void FrameDecodingTest::shortBlock()
 void FrameDecodingTest::selectionBeyondCatalogueEndsDecode()
 {
     selectOnly({3, 42, 7}, 3);
-    shared().gaugeSelection()[12] = 1;
+    sel.gaugeSelection()[12] = 1;
     decodeFull(*prefs_, frame(QByteArray::fromHex("8C9B11"), 10));
     QCOMPARE(value(3), 90.0f);
     QCOMPARE(value(7), kUnset);
@@ -459,18 +465,18 @@ void FrameDecodingTest::selectionSavedDuringTheStream()
     // The stream asked for the default cells; then cell 0 becomes Battery and cell 1 Water
     // Temperature in the settings. The stream's frames still carry RPM and speed first.
     SharedData &d = shared();
-    g_stream.setDisplay(d.gaugeSelection(), d.frameLength());
-    d.gaugeSelection()[0] = 7;
-    d.gaugeSelection()[1] = 3;
-    d.setFrameLength(16);
+    g_stream.setDisplay(sel.gaugeSelection(), sel.frameLength());
+    sel.gaugeSelection()[0] = 7;
+    sel.gaugeSelection()[1] = 3;
+    sel.setFrameLength(16);
     decoding::getFullData(frame(kDefaultData, 40), g_stream, *g_live, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 800.0f);
     QCOMPARE(value(6), 60.0f);
     QCOMPARE(value(7), 12.4f);
 
     g_stream.setDash({7, 3}, 2);
-    d.dashSelection() = {0, 12};
-    d.setDashFrameLength(4);
+    sel.dashSelection() = {0, 12};
+    sel.setDashFrameLength(4);
     markAll();
     decoding::getDashData(frame(QByteArray::fromHex("0050289B8C"), 14), g_stream, *g_live, decoding::kNoWideBandRatio, *prefs_);
     QCOMPARE(value(0), 1000.0f);
@@ -519,8 +525,8 @@ void FrameDecodingTest::dashboard()
     QFETCH(QList<int>, entries);
     QFETCH(QList<float>, values);
     SharedData &d = shared();
-    d.dashSelection() = {std::uint8_t(gauges[0]), std::uint8_t(gauges[1])};
-    d.setDashFrameLength(std::uint8_t(dashFrameLen));
+    sel.dashSelection() = {std::uint8_t(gauges[0]), std::uint8_t(gauges[1])};
+    sel.setDashFrameLength(std::uint8_t(dashFrameLen));
     prefs_->setDiesel(diesel);
     prefs_->setMph(mph);
 
@@ -545,7 +551,7 @@ void FrameDecodingTest::dashboardHeaderWindow()
 {
     QFETCH(int, position);
     QFETCH(bool, found);
-    QCOMPARE(int(shared().dashFrameLength()), 3);
+    QCOMPARE(int(sel.dashFrameLength()), 3);
     decodeDash(*prefs_, QByteArray(position, '\x55') + frame(QByteArray::fromHex("005028005028")));
     QCOMPARE(value(0), found ? 1000.0f : kUnset);
     QCOMPARE(value(6), found ? 80.0f : kUnset);
@@ -554,8 +560,8 @@ void FrameDecodingTest::dashboardHeaderWindow()
 void FrameDecodingTest::dashboardComputedGauges()
 {
     SharedData &d = shared();
-    d.dashSelection() = {20, 24};
-    d.setDashFrameLength(0);
+    sel.dashSelection() = {20, 24};
+    sel.setDashFrameLength(0);
     g_live->setValue(12, 2.5f);
     decodeDash(*prefs_, frame(QByteArray::fromHex("006028"), 10), 14.7f);
     QCOMPARE(value(0), 1200.0f);
@@ -572,7 +578,7 @@ void FrameDecodingTest::dashboardShortBlock()
     QCOMPARE(value(6), kUnset);
 
     markAll();
-    shared().dashSelection()[0] = 42;
+    sel.dashSelection()[0] = 42;
     decodeDash(*prefs_, frame(QByteArray::fromHex("005028005028"), 16));
     QCOMPARE(value(0), 1000.0f);
     QCOMPARE(value(6), 80.0f);
@@ -635,3 +641,4 @@ void FrameDecodingTest::tripHeaderWindow()
 
 QTEST_GUILESS_MAIN(FrameDecodingTest)
 #include "tst_frame_decoding.moc"
+

@@ -131,32 +131,32 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing; }, 5000));
         FakeDisplay *display = rig.windows.window("ClassicDataDisplay");
         QVERIFY(waitFor([&] { return display->shown >= 2; }, 3000));
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream)); // nothing changed
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.selections, rig.view.stream)); // nothing changed
 
         constexpr int kBattery = 9; // fuel temperature, which the default cells do not show
         QVERIFY(!std::count(rig.view.stream.display().begin(), rig.view.stream.display().begin() + 12, kBattery));
         // While a log records the stream, its columns stay: no new request.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowing, LiveDataStates::kShowingAndLogging));
         settings::write("Setup", "Gauge0", QString::number(kBattery));
-        buildEngineCatalogue(rig.view.prefs);
-        QCOMPARE(int(shared().gaugeSelection()[0]), kBattery);
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
+        QCOMPARE(int(rig.view.selections.gaugeSelection()[0]), kBattery);
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.selections, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowingAndLogging);
         QVERIFY(std::isnan(rig.view.live.value(kBattery)));
 
         // The log stopped: the stream asks for the new cells and goes on into the same window.
         QVERIFY(rig.link.switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing));
-        QVERIFY(LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream)); // once
+        QVERIFY(LiveDataStates::askForDisplaySelection(rig.link, rig.view.selections, rig.view.stream));
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.selections, rig.view.stream)); // once
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kShowing && !std::isnan(rig.view.live.value(kBattery)); }, 5000));
-        QCOMPARE(rig.view.stream.display(), shared().gaugeSelection());
+        QCOMPARE(rig.view.stream.display(), rig.view.selections.gaugeSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDataDisplay"});
         const int before = display->shown;
         QVERIFY(waitFor([&] { return display->shown > before + 2; }, 3000));
 
         // A selection the unit cannot stream is not asked for.
-        shared().gaugeSelection()[1] = 200;
-        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.stream));
+        rig.view.selections.gaugeSelection()[1] = 200;
+        QVERIFY(!LiveDataStates::askForDisplaySelection(rig.link, rig.view.selections, rig.view.stream));
         QCOMPARE(rig.link.state(), LiveDataStates::kShowing);
     }
 
@@ -168,7 +168,7 @@ private slots:
         Rig rig;
         QVERIFY(connectEngine(rig));
         settings::write("Dashboard", "Gauge1", "6");
-        buildEngineCatalogue(rig.view.prefs);
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
         QVERIFY(engine::start(engine::Function::DashBoard, rig.link, rig.view));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream; }, 5000));
         QCOMPARE(rig.link.port().readThreshold(), 16); // (3 + 5) x 2
@@ -177,11 +177,11 @@ private slots:
         // A gauge changed to a parameter the stream does not carry: asked for, in the same window.
         constexpr int kBattery = 7;
         settings::write("Dashboard", "Gauge0", QString::number(kBattery));
-        buildEngineCatalogue(rig.view.prefs);
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
         QVERIFY(std::isnan(rig.view.live.value(kBattery)));
-        QVERIFY(LiveDataStates::askForDashSelection(rig.link, rig.view.stream));
+        QVERIFY(LiveDataStates::askForDashSelection(rig.link, rig.view.selections, rig.view.stream));
         QVERIFY(waitFor([&] { return rig.link.state() == LiveDataStates::kDashStream && !std::isnan(rig.view.live.value(kBattery)); }, 5000));
-        QCOMPARE(rig.view.stream.dash(), shared().dashSelection());
+        QCOMPARE(rig.view.stream.dash(), rig.view.selections.dashSelection());
         QCOMPARE(rig.windows.opened, QStringList{"ClassicDashboard"});
     }
 
@@ -215,11 +215,11 @@ private slots:
         startup::StatusPanels panels;
         UserPreferences prefs;
         QVERIFY(startup::readPreferences(panels, prefs));
-        buildEngineCatalogue(prefs);
-        QCOMPARE(int(shared().frameLength()), 18);
         Rig rig;
+        buildEngineCatalogue(prefs, rig.view.selections);
+        QCOMPARE(int(rig.view.selections.frameLength()), 18);
         // The stream asked for the selection as it stands.
-        rig.view.stream.setDisplay(shared().gaugeSelection(), shared().frameLength());
+        rig.view.stream.setDisplay(rig.view.selections.gaugeSelection(), rig.view.selections.frameLength());
         FakeDisplay *log = static_cast<FakeDisplay *>(rig.windows.showWindow("EngineLoggingWindow"));
         rig.link.dispatcher().dispatch(state, block);
         QCOMPARE(log->logged, records);

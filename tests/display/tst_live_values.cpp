@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "display/FrameDecoding.h"
 #include "display/RequestList.h"
 #include "link/EcuLink.h"
@@ -12,6 +13,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -39,19 +45,19 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         EcuLink link;
         StreamSelection stream;
         LiveValues live;
         QVERIFY(nothingRead(live));
-        QVERIFY(requests::iniFullData(link, stream, live));
+        QVERIFY(requests::iniFullData(link, sel, stream, live));
         QVERIFY(decoding::getFullData(kFrame, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
         QVERIFY(!nothingRead(live));
-        QVERIFY(requests::iniFullData(link, stream, live));
+        QVERIFY(requests::iniFullData(link, sel, stream, live));
         QVERIFY(nothingRead(live));
 
         QVERIFY(decoding::getFullData(kFrame, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
-        QVERIFY(requests::buildDashList(link, stream, live));
+        QVERIFY(requests::buildDashList(link, sel, stream, live));
         QVERIFY(nothingRead(live));
     }
 
@@ -59,9 +65,9 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         StreamSelection stream;
-        stream.setDisplay(shared().gaugeSelection(), shared().frameLength());
+        stream.setDisplay(sel.gaugeSelection(), sel.frameLength());
         LiveValues live;
         QSignalSpy changed(&live, &LiveValues::changed);
         for (int n = 1; n <= 3; ++n) {
@@ -76,3 +82,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(LiveValuesTest)
 #include "tst_live_values.moc"
+

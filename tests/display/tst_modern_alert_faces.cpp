@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/WideBandReadings.h"
@@ -21,6 +22,11 @@
 #include <functional>
 #include <memory>
 
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
+
 // Every anti-aliased window that redraws its gauges on a resize keeps a gauge in alert on
 // its red face, as the gauge's value label stays red.
 
@@ -36,7 +42,7 @@ void buildCatalogue()
     startup::StatusPanels panels;
     UserPreferences prefs;
     QVERIFY(startup::readPreferences(panels, prefs));
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
 }
 
 // A catalogue entry with its alert on from the middle of its scale; returns the scale's top.
@@ -64,10 +70,10 @@ struct AlertWindow {
 
 AlertWindow dataDisplay()
 {
-    const int entry = shared().gaugeSelection()[0];
+    const int entry = sel.gaugeSelection()[0];
     const float top = alertFromMiddle(entry);
     auto *live = new LiveValues;
-    auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr, nullptr, live));
+    auto *w = static_cast<ModernDataDisplay *>(ModernDataDisplay::create(nullptr, nullptr, live, nullptr, &sel));
     live->setParent(w);
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return w->gauge(0); }, w->picGauge(0)};
     live->setValue(std::size_t(entry), top);
@@ -77,10 +83,10 @@ AlertWindow dataDisplay()
 
 AlertWindow dashboard()
 {
-    const int entry = shared().dashSelection()[0];
+    const int entry = sel.dashSelection()[0];
     const float top = alertFromMiddle(entry);
     auto *live = new LiveValues;
-    auto *w = new ModernDashboard(nullptr, nullptr, live);
+    auto *w = new ModernDashboard(nullptr, nullptr, live, nullptr, &sel);
     live->setParent(w);
     AlertWindow a{std::unique_ptr<QWidget>(w), [w] { return &w->gauge(0); }, w->picGauge(0)};
     live->setValue(std::size_t(entry), top);
@@ -104,7 +110,7 @@ AlertWindow wideBand()
 // A log of one catalogue column at the top of its scale; record 1 shows once loaded.
 AlertWindow replayWindow(const QString &folder)
 {
-    const int entry = shared().gaugeSelection()[0];
+    const int entry = sel.gaugeSelection()[0];
     const float top = alertFromMiddle(entry);
     const QString path = folder + QStringLiteral("/alert.log");
     datalog::DataLogFile file;
@@ -173,3 +179,4 @@ private slots:
 
 QTEST_MAIN(ModernAlertFacesTest)
 #include "tst_modern_alert_faces.moc"
+

@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "params/SharedData.h"
 #include "params/LiveValues.h"
 #include "params/StreamSelection.h"
@@ -12,6 +13,11 @@
 #include <QDir>
 #include <QTest>
 #include <memory>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -98,20 +104,20 @@ void RequestListTest::displayList()
         settings::write("Setup", settingKeys[i], settingValues[i]);
     UserPreferences prefs;
     prefs.setDiesel(diesel);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     link_->chain().requestList() = {0xAA};
 
-    QVERIFY(requests::iniFullData(*link_, stream_, live_));
-    QCOMPARE(int(shared().frameLength()), int(expected.size()));
+    QVERIFY(requests::iniFullData(*link_, sel, stream_, live_));
+    QCOMPARE(int(sel.frameLength()), int(expected.size()));
     QCOMPARE(list(link_->chain().requestList()).toHex(' '), expected.toHex(' '));
 }
 
 void RequestListTest::flagTwoIsOff()
 {
-    buildEngineCatalogue(UserPreferences::defaults());
-    shared().gaugeSelection()[13] = 2;
-    shared().setFrameLength(17);
-    QVERIFY(requests::iniFullData(*link_, stream_, live_));
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
+    sel.gaugeSelection()[13] = 2;
+    sel.setFrameLength(17);
+    QVERIFY(requests::iniFullData(*link_, sel, stream_, live_));
     QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B080C1614151A0D04050917 131F21").toHex(' '));
 }
 
@@ -135,16 +141,16 @@ void RequestListTest::refusedList()
     QFETCH(QList<int>, cells);
     QFETCH(QList<int>, flags);
     QFETCH(int, frameLen);
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     SharedData &d = shared();
     for (int i = 0; i < 12; ++i)
-        d.gaugeSelection()[std::size_t(i)] = std::uint8_t(cells[i]);
+        sel.gaugeSelection()[std::size_t(i)] = std::uint8_t(cells[i]);
     for (int k = 0; k < 4; ++k)
-        d.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
-    d.setFrameLength(std::uint8_t(frameLen));
+        sel.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+    sel.setFrameLength(std::uint8_t(frameLen));
     link_->chain().requestList() = {0x00, 0x01};
 
-    QVERIFY(!requests::iniFullData(*link_, stream_, live_));
+    QVERIFY(!requests::iniFullData(*link_, sel, stream_, live_));
     QVERIFY(link_->chain().requestList().empty());
 }
 
@@ -174,7 +180,7 @@ void RequestListTest::gaugesValid()
     QFETCH(QList<int>, invalidBits);
     QFETCH(QList<int>, flags);
     QFETCH(bool, expected);
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     markAllSupported();
     SharedData &d = shared();
     if (invalidEntry >= 0)
@@ -182,41 +188,41 @@ void RequestListTest::gaugesValid()
     for (int bit : invalidBits)
         d.registerBits()[std::size_t(bit)].isValid = false;
     for (int k = 0; k < 4; ++k)
-        d.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
+        sel.gaugeSelection()[std::size_t(12 + k)] = std::uint8_t(flags[k]);
 
-    QCOMPARE(requests::checkGaugesValid(), expected);
+    QCOMPARE(requests::checkGaugesValid(sel), expected);
 }
 
 void RequestListTest::dashList()
 {
-    buildEngineCatalogue(UserPreferences::defaults());
-    QCOMPARE(int(shared().dashFrameLength()), 3);
-    QVERIFY(requests::buildDashList(*link_, stream_, live_));
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
+    QCOMPARE(int(sel.dashFrameLength()), 3);
+    QVERIFY(requests::buildDashList(*link_, sel, stream_, live_));
     QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B00010B").toHex(' '));
 
     // Two computed gauges: only engine and road speed are requested.
     settings::write("Dashboard", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "24");
-    buildEngineCatalogue(UserPreferences::defaults());
-    QCOMPARE(int(shared().dashFrameLength()), 0);
-    QVERIFY(requests::buildDashList(*link_, stream_, live_));
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
+    QCOMPARE(int(sel.dashFrameLength()), 0);
+    QVERIFY(requests::buildDashList(*link_, sel, stream_, live_));
     QCOMPARE(list(link_->chain().requestList()).toHex(' '), QByteArray::fromHex("00010B").toHex(' '));
 
-    shared().dashSelection()[1] = 42;
-    QVERIFY(!requests::buildDashList(*link_, stream_, live_));
+    sel.dashSelection()[1] = 42;
+    QVERIFY(!requests::buildDashList(*link_, sel, stream_, live_));
     QVERIFY(link_->chain().requestList().empty());
 }
 
 void RequestListTest::dashValid()
 {
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     markAllSupported();
-    QVERIFY(requests::checkDashValid());
+    QVERIFY(requests::checkDashValid(sel));
     shared().catalogue()[6].setIsValid(false);
-    QVERIFY(!requests::checkDashValid());
+    QVERIFY(!requests::checkDashValid(sel));
     shared().catalogue()[6].setIsValid(true);
-    shared().dashSelection()[0] = 42;
-    QVERIFY(!requests::checkDashValid());
+    sel.dashSelection()[0] = 42;
+    QVERIFY(!requests::checkDashValid(sel));
 }
 
 void RequestListTest::tripList()
@@ -227,11 +233,12 @@ void RequestListTest::tripList()
 
 void RequestListTest::nothingLoggedWhileLogClosed()
 {
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     QVERIFY(!link_->debugLog().isOpen());
-    QVERIFY(requests::iniFullData(*link_, stream_, live_));
+    QVERIFY(requests::iniFullData(*link_, sel, stream_, live_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RequestListTest)
 #include "tst_request_list.moc"
+

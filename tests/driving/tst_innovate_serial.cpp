@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/ui/FeatureWindows.h"
@@ -25,6 +26,11 @@
 #include <QSerialPortInfo>
 #include <QTest>
 #include <set>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -121,7 +127,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         SimInnovate sim;
         QVERIFY(sim.ready());
         Rig rig;
@@ -365,7 +371,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         SimInnovate sim({"--chain", "lc2-ssi4", "--sweep"});
         QVERIFY(sim.ready());
         Rig rig;
@@ -389,3 +395,4 @@ private slots:
 
 QTEST_MAIN(InnovateSerialTest)
 #include "tst_innovate_serial.moc"
+

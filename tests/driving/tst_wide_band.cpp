@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "app/ui/MainWindowLayout.h"
 #include "common/ui/FeatureWindows.h"
 #include "display/ui/AutoSizeLabel.h"
@@ -35,6 +36,11 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -708,7 +714,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         SimTechEdge sim({"--word", "4096", "--status", "33", "--bad-every", "3", "--false-sync-every", "4"});
         QVERIFY(sim.ready());
         settings::write("WBO2", "ComPort", "2");
@@ -774,7 +780,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -880,7 +886,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         PtyController pty;
         QVERIFY(pty.ready());
         useController(pty);
@@ -962,7 +968,7 @@ private slots:
     {
         TestEnv env;
         startup::writeDefaults("/opt");
-        buildEngineCatalogue(UserPreferences::defaults());
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
         WideBandReadings readings; // a status before any ratio
         readings.setValue(WideBandReadings::kRatio, 16.17f);
         WideBandWindow classic(nullptr, &readings);
@@ -1007,3 +1013,4 @@ private slots:
 
 QTEST_MAIN(WideBandTest)
 #include "tst_wide_band.moc"
+

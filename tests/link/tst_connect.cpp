@@ -66,7 +66,7 @@ private slots:
         SimUnits sim(simArgs + QStringList{"--registers", registers, "--adjust", "80-85,90"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         if (simArgs.contains("--long-info")) {
             settings::write("Comms", "OBDIImodel", "1");
             startup::StatusPanels panels;
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(rig.link.state(), ConnectStates::kEngineIdle);
         QVERIFY(rig.view.runState().unitConnected());
         QCOMPARE(rig.view.prefs.diesel(), diesel);
-        QCOMPARE(shared().frameLength(), std::uint8_t(diesel ? 17 : 18));
+        QCOMPARE(rig.view.selections.frameLength(), std::uint8_t(diesel ? 17 : 18));
 
         const QSet<int> supported = hexList(registers);
         for (int i = 0; i < kCatalogueSize; ++i) {
@@ -120,7 +120,7 @@ private slots:
         SimUnits sim(args);
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.view.setControlEnabled(UnitControl::EngineFunctions, true);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas != kNoPartNumber; }, 5000));
@@ -138,7 +138,7 @@ private slots:
         SimUnits sim;
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectAirBag();
         QVERIFY(waitFor([&] { return rig.view.controlEnabled(UnitControl::AirBagFunctions); }, 5000));
         QCOMPARE(rig.link.state(), ConnectStates::kAirBagIdle);
@@ -156,7 +156,7 @@ private slots:
         for (int n = 4; n <= 16; ++n)
             settings::write("Ports", QString::number(n), "/dev/no-such-port");
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs, true));
+        QVERIFY(startWithDefaults(rig.view, true));
         QElapsedTimer timer;
         timer.start();
         rig.connect.connectEngine();
@@ -188,7 +188,7 @@ private slots:
             QVERIFY(silent->ready());
         }
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs, true));
+        QVERIFY(startWithDefaults(rig.view, true));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return !rig.connect.connecting(); }, 60000)); // the scan has ended
         QVERIFY(!rig.view.runState().unitConnected());
@@ -223,7 +223,7 @@ private slots:
         showLinkNotices(link);
         FakeView view;
         ConnectStates states(link, view);
-        QVERIFY(startWithDefaults(view.prefs));
+        QVERIFY(startWithDefaults(view));
         link.setState(ConnectStates::kEngineInfoStream);
         QByteArray block(10, char(0x11)); // no header, and shorter than the search window
         link.dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
@@ -237,7 +237,7 @@ private slots:
         SimUnits sim({"--ecu-part", "PULL1"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return rig.view.ecu == "PULL1"; }, 8000));
         QVERIFY(sim.command("close"));
@@ -254,7 +254,7 @@ private slots:
         SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "12"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectEngine();
         // Connect ends by itself and says the unit stopped answering.
         QVERIFY(waitFor([&] {
@@ -296,7 +296,7 @@ private slots:
         SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", answer, "--adjust", "80-85", "--trace", trace});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         env.messages->respond = [&](const RecordedMessage &m) {
             if (m.text == langText(texts::LinkIgnitionCycle))
                 sim.command("ignition");
@@ -341,7 +341,7 @@ private slots:
             SimUnits clean({"--ecu-part", "AGAIN", "--trace", trace});
             QVERIFY(clean.ready());
             Rig rig;
-            QVERIFY(startWithDefaults(rig.view.prefs));
+            QVERIFY(startWithDefaults(rig.view));
             rig.connect.connectEngine();
             QVERIFY(waitFor([&] { return rig.view.ecu == "AGAIN"; }));
             QFile f(trace);

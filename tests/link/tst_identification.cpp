@@ -1,3 +1,4 @@
+#include "params/GaugeSelections.h"
 #include "params/SharedData.h"
 #include "link/UnitIdentification.h"
 #include "support/FakeView.h"
@@ -46,14 +47,15 @@ private slots:
         QFETCH(bool, found);
         QFETCH(bool, diesel);
         TestEnv env;
-        shared().setFrameLength(99); // a rebuild resets it
+        GaugeSelections sel;
+        sel.setFrameLength(99); // a rebuild resets it
         const QByteArray block = blockWith(at + 24 < 48 ? 48 : at + 24, at, ecmFrame(std::uint8_t(kind), "3F010"));
         QByteArray copy = block;
         UserPreferences prefs;
-        ident::getEcuType(copy, prefs);
+        ident::getEcuType(copy, prefs, sel);
         QCOMPARE(copy, block); // the block is recorded as it arrived
         QCOMPARE(prefs.diesel(), diesel);
-        QCOMPARE(shared().frameLength() != 99, found);
+        QCOMPARE(sel.frameLength() != 99, found);
     }
 
     void partNumberOnce()

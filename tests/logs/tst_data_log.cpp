@@ -1,4 +1,5 @@
 #include "app/LinkNotices.h"
+#include "params/GaugeSelections.h"
 #include "app/ui/MainWindow.h"
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
@@ -30,6 +31,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -79,12 +85,13 @@ private:
     bool inPart_;
 };
 
-void registerLogWindow(EcuLink *link, LiveValues *live, const StreamSelection *stream = nullptr)
+void registerLogWindow(EcuLink *link, LiveValues *live, const StreamSelection *stream = nullptr,
+                       const GaugeSelections *selections = &sel)
 {
     feature::registerWindow(QStringLiteral("EngineLoggingWindow"),
-                            [=](QWidget *owner) { return new EngineLoggingWindow(owner, link, live); });
+                            [=](QWidget *owner) { return new EngineLoggingWindow(owner, link, live, selections); });
     feature::registerWindow(QStringLiteral("ClassicDataDisplay"),
-                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream); });
+                            [=](QWidget *owner) { return ClassicDataDisplay::create(owner, link, live, stream, selections); });
 }
 
 // A catalogue of `params` valid parameters (catalogue order, RPM and Water Temp C among
@@ -102,7 +109,7 @@ void fakeCatalogue(int params = 8)
     for (std::size_t r = 0; r < std::size(bits); ++r)
         d.registerBits()[r] = RegInfo{true, bits[r].first, QString::fromUtf8(bits[r].second), 0};
     // Display cells: RPM, Water Temp C, Air Flow and P7; switch register 0x13 only.
-    d.gaugeSelection() = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    sel.gaugeSelection() = {0, 4, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
 }
 
 QStringList captions(const EngineLoggingWindow &w, bool onlyChecked)
@@ -127,7 +134,7 @@ struct Connected {
         if (!sim.ready())
             return false;
         settings::write("Comms", "ComPortAuto", "0");
-        registerLogWindow(&window.link(), &window.liveValues(), &window.streamSelection());
+        registerLogWindow(&window.link(), &window.liveValues(), &window.streamSelection(), &window.gaugeSelections());
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
         window.connectEngine();
@@ -319,7 +326,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", env.folder() + "/");
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         w.btnStart()->click();
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
@@ -443,7 +450,7 @@ private slots:
         fakeCatalogue();
         settings::write("DataLog", "Path", env.folder() + "/");
         const QString path = env.folder() + "/full.log";
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         w.txtPath()->setText("full.log");
         FileSizeLimit limit{rlim_t(room)};
         QVERIFY(limit.isSet());
@@ -489,7 +496,7 @@ private slots:
         fakeCatalogue();
         settings::write("DataLog", "Param4", "0");
         settings::write("DataLog", "Param1", "1 ");
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         QCOMPARE(captions(w, false), (QStringList{"RPM", "Air Flow", "Air Flow RH", "Water Temp F", "Water Temp C", "P5",
                                                   "P6", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl",
                                                   "Fuel pump"}));
@@ -524,7 +531,7 @@ private slots:
     {
         TestEnv env;
         fakeCatalogue(kCatalogueSize);
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         QCOMPARE(w.boxCount(), kCatalogueSize + 5);
         for (int k = 0; k < w.boxCount(); ++k)
             QVERIFY2(w.selectionBox()->contentsRect().contains(w.chcLog(k)->geometry()), qPrintable(w.chcLog(k)->text()));
@@ -544,7 +551,7 @@ private slots:
         settings::write("DataLog", "Reg4", "0");
         settings::write("DataLog", "Param7", "0");
         LiveValues live;
-        EngineLoggingWindow w(nullptr, nullptr, &live);
+        EngineLoggingWindow w(nullptr, nullptr, &live, &sel);
         w.chcLog(4)->setChecked(true);  // Water Temp C
         w.chcLog(1)->setChecked(false); // Air Flow
         w.txtPath()->setText("drive.log");
@@ -588,7 +595,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", env.folder());
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         for (int k = 0; k < w.boxCount(); ++k)
             w.chcLog(k)->setChecked(false);
         w.txtPath()->setText("none.log");
@@ -633,7 +640,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("earlier log\r\n");
         }
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         w.txtPath()->setText(name);
         w.btnStart()->click();
         QCOMPARE(w.isLogging(), logging);
@@ -651,7 +658,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         datalog::DataLogFile::setDeviceFactory([](const QString &) { return std::make_unique<FullDisk>(120); });
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         w.txtPath()->setText("full.log");
         w.btnStart()->click();
         QVERIFY(w.isLogging());
@@ -678,7 +685,7 @@ private slots:
         TestEnv env;
         fakeCatalogue();
         settings::write("DataLog", "Path", "/nowhere/");
-        EngineLoggingWindow w;
+        EngineLoggingWindow w(nullptr, nullptr, nullptr, &sel);
         const QString before = w.txtPath()->text();
         auto cancel = std::make_shared<AnswerAsker>(QString());
         logs::installSaveFileAsker(cancel);
@@ -822,7 +829,7 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         registerLogWindow(&link, nullptr);
-        ClassicDataDisplay display(nullptr, &link);
+        ClassicDataDisplay display(nullptr, &link, nullptr, nullptr, &sel);
         link.setState(state);
         display.btnDataLog()->click();
         QCOMPARE(link.state(), after);
@@ -868,3 +875,4 @@ private slots:
 
 QTEST_MAIN(DataLogTest)
 #include "tst_data_log.moc"
+

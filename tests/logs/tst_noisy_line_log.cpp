@@ -184,7 +184,7 @@ void NoisyLineLogTest::oneLine()
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
     QVERIFY(log);
     const std::vector<std::uint8_t> list = window.link().chain().requestList();
-    const int count = shared().frameLength();
+    const int count = window.gaugeSelections().frameLength();
     QCOMPARE(int(list.size()), count);
     QVERIFY(count > int(kCountAt) + 4);
     if (flip)

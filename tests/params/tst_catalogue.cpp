@@ -1,4 +1,5 @@
 #include "params/SharedData.h"
+#include "params/GaugeSelections.h"
 #include "lang/LangTable.h"
 #include "lang/Texts.h"
 #include "params/Catalogue.h"
@@ -9,6 +10,11 @@
 #include <QFile>
 #include <QTest>
 #include <map>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -30,7 +36,7 @@ void build(bool diesel, bool fahr = false, bool mph = false)
     prefs.setDiesel(diesel);
     prefs.setFahrenheit(fahr);
     prefs.setMph(mph);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
 }
 
 const GaugeInfo &entry(int i) { return shared().catalogue()[std::size_t(i)]; }
@@ -94,11 +100,11 @@ void CatalogueTest::frameLengths()
     writeSelectionDefaults();
     if (!section.isEmpty())
         settings::write(section, key, value);
-    shared().setFrameLength(99);
-    shared().setDashFrameLength(99);
+    sel.setFrameLength(99);
+    sel.setDashFrameLength(99);
     build(diesel);
-    QCOMPARE(int(shared().frameLength()), frameLen);
-    QCOMPARE(int(shared().dashFrameLength()), dashFrameLen);
+    QCOMPARE(int(sel.frameLength()), frameLen);
+    QCOMPARE(int(sel.dashFrameLength()), dashFrameLen);
 }
 
 void CatalogueTest::missingSelectionTakesItsDefault()
@@ -106,18 +112,18 @@ void CatalogueTest::missingSelectionTakesItsDefault()
     TestEnv env;
     writeSelectionDefaults();
     settings::write("Setup", "Gauge5", "");
-    shared().gaugeSelection().fill(99);
-    shared().dashSelection().fill(77);
+    sel.gaugeSelection().fill(99);
+    sel.dashSelection().fill(77);
     build(false);
 
     // The missing key takes its default; the keys after it are read as stored.
     const std::uint8_t defaults[16] = {0, 6, 3, 7, 13, 12, 20, 15, 8, 1, 4, 14, 1, 1, 1, 1};
     for (std::size_t i = 0; i < 16; ++i)
-        QCOMPARE(int(shared().gaugeSelection()[i]), int(defaults[i]));
-    QCOMPARE(int(shared().dashSelection()[0]), 0);
-    QCOMPARE(int(shared().dashSelection()[1]), 6);
-    QCOMPARE(int(shared().frameLength()), 18);
-    QCOMPARE(int(shared().dashFrameLength()), 3);
+        QCOMPARE(int(sel.gaugeSelection()[i]), int(defaults[i]));
+    QCOMPARE(int(sel.dashSelection()[0]), 0);
+    QCOMPARE(int(sel.dashSelection()[1]), 6);
+    QCOMPARE(int(sel.frameLength()), 18);
+    QCOMPARE(int(sel.dashFrameLength()), 3);
     QCOMPARE(entry(41).Name(), QString("Air Flow G"));
     QCOMPARE(settings::read("Param41", "vAlert"), QString("False"));
     QCOMPARE(settings::read("Setup", "Gauge5"), QString()); // the store is not rewritten here
@@ -133,7 +139,7 @@ void CatalogueTest::badOverrideTakesItsDefaultAlone()
     settings::write("Param7", "minVal", "5");
     settings::write("Param7", "warnVal", "x");
     settings::write("Param8", "minVal", "4");
-    shared().gaugeSelection().fill(99);
+    sel.gaugeSelection().fill(99);
     build(false);
 
     QCOMPARE(entry(6).minVal(), 3);
@@ -144,8 +150,8 @@ void CatalogueTest::badOverrideTakesItsDefaultAlone()
     QVERIFY(settings::exists("Param7", "maxVal"));
     QVERIFY(settings::exists("Param9", "minVal"));
     QCOMPARE(settings::read("Param7", "warnVal"), QString("x"));
-    QCOMPARE(int(shared().gaugeSelection()[0]), 0);
-    QCOMPARE(int(shared().frameLength()), 18);
+    QCOMPARE(int(sel.gaugeSelection()[0]), 0);
+    QCOMPARE(int(sel.frameLength()), 18);
     QTRY_COMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.contains("Param7\\warnVal = \"x\""));
     build(false); // a rebuild (an ECU identifying itself) tells nothing new
@@ -231,7 +237,7 @@ void CatalogueTest::rebuildKeepsProbeResultsAndStaleRegister()
     data.adjustRegisters()[5].isValid = true;
 
     build(true);
-    QCOMPARE(int(shared().frameLength()), 17);
+    QCOMPARE(int(sel.frameLength()), 17);
     QCOMPARE(int(entry(12).size()), 1);
     QCOMPARE(int(entry(12).iniStr(0)), 0x15);
     QCOMPARE(int(entry(12).iniStr(1)), 0x15); // left by the petrol build
@@ -337,17 +343,18 @@ void CatalogueTest::dialogRecompute()
     build(false);
     settings::write("Setup", "Gauge0", "20");
     settings::write("Dashboard", "Gauge1", "41");
-    QVERIFY(loadDisplaySelection());
-    QVERIFY(loadDashSelection());
-    QCOMPARE(int(shared().frameLength()), 16);
-    QCOMPARE(int(shared().dashFrameLength()), 4);
+    QVERIFY(loadDisplaySelection(sel));
+    QVERIFY(loadDashSelection(sel));
+    QCOMPARE(int(sel.frameLength()), 16);
+    QCOMPARE(int(sel.dashFrameLength()), 4);
 
     // A cell naming no entry takes its default too.
     settings::write("Setup", "Gauge2", "42");
-    QVERIFY(loadDisplaySelection());
-    QCOMPARE(int(shared().gaugeSelection()[2]), 3);
-    QCOMPARE(int(shared().frameLength()), 16);
+    QVERIFY(loadDisplaySelection(sel));
+    QCOMPARE(int(sel.gaugeSelection()[2]), 3);
+    QCOMPARE(int(sel.frameLength()), 16);
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)
 #include "tst_catalogue.moc"
+

@@ -1,4 +1,5 @@
 #include "common/Failure.h"
+#include "params/GaugeSelections.h"
 #include "params/SharedData.h"
 #include "common/UnreadableSettings.h"
 #include "params/Catalogue.h"
@@ -9,6 +10,11 @@
 
 #include <QTest>
 #include <set>
+
+namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
 
 namespace {
 
@@ -122,7 +128,7 @@ void ParamOverridesTest::firstRunWritesBuiltIns()
     TestEnv env;
     UserPreferences prefs;
     prefs.setDiesel(diesel);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     QCOMPARE(storedTexts(section), texts);
 }
 
@@ -159,7 +165,7 @@ void ParamOverridesTest::conversions()
     QFETCH(int, value);
 
     TestEnv env;
-    buildEngineCatalogue(UserPreferences::defaults()); // the built-in values of entry 0, as the builder sets them before the check
+    buildEngineCatalogue(UserPreferences::defaults(), sel); // the built-in values of entry 0, as the builder sets them before the check
     const int before = unreadable::notedCount();
     settings::write("Other0", key, text);
     QVERIFY(runCheck("Other0", 0));
@@ -208,7 +214,7 @@ void ParamOverridesTest::divisionCountsOutOfRange()
     settings::write("Param0", "ticker", ticker);
     settings::write("Param0", "subTicker", subTicker);
     settings::write("Param0", "maxVal", "9000");
-    buildEngineCatalogue(UserPreferences::defaults());
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
     const GaugeInfo &g = shared().catalogue()[0];
     QTEST(g.tickerNum(), "majors");
     QTEST(g.subTickerNum(), "minors");
@@ -231,18 +237,19 @@ void ParamOverridesTest::unitSwitchKeepsOtherVariants()
 {
     TestEnv env;
     UserPreferences prefs;
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     settings::write("Param3", "minVal", "7");
     prefs.setFahrenheit(true);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     QCOMPARE(shared().catalogue()[3].minVal(), 20);
     QCOMPARE(settings::read("Param3f", "minVal"), QString("20"));
     QCOMPARE(settings::read("Param3", "minVal"), QString("7"));
 
     prefs.setFahrenheit(false);
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(prefs, sel);
     QCOMPARE(shared().catalogue()[3].minVal(), 7);
 }
 
 QTEST_GUILESS_MAIN(ParamOverridesTest)
 #include "tst_paramoverrides.moc"
+

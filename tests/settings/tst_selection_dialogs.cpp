@@ -1,4 +1,5 @@
 #include "app/StartupSettings.h"
+#include "params/GaugeSelections.h"
 #include "platform/Convert.h"
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
@@ -25,6 +26,11 @@
 #include <QTest>
 
 namespace {
+// The saved selections the code under test reads and sets (the main window holds them in the program).
+GaugeSelections sel;
+} // namespace
+
+namespace {
 
 const QString kSelectEvery = "Please select parameter for every gauge";
 const QString kTitle = "Dazide Torvane I";
@@ -44,7 +50,7 @@ void startUp(bool diesel = false, bool fahr = false, bool mph = false)
     inForce().setDiesel(diesel);
     inForce().setFahrenheit(fahr);
     inForce().setMph(mph);
-    buildEngineCatalogue(inForce());
+    buildEngineCatalogue(inForce(), sel);
     for (GaugeInfo &g : d.catalogue())
         g.setIsValid(true);
     for (RegInfo &r : d.registerBits())
@@ -62,7 +68,12 @@ struct Rig {
     explicit Rig(const char *name)
     {
         const QString n = QString::fromLatin1(name);
-        feature::registerWindow(n, [](QWidget *owner) { return new W(owner, inForce()); });
+        feature::registerWindow(n, [](QWidget *owner) {
+            if constexpr (std::is_constructible_v<W, QWidget *, const UserPreferences &, GaugeSelections &>)
+                return new W(owner, inForce(), sel);
+            else
+                return new W(owner, inForce());
+        });
         form = static_cast<W *>(feature::show(n, &owner));
     }
     template <class T>
@@ -213,7 +224,7 @@ private slots:
         TestEnv env;
         startUp();
         settings::write("Setup", "Register1E", reg1E);
-        buildEngineCatalogue(inForce()); // the selection in force, as a start with this store reads it
+        buildEngineCatalogue(inForce(), sel); // the selection in force, as a start with this store reads it
         for (int r = 0; r < 5; ++r)
             shared().registerBits()[std::size_t(r)].isValid = reg13Supported;
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
@@ -266,8 +277,8 @@ private slots:
         rig.form->save();
         QVERIFY(rig.closed());
         for (int r = 0; r < 4; ++r)
-            QCOMPARE(int(shared().gaugeSelection()[std::size_t(12 + r)]), int(answered[r]));
-        QVERIFY(requests::checkGaugesValid());
+            QCOMPARE(int(sel.gaugeSelection()[std::size_t(12 + r)]), int(answered[r]));
+        QVERIFY(requests::checkGaugesValid(sel));
     }
 
     // Saving the data display choice: keys, the gauge selection, the frame length and what a refusal keeps.
@@ -303,9 +314,9 @@ private slots:
         QFETCH(int, keysWritten);
         TestEnv env;
         startUp();
-        QCOMPARE(int(shared().frameLength()), 18);
+        QCOMPARE(int(sel.frameLength()), 18);
         const QStringList before = stored("Setup", kSetupKeys);
-        const auto selBefore = shared().gaugeSelection();
+        const auto selBefore = sel.gaugeSelection();
         Rig<DisplaySettingsDialog> rig("DisplaySettingsDialog");
         for (int c = 0; c < 12; ++c) {
             if (choice[c] < 0)
@@ -323,14 +334,14 @@ private slots:
         for (int r = 0; keysWritten == 16 && r < 4; ++r)
             expected[12 + r] = registers[r] ? "1" : "0";
         QCOMPARE(stored("Setup", kSetupKeys), expected);
-        QCOMPARE(int(shared().frameLength()), frameLen);
+        QCOMPARE(int(sel.frameLength()), frameLen);
         if (message.isEmpty()) {
             QVERIFY(env.messages->messages.empty());
             QVERIFY(rig.closed());
             for (int c = 0; c < 12; ++c)
-                QCOMPARE(int(shared().gaugeSelection()[std::size_t(c)]), choice[c]);
+                QCOMPARE(int(sel.gaugeSelection()[std::size_t(c)]), choice[c]);
             for (int r = 0; r < 4; ++r)
-                QCOMPARE(int(shared().gaugeSelection()[std::size_t(12 + r)]), int(registers[r]));
+                QCOMPARE(int(sel.gaugeSelection()[std::size_t(12 + r)]), int(registers[r]));
             return;
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
@@ -338,7 +349,7 @@ private slots:
         QCOMPARE(env.messages->messages[0].title, kTitle);
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::None);
         QVERIFY(!rig.closed());
-        QCOMPARE(shared().gaugeSelection(), selBefore);
+        QCOMPARE(sel.gaugeSelection(), selBefore);
     }
 
     // Unsupported parameters: lists open without a selection and Save refuses.
@@ -390,12 +401,13 @@ private slots:
         const QByteArray before = f.readAll();
         f.close();
         const SharedData snapshot = shared();
+        const GaugeSelections selSnapshot = sel;
         QPointer<QWidget> form;
         QWidget owner;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce(), sel); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce(), sel); });
         else
             feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         form = feature::show(window, &owner);
@@ -417,10 +429,10 @@ private slots:
         settings::sync();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
-        QCOMPARE(shared().gaugeSelection(), snapshot.gaugeSelection());
-        QCOMPARE(shared().frameLength(), snapshot.frameLength());
-        QCOMPARE(shared().dashSelection(), snapshot.dashSelection());
-        QCOMPARE(shared().dashFrameLength(), snapshot.dashFrameLength());
+        QCOMPARE(sel.gaugeSelection(), selSnapshot.gaugeSelection());
+        QCOMPARE(sel.frameLength(), selSnapshot.frameLength());
+        QCOMPARE(sel.dashSelection(), selSnapshot.dashSelection());
+        QCOMPARE(sel.dashFrameLength(), selSnapshot.dashFrameLength());
         QCOMPARE(shared().catalogue()[0].maxVal(), snapshot.catalogue()[0].maxVal());
     }
 
@@ -521,7 +533,7 @@ private slots:
         QFETCH(QStringList, keys);
         TestEnv env;
         startUp();
-        QCOMPARE(int(shared().dashFrameLength()), 3);
+        QCOMPARE(int(sel.dashFrameLength()), 3);
         Rig<DashboardSettingsDialog> rig("DashboardSettingsDialog");
         QCOMPARE(rig.list(0)->currentData().toInt(), 0);
         QCOMPARE(rig.list(1)->currentData().toInt(), 6);
@@ -536,16 +548,16 @@ private slots:
         rig.edit("txtSpeed")->setText("120");
         rig.form->save();
         QCOMPARE(stored("Dashboard", kDashKeys), keys);
-        QCOMPARE(int(shared().dashFrameLength()), frameLen);
+        QCOMPARE(int(sel.dashFrameLength()), frameLen);
         if (gauge1 >= 0 && gauge2 >= 0) {
             QVERIFY(rig.closed());
-            QCOMPARE(int(shared().dashSelection()[0]), gauge1);
-            QCOMPARE(int(shared().dashSelection()[1]), gauge2);
+            QCOMPARE(int(sel.dashSelection()[0]), gauge1);
+            QCOMPARE(int(sel.dashSelection()[1]), gauge2);
         } else {
             QVERIFY(!rig.closed());
             QCOMPARE(env.messages->messages.back().text, kSelectEvery);
             QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::None);
-            QCOMPARE(int(shared().dashSelection()[0]), 0);
+            QCOMPARE(int(sel.dashSelection()[0]), 0);
         }
     }
 
@@ -573,9 +585,9 @@ private slots:
         startUp();
         QWidget owner;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce(), sel); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce(), sel); });
         else
             feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         QPointer<QWidget> form = feature::show(window, &owner);
@@ -603,12 +615,13 @@ private slots:
         TestEnv env;
         startUp();
         const SharedData snapshot = shared();
+        const GaugeSelections selSnapshot = sel;
         QWidget owner;
         QPointer<QWidget> form;
         if (window == "DisplaySettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DisplaySettingsDialog(o, inForce(), sel); });
         else if (window == "DashboardSettingsDialog")
-            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce()); });
+            feature::registerWindow(window, [](QWidget *o) { return new DashboardSettingsDialog(o, inForce(), sel); });
         else
             feature::registerWindow(window, [](QWidget *o) { return new ParameterSettingsDialog(o, inForce()); });
         breakStore(env.folder());
@@ -630,8 +643,8 @@ private slots:
                      ": " + QDir::toNativeSeparators(env.folder() + "/blocker") +
                      " is a file, not a folder. Your changes are used until the program ends.");
         QVERIFY(!form || !form->isVisible());
-        QCOMPARE(shared().gaugeSelection(), snapshot.gaugeSelection()); // saved as they were
-        QCOMPARE(shared().dashFrameLength(), snapshot.dashFrameLength());
+        QCOMPARE(sel.gaugeSelection(), selSnapshot.gaugeSelection()); // saved as they were
+        QCOMPARE(sel.dashFrameLength(), selSnapshot.dashFrameLength());
         if (window == "ParameterSettingsDialog")
             QCOMPARE(shared().catalogue()[0].maxVal(), 9999);
     }
@@ -833,7 +846,7 @@ private slots:
         QCOMPARE(g.subTickerNum(), 3);
         QVERIFY(g.vAlert());
         // The builder reads the stored texts back to the same values.
-        buildEngineCatalogue(inForce());
+        buildEngineCatalogue(inForce(), sel);
         QCOMPARE(shared().catalogue()[std::size_t(index)].decPointNum(), 2);
         QCOMPARE(shared().catalogue()[std::size_t(index)].maxVal(), 10);
     }
@@ -901,3 +914,4 @@ private slots:
 
 QTEST_MAIN(SelectionDialogsTest)
 #include "tst_selection_dialogs.moc"
+

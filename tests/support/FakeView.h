@@ -1,6 +1,7 @@
 #pragma once
 #include "link/MainView.h"
 #include "link/RunState.h"
+#include "params/GaugeSelections.h"
 #include "params/LiveValues.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
@@ -26,6 +27,7 @@ public:
     void showPortSearch(const QString &t) override { portSearch << t; }
     RunState &runState() override { return state; }
     StreamSelection &streamSelection() override { return stream; }
+    GaugeSelections &gaugeSelections() override { return selections; }
     UserPreferences &preferences() override { return prefs; }
     LiveValues &liveValues() override { return live; }
 
@@ -37,6 +39,7 @@ public:
     QStringList portSearch;
     RunState state;
     StreamSelection stream;
+    GaugeSelections selections;
     UserPreferences prefs;
     LiveValues live;
 };

@@ -5,22 +5,22 @@
 #include "platform/SettingsStore.h"
 #include "support/WaitFor.h"
 
-bool startWithDefaults(UserPreferences &prefs, bool portSearch, int baud)
+bool startWithDefaults(FakeView &view, bool portSearch, int baud)
 {
     startup::writeDefaults("/opt");
     settings::write("Comms", "ComPortAuto", portSearch ? "1" : "0");
     if (baud > 0)
         settings::write("Comms", "Speed", QString::number(baud));
     startup::StatusPanels panels;
-    if (!startup::readPreferences(panels, prefs))
+    if (!startup::readPreferences(panels, view.prefs))
         return false;
-    buildEngineCatalogue(prefs);
+    buildEngineCatalogue(view.prefs, view.selections);
     return true;
 }
 
 bool connectEngine(LinkRig &rig, int baud)
 {
-    if (!startWithDefaults(rig.view.prefs, false, baud))
+    if (!startWithDefaults(rig.view, false, baud))
         return false;
     rig.connect.connectEngine();
     return waitFor([&] { return rig.view.ecu == "3F010"; }, 8000);

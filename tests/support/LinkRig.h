@@ -20,9 +20,9 @@ struct LinkRig {
 };
 
 // The stored settings at their defaults (the port search on or off, the line at `baud` where
-// one is given), read into `prefs` as the program reads them at start, and the catalogue built
-// from them. False when the preferences would not read.
-bool startWithDefaults(UserPreferences &prefs, bool portSearch = false, int baud = 0);
+// one is given), read into the view's preferences as the program reads them at start, and the catalogue
+// built from them into its selections. False when the preferences would not read.
+bool startWithDefaults(FakeView &view, bool portSearch = false, int baud = 0);
 // Starts with the defaults, then presses Connect: true once the simulated engine unit
 // (part 3F010) is identified.
 bool connectEngine(LinkRig &rig, int baud = 0);

@@ -264,7 +264,7 @@ private slots:
         const int before = int(SimUnits::received(trace).size());
         w->startButton(6)->click();
         QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped; }, 5000));
-        QCOMPARE(rig.window.link().port().readThreshold(), (shared().frameLength() + 2) * 2);
+        QCOMPARE(rig.window.link().port().readThreshold(), (rig.window.gaugeSelections().frameLength() + 2) * 2);
         QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0xF0)); }, 5000));
         QCOMPARE(SimUnits::received(trace).mid(before), QByteArray("\x30\x0A\x89\x01", 4) + displayRequest(rig.window.link()));
         w->grab().save(QStringLiteral(TORVANE_BINARY_DIR "/ActiveTestWindow-running.png"));

@@ -738,7 +738,7 @@ private slots:
         SimUnits sim({"--hicas-part", "AB123", "--codes-hicas", "00 21 00 05 00 1A"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.view.hicas == "AB123"; }, 5000));
         rig.units.showHicasCodes();
@@ -761,7 +761,7 @@ private slots:
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectHicas(rig));
 
         // Simulated drive from idle: the test stream switches the button on again.
@@ -832,7 +832,7 @@ private slots:
         SimUnits sim({"--codes-airbag", "41", "--trace", trace});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
@@ -872,7 +872,7 @@ private slots:
         SimUnits sim({"--codes-airbag", "41 10 B5", "--codes-airbag-past", "81 82", "--airbag-disc", "3C"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();
@@ -927,7 +927,7 @@ private slots:
                             "5", "--trace", trace});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectAirBag(rig));
         rig.units.showAirBagCodes();
         auto *w = rig.window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
@@ -960,7 +960,7 @@ private slots:
         SimUnits sim(real, {"--codes-hicas", "00 21", "--duplicate-answer", "@30,@01,@0A", "--trace", trace});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectHicas(rig));
 
         int before = int(SimUnits::received(trace).size());
@@ -991,7 +991,7 @@ private slots:
         SimUnits sim({"--codes-airbag", "10 20 E0", "--codes-airbag-past", "FE"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         QVERIFY(connectAirBag(rig));
 
         rig.units.showAirBagCodes();

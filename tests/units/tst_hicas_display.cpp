@@ -542,9 +542,9 @@ private slots:
         FakeView view;
         WindowsByName host;
         UnitFunctions units(link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
-        QVERIFY(startWithDefaults(view.prefs));
+        QVERIFY(startWithDefaults(view));
         view.prefs.setMph(mph);
-        buildEngineCatalogue(view.prefs);
+        buildEngineCatalogue(view.prefs, view.selections);
         HicasClassicDisplay w(nullptr, &units);
         QCOMPARE(w.face(1).name->text(), QString("Speed")); // until the first layout
         w.show();
@@ -609,9 +609,9 @@ private slots:
         FakeView view;
         WindowsByName host;
         UnitFunctions units(link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
-        QVERIFY(startWithDefaults(view.prefs));
+        QVERIFY(startWithDefaults(view));
         view.prefs.setMph(true);
-        buildEngineCatalogue(view.prefs);
+        buildEngineCatalogue(view.prefs, view.selections);
         std::unique_ptr<HicasModernDisplay> w(HicasModernDisplay::make(nullptr, &units));
         QVERIFY(w);
         QVERIFY(w->drawingStarted());
@@ -655,7 +655,7 @@ private slots:
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.view.prefs.setModernGauges(modern);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
@@ -740,7 +740,7 @@ private slots:
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"}); // 80 km/h
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.view.prefs.setModernGauges(true);
         GaugeInfo &speed = shared().catalogue()[6];
         speed.setVAlert(true);
@@ -779,7 +779,7 @@ private slots:
         SimUnits sim({"--hicas-data", "50 01 2C 21 64 0A"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         settings::write("DataLog", "Path", env.folder() + "/");
@@ -821,7 +821,7 @@ private slots:
         SimUnits sim({"--hicas-data", "60 00 B4 3C 90 50", "--moving"});
         QVERIFY(sim.ready());
         Rig rig;
-        QVERIFY(startWithDefaults(rig.view.prefs));
+        QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }, 5000));
         for (bool modern : {false, true}) {

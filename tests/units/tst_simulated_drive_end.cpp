@@ -82,7 +82,7 @@ private slots:
         Rig rig;
         startup::StatusPanels panels;
         QVERIFY(startup::readPreferences(panels, rig.view.prefs));
-        buildEngineCatalogue(rig.view.prefs);
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
         rig.connect.connectHicas();
         QVERIFY(waitFor([&] { return rig.idle(); }));
         env.messages->respond = [&](const RecordedMessage &m) {

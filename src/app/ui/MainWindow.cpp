@@ -231,7 +231,7 @@ void MainWindow::setStatusBar()
     startup::readPreferences(panels, preferences_);
     linkSettings_.load();
     layout_.setPanelTexts(panels);
-    buildEngineCatalogue(preferences_);
+    buildEngineCatalogue(preferences_, gaugeSelections_);
     for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();

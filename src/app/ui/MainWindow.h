@@ -10,6 +10,7 @@
 #include "link/MainView.h"
 #include "link/RunState.h"
 #include "params/LiveValues.h"
+#include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "params/UserPreferences.h"
 #include "params/WideBandReadings.h"
@@ -71,6 +72,7 @@ public:
     void showPortSearch(const QString &text) override;
     RunState &runState() override { return runState_; }
     StreamSelection &streamSelection() override { return streamSelection_; }
+    GaugeSelections &gaugeSelections() override { return gaugeSelections_; }
     UserPreferences &preferences() override { return preferences_; }
     LiveValues &liveValues() override { return liveValues_; }
 
@@ -115,6 +117,7 @@ private:
     // What the running display and dashboard streams asked for: set as they start, read by
     // their decoding and by the windows that may ask for a new selection.
     StreamSelection streamSelection_;
+    GaugeSelections gaugeSelections_;
     // Loaded from the store with the status bar (setStatusBar); read by the chains and windows.
     UserPreferences preferences_;
     // The engine's latest values: decoded by the streams' chains, shown and logged by the windows.

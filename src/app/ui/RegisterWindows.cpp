@@ -50,6 +50,22 @@ const StreamSelection *mainStream()
     return main ? &main->streamSelection() : nullptr;
 }
 
+// The saved selections; none before the main window exists (nothing opens then).
+GaugeSelections *mainSelections()
+{
+    MainWindow *main = MainWindow::instance();
+    return main ? &main->gaugeSelections() : nullptr;
+}
+
+// What the settings dialogs change: the main window's selections, or ones of their own
+// that nothing reads when there is no main window.
+GaugeSelections &selectionsToChange()
+{
+    static GaugeSelections unused;
+    GaugeSelections *selections = mainSelections();
+    return selections ? *selections : unused;
+}
+
 MainCommands *mainCommands() { return MainWindow::instance(); }
 
 const WideBandReadings *mainWideBand()
@@ -78,14 +94,14 @@ void registerFeatureWindows()
 {
     feature::registerWindow(QStringLiteral("CommSettingsDialog"),
                             [](QWidget *owner) { return new CommSettingsDialog(owner, mainCommands(), mainView()); });
-    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink(), mainLive(), mainStream()); });
-    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink(), mainLive(), mainStream()); });
+    feature::registerWindow(QStringLiteral("ClassicDataDisplay"), [](QWidget *owner) { return ClassicDataDisplay::create(owner, mainLink(), mainLive(), mainStream(), mainSelections()); });
+    feature::registerWindow(QStringLiteral("ClassicDashboard"), [](QWidget *owner) { return new ClassicDashboard(owner, mainLink(), mainLive(), mainStream(), mainSelections()); });
     // The anti-aliased windows come back empty when their drawing session cannot start.
     feature::registerWindow(QStringLiteral("ModernDashboard"),
-                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainLive(), mainStream()); });
+                            [](QWidget *owner) { return ModernDashboard::create(owner, mainLink(), mainLive(), mainStream(), mainSelections()); });
     feature::registerWindow(QStringLiteral("ModernDataDisplay"),
-                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainLive(), mainStream(), mainPreferences()); });
-    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink(), mainLive()); });
+                            [](QWidget *owner) { return ModernDataDisplay::create(owner, mainLink(), mainLive(), mainStream(), mainSelections(), mainPreferences()); });
+    feature::registerWindow(QStringLiteral("EngineLoggingWindow"), [](QWidget *owner) { return new EngineLoggingWindow(owner, mainLink(), mainLive(), mainSelections()); });
     feature::registerWindow(QStringLiteral("EngineCodesWindow"), [](QWidget *owner) { return new EngineCodesWindow(owner, mainLink(), mainPreferences()); });
     feature::registerWindow(QStringLiteral("ActiveTestWindow"),
                             [](QWidget *owner) { return new ActiveTestWindow(owner, mainLink(), mainView()); });
@@ -93,8 +109,8 @@ void registerFeatureWindows()
     feature::registerWindow(QStringLiteral("AddressWatchWindow"), [](QWidget *owner) { return new AddressWatchWindow(owner, mainLink()); });
     feature::registerWindow(QStringLiteral("MapTraceWindow"),
                             [](QWidget *owner) { return new MapTraceWindow(owner, mainLink(), mainLive(), mainWideBand(), &wideBandInUse); });
-    feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner, mainPreferences()); });
-    feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner, mainPreferences()); });
+    feature::registerWindow(QStringLiteral("DisplaySettingsDialog"), [](QWidget *owner) { return new DisplaySettingsDialog(owner, mainPreferences(), selectionsToChange()); });
+    feature::registerWindow(QStringLiteral("DashboardSettingsDialog"), [](QWidget *owner) { return new DashboardSettingsDialog(owner, mainPreferences(), selectionsToChange()); });
     feature::registerWindow(QStringLiteral("ParameterSettingsDialog"),
                             [](QWidget *owner) { return new ParameterSettingsDialog(owner, mainPreferences()); });
     feature::registerWindow(QStringLiteral("PreferencesDialog"), [](QWidget *owner) { return new PreferencesDialog(owner, mainCommands()); });

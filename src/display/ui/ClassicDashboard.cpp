@@ -16,17 +16,18 @@
 
 namespace {
 
-const GaugeInfo *dashParam(int i)
+const GaugeInfo *dashParam(const GaugeSelections &selections, int i)
 {
-    const int index = catalogueIndex(shared().dashSelection()[i]);
+    const int index = catalogueIndex(selections.dashSelection()[i]);
     return index < 0 ? nullptr : &shared().catalogue()[index];
 }
 
 } // namespace
 
-ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                                                   const GaugeSelections *selections)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
-      stream_(stream)
+      stream_(stream), selections_(selections ? *selections : GaugeSelections::none())
 {
     setObjectName(QStringLiteral("ClassicDashboard"));
     setAutoFillBackground(true);
@@ -59,8 +60,8 @@ void ClassicDashboard::loadSettings()
     live_->clearLampTexts(2);
     getColours();
     for (int i = 0; i < 2; ++i) {
-        shownCells_[i] = shared().dashSelection()[i];
-        if (const GaugeInfo *p = dashParam(i))
+        shownCells_[i] = selections_.dashSelection()[i];
+        if (const GaugeInfo *p = dashParam(selections_, i))
             names_[i]->setText(p->Name());
     }
     limits_ = dash::readLimits();
@@ -103,7 +104,7 @@ void ClassicDashboard::arrangeControls()
         caption->setTop(l.captionTop(caption->heightTwips()));
     }
     for (int i = 0; i < 2; ++i) {
-        const GaugeInfo *p = dashParam(i);
+        const GaugeInfo *p = dashParam(selections_, i);
         if (!p)
             continue;
         gauges_[i].configure(pics_[i], needles_[i], peaks_[i], values_[i], names_[i], p->minVal(), p->maxVal(),
@@ -116,9 +117,9 @@ void ClassicDashboard::setDashDisplay()
 {
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading or peak of the parameter it showed before.
-    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().dashSelection().data());
+    const std::vector<int> changed = cells::takeChanges(shownCells_, selections_.dashSelection().data());
     for (const int i : changed) {
-        const GaugeInfo *p = dashParam(i);
+        const GaugeInfo *p = dashParam(selections_, i);
         names_[i]->setText(p ? p->Name() : QString());
         gauges_[i].clearReading();
         gauges_[i].resetPeak();
@@ -127,14 +128,14 @@ void ClassicDashboard::setDashDisplay()
         arrangeControls();
     const LiveValues::Values &values = live_->values();
     for (int i = 0; i < 2; ++i)
-        if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
+        if (const int index = catalogueIndex(selections_.dashSelection()[i]); index >= 0)
             gauges_[i].setValue(values[index]);
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
     // A gauge changed to a parameter the stream does not carry: the stream asks for it.
     if (link_ && stream_)
-        LiveDataStates::askForDashSelection(*link_, *stream_);
+        LiveDataStates::askForDashSelection(*link_, selections_, *stream_);
 }
 
 void ClassicDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

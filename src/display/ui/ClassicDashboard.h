@@ -5,6 +5,7 @@
 
 #include "link/EcuLink.h"
 #include "params/LiveValues.h"
+#include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
@@ -23,11 +24,11 @@ class PictureBox;
 class ClassicDashboard : public QWidget, public DashDisplay {
     Q_OBJECT
 public:
-    // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for
+    // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for, `selections`: the saved ones
     // (none in tests of the window alone; without `live` the window has values of its own,
     // nothing read).
     explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
-                   const StreamSelection *stream = nullptr);
+                   const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
 
     void setDashDisplay() override;
     void getColours();
@@ -72,5 +73,6 @@ private:
     QPointer<EcuLink> link_;
     LiveValues *live_;
     const StreamSelection *stream_;
+    const GaugeSelections &selections_;
     bool unloaded_ = false;
 };

@@ -11,9 +11,9 @@
 namespace {
 
 // The catalogue entry of display cell i, or nullptr when the cell names none.
-const GaugeInfo *cellEntry(int i)
+const GaugeInfo *cellEntry(const GaugeSelections &selections, int i)
 {
-    const int index = catalogueIndex(shared().gaugeSelection()[std::size_t(i)]);
+    const int index = catalogueIndex(selections.gaugeSelection()[std::size_t(i)]);
     return index < 0 ? nullptr : &shared().catalogue()[std::size_t(index)];
 }
 
@@ -26,8 +26,9 @@ void setButtonBack(QPushButton *button, std::int32_t bgr)
 
 } // namespace
 
-ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
-    : DataDisplayWindow(owner, link, live, stream)
+ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                                       const GaugeSelections *selections)
+    : DataDisplayWindow(owner, link, live, stream, selections)
 {
     setObjectName(QStringLiteral("ClassicDataDisplay"));
     for (int i = 0; i < kCells; ++i) {
@@ -45,8 +46,8 @@ void ClassicDataDisplay::loadSettings()
     live().clearLampTexts(kLampRows);
     getColours();
     for (int i = 0; i < kCells; ++i) {
-        shownCells_[std::size_t(i)] = shared().gaugeSelection()[std::size_t(i)];
-        if (const GaugeInfo *entry = cellEntry(i))
+        shownCells_[std::size_t(i)] = selections().gaugeSelection()[std::size_t(i)];
+        if (const GaugeInfo *entry = cellEntry(selections(), i))
             faces_[std::size_t(i)].name->setText(entry->Name());
     }
     loadLamps();
@@ -94,7 +95,7 @@ void ClassicDataDisplay::arrangeControls()
         lblOnOff(k)->setForeColor(c.GaugeRegister);
     }
     for (int i = 0; i < kCells; ++i) {
-        const GaugeInfo *entry = cellEntry(i);
+        const GaugeInfo *entry = cellEntry(selections(), i);
         if (!entry)
             continue;
         const ClassicGaugeFace &face = faces_[std::size_t(i)];
@@ -108,9 +109,9 @@ void ClassicDataDisplay::followSelection()
 {
     // A cell given another parameter while the window is open: its name, scale and format,
     // and no reading or peak of the parameter it showed before.
-    const std::vector<int> changed = cells::takeChanges(shownCells_, shared().gaugeSelection().data());
+    const std::vector<int> changed = cells::takeChanges(shownCells_, selections().gaugeSelection().data());
     for (const int i : changed) {
-        const GaugeInfo *entry = cellEntry(i);
+        const GaugeInfo *entry = cellEntry(selections(), i);
         faces_[std::size_t(i)].name->setText(entry ? entry->Name() : QString());
         SpeedometerGauge &gauge = gaugeAt(i);
         gauge.clearReading();
@@ -123,9 +124,8 @@ void ClassicDataDisplay::followSelection()
 void ClassicDataDisplay::setDataDisplay()
 {
     followSelection();
-    const SharedData &data = shared();
     for (int i = 0; i < kCells; ++i) {
-        const int index = catalogueIndex(data.gaugeSelection()[std::size_t(i)]);
+        const int index = catalogueIndex(selections().gaugeSelection()[std::size_t(i)]);
         if (index >= 0 && gauges[std::size_t(i)])
             gauges[std::size_t(i)]->setValue(live().value(std::size_t(index)));
     }

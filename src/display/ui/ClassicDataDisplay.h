@@ -17,13 +17,13 @@ class ClassicDataDisplay : public DataDisplayWindow {
     Q_OBJECT
 public:
     explicit ClassicDataDisplay(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
-                                const StreamSelection *stream = nullptr);
+                                const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
     ~ClassicDataDisplay() override;
     // What the window list opens.
     static QWidget *create(QWidget *owner, EcuLink *link, LiveValues *live = nullptr,
-                           const StreamSelection *stream = nullptr)
+                           const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr)
     {
-        return new ClassicDataDisplay(owner, link, live, stream);
+        return new ClassicDataDisplay(owner, link, live, stream, selections);
     }
 
     // Also takes a cell changed in the settings since the last call.

@@ -40,8 +40,10 @@ AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
 
 } // namespace
 
-DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
-    : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), stream_(stream)
+DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                                     const GaugeSelections *selections)
+    : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), stream_(stream),
+      selections_(selections ? *selections : GaugeSelections::none())
 {
     btnDataLog_ = makeButton(this);
     btnDataLog_->setText(QStringLiteral("Data Logging"));
@@ -59,13 +61,13 @@ DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *
 
 DataDisplayWindow::~DataDisplayWindow() = default;
 
-std::vector<std::uint8_t> DataDisplayWindow::buildLampMap()
+std::vector<std::uint8_t> DataDisplayWindow::buildLampMap(const GaugeSelections &selections)
 {
     static constexpr std::uint8_t kRegisters[] = {0x13, 0x1E, 0x1F, 0x21};
     const SharedData &data = shared();
     std::vector<std::uint8_t> map;
     for (std::size_t r = 0; r < std::size(kRegisters); ++r) {
-        if (data.gaugeSelection()[12 + r] != 1)
+        if (selections.gaugeSelection()[12 + r] != 1)
             continue;
         for (std::size_t j = 0; j < data.registerBits().size(); ++j) {
             const RegInfo &bit = data.registerBits()[j];
@@ -96,7 +98,7 @@ void DataDisplayWindow::ChangelblOnOff(AutoSizeLabel &label, const QString &Valu
 
 void DataDisplayWindow::loadLamps()
 {
-    LampMap = buildLampMap();
+    LampMap = buildLampMap(selections_);
     const SharedData &data = shared();
     for (std::size_t n = 0; n < LampMap.size(); ++n)
         lblRegister_[n]->setText(QStringLiteral(" - ") + data.registerBits()[LampMap[n]].Name);
@@ -118,7 +120,7 @@ void DataDisplayWindow::showLamps()
 void DataDisplayWindow::askForSelection()
 {
     if (link_ && stream_)
-        LiveDataStates::askForDisplaySelection(*link_, *stream_);
+        LiveDataStates::askForDisplaySelection(*link_, selections_, *stream_);
 }
 
 DisplayLayout DataDisplayWindow::currentLayout() const

@@ -3,6 +3,7 @@
 #include "link/EcuLink.h"
 #include "link/LinkLoss.h"
 #include "params/LiveValues.h"
+#include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "display/LiveDisplay.h"
 
@@ -35,7 +36,7 @@ public:
 
     // The named bits of the enabled switch registers (0x13, 0x1E, 0x1F, 0x21), in lamp
     // order; at most twelve, the rows there are.
-    static std::vector<std::uint8_t> buildLampMap();
+    static std::vector<std::uint8_t> buildLampMap(const GaugeSelections &selections);
     // Sets a lamp's text and colour from a state text, only when it differs from the text
     // shown: "Off"/"Rich" green, "On"/"High"/"Lean" red, "Low" orange; anything else is ignored.
     static void ChangelblOnOff(AutoSizeLabel &label, const QString &Value);
@@ -47,10 +48,13 @@ public:
 
 protected:
     // `link` is the link whose stream feeds the window, `live` the values it decodes and
-    // `stream` what it asked for (none in tests of the window alone; without `live` the
+    // `stream` what it asked for, `selections` the saved ones (none in tests of the window alone; without `live` the
     // window has values of its own, nothing read).
-    DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream);
+    DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                      const GaugeSelections *selections);
 
+    // The selection the window shows.
+    const GaugeSelections &selections() const { return selections_; }
     // The values the window shows.
     LiveValues &live() const { return *live_; }
     // Lamp map and the lamps' name labels.
@@ -86,6 +90,7 @@ private:
     QPointer<EcuLink> link_;
     LiveValues *live_;
     const StreamSelection *stream_;
+    const GaugeSelections &selections_;
     bool unloaded_ = false;
     bool isOpening_ = false;
 };

@@ -22,9 +22,9 @@ namespace {
 constexpr std::uint32_t kFaceBack = 0xFF000000;  // opaque black, 0xAARRGGBB
 constexpr std::int32_t kWindowText = -2147483640; // system colour 8
 
-const GaugeInfo *dashParam(int i)
+const GaugeInfo *dashParam(const GaugeSelections &selections, int i)
 {
-    const int index = catalogueIndex(shared().dashSelection()[i]);
+    const int index = catalogueIndex(selections.dashSelection()[i]);
     return index < 0 ? nullptr : &shared().catalogue()[index];
 }
 
@@ -37,9 +37,10 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                                                 const GaugeSelections *selections)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
-      stream_(stream)
+      stream_(stream), selections_(selections ? *selections : GaugeSelections::none())
 {
     setObjectName(QStringLiteral("ModernDashboard"));
     setAutoFillBackground(true);
@@ -80,9 +81,10 @@ ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live
 
 ModernDashboard::~ModernDashboard() = default;
 
-QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream)
+QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+                                 const GaugeSelections *selections)
 {
-    auto *window = new ModernDashboard(owner, link, live, stream);
+    auto *window = new ModernDashboard(owner, link, live, stream, selections);
     if (window->loaded())
         return window;
     // Never shown: the chain that asked for it finds no window and sends the stop itself,
@@ -108,8 +110,8 @@ void ModernDashboard::loadSettings()
 
 void ModernDashboard::setUpGauge(int i)
 {
-    shownCells_[i] = shared().dashSelection()[i];
-    if (const GaugeInfo *p = dashParam(i))
+    shownCells_[i] = selections_.dashSelection()[i];
+    if (const GaugeInfo *p = dashParam(selections_, i))
         gauges_[i].configure(pics_[i], values_[i], p->Name(), p->minVal(), p->maxVal(), p->warnVal(),
                              std::uint8_t(p->decPointNum()), p->vAlert());
 }
@@ -149,20 +151,20 @@ void ModernDashboard::setDashDisplay()
     const LiveValues::Values &values = live_->values();
     // A gauge given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
-    for (const int i : cells::takeChanges(shownCells_, shared().dashSelection().data())) {
+    for (const int i : cells::takeChanges(shownCells_, selections_.dashSelection().data())) {
         gauges_[i].clearReading();
         setUpGauge(i);
         gauges_[i].redrawFace(kFaceBack);
     }
     for (int i = 0; i < 2; ++i)
-        if (const int index = catalogueIndex(shared().dashSelection()[i]); index >= 0)
+        if (const int index = catalogueIndex(selections_.dashSelection()[i]); index >= 0)
             gauges_[i].setValue(values[index]);
     // The alerts follow engine and vehicle speed, whatever the gauges show.
     alert(dash::Alert::Rpm, values[0], limits_.rpm, 0);
     alert(dash::Alert::Speed, values[6], limits_.speed, 1);
     // A gauge changed to a parameter the stream does not carry: the stream asks for it.
     if (link_ && stream_)
-        LiveDataStates::askForDashSelection(*link_, *stream_);
+        LiveDataStates::askForDashSelection(*link_, selections_, *stream_);
 }
 
 void ModernDashboard::alert(dash::Alert which, float value, std::int16_t limit, int area)

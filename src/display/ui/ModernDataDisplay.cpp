@@ -26,8 +26,8 @@ constexpr std::int32_t kBlack = 0x000000;
 } // namespace
 
 ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
-                                     const UserPreferences &prefs)
-    : DataDisplayWindow(owner, link, live, stream), prefs_(prefs)
+                                     const GaugeSelections *selections, const UserPreferences &prefs)
+    : DataDisplayWindow(owner, link, live, stream, selections), prefs_(prefs)
 {
     setObjectName(QStringLiteral("ModernDataDisplay"));
     setColours(this, QPalette::Window, Qt::black, QPalette::WindowText, Qt::white);
@@ -60,9 +60,9 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *
 ModernDataDisplay::~ModernDataDisplay() = default;
 
 QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
-                                  const UserPreferences &prefs)
+                                  const GaugeSelections *selections, const UserPreferences &prefs)
 {
-    auto *window = new ModernDataDisplay(owner, link, live, stream, prefs);
+    auto *window = new ModernDataDisplay(owner, link, live, stream, selections, prefs);
     if (window->loaded_)
         return window;
     window->unloadUnopened();
@@ -87,7 +87,7 @@ bool ModernDataDisplay::loadSettings()
 void ModernDataDisplay::setUpCell(int i)
 {
     const SharedData &data = shared();
-    const std::uint8_t cell = data.gaugeSelection()[std::size_t(i)];
+    const std::uint8_t cell = selections().gaugeSelection()[std::size_t(i)];
     shownCells_[std::size_t(i)] = cell;
     const int index = catalogueIndex(cell);
     auto &gauge = gauges[std::size_t(i)];
@@ -129,7 +129,7 @@ void ModernDataDisplay::arrangeControls()
 
 void ModernDataDisplay::setDataDisplay()
 {
-    const SharedData &data = shared();
+    const GaugeSelections &data = selections();
     // A cell given another parameter while the window is open: its name, scale and format,
     // and no reading of the parameter it showed before.
     for (const int i : cells::takeChanges(shownCells_, data.gaugeSelection().data())) {

@@ -19,7 +19,7 @@ public:
     // What the window list opens: nullptr when the window could not start (the message was
     // shown and the unload has run). The gauges take their built-in decimals under `prefs`.
     static QWidget *create(QWidget *owner, EcuLink *link = nullptr, LiveValues *live = nullptr,
-                           const StreamSelection *stream = nullptr,
+                           const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr,
                            const UserPreferences &prefs = UserPreferences::defaults());
 
     void setDataDisplay() override;
@@ -31,7 +31,7 @@ public:
 
 protected:
     ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
-                      const UserPreferences &prefs);
+                      const GaugeSelections *selections, const UserPreferences &prefs);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;
 

@@ -44,9 +44,10 @@ bool ticked(const QString &key) { return unreadable::checkedText(kSection, key, 
 
 } // namespace
 
-EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link, const LiveValues *live)
+EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link, const LiveValues *live,
+                                         const GaugeSelections *selections)
     : DataLogWindow(owner, texts::DataLogCaption, {3960, 360, 975}), link_(link),
-      live_(live ? live : new LiveValues(this))
+      live_(live ? live : new LiveValues(this)), selections_(selections ? *selections : GaugeSelections::none())
 {
     selectionBox_ = new QGroupBox(this);
     selectionBox_->setGeometry(twips::rect(240, 240, kFrameWidth, 3495));
@@ -119,10 +120,10 @@ void EngineLoggingWindow::loadSettings()
 
         for (int cell = 0; cell < kDisplayCells; ++cell)
             for (std::size_t b = 0; b < boxParam_.size(); ++b)
-                if (boxParam_[b] == data.gaugeSelection()[std::size_t(cell)])
+                if (boxParam_[b] == selections_.gaugeSelection()[std::size_t(cell)])
                     chcLog_[b]->setEnabled(true);
         for (std::size_t i = 0; i < std::size(requests::kSwitchRegisters); ++i) {
-            if (data.gaugeSelection()[kDisplayCells + i] != 1)
+            if (selections_.gaugeSelection()[kDisplayCells + i] != 1)
                 continue;
             for (std::size_t m = 0; m < boxReg_.size(); ++m)
                 if (data.registerBits()[boxReg_[m]].iniStr == requests::kSwitchRegisters[i])

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "logs/ui/DataLogWindow.h"
+#include "params/GaugeSelections.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -17,7 +18,8 @@ class EngineLoggingWindow : public DataLogWindow {
 public:
     // `link` feeds the window and `live` holds what it decoded; without a link (tests of the
     // window alone) nothing is sent, without `live` the window has values of its own, nothing read.
-    explicit EngineLoggingWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr);
+    explicit EngineLoggingWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr,
+                                 const GaugeSelections *selections = nullptr);
 
     int boxCount() const { return int(chcLog_.size()); }
     QCheckBox *chcLog(int k) const { return chcLog_.at(std::size_t(k)); }
@@ -47,4 +49,5 @@ private:
     std::vector<std::uint8_t> logRegs_;
     QPointer<EcuLink> link_;
     const LiveValues *live_;
+    const GaugeSelections &selections_;
 };

@@ -31,8 +31,8 @@ QLineEdit *limitField(QWidget *parent, const char *name, int maxChars)
 
 } // namespace
 
-DashboardSettingsDialog::DashboardSettingsDialog(QWidget *owner, const UserPreferences &prefs)
-    : SettingsDialog(owner, QStringLiteral("DashboardSettingsDialog")), prefs_(prefs)
+DashboardSettingsDialog::DashboardSettingsDialog(QWidget *owner, const UserPreferences &prefs, GaugeSelections &selections)
+    : SettingsDialog(owner, QStringLiteral("DashboardSettingsDialog")), prefs_(prefs), selections_(selections)
 {
     build();
     loadSettings();
@@ -71,7 +71,7 @@ void DashboardSettingsDialog::build()
 
 void DashboardSettingsDialog::loadSettings()
 {
-    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, shared().dashSelection(), prefs_.diesel());
+    fillGaugeLists(cmbGauge, choice::Dialog::Dashboard, selections_.dashSelection(), prefs_.diesel());
     txtRPM->setText(selection::storedRpm());
     txtSpeed->setText(selection::storedSpeed());
     setCaptions();
@@ -101,5 +101,5 @@ void DashboardSettingsDialog::save()
         field_focus::returnTo(refusal == &texts::DashSetupBadRpm ? txtRPM : txtSpeed);
         return;
     }
-    endSelectionSave(selection::saveDashSelection(choice));
+    endSelectionSave(selection::saveDashSelection(selections_, choice));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ui/SettingsDialog.h"
+#include "params/GaugeSelections.h"
 #include "params/UserPreferences.h"
 
 #include <array>
@@ -16,7 +17,7 @@ class DashboardSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
     // The parameters are those of the engine `prefs` name.
-    explicit DashboardSettingsDialog(QWidget *owner = nullptr, const UserPreferences &prefs = UserPreferences::defaults());
+    DashboardSettingsDialog(QWidget *owner, const UserPreferences &prefs, GaugeSelections &selections);
 
     void save() override;
 
@@ -33,4 +34,5 @@ private:
     QLineEdit *txtRPM = nullptr;
     QLineEdit *txtSpeed = nullptr;
     const UserPreferences &prefs_;
+    GaugeSelections &selections_;
 };

@@ -30,8 +30,8 @@ constexpr std::array<const texts::Text *, 4> kRegisterCaptions{
 
 } // namespace
 
-DisplaySettingsDialog::DisplaySettingsDialog(QWidget *owner, const UserPreferences &prefs)
-    : SettingsDialog(owner, QStringLiteral("DisplaySettingsDialog")), prefs_(prefs)
+DisplaySettingsDialog::DisplaySettingsDialog(QWidget *owner, const UserPreferences &prefs, GaugeSelections &selections)
+    : SettingsDialog(owner, QStringLiteral("DisplaySettingsDialog")), prefs_(prefs), selections_(selections)
 {
     build();
     loadSettings();
@@ -69,12 +69,12 @@ void DisplaySettingsDialog::build()
 void DisplaySettingsDialog::loadSettings()
 {
     setCaptions();
-    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, shared().gaugeSelection(), prefs_.diesel());
+    fillGaugeLists(cmbGauge, choice::Dialog::DataDisplay, selections_.gaugeSelection(), prefs_.diesel());
     // A box can be ticked exactly when the data display will accept it.
     for (int r = 0; r < 4; ++r) {
         const bool supported = requests::switchRegisterSupported(r);
         chkReg[r]->setEnabled(supported);
-        chkReg[r]->setChecked(supported && selection::storedRegisterTicked(r));
+        chkReg[r]->setChecked(supported && selection::storedRegisterTicked(selections_, r));
     }
 }
 
@@ -96,5 +96,5 @@ void DisplaySettingsDialog::save()
     choice.gauges = selectedIndices(cmbGauge);
     for (int r = 0; r < 4; ++r)
         choice.registers[r] = chkReg[r]->isChecked();
-    endSelectionSave(selection::saveDisplaySelection(choice));
+    endSelectionSave(selection::saveDisplaySelection(selections_, choice));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ui/SettingsDialog.h"
+#include "params/GaugeSelections.h"
 #include "params/UserPreferences.h"
 
 #include <array>
@@ -15,7 +16,7 @@ class DisplaySettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
     // The parameters are those of the engine `prefs` name.
-    explicit DisplaySettingsDialog(QWidget *owner = nullptr, const UserPreferences &prefs = UserPreferences::defaults());
+    DisplaySettingsDialog(QWidget *owner, const UserPreferences &prefs, GaugeSelections &selections);
 
     void save() override;
 
@@ -29,4 +30,5 @@ private:
     QGroupBox *registersBox = nullptr;
     std::array<QCheckBox *, 4> chkReg{};
     const UserPreferences &prefs_;
+    GaugeSelections &selections_;
 };
