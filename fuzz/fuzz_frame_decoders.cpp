@@ -1,8 +1,3 @@
-
-namespace {
-// The saved selections the code under test reads and sets (the main window holds them in the program).
-GaugeSelections sel;
-} // namespace
 // Every decoder of a stream frame from a control unit, fed an arbitrary block:
 // the display, dashboard and trip streams with arbitrary selections, the speed
 // and fault-code frames, the HICAS and air-bag frames, the memory-read and map
@@ -24,6 +19,10 @@ GaugeSelections sel;
 #include "tools/MemoryReadStates.h"
 #include "units/UnitFrames.h"
 
+namespace {
+// The selections the catalogue builds: no main window here.
+GaugeSelections sel;
+} // namespace
 
 namespace {
 

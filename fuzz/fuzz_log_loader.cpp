@@ -1,8 +1,3 @@
-
-namespace {
-// The saved selections the code under test reads and sets (the main window holds them in the program).
-GaugeSelections sel;
-} // namespace
 // A data log file (or a HICAS log, the same layout) as the replay windows and the
 // log analyser open it: loaded, given gauge scales from the catalogue, and every
 // field read as the replay shows it and the analyser plots it.
@@ -15,6 +10,10 @@ GaugeSelections sel;
 #include "params/Catalogue.h"
 #include "params/UserPreferences.h"
 
+namespace {
+// The selections the catalogue builds: no main window here.
+GaugeSelections sel;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {

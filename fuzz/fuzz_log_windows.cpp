@@ -1,8 +1,3 @@
-
-namespace {
-// The saved selections the code under test reads and sets (the main window holds them in the program).
-GaugeSelections sel;
-} // namespace
 // The replay windows (classic and anti-aliased) and the log analyser opening a log file
 // as a user opens one, then showing its first and last records. Beyond "no crash": every
 // open ends with the window ready for the next (Browse enabled), a refused log says so
@@ -26,6 +21,10 @@ GaugeSelections sel;
 #include <cstdlib>
 #include <memory>
 
+namespace {
+// The selections the catalogue builds: no main window here.
+GaugeSelections sel;
+} // namespace
 
 namespace {
 

@@ -1,8 +1,3 @@
-
-namespace {
-// The saved selections the code under test reads and sets (the main window holds them in the program).
-GaugeSelections sel;
-} // namespace
 // The settings file a user can edit, as the program reads it: the start-up pass and
 // the preferences, the parameter catalogue with its per-parameter sections and the
 // gauge selections, then what the windows and dialogs read when they open. The input
@@ -27,6 +22,10 @@ GaugeSelections sel;
 
 #include "params/SharedData.h"
 
+namespace {
+// The selections the catalogue builds: no main window here.
+GaugeSelections sel;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
