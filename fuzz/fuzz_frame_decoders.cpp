@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz::Reader in(data, size);
-    SharedData &s = shared();
+    GaugeSelections &s = sel;
     // Selections and lengths as a settings file or a half-built list could leave them.
     const std::uint8_t which = in.byte();
     for (std::uint8_t &cell : s.gaugeSelection())
