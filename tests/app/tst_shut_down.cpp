@@ -59,6 +59,22 @@ bool endsWithAnsweredStop(const QString &trace)
     return stopSeen && answered;
 }
 
+// The program on the simulated units, started on their port (no port search).
+void prepareProgram()
+{
+    registerFeatureWindows();
+    settings::write("Comms", "ComPortAuto", "0");
+}
+
+// The main window shown and its engine connected: true once the engine is identified.
+bool showConnected(MainWindow &window)
+{
+    window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+    window.show();
+    window.connectEngine();
+    return waitFor([&] { return window.ecuNo() == "3F010"; });
+}
+
 } // namespace
 
 class ShutDownTest : public QObject {
@@ -102,8 +118,7 @@ private slots:
                      {"--ecu-part", "3F010", "--registers", "00-3A", "--strict-value", "--late-ms", "60", "--trace",
                       trace});
         QVERIFY(sim.ready());
-        registerFeatureWindows();
-        settings::write("Comms", "ComPortAuto", "0");
+        prepareProgram();
         MainWindow window;
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
         window.show();
@@ -161,13 +176,9 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
-        registerFeatureWindows();
-        settings::write("Comms", "ComPortAuto", "0");
+        prepareProgram();
         MainWindow window;
-        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        window.show();
-        window.connectEngine();
-        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        QVERIFY(showConnected(window));
         QPushButton *activeTest = window.controls().button(Button::ActiveTest);
         QVERIFY(activeTest->isEnabled());
         QVERIFY(sim.command("silent on"));
@@ -203,13 +214,9 @@ private slots:
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
         QVERIFY(sim.ready());
-        registerFeatureWindows();
-        settings::write("Comms", "ComPortAuto", "0");
+        prepareProgram();
         MainWindow window;
-        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        window.show();
-        window.connectEngine();
-        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        QVERIFY(showConnected(window));
         bool firedWhileStopping = false;
         QTimer::singleShot(0, &window, [&] { firedWhileStopping = window.isVisible() && window.link().handingOver(); });
         window.close();
@@ -232,13 +239,9 @@ private slots:
         TestEnv env;
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A"});
         QVERIFY(sim.ready());
-        registerFeatureWindows();
-        settings::write("Comms", "ComPortAuto", "0");
+        prepareProgram();
         MainWindow window;
-        window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        window.show();
-        window.connectEngine();
-        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
+        QVERIFY(showConnected(window));
         auto *dialog = qobject_cast<CommSettingsDialog *>(feature::show(QStringLiteral("CommSettingsDialog"), &window));
         QVERIFY(dialog);
         QVERIFY(sim.command("silent on"));
