@@ -7,7 +7,9 @@
 
 // Stored settings that could not be read. Each such value is used as its default, for
 // that key alone, and the user is told once: one message names every value noted since
-// the last message, and a value already told is not told again in this run.
+// the last message, with the window that sets it, and a value already told is not told
+// again in this run. Other start-up troubles (a language file that does not load) go into
+// the same message, so that start-up shows one.
 namespace unreadable {
 
 void note(const QString &section, const QString &key, const QString &text);
@@ -34,6 +36,10 @@ QString checkedText(const QString &section, const QString &key, const QString &f
 // Notes every stored value of the sections with rules that breaks its rule: the start-up
 // pass, so that one message names them all before any window reads them.
 void noteBrokenValues();
+
+// A paragraph for the next message, before the values it names; told once the event loop is
+// free (tellSoon), as the values are.
+void noteNotice(const QString &paragraph);
 
 // Shows the message for what was noted, once the event loop is free (a rebuild can run
 // inside the link's receive event); nothing when nothing new was noted.

@@ -59,7 +59,12 @@ void InnovateLink::MTS1_ConnectResult(std::int32_t result)
     }
 }
 
-void InnovateLink::MTS1_Timeout() { tell(langText(texts::MtsConnectionTimeout)); }
+void InnovateLink::MTS1_Timeout()
+{
+    tell(langText(texts::MtsConnectionTimeout) +
+         QStringLiteral(". The Innovate controller sent nothing: check that it is switched on, that its cable is "
+                        "plugged in and that Settings > Communication names its port, then press Connect again."));
+}
 
 void InnovateLink::findMTSLambda()
 {

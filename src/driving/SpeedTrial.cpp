@@ -2,7 +2,7 @@
 
 #include "platform/Convert.h"
 
-#include <QRegularExpression>
+#include "common/SettingRules.h"
 
 namespace driving {
 
@@ -66,8 +66,8 @@ std::vector<SpeedTrial::Finished> SpeedTrial::check(float speed, const std::arra
 
 bool SpeedTrial::validSpeedText(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    return digits.match(text).hasMatch();
+    // The three custom speeds share one rule: the one their stored values are read by.
+    return setting_rules::accepts(u"Trial", u"customSpd", text);
 }
 
 QString SpeedTrial::resultText(double seconds)

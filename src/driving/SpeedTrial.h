@@ -36,7 +36,7 @@ public:
         firstSpeedSeen_ = false;
     }
 
-    // One to three decimal digits and nothing else.
+    // One to three decimal digits and nothing else (not even a line end).
     static bool validSpeedText(const QString &text);
     // The result as shown: seconds to 2 decimals, no trailing zeros.
     static QString resultText(double seconds);

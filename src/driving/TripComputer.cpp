@@ -82,9 +82,12 @@ void TripComputer::load()
         const QString text = settings::read(kTrip, QLatin1String(key));
         const auto number = setting_rules::accepts(kTrip, QString::fromLatin1(key), text) ? convert::storedDouble(text)
                                                                                    : std::nullopt;
-        // A missing total is an empty trip; one that is there but unreadable (or below 0) is the
-        // user's data, kept until the trip is reset.
+        // A missing total is an empty trip; one that is there but unreadable (or below 0) counts
+        // as 0, as every unreadable value takes its default, and its text stays in the file until
+        // Reset saves over it: it may be the user's own record.
         readable = number.has_value() || text.trimmed().isEmpty();
+        if (!readable)
+            unreadable::note(kTrip, QString::fromLatin1(key), text);
         value = number.value_or(0);
     };
     total("Distance", totalDistance, distanceReadable_);

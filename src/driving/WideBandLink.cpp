@@ -4,7 +4,7 @@
 #include "driving/TechEdgeLink.h"
 #include "driving/WideBandView.h"
 #include "link/MainView.h"
-#include "platform/SettingsStore.h"
+#include "common/UnreadableSettings.h"
 
 WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts, WideBandReadings &readings)
     : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view, readings)),
@@ -20,8 +20,10 @@ void WideBandLink::connectWideBand()
     view_.setAfrText(wideband::kNoRatio);
     view_.setAfrBackColor(wideband::kButtonFace);
     view_.setAfrForeColor(wideband::kButtonText);
-    // Exactly "TechEdge"; any other maker name goes through the maker's control.
-    if (settings::read(QStringLiteral("WBO2"), QStringLiteral("Manufacture")) == QLatin1String("TechEdge"))
+    // "TechEdge" or "Innovate"; any other text is named as unreadable and its default taken.
+    const QString maker = unreadable::checkedText(QStringLiteral("WBO2"), QStringLiteral("Manufacture"));
+    unreadable::tellSoon();
+    if (maker == QLatin1String("TechEdge"))
         techEdge_->connectController();
     else
         innovate_->connectController();

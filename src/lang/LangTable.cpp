@@ -43,7 +43,8 @@ bool refuse(const QString &why)
     return false;
 }
 
-bool replaceTable(const QString &path)
+// Reads the file into `table`; false with g_failure set when it cannot be read.
+bool readTable(const QString &path, std::vector<QString> &into)
 {
     if (path.isEmpty())
         return refuse(QStringLiteral("no language file is set"));
@@ -90,8 +91,17 @@ bool replaceTable(const QString &path)
     std::vector<QString> table(std::size_t(highest) + 1);
     for (const Line &line : parsed)
         table[std::size_t(line.id)] = line.text;
-    g_table = std::move(table);
+    into = std::move(table);
     g_failure.clear();
+    return true;
+}
+
+bool replaceTable(const QString &path)
+{
+    std::vector<QString> table;
+    if (!readTable(path, table))
+        return false;
+    g_table = std::move(table);
     return true;
 }
 
@@ -107,6 +117,15 @@ bool loadLangFile(const QString &path)
 }
 
 QString loadFailure() { return g_failure; }
+
+QString whyNotLoadable(const QString &path)
+{
+    const QString before = g_failure;
+    std::vector<QString> table;
+    const QString why = readTable(path, table) ? QString() : g_failure;
+    g_failure = before; // the table in use and its story stay as they are
+    return why;
+}
 
 QString getLangStr(int id, const QString &defaultText)
 {

@@ -17,6 +17,8 @@ bool loadLang();
 bool loadLangFile(const QString &path);
 // Why the last load failed ("there is no such file", "line 7 is not ..."); empty after a success.
 QString loadFailure();
+// Why `path` would not load, without loading it (the table in use stays); empty when it loads.
+QString whyNotLoadable(const QString &path);
 
 // The loaded text of `id`, or `defaultText` when no table is loaded, the id is
 // outside the table or its entry is empty. Never fails.

@@ -35,11 +35,7 @@ QString storedPortName();
 // A stored check-box value: a 16-bit integer of 0, 1 or 2, else nothing.
 std::optional<BoxValue> boxValue(const QString &stored);
 
-// A unit id or command byte: exactly two hexadecimal digits, either case
-// (the dialog stores them upper-case).
-bool isHexByte(const QString &text);
-
-enum class Field { Speed, RomComm, EcuId, EcuIdHicas, EcuIdAirBag, ComPort };
+enum class Field { Speed, RomComm, EcuId, EcuIdHicas, EcuIdAirBag, ComPort, WideBandPort };
 
 struct Refusal {
     Field field;
@@ -47,8 +43,9 @@ struct Refusal {
     QString title;
 };
 
-// The checks of Save in their order (the port speed first: it must be one the port takes,
-// SettingRules.h); the first that fails, or nothing.
+// The checks of Save in their order, each field by the rule its stored value is read by
+// (SettingRules.h): the port speed first, the ids, the port numbers, then the two ports
+// compared as numbers; the first that fails, or nothing.
 std::optional<Refusal> check(const Fields &fields);
 
 // Writes the fields in the dialog's order (a refused write is skipped and the

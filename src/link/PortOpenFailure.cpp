@@ -54,7 +54,11 @@ QString portOpenFailureText(const CommPort::OpenResult &result, int portNumber)
     case CommPort::OpenFailure::InvalidPortNumber:
         return describe(langText(texts::InvalidPortNumber), portNumber);
     case CommPort::OpenFailure::AlreadyOpen:
-        return describe(langText(texts::PortAlreadyOpen), portNumber);
+        return describe(langText(texts::PortAlreadyOpen) +
+                            QStringLiteral(". Another program, or the wide-band controller's link, holds it: close "
+                                           "that program, or give each link its own port in Settings > "
+                                           "Communication."),
+                        portNumber);
     case CommPort::OpenFailure::InvalidSettings:
         return unexpectedErrorText(380);
     case CommPort::OpenFailure::Device:

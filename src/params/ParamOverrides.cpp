@@ -1,5 +1,6 @@
 #include "params/ParamOverrides.h"
 
+#include "common/SettingRules.h"
 #include "platform/Convert.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
@@ -81,7 +82,8 @@ void checkParam(const QString &param, std::int16_t paramNum)
             settings::write(param, key, QString::number((record.*k.get)()));
             continue;
         }
-        values[i] = convert::storedInt32(texts[i]);
+        // A fraction is refused as the dialog refuses it: rounded, "1.5" would show as Min 2.
+        values[i] = setting_rules::wholeNumber(texts[i]);
         if (values[i] && k.inRange && !k.inRange(*values[i]))
             values[i].reset();
         if (!values[i])

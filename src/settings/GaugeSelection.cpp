@@ -8,7 +8,6 @@
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 
-#include <QRegularExpression>
 #include <tuple>
 
 namespace selection {
@@ -79,17 +78,9 @@ SaveResult saveDisplaySelection(GaugeSelections &selections, const DisplayChoice
                     &GaugeSelections::setFrameLength);
 }
 
-bool isRpmLimit(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}$"));
-    return pattern.match(text).hasMatch();
-}
-
-bool isSpeedLimit(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{2,3}$"));
-    return pattern.match(text).hasMatch();
-}
+// The rules the stored limits are read by.
+bool isRpmLimit(const QString &text) { return setting_rules::accepts(kDashboard, u"RPM", text); }
+bool isSpeedLimit(const QString &text) { return setting_rules::accepts(kDashboard, u"Speed", text); }
 
 const texts::Text *dashRefusal(const DashChoice &choice)
 {

@@ -42,9 +42,9 @@ struct DashChoice {
     QString speed;
 };
 
-// Exactly four ASCII digits.
+// Exactly four ASCII digits, nothing after them (a pasted line end is refused).
 bool isRpmLimit(const QString &text);
-// Exactly two or three ASCII digits.
+// Exactly two or three ASCII digits, nothing after them.
 bool isSpeedLimit(const QString &text);
 // The first limit that fails, RPM before speed; nullptr when both pass.
 const texts::Text *dashRefusal(const DashChoice &choice);

@@ -1,5 +1,6 @@
 #include "settings/ParamRanges.h"
 
+#include "common/SettingRules.h"
 #include "platform/Convert.h"
 #include "params/SharedData.h"
 #include "params/GaugeDivisions.h"
@@ -20,13 +21,12 @@ const QString kLast = QStringLiteral("Last");
 
 bool validIndex(int index) { return index >= 0 && index < kCatalogueSize; }
 
-// A whole number that fits the 32-bit field. A fraction ("1,5", "6500.5") is refused as a
-// non-number is: rounded in silence, the box, the file and the gauge would disagree.
-bool numeric(const QString &text)
-{
-    const auto value = convert::toDouble(text);
-    return value && *value == std::floor(*value) && convert::toInt32(text).has_value();
-}
+// A whole number that fits the 32-bit field, by the rule the stored value is read by. A
+// fraction ("1,5", "6500.5") is refused as a non-number is: rounded in silence, the box, the
+// file and the gauge would disagree.
+// Blanks around a typed number are no part of it.
+bool numeric(const QString &text) { return setting_rules::wholeNumber(text.trimmed()).has_value(); }
+std::int32_t number(const QString &text) { return setting_rules::wholeNumber(text.trimmed()).value_or(0); }
 
 // A fixed text (no id of the language table): a scale the gauges cannot draw.
 constexpr Text kMaxNotAboveMin{-1, "Max value has to be above Min value"};
@@ -58,29 +58,37 @@ int lastSaved()
 
 std::optional<Refusal> check(const Fields &f)
 {
+    constexpr const char *wholeNumber = "Type a whole number without a fraction, for example 6500.";
+    constexpr const char *divisionCount = "Type a whole number from 1 to 100.";
     if (!numeric(f.min))
-        return Refusal{Box::Min, &ParamSetBadMin};
+        return Refusal{Box::Min, &ParamSetBadMin, wholeNumber};
     if (!numeric(f.max))
-        return Refusal{Box::Max, &ParamSetBadMax};
+        return Refusal{Box::Max, &ParamSetBadMax, wholeNumber};
     if (!numeric(f.warn))
-        return Refusal{Box::Warn, &ParamSetBadWarn};
+        return Refusal{Box::Warn, &ParamSetBadWarn, wholeNumber};
     if (!numeric(f.decPoint))
-        return Refusal{Box::DecPoint, &ParamSetBadDecPoint};
-    const auto places = convert::toInt32(f.decPoint);
-    if (!places || *places < 0 || *places > 2)
+        return Refusal{Box::DecPoint, &ParamSetBadDecPoint, "Type 0, 1 or 2."};
+    const std::int32_t places = number(f.decPoint);
+    if (places < 0 || places > 2)
         return Refusal{Box::DecPoint, &ParamSetDecPointRange};
     if (!numeric(f.ticker))
-        return Refusal{Box::Ticker, &ParamSetBadTicker};
-    if (!divisions::majorInRange(*convert::toInt32(f.ticker)))
+        return Refusal{Box::Ticker, &ParamSetBadTicker, divisionCount};
+    if (!divisions::majorInRange(number(f.ticker)))
         return Refusal{Box::Ticker, &ParamSetTickerRange};
     if (!numeric(f.subTicker))
-        return Refusal{Box::SubTicker, &ParamSetBadSubTicker};
-    if (!divisions::minorInRange(*convert::toInt32(f.subTicker)))
+        return Refusal{Box::SubTicker, &ParamSetBadSubTicker, divisionCount};
+    if (!divisions::minorInRange(number(f.subTicker)))
         return Refusal{Box::SubTicker, &ParamSetSubTickerRange};
     // A gauge needs a range to scale.
-    if (*convert::toInt32(f.min) >= *convert::toInt32(f.max))
-        return Refusal{Box::Max, &kMaxNotAboveMin};
+    if (number(f.min) >= number(f.max))
+        return Refusal{Box::Max, &kMaxNotAboveMin, "Type a Max value above the Min value."};
     return std::nullopt;
+}
+
+QString message(const Refusal &refusal)
+{
+    const QString text = langText(*refusal.text);
+    return *refusal.hint ? text + QStringLiteral(". ") + QLatin1String(refusal.hint) : text;
 }
 
 SaveResult save(int index, const Fields &f, const UserPreferences &prefs)
@@ -88,9 +96,8 @@ SaveResult save(int index, const Fields &f, const UserPreferences &prefs)
     if (!validIndex(index) || check(f))
         return SaveResult::Refused;
     const QString section = paramSection(index, prefs);
-    // The number each box was accepted as, stored with "." as the point, so that it reads
-    // back the same under any locale ("1,5" typed under a German locale is stored as 1.5).
-    const auto stored = [](const QString &typed) { return convert::storedText(*convert::toDouble(typed)); };
+    // The whole number each box was accepted as ("2.0" is stored as 2), in ASCII digits.
+    const auto stored = [](const QString &typed) { return QString::number(number(typed)); };
     const std::pair<const char *, QString> keys[] = {
         {"minVal", stored(f.min)},           {"warnVal", stored(f.warn)},   {"maxVal", stored(f.max)},
         {"decPoint", stored(f.decPoint)},     {"ticker", stored(f.ticker)},  {"subTicker", stored(f.subTicker)},
@@ -105,12 +112,12 @@ SaveResult save(int index, const Fields &f, const UserPreferences &prefs)
 
     // Every text passed the checks, so each converts.
     GaugeInfo &entry = shared().catalogue()[std::size_t(index)];
-    entry.setMinVal(*convert::toInt32(f.min));
-    entry.setWarnVal(*convert::toInt32(f.warn));
-    entry.setMaxVal(*convert::toInt32(f.max));
-    entry.setDecPointNum(*convert::toInt32(f.decPoint));
-    entry.setTickerNum(*convert::toInt32(f.ticker));
-    entry.setSubTickerNum(*convert::toInt32(f.subTicker));
+    entry.setMinVal(number(f.min));
+    entry.setWarnVal(number(f.warn));
+    entry.setMaxVal(number(f.max));
+    entry.setDecPointNum(number(f.decPoint));
+    entry.setTickerNum(number(f.ticker));
+    entry.setSubTickerNum(number(f.subTicker));
     entry.setVAlert(f.alert);
     return SaveResult::Saved;
 }

@@ -26,7 +26,12 @@ struct Fields {
 struct Refusal {
     Box box;
     const texts::Text *text;
+    // What the box takes, said after the text.
+    const char *hint = "";
 };
+
+// The refusal as the user reads it: the text, then what to type.
+QString message(const Refusal &refusal);
 
 // Catalogue entry `index` as the boxes show it; nothing for an index outside 0 to 41.
 std::optional<Fields> load(int index);

@@ -1,11 +1,14 @@
 #include "settings/Preferences.h"
 
+#include "common/SettingRules.h"
+#include "lang/LangTable.h"
 #include "platform/Convert.h"
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 #include "common/KeyWriter.h"
 #include "settings/TyreSize.h"
 
+#include <QDir>
 #include <optional>
 
 namespace preferences {
@@ -19,7 +22,7 @@ QString read(const char *section, const char *key)
 // A stored whole number within [low, high], or nothing.
 std::optional<int> number(const char *section, const char *key, int low, int high)
 {
-    const auto v = convert::storedInt16(read(section, key));
+    const auto v = setting_rules::wholeNumber(read(section, key));
     if (!v || *v < low || *v > high)
         return std::nullopt;
     return int(*v);
@@ -70,8 +73,12 @@ Outcome save(const Fields &f)
         return Outcome::BadTyre;
 
     // 000 would leave the trip computer with no fuel to divide the distance by.
-    if (!tyre::hasDigits(f.injector, 3) || f.injector.toInt() == 0)
+    if (!setting_rules::accepts(u"Trip", u"InjSize", f.injector))
         return Outcome::BadInjector;
+
+    // A file the program cannot read would be named at every start from now on.
+    if (!langFileRefusal(f.langFile).isEmpty())
+        return Outcome::BadLangFile;
 
     // Every check passed: only now is anything stored.
     KeyWriter write;
@@ -91,6 +98,14 @@ Outcome save(const Fields &f)
     write("Trip", "USgallon", f.usGallon ? QStringLiteral("1") : QStringLiteral("0"));
     write("Lang", "File", f.langFile);
     return write.finish() ? Outcome::Saved : Outcome::NotWritten;
+}
+
+QString langFileRefusal(const QString &chosen)
+{
+    if (chosen == settings::read(QStringLiteral("Lang"), QStringLiteral("File")))
+        return QString();
+    const QString why = lang::whyNotLoadable(chosen);
+    return why.isEmpty() ? QString() : QDir::toNativeSeparators(chosen) + QStringLiteral(": ") + why;
 }
 
 QString fileNamePart(const QString &path)

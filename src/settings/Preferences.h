@@ -29,8 +29,13 @@ enum class Outcome {
     Saved,
     BadTyre,     // nothing stored
     BadInjector, // nothing stored
+    BadLangFile, // a newly chosen language file that does not load: nothing stored
     NotWritten,  // the store refused a value or could not be written out
 };
+
+// Why a newly chosen language file cannot be taken ("Missing.lang: there is no such file");
+// empty when it loads or is the one already stored.
+QString langFileRefusal(const QString &chosen);
 
 // Checks every field first, then stores all of them in the dialog's order (or
 // nothing); Saved only when every value reached the file.

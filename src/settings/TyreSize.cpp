@@ -1,22 +1,16 @@
 #include "settings/TyreSize.h"
 
+#include "common/SettingRules.h"
 #include "platform/Convert.h"
 
 namespace tyre {
 
-bool hasDigits(const QString &text, int digits)
-{
-    if (text.size() != digits)
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
+bool isWidth(const QString &text) { return setting_rules::accepts(u"TyreSize", u"Swidth", text); }
+bool isTwoDigits(const QString &text) { return setting_rules::accepts(u"TyreSize", u"Shight", text); }
 
 std::optional<Size> parse(const QString &width, const QString &aspect, const QString &rim)
 {
-    if (!hasDigits(width, 3) || !hasDigits(aspect, 2) || !hasDigits(rim, 2))
+    if (!isWidth(width) || !isTwoDigits(aspect) || !isTwoDigits(rim))
         return std::nullopt;
     return Size{width.toInt(), aspect.toInt(), rim.toInt()};
 }

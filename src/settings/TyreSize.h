@@ -11,8 +11,10 @@ struct Size {
     int rim = 0;    // inches
 };
 
-// Exactly `digits` ASCII digits: "095" passes for three digits, "95" does not.
-bool hasDigits(const QString &text, int digits);
+// A tyre width as stored and typed: exactly three ASCII digits ("095", not "95").
+bool isWidth(const QString &text);
+// An aspect ratio or a rim size: exactly two ASCII digits.
+bool isTwoDigits(const QString &text);
 
 // A tyre from its three texts (width three digits, aspect and rim two), or nothing.
 std::optional<Size> parse(const QString &width, const QString &aspect, const QString &rim);

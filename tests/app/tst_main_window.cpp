@@ -76,9 +76,11 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
     }
     if (legacy) {
         settings::write("TyreSize", "Correction", decimal.contains(',') ? "1,02" : "1.02");
-        settings::write("Param0", "decPoint", decimal);
-        settings::write("Param0", "minVal", "-12" + decimal.mid(1, 1) + "5");
-        settings::write("Preferences", "TimeCorr", "2" + decimal.mid(1, 1) + "5");
+        // Whole-number settings hold whole numbers under every locale (a fraction there is
+        // unreadable, never rounded); the correction is a decimal.
+        settings::write("Param0", "decPoint", "2");
+        settings::write("Param0", "minVal", "-12");
+        settings::write("Preferences", "TimeCorr", "2");
     } else {
         preferences::Fields prefs = preferences::load({});
         prefs.currentWidth = "235";
@@ -87,10 +89,10 @@ QStringList localeRoundTrip(const QString &writer, const QString &reader, const 
         prefs.timeCorr = 2;
         if (preferences::save(prefs) != preferences::Outcome::Saved)
             return {};
-        // The dialog takes whole numbers only: the writer's separator in an exponent form.
+        // The dialog takes whole numbers only, as the store keeps them.
         ranges::Fields range = *ranges::load(0);
         range.decPoint = "2";
-        range.min = "-1" + decimal.mid(1, 1) + "2e1";
+        range.min = "-12";
         if (ranges::save(0, range, UserPreferences::defaults()) != ranges::SaveResult::Saved)
             return {};
         // Stored with "." whatever the writer's locale.
@@ -123,11 +125,13 @@ private slots:
         TestEnv env;
         MainWindow window;
         window.loadSettings(env.folder()); // no English.lang there
-        QCOMPARE(int(env.messages->messages.size()), 1);
-        // Which file and why; only the texts fall back.
+        QTRY_COMPARE(int(env.messages->messages.size()), 1);
+        // Which file and why, and where to choose another; only the texts fall back.
         QCOMPARE(env.messages->messages[0].text,
                  "Language file not loaded. The program shows its built-in English texts; your settings are "
-                 "unchanged.\n\n" + QDir::toNativeSeparators(env.folder() + "/English.lang") + ": there is no such file.");
+                 "unchanged.\n\n" + QDir::toNativeSeparators(env.folder() + "/English.lang") +
+                     ": there is no such file.\nChoose a language file that loads in Settings > Preferences, "
+                     "Language File, Browse.");
         QCOMPARE(env.messages->messages[0].title, QString("Dazide Torvane I"));
         QCOMPARE(env.messages->messages[0].icon, msgbox::Icon::Exclamation);
         QCOMPARE(window.controls().panel(1)->text(), QString("Spd Corr: 1"));
@@ -187,7 +191,7 @@ private slots:
         settings::setLocation(env.folder() + "/file/settings"); // a folder under a file
         MainWindow window;
         window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
-        QVERIFY(!env.messages->messages.empty());
+        QTRY_VERIFY(!env.messages->messages.empty());
         QCOMPARE(env.messages->messages[0].text,
                  "The settings cannot be saved. Check that this file and its folder can be created and written:\n" +
                      QDir::toNativeSeparators(env.folder() + "/file/settings/NTorvane.ini") + " (" +

@@ -63,7 +63,7 @@ private slots:
         settings::write("Comms", "ComPort", "3");
         settings::write("Preferences", "Speed", "1");
         settings::write("Preferences", "Temperature", "1");
-        settings::write("Preferences", "TimeCorr", "2.5");
+        settings::write("Preferences", "TimeCorr", "2");
         startup::StatusPanels panels;
         UserPreferences prefs;
         QVERIFY(startup::readPreferences(panels, prefs));
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(prefs.mph() && prefs.fahrenheit());
         QCOMPARE(prefs.timingCorrection(), std::int16_t(2));
 
-        settings::write("Comms", "ComPortAuto", "1.0");
+        settings::write("Comms", "ComPortAuto", "+1");
         QVERIFY(startup::readPreferences(panels, prefs));
         QVERIFY(prefs.portSearch());
     }
@@ -116,16 +116,53 @@ private slots:
         QCOMPARE(int(env.messages->messages.size()), 1);
     }
 
+    // A whole-number setting that holds a fraction could not have been saved by its dialog: it
+    // is unreadable, named, and its default is used; it is never rounded into another choice.
+    void fractionIsNoWholeNumber_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("speed unit 0.6") << "Preferences" << "Speed" << "0.6";
+        QTest::newRow("temperature 1,4") << "Preferences" << "Temperature" << "1,4";
+        QTest::newRow("gauge design 0.7") << "Preferences" << "GaugeDesign" << "0.7";
+        QTest::newRow("timing 2.5") << "Preferences" << "TimeCorr" << "2.5";
+        QTest::newRow("port 1.4") << "Comms" << "ComPort" << "1.4";
+        QTest::newRow("port search 0.6") << "Comms" << "ComPortAuto" << "0.6";
+    }
+    void fractionIsNoWholeNumber()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        TestEnv env;
+        startup::writeDefaults("/opt");
+        settings::write("Comms", "ComPortAuto", "0");
+        settings::write(section, key, stored);
+        startup::StatusPanels panels;
+        UserPreferences prefs;
+        QVERIFY(!startup::readPreferences(panels, prefs));
+        const bool portSearch = key == "ComPortAuto";
+        QCOMPARE(panels, (startup::StatusPanels{"Spd Corr: 1", portSearch ? "Auto - 9600" : "1 - 9600", "KPH",
+                                                "Celsius"}));
+        QVERIFY(!prefs.mph() && !prefs.fahrenheit() && !prefs.modernGauges());
+        QCOMPARE(prefs.timingCorrection(), std::int16_t(0));
+        unreadable::tellSoon();
+        QTRY_COMPARE(int(env.messages->messages.size()), 1);
+        QVERIFY2(env.messages->messages[0].text.contains(section + "\\" + key + " = \"" + stored + "\" (Settings > "),
+                 qPrintable(env.messages->messages[0].text));
+    }
+
     // Decimal values written under any locale read the same: "." and "," are both the point.
     void decimalsUnderEitherSeparator_data()
     {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("correction");
         QTest::addColumn<QString>("timeCorr");
-        QTest::newRow("comma under C") << "C" << "1,02" << "2,5";
-        QTest::newRow("point under C") << "C" << "1.02" << "2.5";
-        QTest::newRow("comma under German") << "de_DE" << "1,02" << "2,5";
-        QTest::newRow("point under German") << "de_DE" << "1.02" << "2.5";
+        QTest::newRow("comma under C") << "C" << "1,02" << "2";
+        QTest::newRow("point under C") << "C" << "1.02" << "2";
+        QTest::newRow("comma under German") << "de_DE" << "1,02" << "2";
+        QTest::newRow("point under German") << "de_DE" << "1.02" << "2";
     }
     void decimalsUnderEitherSeparator()
     {

@@ -2,6 +2,7 @@
 #include "app/ui/MainWindow.h"
 #include "support/LinkWaits.h"
 #include "common/SettingDefaults.h"
+#include "common/SettingRules.h"
 #include "common/UnreadableSettings.h"
 #include "display/DashAlerts.h"
 #include "display/GaugeColours.h"
@@ -15,10 +16,17 @@
 #include "platform/Convert.h"
 #include "platform/SettingsStore.h"
 #include "settings/Preferences.h"
+#include "settings/ui/CommSettingsDialog.h"
+#include "settings/ui/DashboardSettingsDialog.h"
+#include "settings/ui/ParameterSettingsDialog.h"
 #include "settings/ui/PreferencesDialog.h"
+#include "driving/ui/TripComputerWindow.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,7 +65,7 @@ const std::vector<Value> &values()
         {"Comms", "ECUidAirBag", "DD", "D C"},   {"Comms", "OBDIImodel", "1", "5"},
         {"Comms", "AutoConnect", "2", "on"},     {"Comms", "Debug", "2", "-2"},
         {"Comms", "UnitMayAwaitValue", "0", "maybe"},
-        {"WBO2", "ComPort", "2", "two"},
+        {"WBO2", "ComPort", "2", "two"},         {"WBO2", "Manufacture", "Innovate", "Bogus"},
         {"Preferences", "Speed", "1", "7"},      {"Preferences", "Temperature", "1", "2"},
         {"Preferences", "TimeCorr", "-60", "61"}, {"Preferences", "GaugeDesign", "1", "5"},
         {"Display", "GaugeBack", "255", "notacolour"},
@@ -138,13 +146,20 @@ QByteArray fileBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The lines of the start-up messages that name stored values.
+constexpr const char *kIntro = "These stored settings could not be read";
+
+// The lines of the start-up messages that name stored values: those after the intro, up to
+// the paragraph that says what to do.
 QStringList namedValues(const MessageRecorder &recorder)
 {
     QStringList lines;
-    for (const RecordedMessage &m : recorder.messages)
-        if (m.text.startsWith(QLatin1String("These stored settings could not be read")))
-            lines << m.text.split(QLatin1Char('\n')).mid(1);
+    for (const RecordedMessage &m : recorder.messages) {
+        const qsizetype at = m.text.indexOf(QLatin1String(kIntro));
+        if (at < 0)
+            continue;
+        const QString list = m.text.mid(at).section(QStringLiteral("\n\n"), 0, 0);
+        lines << list.split(QLatin1Char('\n')).mid(1);
+    }
     return lines;
 }
 
@@ -152,8 +167,18 @@ int startMessages(const MessageRecorder &recorder)
 {
     int count = 0;
     for (const RecordedMessage &m : recorder.messages)
-        count += m.text.startsWith(QLatin1String("These stored settings could not be read")) ? 1 : 0;
+        count += m.text.contains(QLatin1String(kIntro)) ? 1 : 0;
     return count;
+}
+
+// A value as the message names it: where the user sets it follows.
+QString namedLine(const QString &section, const QString &key, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    const QString line = section + QLatin1Char('\\') + key + QStringLiteral(" = \"") + shown + QLatin1Char('"');
+    const QString where = setting_rules::editedIn(section, key);
+    return where.isEmpty() ? line : line + QStringLiteral(" (") + where + QLatin1Char(')');
 }
 
 } // namespace
@@ -207,8 +232,8 @@ private slots:
             const bool listed = std::any_of(values().begin(), values().end(), [&](const Value &v) {
                 return qstrcmp(v.section, row.section) == 0 && qstrcmp(v.key, row.key) == 0;
             });
-            // The wide-band maker and port name: any text names one.
-            const bool anyText = qstrcmp(row.section, "WBO2") == 0 && qstrcmp(row.key, "ComPort") != 0;
+            // The Innovate port name: any text names one.
+            const bool anyText = qstrcmp(row.section, "WBO2") == 0 && qstrcmp(row.key, "PortName") == 0;
             QVERIFY2(listed || anyText, qPrintable(QString("%1\\%2").arg(row.section, row.key)));
         }
     }
@@ -237,7 +262,7 @@ private slots:
         const QByteArray before = fileBytes();
         start();
 
-        const QString line = section + QLatin1Char('\\') + key + QStringLiteral(" = \"") + text + QLatin1Char('"');
+        const QString line = namedLine(section, key, text);
         const QStringList named = namedValues(*env.messages);
         if (stored == "bad") {
             // Named once, in the one message; read as its default; the file as it was.
@@ -268,7 +293,7 @@ private slots:
         QCOMPARE(startMessages(*env.messages), 1);
         QStringList expected;
         for (const Value &v : values())
-            expected << QStringLiteral("%1\\%2 = \"%3\"").arg(v.section, v.key, v.bad);
+            expected << namedLine(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.bad));
         QStringList named = namedValues(*env.messages);
         named.sort();
         expected.sort();
@@ -361,7 +386,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QStringList>("named");
-        QTest::newRow("no number") << "fast" << "9600,N,8,1" << QStringList{"Comms\\Speed = \"fast\""};
+        QTest::newRow("no number") << "fast" << "9600,N,8,1"
+                                   << QStringList{"Comms\\Speed = \"fast\" (Settings > Communication)"};
         QTest::newRow("fast adapter") << "115200" << "115200,N,8,1" << QStringList{};
     }
     void portSpeedAtOpen()
@@ -433,6 +459,131 @@ private slots:
         QCOMPARE(settings::read("Trial", "customSpd"), defaults::defaultText(u"Trial", u"customSpd"));
         QCOMPARE(convert::storedSingle(settings::read("TyreSize", "Correction")), correction);
         QVERIFY(correction > 0);
+    }
+
+    // One rule for each stored value: a spoiled value read at start-up is named and its default
+    // is used, the dialog that edits it shows that default, and the same text typed into the
+    // dialog is refused (nothing saved). Fractions in whole-number settings, a pasted line end,
+    // letters as a port, a maker the dialog does not offer.
+    void spoiledValueReadAndTypedAgree_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("spoiled");
+        QTest::addColumn<QString>("shown"); // what the dialog shows: the value in use
+        QTest::newRow("speed unit 0.6") << "Preferences" << "Speed" << "0.6" << "KPH";
+        QTest::newRow("temperature 1,4") << "Preferences" << "Temperature" << "1,4" << "Celsius";
+        QTest::newRow("gauge design 0.7") << "Preferences" << "GaugeDesign" << "0.7" << "Classic";
+        QTest::newRow("gauge cell 6.4") << "Setup" << "Gauge2" << "6.4" << "3";
+        QTest::newRow("port 1.4") << "Comms" << "ComPort" << "1.4" << "1";
+        QTest::newRow("port ab") << "Comms" << "ComPort" << "ab" << "1";
+        QTest::newRow("parameter minimum 1.5") << "Param5" << "minVal" << "1.5" << "builtIn";
+        QTest::newRow("dashboard speed with line end") << "Dashboard" << "Speed" << "90\n" << "110";
+        QTest::newRow("trial speed with line end") << "Trial" << "customSpd" << "90\n" << "62";
+        QTest::newRow("unknown maker") << "WBO2" << "Manufacture" << "Bogus" << "TechEdge";
+    }
+    void spoiledValueReadAndTypedAgree()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, spoiled);
+        QFETCH(QString, shown);
+        TestEnv env;
+        writeStore(env, {"Setup", "Gauge0", "", ""}, QStringLiteral("0"));
+        settings::write(section, key, spoiled);
+        settings::sync();
+        const QByteArray before = fileBytes();
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        QTRY_COMPARE(startMessages(*env.messages), 1);
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(namedValues(*env.messages), QStringList{namedLine(section, key, spoiled)});
+        QCOMPARE(fileBytes(), before);
+        env.messages->messages.clear();
+
+        // The dialog shows the value in use, and refuses the spoiled text typed into its box.
+        const auto typeAndSave = [&](SettingsDialog &dialog, const char *box) {
+            auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(box));
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), shown);
+            edit->setText(spoiled);
+            dialog.save();
+            QCOMPARE(int(env.messages->messages.size()), 1); // refused, saying what the box takes
+            QVERIFY(dialog.isVisible());
+        };
+        if (section == "Preferences") {
+            PreferencesDialog dialog(&main);
+            dialog.show();
+            const char *list = key == "Speed" ? "cmbSpeed" : key == "Temperature" ? "cmbTemp" : "cmbGaugeDesign";
+            QCOMPARE(dialog.findChild<QComboBox *>(QLatin1String(list))->currentText(), shown);
+        } else if (section == "Setup") {
+            QCOMPARE(int(main.gaugeSelections().gaugeSelection()[2]), shown.toInt());
+        } else if (section == "Comms") {
+            CommSettingsDialog dialog(&main, &main, &main);
+            dialog.show();
+            dialog.findChild<QCheckBox *>("chkComAuto")->setChecked(false);
+            typeAndSave(dialog, "txtComPort");
+        } else if (section == "Param5") {
+            ParameterSettingsDialog dialog(&main, main.preferences());
+            dialog.show();
+            dialog.findChild<QComboBox *>("cmbParams")->setCurrentIndex(5);
+            shown = QString::number(shared().catalogue()[5].minVal());
+            QVERIFY(shown != "2"); // not the spoiled value rounded
+            typeAndSave(dialog, "txtMin");
+        } else if (section == "Dashboard") {
+            DashboardSettingsDialog dialog(&main, main.preferences(), main.gaugeSelections());
+            dialog.show();
+            typeAndSave(dialog, "txtSpeed");
+        } else if (section == "Trial") {
+            SpeedTrialWindow trial;
+            QCOMPARE(trial.txtCustomSpeed()->text(), shown);
+            trial.txtCustomSpeed()->setText(spoiled);
+            trial.close(); // a box Activate would refuse is not kept
+        } else if (section == "WBO2") {
+            CommSettingsDialog dialog(&main, &main, &main);
+            dialog.show();
+            QCOMPARE(dialog.findChild<QRadioButton *>("optTechEdge")->isChecked(), shown == "TechEdge");
+        }
+        QCOMPARE(settings::read(section, key), spoiled); // the file as the user left it
+        QCOMPARE(fileBytes(), before);
+    }
+
+    // A language file that does not load and a spoiled parameter value: one message at start-up
+    // says both, the language file first.
+    void languageAndValuesInOneMessage()
+    {
+        TestEnv env;
+        writeStore(env, {"Param5", "maxVal", "", ""}, QStringLiteral("1.5"));
+        settings::write("Lang", "File", env.folder() + "/Missing.lang");
+        settings::sync();
+        start();
+        QTRY_COMPARE(startMessages(*env.messages), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        const QString text = env.messages->messages[0].text;
+        QVERIFY2(text.startsWith("Language file not loaded."), qPrintable(text));
+        QCOMPARE(namedValues(*env.messages), QStringList{namedLine("Param5", "maxVal", "1.5")});
+    }
+
+    // A spoiled trip total is named once, at start-up: opening the trip computer says nothing
+    // more, and it counts from 0 as the message says.
+    void tripTotalNamedOnceAtStartUp()
+    {
+        TestEnv env;
+        writeStore(env, {"Trip", "Distance", "", ""}, QStringLiteral("-10"));
+        MainWindow main;
+        main.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
+        QTRY_COMPARE(startMessages(*env.messages), 1);
+        QCOMPARE(namedValues(*env.messages), QStringList{namedLine("Trip", "Distance", "-10")});
+        for (int opening = 0; opening < 2; ++opening) {
+            TripComputerWindow trip(&main);
+            trip.show();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(trip.lblDistance()->text(), QString("0.0"));
+        }
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(settings::read("Trip", "Distance"), QString("-10")); // until Reset saves over it
     }
 
     // Saving the dialog that edits a spoiled value puts the value in use into the file.

@@ -75,11 +75,12 @@ double lastPoint(Graph *graph)
 // A picture of the window for a look by eye, in a folder of the test's own.
 bool savePng(QWidget *w, const QString &name) { return PictureFolder().save(w->grab(), QString(name).remove(".png")); }
 
+// The messages' first sentences (what follows says what to do).
 std::vector<QString> messageTexts(const TestEnv &env)
 {
     std::vector<QString> out;
     for (const RecordedMessage &m : env.messages->messages)
-        out.push_back(m.text);
+        out.push_back(m.text.section(QStringLiteral(". "), 0, 0));
     return out;
 }
 
@@ -288,7 +289,7 @@ private slots:
         rig.connectTo(sim);
         QVERIFY(rig.control.isOpen());
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
-        QTEST(env.messages->messages.back().text, "message");
+        QTEST(messageTexts(env).back(), "message");
         QCOMPARE(env.messages->messages.back().title, QString("Dazide Torvane I"));
         QVERIFY(!rig.control.isOpen()); // let go, so Connect can try again
         QCOMPARE(rig.afr(), QString("--.--"));

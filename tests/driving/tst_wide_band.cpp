@@ -463,18 +463,38 @@ private slots:
         }
     }
 
-    // A maker name that differs from TechEdge only in case takes the control's path.
+    // A maker name the dialog does not offer (TechEdge in other letters too) is unreadable: it is
+    // named, and the default maker, TechEdge, is connected; Innovate is taken as it stands.
+    void makerNameIsExact_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("techEdge");
+        QTest::newRow("other case") << "techedge" << true << true;
+        QTest::newRow("unknown") << "Bogus" << true << true;
+        QTest::newRow("Innovate") << "Innovate" << false << false;
+    }
     void makerNameIsExact()
     {
+        QFETCH(QString, maker);
+        QFETCH(bool, named);
+        QFETCH(bool, techEdge);
         TestEnv env;
-        settings::write("WBO2", "Manufacture", "techedge");
+        settings::write("WBO2", "Manufacture", maker);
         NoWideBandControl mts;
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
         link.connectWideBand();
-        QCOMPARE(env.messages->messages.back().text, QString("No MTS Ports available!"));
-        QVERIFY(!link.techEdge().port().isOpen());
+        QTRY_VERIFY(!env.messages->messages.empty());
+        QCoreApplication::processEvents();
+        bool toldMaker = false, toldInnovate = false;
+        for (const auto &m : env.messages->messages) {
+            toldMaker |= m.text.contains("WBO2\\Manufacture = \"" + maker + "\" (Settings > Communication)");
+            toldInnovate |= m.text == "No MTS Ports available!";
+        }
+        QCOMPARE(toldMaker, named);
+        QCOMPARE(toldInnovate, !techEdge);
     }
 
     void innovateResults_data()
@@ -496,7 +516,9 @@ private slots:
         QTEST(env.messages->messages.back().text, "message");
         QCOMPARE(mts.starts, 0);
         mts.raiseTimeout();
-        QCOMPARE(env.messages->messages.back().text, QString("Connection Timeout"));
+        // The system's text, then what to check.
+        QVERIFY(env.messages->messages.back().text.startsWith("Connection Timeout. The Innovate controller sent "
+                                                              "nothing: check"));
     }
 
     // Every connection searches afresh: a lambda input of an earlier chain is not kept.

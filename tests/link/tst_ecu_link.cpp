@@ -157,7 +157,9 @@ private slots:
         settings::write("Ports", "1", sim.device());
         QVERIFY(!openPortNow(link));
         QCOMPARE(env.messages->messages.back().text,
-                 "Could not open port 1 (" + sim.device() + "):\nPort already open");
+                 "Could not open port 1 (" + sim.device() +
+                     "):\nPort already open. Another program, or the wide-band controller's link, holds it: close "
+                     "that program, or give each link its own port in Settings > Communication.");
         QVERIFY(!link.port().isOpen());
 
         // A port number that does not read is taken as its default (port 1), as any other setting,
@@ -169,7 +171,9 @@ private slots:
         QVERIFY(waitFor([&] { return env.messages->messages.size() == 2; }));
         QCOMPARE(env.messages->messages.back().text,
                  QString("These stored settings could not be read. Their defaults are used until they are saved "
-                         "again:\nComms\\ComPort = \"x\""));
+                         "again:\nComms\\ComPort = \"x\" (Settings > Communication)\n\nOpen the window named after "
+                         "each value and save it there (or correct the value in the settings file) to store a value "
+                         "the program takes."));
         QVERIFY(!openPortNow(link));
         QCOMPARE(int(env.messages->messages.size()), 3); // told once: only the port's own failure again
         for (const auto &m : env.messages->messages)

@@ -508,7 +508,9 @@ private slots:
                 enabled << w.chcLog(k)->text();
         QCOMPARE(enabled, (QStringList{"RPM", "Air Flow", "Water Temp C", "P7", "Air Con sw", "Neutral sw", "Start sig",
                                        "Throttle cl"}));
-        QCOMPARE(captions(w, true), (QStringList{"RPM", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl"}));
+        // "1 " is no 0 or 1: unreadable, so it takes the default, ticked.
+        QCOMPARE(captions(w, true),
+                 (QStringList{"RPM", "Air Flow", "P7", "Air Con sw", "Neutral sw", "Start sig", "Throttle cl"}));
         QCOMPARE(settings::read("DataLog", "Param41"), QString("1"));
         QCOMPARE(settings::read("DataLog", "Reg12"), QString("1"));
         QCOMPARE(settings::read("DataLog", "Param4"), QString("0"));

@@ -76,7 +76,8 @@ void CatalogueTest::frameLengths_data()
     QTest::newRow("flag 3 takes its default") << false << "Setup" << "Register1F" << "3" << 18 << 3;
     QTest::newRow("flag off") << false << "Setup" << "Register21" << "0" << 17 << 3;
     QTest::newRow("size-0 entry adds nothing") << false << "Setup" << "Gauge0" << "24" << 16 << 3;
-    QTest::newRow("selection rounds half to even") << false << "Setup" << "Gauge1" << "12.5" << 19 << 3;
+    // A fraction is no list position: the cell takes its default (6), never a rounded neighbour.
+    QTest::newRow("selection 12.5 takes its default") << false << "Setup" << "Gauge1" << "12.5" << 18 << 3;
     QTest::newRow("cell 3 beyond catalogue") << false << "Setup" << "Gauge3" << "42" << 18 << 3;
     QTest::newRow("cell 0 far beyond catalogue") << false << "Setup" << "Gauge0" << "200" << 18 << 3;
     QTest::newRow("dashboard beyond catalogue") << false << "Dashboard" << "Gauge1" << "200" << 18 << 3;
@@ -84,7 +85,7 @@ void CatalogueTest::frameLengths_data()
     // A selection that does not read takes its own default (14, 0); nothing else is lost.
     QTest::newRow("selection not a number") << false << "Setup" << "Gauge11" << "x" << 18 << 3;
     QTest::newRow("selection above 255") << false << "Dashboard" << "Gauge0" << "256" << 18 << 3;
-    QTest::newRow("selection with a decimal comma") << false << "Setup" << "Gauge1" << "12,5" << 19 << 3;
+    QTest::newRow("selection with a decimal comma") << false << "Setup" << "Gauge1" << "12,5" << 18 << 3;
 }
 
 void CatalogueTest::frameLengths()

@@ -140,13 +140,15 @@ void ParamOverridesTest::conversions_data()
     QTest::addColumn<int>("value");
 
     // ok: the text reads. One that does not keeps the built-in value for its key alone.
-    QTest::newRow("half down to even") << "minVal" << "12.5" << true << 12;
-    QTest::newRow("decimal comma") << "minVal" << "12,5" << true << 12;
-    QTest::newRow("decimal comma, decimals") << "decPoint" << "1,5" << true << 2;
-    QTest::newRow("half up to even") << "minVal" << "13.5" << true << 14;
+    // A fraction is no whole number: never rounded into a value the dialog would show.
+    QTest::newRow("fraction") << "minVal" << "12.5" << false << 0;
+    QTest::newRow("decimal comma") << "minVal" << "12,5" << false << 0;
+    QTest::newRow("decimal comma, decimals") << "decPoint" << "1,5" << false << 0;
+    QTest::newRow("fraction above a half") << "minVal" << "13.5" << false << 0;
     QTest::newRow("negative") << "warnVal" << "-50" << true << -50;
     QTest::newRow("beyond 32 bits") << "maxVal" << "3000000000" << false << 8000;
-    QTest::newRow("decimals 2.5") << "decPoint" << "2.5" << true << 2;
+    QTest::newRow("decimals 2.5") << "decPoint" << "2.5" << false << 0;
+    QTest::newRow("decimals 2") << "decPoint" << "2" << true << 2;
     QTest::newRow("decimals 3") << "decPoint" << "3" << false << 0; // the dialog takes 0 to 2
     QTest::newRow("decimals 32767") << "decPoint" << "32767" << false << 0;
     QTest::newRow("decimals beyond 16 bits") << "decPoint" << "32768" << false << 0;

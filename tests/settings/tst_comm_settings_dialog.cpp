@@ -109,8 +109,14 @@ private slots:
                                              << t;
         QTest::newRow("empty air-bag id") << QStringList{"C9", "EF", "E4", "", "1", "0"} << "Invalid Air Bag Id" << t;
         QTest::newRow("same port") << QStringList{"C9", "EF", "E4", "DC", "3", "3"} << same << tI;
-        QTest::newRow("both ports empty") << QStringList{"C9", "EF", "E4", "DC", "", ""} << same << tI;
-        QTest::newRow("3 against 03") << QStringList{"C9", "EF", "E4", "DC", "3", "03"} << QString() << QString();
+        // A port is a number of one or two digits, and two texts that name one port are the same.
+        QTest::newRow("both ports empty") << QStringList{"C9", "EF", "E4", "DC", "", ""} << "Invalid COM Port" << tI;
+        QTest::newRow("3 against 03") << QStringList{"C9", "EF", "E4", "DC", "3", "03"} << same << tI;
+        QTest::newRow("01 against 1") << QStringList{"C9", "EF", "E4", "DC", "01", "1"} << same << tI;
+        QTest::newRow("letters as the port") << QStringList{"C9", "EF", "E4", "DC", "ab", "0"} << "Invalid COM Port"
+                                             << tI;
+        QTest::newRow("letters as the wide-band port") << QStringList{"C9", "EF", "E4", "DC", "1", "ab"}
+                                                       << "Invalid COM Port" << tI;
         QTest::newRow("ids before ports") << QStringList{"C9", "EF", "E4", "D", "3", "3"} << "Invalid Air Bag Id"
                                           << t;
     }
@@ -140,7 +146,9 @@ private slots:
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
         const RecordedMessage &m = env.messages->messages[0];
-        QCOMPARE(m.text, message);
+        // The system's text first, then what the field takes.
+        QVERIFY2(m.text.startsWith(message), qPrintable(m.text));
+        QVERIFY(m.text.size() > message.size() + 20);
         QCOMPARE(m.title, title);
         QCOMPARE(m.icon, msgbox::Icon::Exclamation);
         QCOMPARE(m.buttons, msgbox::Buttons::Ok);
@@ -153,11 +161,14 @@ private slots:
                                                  {"Invalid HICAS Id", "txtECUidHICAS"},
                                                  {"Invalid Air Bag Id", "txtECUidAirBag"},
                                                  {"Can not use same port number", "txtComPort2"}};
-        QLineEdit *field = rig.edit(named.value(message));
+        // (A port refusal too: with automatic search the ECU port's field takes no keys.)
+        QLineEdit *field = rig.edit(named.value(message, "txtComPort2"));
         QCOMPARE(rig.form->focusWidget(), field);
         QCOMPARE(field->selectedText(), field->text());
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 4; ++i)
             QCOMPARE(rig.edit(names[i])->text(), fields[i].toUpper()); // as typed
+        for (int i = 4; i < 6; ++i)
+            QCOMPARE(rig.edit(names[i])->text(), fields[i]);
     }
 
     // After the first refusal is mended, the next Save shows the next one.
@@ -175,9 +186,9 @@ private slots:
         rig.edit("txtComPort")->setText("0");
         rig.form->save();
         QCOMPARE(int(env.messages->messages.size()), 3);
-        QCOMPARE(env.messages->messages[0].text, QString("Invalid address read command"));
-        QCOMPARE(env.messages->messages[1].text, QString("Invalid ECM Id"));
-        QCOMPARE(env.messages->messages[2].text, QString("Can not use same port number"));
+        QVERIFY(env.messages->messages[0].text.startsWith("Invalid address read command. Type "));
+        QVERIFY(env.messages->messages[1].text.startsWith("Invalid ECM Id. Type "));
+        QVERIFY(env.messages->messages[2].text.startsWith("Can not use same port number. "));
     }
 
     // The port speed must be one the port takes: checked first, with a message that names the
@@ -211,7 +222,7 @@ private slots:
         QCOMPARE(int(env.messages->messages.size()), 1);
         const QString text = env.messages->messages[0].text;
         if (saved) {
-            QCOMPARE(text, QString("Invalid HICAS Id"));
+            QVERIFY(text.startsWith("Invalid HICAS Id. "));
             return;
         }
         QCOMPARE(text, QString("Invalid Port Speed \"%1\": use 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 56000 or 57600.")
@@ -301,9 +312,11 @@ private slots:
         QTest::newRow("defaults") << "1" << "0,0,0" << "TechEdge" << true << L{0, 0, 0} << true;
         QTest::newRow("ticked") << "0" << "1,1,1" << "Innovate" << false << L{2, 2, 2} << false;
         QTest::newRow("greyed") << "2" << "2,2,2" << "TechEdge" << false << L{1, 1, 1} << true;
-        QTest::newRow("one as a fraction") << "1.0" << "1,0,2" << "techedge" << true << L{2, 0, 1} << false;
-        // Values no box takes show their defaults, the ones in use.
-        QTest::newRow("not showable") << "x" << "3,x,-1" << "" << true << L{0, 0, 0} << false;
+        QTest::newRow("Innovate") << "1" << "1,0,2" << "Innovate" << true << L{2, 0, 1} << false;
+        // Values no box takes show their defaults, the ones in use: a maker other than the two
+        // offered (the case of a letter changed too), a fraction in a box's value.
+        QTest::newRow("not showable") << "x" << "3,x,-1" << "techedge" << true << L{0, 0, 0} << true;
+        QTest::newRow("fractions") << "0.6" << "0.6,1.4,2.5" << "Bogus" << true << L{0, 0, 0} << true;
     }
     void load()
     {
@@ -360,7 +373,7 @@ private slots:
         QTest::newRow("as stored") << "0,1,0" << "1" << "TechEdge" << "0,1,0" << "1" << "TechEdge";
         QTest::newRow("greyed stays 2, auto 2 becomes 0") << "2,2,2" << "2" << "Innovate" << "2,2,2" << "0"
                                                            << "Innovate";
-        QTest::newRow("other case is Innovate") << "1,0,1" << "0" << "TECHEDGE" << "1,0,1" << "0" << "Innovate";
+        QTest::newRow("another maker is the default") << "1,0,1" << "0" << "TECHEDGE" << "1,0,1" << "0" << "TechEdge";
         QTest::newRow("not showable saved unticked") << "5,x,1" << "1" << "TechEdge" << "0,0,1" << "1" << "TechEdge";
     }
     void save()

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -214,7 +215,7 @@ private slots:
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
         const RecordedMessage &m = env.messages->messages[0];
-        QCOMPARE(m.text, message);
+        QVERIFY2(m.text.startsWith(message + ". Type "), qPrintable(m.text)); // then the form it takes
         QCOMPARE(m.title, QString("Dazide Torvane I"));
         QCOMPARE(m.icon, msgbox::Icon::Exclamation);
         QCOMPARE(m.buttons, msgbox::Buttons::Ok);
@@ -227,7 +228,7 @@ private slots:
             named = rig.edit(oem && tyre::circumference(*oem) > 0 ? "txtUwidth" : "txtSwidth");
             const char *boxes[] = {"txtSwidth", "txtShight", "txtSsize", "txtUwidth", "txtUhight", "txtUsize"};
             for (int i = 5; i >= 0; --i)
-                if (!tyre::hasDigits(tyres[i], i % 3 == 0 ? 3 : 2))
+                if (!(i % 3 == 0 ? tyre::isWidth(tyres[i]) : tyre::isTwoDigits(tyres[i])))
                     named = rig.edit(boxes[i]);
         }
         QCOMPARE(rig.form->focusWidget(), named);
@@ -332,9 +333,21 @@ private slots:
         rig.form->browse(); // cancelled
         QCOMPARE(rig.form->langFile(), start);
         QCOMPARE(answer->folders.value(0), QStringLiteral(TORVANE_BINARY_DIR));
+        // A file that does not load is refused at once: the file in use stays.
         answer->answer = env.folder() + "/Missing.lang";
         rig.get<QPushButton>("btnBrowse")->click();
-        QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), QString("Missing.lang"));
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(env.messages->messages[0].text,
+                 "This language file cannot be loaded:\n" + QDir::toNativeSeparators(env.folder() + "/Missing.lang") +
+                     ": there is no such file.\nThe language file in use stays; choose a language file that loads "
+                     "with Browse.");
+        QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), preferences::fileNamePart(start));
+        QCOMPARE(rig.form->langFile(), start);
+        QCOMPARE(settings::read("Lang", "File"), start);
+        QFile::copy(QStringLiteral(TORVANE_BINARY_DIR "/English.lang"), env.folder() + "/Other.lang");
+        answer->answer = env.folder() + "/Other.lang";
+        rig.get<QPushButton>("btnBrowse")->click();
+        QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), QString("Other.lang"));
         QCOMPARE(settings::read("Lang", "File"), start);
         // A path without a folder: the program's own folder is offered.
         settings::write("Lang", "File", "English.lang");
@@ -342,15 +355,13 @@ private slots:
         rig.open();
         QCOMPARE(rig.get<QLabel>("lblLangFile")->text(), QString("English.lang"));
         rig.form->browse();
-        QCOMPARE(answer->folders.value(2), QCoreApplication::applicationDirPath());
-        // Saved: the main window reports that the file does not load, after the path is stored.
+        QCOMPARE(answer->folders.value(3), QCoreApplication::applicationDirPath());
+        // Saved: the chosen file loads, and nothing is told.
         env.messages->messages.clear();
         rig.form->save();
-        QCOMPARE(settings::read("Lang", "File"), env.folder() + "/Missing.lang");
-        QCOMPARE(int(env.messages->messages.size()), 1);
-        QCOMPARE(env.messages->messages[0].text,
-                 "Language file not loaded. The program shows its built-in English texts; your settings are "
-                 "unchanged.\n\n" + QDir::toNativeSeparators(env.folder() + "/Missing.lang") + ": there is no such file.");
+        QCOMPARE(settings::read("Lang", "File"), env.folder() + "/Other.lang");
+        QCoreApplication::processEvents();
+        QVERIFY(env.messages->messages.empty());
         QVERIFY(rig.closed());
     }
 

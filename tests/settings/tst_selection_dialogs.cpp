@@ -668,8 +668,8 @@ private slots:
                                      << "txtWarn";
         QTest::newRow("max 8000.5") << QStringList{"0", "6500", "8000.5", "0", "8", "5"} << "Invalid Max value"
                                     << "txtMax";
-        QTest::newRow("blanks and exponent") << QStringList{" 1e3 ", "-5", "+7e3", "1", "8", "5"} << QString()
-                                             << QString();
+        QTest::newRow("blanks and signs") << QStringList{" 1000 ", "-5", "+7000", "1", "8", "5"} << QString()
+                                          << QString();
         // A scale the gauges cannot draw: no range, or no divisions.
         QTest::newRow("min above max") << QStringList{"10", "5", "1", "0", "8", "5"}
                                        << "Max value has to be above Min value" << "txtMax";
@@ -716,6 +716,11 @@ private slots:
                                             << "Invalid Min value" << "txtMin";
         QTest::newRow("grouped max") << QStringList{"0", "1", "1,000", "0", "8", "5"} << "Invalid Max value"
                                      << "txtMax";
+        // The rule the stored value is read by: a fraction is no whole number, nor is 2.0.
+        QTest::newRow("min 1.5") << QStringList{"1.5", "2", "3", "0", "8", "5"} << "Invalid Min value" << "txtMin";
+        QTest::newRow("min as exponent") << QStringList{"-1.2e1", "2", "3", "0", "8", "5"} << "Invalid Min value"
+                                         << "txtMin";
+        QTest::newRow("max 2.0") << QStringList{"0", "1", "2.0", "0", "8", "5"} << "Invalid Max value" << "txtMax";
     }
     void paramChecks()
     {
@@ -745,7 +750,7 @@ private slots:
         }
         QCOMPARE(int(env.messages->messages.size()), 1);
         const RecordedMessage &m = env.messages->messages[0];
-        QCOMPARE(m.text, message);
+        QVERIFY2(m.text.startsWith(message), qPrintable(m.text)); // then, where it helps, what to type
         QCOMPARE(m.title, QString("Error!"));
         QCOMPARE(m.icon, msgbox::Icon::None);
         QVERIFY(!rig.closed());
@@ -766,8 +771,7 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("German") << "de_DE" << QStringList{"-12", "2"} << QStringList{"-12", "2"};
         QTest::newRow("C") << "C" << QStringList{"-12", "2"} << QStringList{"-12", "2"};
-        QTest::newRow("German exponent") << "de_DE" << QStringList{"-1,2e1", "2"} << QStringList{"-12", "2"};
-        QTest::newRow("C exponent") << "C" << QStringList{"-1.2e1", "2.0"} << QStringList{"-12", "2"};
+        QTest::newRow("plus sign") << "de_DE" << QStringList{"-12", "+2"} << QStringList{"-12", "2"};
     }
     void paramSaveStoresPointForm()
     {

@@ -202,13 +202,13 @@ void MainWindow::loadSettings(const QString &programFolder)
     const bool storedBefore = QFileInfo(settings::location()).isFile();
     if (!startup::writeDefaults(programFolder)) {
         settings::holdInMemory();
-        msgbox::show(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
-                         QDir::toNativeSeparators(settings::location()) + QStringLiteral(" (") +
-                         settings::unwritableCause() + QStringLiteral(")\n") +
-                         langText(storedBefore ? texts::StoreReadOnly : texts::StoreInMemory),
-                     programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        unreadable::noteNotice(langText(texts::StoreNotWritable) + QLatin1Char('\n') +
+                               QDir::toNativeSeparators(settings::location()) + QStringLiteral(" (") +
+                               settings::unwritableCause() + QStringLiteral(")\n") +
+                               langText(storedBefore ? texts::StoreReadOnly : texts::StoreInMemory));
     }
-    // Every stored value that breaks its rule is named in the one message start-up shows.
+    // Every stored value that breaks its rule is named in the one message start-up shows, with
+    // the store's and the language file's troubles.
     unreadable::noteBrokenValues();
     runState_.clear();
     link_.chain().setListIndex(0);
@@ -219,11 +219,13 @@ void MainWindow::loadSettings(const QString &programFolder)
 void MainWindow::setStatusBar()
 {
     if (!lang::loadLang()) {
-        // Which file and why, so the user can put it right; only the texts fall back.
+        // Which file and why, so the user can put it right; only the texts fall back. Said in the
+        // one message that also names the values the reads below cannot take.
         const QString file = settings::read(QStringLiteral("Lang"), QStringLiteral("File"));
-        msgbox::show(langText(texts::LangNotLoaded) + QStringLiteral("\n\n") + QDir::toNativeSeparators(file) +
-                         QStringLiteral(": ") + lang::loadFailure() + QLatin1Char('.'),
-                     programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        unreadable::noteNotice(langText(texts::LangNotLoaded) + QStringLiteral("\n\n") +
+                               QDir::toNativeSeparators(file) + QStringLiteral(": ") + lang::loadFailure() +
+                               QStringLiteral(".\nChoose a language file that loads in Settings > Preferences, "
+                                              "Language File, Browse."));
     }
     startup::StatusPanels panels;
     for (int i = 0; i < 4; ++i)
@@ -232,6 +234,7 @@ void MainWindow::setStatusBar()
     linkSettings_.load();
     layout_.setPanelTexts(panels);
     buildEngineCatalogue(preferences_, gaugeSelections_);
+    unreadable::tellSoon();
     for (Button b : {Button::DataReplay, Button::LogAnalyser, Button::LogAnalyserHICAS})
         setButtonEnabled(b, true);
     layout_.setCaptions();

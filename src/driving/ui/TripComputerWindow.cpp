@@ -35,10 +35,6 @@ QFont fontOf(const QString &family, int points, bool bold = false)
     return font;
 }
 
-// A fixed text, not from the language table.
-constexpr const char *kTotalsUnreadable =
-    "The stored trip totals could not be read. They are kept as stored until you press Reset.";
-
 int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).value_or(0) / divisor; }
 
 } // namespace
@@ -109,13 +105,9 @@ void TripComputerWindow::loadSettings()
                        *scaleLabels_[0], *scaleLabels_[1], *scaleLabels_[2], *scaleLabels_[3], *barEdge_, 0, 30);
     trip_.start(tick::now());
     lastSave_ = tick::now();
+    // A total that does not read is named in the one message of unreadable settings (at
+    // start-up, or once when the file changed since), not at each opening.
     trip_.load();
-    if (trip_.totalsUnreadable())
-        // After the load: the window opens from inside the link's receive event.
-        QTimer::singleShot(0, this, [] {
-            msgbox::show(QString::fromLatin1(kTotalsUnreadable), programTitle(),
-                         msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
-        });
     setCaptions();
     if (prefs_.mph()) {
         frames_[0]->setTitle(langText(texts::TripDistanceMiles));

@@ -320,6 +320,7 @@ QWidget *CommSettingsDialog::fieldOf(comms::Field field) const
     case comms::Field::EcuId: return txtECUid;
     case comms::Field::EcuIdHicas: return txtECUidHICAS;
     case comms::Field::EcuIdAirBag: return txtECUidAirBag;
+    case comms::Field::WideBandPort: return txtComPort2;
     case comms::Field::ComPort:
         // The field the user can change: the ECU port unless automatic search disables it.
         if (txtComPort->isEnabled())

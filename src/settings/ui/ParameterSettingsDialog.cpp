@@ -142,7 +142,7 @@ void ParameterSettingsDialog::save()
     f.alert = chbAlert->isChecked();
 
     if (const auto refusal = ranges::check(f)) {
-        msgbox::show(langText(*refusal->text), QStringLiteral("Error!"), msgbox::Buttons::Ok, msgbox::Icon::None);
+        msgbox::show(ranges::message(*refusal), QStringLiteral("Error!"), msgbox::Buttons::Ok, msgbox::Icon::None);
         QLineEdit *box = nullptr;
         switch (refusal->box) {
         case ranges::Box::Min: box = txtMin; break;

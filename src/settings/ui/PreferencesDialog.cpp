@@ -239,6 +239,12 @@ preferences::Fields PreferencesDialog::fields() const
     return f;
 }
 
+QString PreferencesDialog::langFileRefused(const QString &refusal)
+{
+    return QStringLiteral("This language file cannot be loaded:\n") + refusal +
+           QStringLiteral(".\nThe language file in use stays; choose a language file that loads with Browse.");
+}
+
 void PreferencesDialog::browse()
 {
     QString folder = preferences::folderPart(langFile_);
@@ -251,6 +257,11 @@ void PreferencesDialog::browse()
     const QString chosen = question->askLangFile(this, folder);
     if (!self || chosen.isEmpty())
         return;
+    // Told now, while the user is choosing: the file in use stays.
+    if (const QString refusal = preferences::langFileRefusal(chosen); !refusal.isEmpty()) {
+        warn(langFileRefused(refusal));
+        return;
+    }
     langFile_ = chosen;
     showLangFile();
 }
@@ -260,7 +271,7 @@ QLineEdit *PreferencesDialog::firstBadTyreBox() const
     const std::pair<QLineEdit *, int> boxes[] = {{oemWidthBox, 3}, {oemAspectBox, 2}, {oemRimBox, 2},
                                                  {currentWidthBox, 3}, {currentAspectBox, 2}, {currentRimBox, 2}};
     for (const auto &[box, digits] : boxes)
-        if (!tyre::hasDigits(box->text(), digits))
+        if (!(digits == 3 ? tyre::isWidth(box->text()) : tyre::isTwoDigits(box->text())))
             return box;
     // Every size reads, but one tyre has no circumference.
     const auto oem = tyre::parse(oemWidthBox->text(), oemAspectBox->text(), oemRimBox->text());
@@ -271,12 +282,19 @@ void PreferencesDialog::save()
 {
     switch (preferences::save(fields())) {
     case preferences::Outcome::BadTyre:
-        warn(langText(texts::PrefInvalidTyre));
+        warn(langText(texts::PrefInvalidTyre) +
+             QStringLiteral(". Type each width as three digits and each aspect ratio and rim size as two "
+                            "digits, for example 205 / 55 R 16."));
         field_focus::returnTo(firstBadTyreBox());
         return;
     case preferences::Outcome::BadInjector:
-        warn(langText(texts::PrefInvalidInjector));
+        warn(langText(texts::PrefInvalidInjector) +
+             QStringLiteral(". Type the injector size as three digits from 001 to 999, for example 250."));
         field_focus::returnTo(txtInjector);
+        return;
+    case preferences::Outcome::BadLangFile:
+        warn(langFileRefused(preferences::langFileRefusal(langFile_)));
+        field_focus::returnTo(btnBrowse);
         return;
     // Closing would lose the edits without a word.
     case preferences::Outcome::NotWritten: warn(langText(texts::SettingsNotSaved)); return;

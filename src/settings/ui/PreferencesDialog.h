@@ -47,6 +47,8 @@ private:
     preferences::Fields fields() const;
     // The tyre box a refused Save points at: the first that is not a size.
     QLineEdit *firstBadTyreBox() const;
+    // The message for a language file that does not load, and what to do.
+    static QString langFileRefused(const QString &refusal);
 
     MainCommands *main_;
 
