@@ -58,7 +58,7 @@ int lastSaved()
 
 std::optional<Refusal> check(const Fields &f)
 {
-    constexpr const char *wholeNumber = "Type a whole number without a fraction, for example 6500.";
+    constexpr const char *wholeNumber = "Type a whole number, without a fraction or a decimal point.";
     constexpr const char *divisionCount = "Type a whole number from 1 to 100.";
     if (!numeric(f.min))
         return Refusal{Box::Min, &ParamSetBadMin, wholeNumber};
