@@ -63,7 +63,6 @@ Fields load()
     return f;
 }
 
-
 std::optional<Refusal> check(const Fields &f)
 {
     const QString title = programShortTitle();
