@@ -453,8 +453,8 @@ private slots:
         w->startRead();
         QVERIFY(!w->reading());
         QCOMPARE(int(env.messages->messages.size()), told + 1);
-        QVERIFY(w->lblStatus()->text().startsWith("The ROM image could not be written:\n"));
-        QVERIFY(w->lblStatus()->text().endsWith("/no/such/folder/rom.bin"));
+        QCOMPARE(w->lblStatus()->text(), QString("The ROM image could not be written: rom.bin"));
+        QVERIFY(w->lblAddress()->text().isEmpty());
         QCOMPARE(w->prgBar()->value(), 0);
         savePicture(w, QString("romdata_refused_%1.png").arg(fast ? "fast" : "slow"));
 

@@ -187,6 +187,7 @@ void RomReadWindow::startRead()
     // The window says this start's result, never the last read's: a start refused below
     // leaves no "Done" of an earlier read standing.
     prgBar_->setValue(0);
+    lblAddress_->clear();
     lblStatus_->clear();
     const QString start = hexaddr::withLastDigit(txtStart_->text(), QLatin1Char('0'));
     if (start != txtStart_->text())
@@ -214,7 +215,8 @@ void RomReadWindow::startRead()
     if (!replaceConfirmed(txtPath_->text()) || !partReplaceConfirmed(txtPath_->text()))
         return;
     if (!romFile.open(txtPath_->text())) {
-        lblStatus_->setText(langText(texts::MemToolsFileNotWritten) + QLatin1Char('\n') + txtPath_->text());
+        // One line: the message box that follows names the whole path and the reason.
+        lblStatus_->setText(langText(texts::MemToolsFileNotWritten) + QLatin1Char(' ') + QFileInfo(txtPath_->text()).fileName());
         return fileMessage(romFile.errorString());
     }
 
