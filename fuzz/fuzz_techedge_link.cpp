@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const QSet<int> states{TechEdgeLink::Idle,        TechEdgeLink::AwaitReset, TechEdgeLink::AwaitVersion,
                                   TechEdgeLink::AwaitSetup,  TechEdgeLink::AwaitSetup2, TechEdgeLink::AwaitW,
                                   TechEdgeLink::AwaitStream, TechEdgeLink::Streaming,
-                                  TechEdgeLink::PauseBeforeSetup};
+                                  TechEdgeLink::PauseBeforeSetup, TechEdgeLink::SetupRefused};
     QByteArray sent;
     while (!in.atEnd()) {
         const std::uint8_t length = in.byte();

@@ -4,23 +4,21 @@
 #include "common/ProgramTitle.h"
 #include "params/WideBandReadings.h"
 #include "lang/Texts.h"
-#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int kLambdaInput = 1;
 constexpr float kNotLambdaStatus = 15;
 
-void tell(const QString &text) { msgbox::show(text, programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None); }
-
 } // namespace
 
 InnovateLink::InnovateLink(WideBandControl &mts, WideBandView &view, WideBandReadings &readings,
-                           std::function<void()> stepProgress)
-    : mts_(mts), view_(view), readings_(readings), stepProgress_(std::move(stepProgress))
+                           std::function<void()> stepProgress, Tell tell)
+    : mts_(mts), view_(view), readings_(readings), stepProgress_(std::move(stepProgress)), tell_(std::move(tell))
 {
     WideBandControl::Events events;
     events.connectResult = [this](std::int32_t result) { MTS1_ConnectResult(result); };
@@ -31,6 +29,10 @@ InnovateLink::InnovateLink(WideBandControl &mts, WideBandView &view, WideBandRea
 
 void InnovateLink::connectController()
 {
+    const auto tell = [this](const QString &text) { tell_({text, programTitle(), msgbox::Icon::None}); };
+    // A new connection is watched afresh.
+    if (std::exchange(silent_, false))
+        view_.showControllerSilent(false);
     const int count = mts_.portCount();
     if (count <= 0) {
         tell(langText(texts::NoMtsPorts));
@@ -49,6 +51,7 @@ void InnovateLink::connectController()
 
 void InnovateLink::MTS1_ConnectResult(std::int32_t result)
 {
+    const auto tell = [this](const QString &text) { tell_({text, programTitle(), msgbox::Icon::None}); };
     if (result == 0) {
         findMTSLambda();
         mts_.startData();
@@ -61,9 +64,15 @@ void InnovateLink::MTS1_ConnectResult(std::int32_t result)
 
 void InnovateLink::MTS1_Timeout()
 {
-    tell(langText(texts::MtsConnectionTimeout) +
-         QStringLiteral(". The Innovate controller sent nothing: check that it is switched on, that its cable is "
-                        "plugged in and that Settings > Communication names its port, then press Connect again."));
+    tell_({langText(texts::MtsConnectionTimeout) +
+               QStringLiteral(". The Innovate controller sent nothing: check that it is switched on, that its cable is "
+                              "plugged in and that Settings > Communication names its port, then press Connect again."),
+           programTitle(), msgbox::Icon::None});
+    if (silent_)
+        return;
+    // The last ratio is no longer the engine's: the label and the windows say the controller stopped.
+    silent_ = true;
+    wideband::showSilent(view_, readings_);
 }
 
 void InnovateLink::findMTSLambda()
@@ -83,6 +92,8 @@ void InnovateLink::findMTSLambda()
 
 void InnovateLink::MTS1_SampleReady()
 {
+    if (std::exchange(silent_, false))
+        view_.showControllerSilent(false);
     if (mtsChannel < 0 || mtsChannel >= mts_.inputCount()) {
         // The chain has no such input (now): nothing to read there, as for an input that is not lambda.
         readings_.setValue(WideBandReadings::kStatus, kNotLambdaStatus);

@@ -1,5 +1,6 @@
 #pragma once
 #include "driving/WideBandControl.h"
+#include "driving/WideBandNotice.h"
 #include "driving/WideBandView.h"
 
 #include <cstdint>
@@ -9,11 +10,15 @@ class WideBandReadings;
 
 // The Innovate controller through the maker's control: finds the configured
 // port by name, connects, picks the lambda input and turns every new sample
-// into the wide-band readings and the main window's ratio label.
+// into the wide-band readings and the main window's ratio label. The control's time-out
+// (the controller stopped sending) takes the ratio off the screen until samples come again.
 class InnovateLink {
 public:
-    // `stepProgress` steps the wide-band activity bar, shared with the TechEdge link.
-    InnovateLink(WideBandControl &mts, WideBandView &view, WideBandReadings &readings, std::function<void()> stepProgress);
+    using Tell = std::function<void(const WideBandNotice &)>;
+    // `stepProgress` steps the wide-band activity bar, shared with the TechEdge link; `tell`
+    // hands on what the user must be told.
+    InnovateLink(WideBandControl &mts, WideBandView &view, WideBandReadings &readings, std::function<void()> stepProgress,
+                 Tell tell);
 
     void connectController();
     void MTS1_ConnectResult(std::int32_t result);
@@ -29,4 +34,6 @@ private:
     WideBandView &view_;
     WideBandReadings &readings_;
     std::function<void()> stepProgress_;
+    Tell tell_;
+    bool silent_ = false;
 };

@@ -7,7 +7,6 @@
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "link/PortOpenFailure.h"
-#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -89,11 +88,14 @@ TechEdgeLink::TechEdgeLink(WideBandView &view, WideBandReadings &readings, QObje
     setupPause_.setSingleShot(true);
     setupPause_.setInterval(kSetupPauseMs);
     connect(&setupPause_, &QTimer::timeout, this, &TechEdgeLink::sendSetup);
+    silence_.setSingleShot(true);
+    silence_.setInterval(kSilenceMs);
+    connect(&silence_, &QTimer::timeout, this, &TechEdgeLink::streamFellSilent);
 }
 
 void TechEdgeLink::showOpenFailure(const CommPort::OpenResult &result)
 {
-    msgbox::show(portOpenFailureText(result, port_.portNumber()), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::None);
+    emit notice({portOpenFailureText(result, port_.portNumber()), programTitle(), msgbox::Icon::None});
 }
 
 bool TechEdgeLink::openPort2()
@@ -117,6 +119,12 @@ void TechEdgeLink::closeWideBandPort()
 {
     // A pause cut short by a close or a new Connect sends no set-up into it.
     setupPause_.stop();
+    // A closed port is not a silent controller: Connect starts the watch afresh.
+    silence_.stop();
+    if (silent_) {
+        silent_ = false;
+        view_.showControllerSilent(false);
+    }
     if (port_.isOpen())
         port_.close();
 }
@@ -143,6 +151,15 @@ void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
 void TechEdgeLink::onWideBandPortReceive()
 {
     handleBlock(port_.readAll());
+}
+
+void TechEdgeLink::streamFellSilent()
+{
+    if (wideBandState != Streaming || silent_)
+        return;
+    // A time-out of our own: the ratio shown would be taken for the engine's present one.
+    silent_ = true;
+    wideband::showSilent(view_, readings_);
 }
 
 void TechEdgeLink::sendSetup()
@@ -180,8 +197,11 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
         if (receivedBlock[p + 4] == 'E' && receivedBlock[p + 5] == '1') {
             send(AwaitSetup2, false, "s0406");
         } else {
-            msgbox::show(langText(texts::WbVersionNotCompatible) + QString::fromLatin1(receivedBlock.mid(p + 2, 4)),
-                         programShortTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+            // Told once: a controller that repeats its prompt gets no second box. Nothing more is sent.
+            wideBandState = SetupRefused;
+            emit notice({langText(texts::WbVersionNotCompatible) + QLatin1Char(' ') +
+                             QString::fromLatin1(receivedBlock.mid(p + 2, 4)),
+                         programShortTitle(), msgbox::Icon::Exclamation});
         }
         break;
     }
@@ -197,9 +217,15 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
             view_.setAfrBackColor(*back);
         port_.setReadThreshold(kFrameThreshold);
         wideBandState = Streaming;
+        silence_.start();
         return; // the stream's start does not step the indicator
     }
     case Streaming:
+        silence_.start();
+        if (silent_) {
+            silent_ = false;
+            view_.showControllerSilent(false);
+        }
         getWBO2Frame(receivedBlock);
         break;
     default:

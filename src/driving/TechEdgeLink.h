@@ -1,4 +1,5 @@
 #pragma once
+#include "driving/WideBandNotice.h"
 #include "driving/WideBandView.h"
 #include "platform/CommPort.h"
 
@@ -40,7 +41,8 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock);
 // The TechEdge controller on the second serial port: a short ASCII dialogue
 // (reset, version, two set-up commands, start of the binary stream), then one
 // air/fuel ratio per sample frame into the wide-band values and the main window's label.
-// No time-outs: a dialogue that stalls waits for the next Connect.
+// A dialogue that stalls waits for the next Connect; a stream that falls silent is told
+// after kSilenceMs, and its next frame takes the notice back.
 class TechEdgeLink : public QObject {
     Q_OBJECT
 public:
@@ -56,9 +58,14 @@ public:
         Streaming = 3,
         // The pause between the version reply and the set-up command: what arrives is dropped.
         PauseBeforeSetup = 8,
+        // The controller refused the set-up: told once, and what it sends until the next
+        // Connect is dropped.
+        SetupRefused = 9,
     };
     static constexpr int kFrameThreshold = 56;
     static constexpr int kSetupPauseMs = 100;
+    // The controller sends frames many times a second: this long without a block, it stopped.
+    static constexpr int kSilenceMs = 2000;
 
     TechEdgeLink(WideBandView &view, WideBandReadings &readings, QObject *parent = nullptr);
 
@@ -74,6 +81,12 @@ public:
     int progCount2() const { return progCount2_; }
 
     std::int16_t wideBandState = Idle;
+    // The stream fell silent and has not come back.
+    bool silent() const { return silent_; }
+
+signals:
+    // The user must be told this; the application shows it.
+    void notice(const WideBandNotice &notice);
 
 private:
     void handleBlock(const QByteArray &receivedBlock);
@@ -81,10 +94,13 @@ private:
     void getWBO2Frame(const QByteArray &receivedBlock);
     void showOpenFailure(const CommPort::OpenResult &result);
     void sendSetup();
+    void streamFellSilent();
 
     WideBandView &view_;
     WideBandReadings &readings_;
     CommPort port_;
     int progCount2_ = 0;
     QTimer setupPause_;
+    QTimer silence_;
+    bool silent_ = false;
 };

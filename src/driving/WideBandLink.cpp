@@ -8,8 +8,11 @@
 
 WideBandLink::WideBandLink(WideBandView &view, WideBandControl &mts, WideBandReadings &readings)
     : view_(view), techEdge_(std::make_unique<TechEdgeLink>(view, readings)),
-      innovate_(std::make_unique<InnovateLink>(mts, view, readings, [this] { techEdge_->stepProgress(); }))
+      innovate_(std::make_unique<InnovateLink>(
+          mts, view, readings, [this] { techEdge_->stepProgress(); },
+          [this](const WideBandNotice &what) { emit notice(what); }))
 {
+    connect(techEdge_.get(), &TechEdgeLink::notice, this, &WideBandLink::notice);
 }
 
 WideBandLink::~WideBandLink() = default;

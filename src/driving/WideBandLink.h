@@ -1,4 +1,7 @@
 #pragma once
+#include "driving/WideBandNotice.h"
+
+#include <QObject>
 #include <memory>
 
 class InnovateLink;
@@ -9,10 +12,11 @@ class WideBandReadings;
 
 // Both wide-band links behind the one Connect button: TechEdge on the second
 // serial port when the settings name that maker, else the maker's control.
-class WideBandLink {
+class WideBandLink : public QObject {
+    Q_OBJECT
 public:
     WideBandLink(WideBandView &view, WideBandControl &mts, WideBandReadings &readings);
-    ~WideBandLink();
+    ~WideBandLink() override;
 
     // Resets the version and ratio labels, then connects the configured maker.
     void connectWideBand();
@@ -21,6 +25,10 @@ public:
 
     TechEdgeLink &techEdge() { return *techEdge_; }
     InnovateLink &innovate() { return *innovate_; }
+
+signals:
+    // What either link must tell the user; the application shows it.
+    void notice(const WideBandNotice &notice);
 
 private:
     WideBandView &view_;

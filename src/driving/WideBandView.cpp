@@ -14,6 +14,13 @@ void showNoRatio(WideBandView &view, WideBandReadings &readings)
     view.setAfrText(kNoRatio);
 }
 
+void showSilent(WideBandView &view, WideBandReadings &readings)
+{
+    showNoRatio(view, readings);
+    view.refreshStatus();
+    view.showControllerSilent(true);
+}
+
 QString fixedCaption(float afr)
 {
     QLocale locale;

@@ -23,6 +23,9 @@ public:
     virtual void refreshWindows() = 0;
     // Only the status texts of those windows: a reading without a ratio.
     virtual void refreshStatus() {}
+    // The controller stopped sending (true) or sends again (false): the label and the
+    // windows say so, with what to check.
+    virtual void showControllerSilent(bool silent) { (void)silent; }
 };
 
 namespace wideband {
@@ -43,6 +46,10 @@ inline const QString kNoRatio = QStringLiteral("--.--");
 // A sample that carries a status instead of a ratio: the label shows no ratio,
 // and no reader takes the ratio kept in the readings for a new one.
 void showNoRatio(WideBandView &view, WideBandReadings &readings);
+
+// The controller stopped sending: no reading is current, the label and the windows show
+// no ratio and say why.
+void showSilent(WideBandView &view, WideBandReadings &readings);
 
 // A ratio with at least two integer digits and exactly two decimals, in the user's locale.
 QString fixedCaption(float afr);

@@ -17,13 +17,10 @@ void LinkSettings::load()
     const bool debug = unreadable::readOr(kComms, QStringLiteral("Debug"), &convert::toInt32, std::int32_t(0)) != 0;
     const auto romComm = convert::fromHex(unreadable::checkedText(kComms, QStringLiteral("RomComm")), 2);
     const std::uint8_t command = romComm ? std::uint8_t(*romComm) : std::uint8_t(0xC9);
-    if (number == portNumber_ && speed == portSpeed_ && debug == debugLogWanted_ && command == memoryReadCommand_)
-        return;
     portNumber_ = number;
     portSpeed_ = speed;
     debugLogWanted_ = debug;
     memoryReadCommand_ = command;
-    emit changed();
 }
 
 QString LinkSettings::lineSettings() const { return portSpeed_ + QStringLiteral(",N,8,1"); }

@@ -13,7 +13,7 @@ class LinkSettings : public QObject {
 public:
     explicit LinkSettings(QObject *parent = nullptr);
 
-    // Reads every value from the store; changed() when any of them differs from before.
+    // Reads every value from the store.
     void load();
 
     std::int16_t portNumber() const { return portNumber_; }
@@ -24,9 +24,6 @@ public:
     bool debugLogWanted() const { return debugLogWanted_; }
     // The memory read command of the settings (the built-in 0xC9 where none reads).
     std::uint8_t memoryReadCommand() const { return memoryReadCommand_; }
-
-signals:
-    void changed();
 
 private:
     std::int16_t portNumber_ = 1;

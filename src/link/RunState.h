@@ -6,7 +6,7 @@
 // HICAS display's stream also feeds the logging window, and whether the HICAS simulated
 // drive was started from the display (its end leads back to the display's stream). The main
 // window owns it, clears it at start-up and when the line is lost, and hands it to the parts
-// that need it. Each change is signalled.
+// that need it, which read it when they decide.
 class RunState : public QObject {
     Q_OBJECT
 public:
@@ -20,11 +20,6 @@ public:
     void setHicasTestFromDisplay(bool fromDisplay);
     // As at program start: no unit, no logging, no test.
     void clear();
-
-signals:
-    void unitConnectedChanged(bool connected);
-    void hicasLoggingChanged(bool logging);
-    void hicasTestFromDisplayChanged(bool fromDisplay);
 
 private:
     bool unitConnected_ = false;

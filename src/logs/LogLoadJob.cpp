@@ -1,9 +1,8 @@
 #include "logs/LogLoadJob.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
-#include <QPointer>
-#include <QThread>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace logs {
 namespace {
@@ -13,62 +12,84 @@ constexpr qint64 kProgressEveryMs = 25;
 
 } // namespace
 
-LogLoadJob::LogLoadJob(QObject *parent) : QObject(parent) {}
+LogLoadJob::LogLoadJob(QObject *parent) : QObject(parent)
+{
+    connect(&watcher_, &QFutureWatcher<LoadProgress>::resultReadyAt, this, [this](int index) {
+        if (!watcher_.isCanceled())
+            emit progress(watcher_.resultAt(index));
+    });
+    connect(&watcher_, &QFutureWatcher<LoadProgress>::finished, this, &LogLoadJob::readEnded);
+}
 
 LogLoadJob::~LogLoadJob()
 {
-    if (!worker_)
+    next_.reset();
+    if (!read_)
         return;
-    cancel();
-    worker_->wait();
-    delete worker_;
+    watcher_.disconnect(this);
+    watcher_.cancel();
+    watcher_.waitForFinished();
 }
 
 void LogLoadJob::start(LogFileLoader loader, const QString &path, AfterRead afterRead)
 {
-    if (worker_)
+    Request request{std::move(loader), path, std::move(afterRead)};
+    if (read_) {
+        // The read under way ends first (cancelled, with its own finished()); this one follows.
+        next_ = std::move(request);
+        watcher_.cancel();
         return;
-    loader_ = std::move(loader);
-    read_ = false;
-    cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    const auto cancelled = cancelled_;
-    QPointer<LogLoadJob> self(this);
-    worker_ = QThread::create([this, self, path, cancelled, afterRead = std::move(afterRead)] {
-        QElapsedTimer sinceTold;
-        sinceTold.start();
-        bool first = true;
-        // The loader and read_ are this thread's until it ends; the job waits for it before
-        // it goes away, so `this` stays valid here.
-        read_ = loader_.load(path, [&](const LoadProgress &where) {
-            if (first || sinceTold.elapsed() >= kProgressEveryMs) {
-                first = false;
-                sinceTold.restart();
-                QMetaObject::invokeMethod(
-                    this, [self, where] { if (self) emit self->progress(where); }, Qt::QueuedConnection);
-            }
-            return !cancelled->load();
-        });
-        if (read_ && afterRead)
-            afterRead(loader_);
-    });
-    connect(worker_, &QThread::finished, this, &LogLoadJob::workerDone, Qt::QueuedConnection);
-    worker_->start();
+    }
+    launch(std::move(request));
+}
+
+void LogLoadJob::launch(Request request)
+{
+    auto read = std::make_shared<Read>();
+    read->loader = std::move(request.loader);
+    read_ = read;
+    watcher_.setFuture(QtConcurrent::run(
+        [read, path = request.path, afterRead = std::move(request.afterRead)](QPromise<LoadProgress> &promise) {
+            read->began = true;
+            QElapsedTimer sinceTold;
+            sinceTold.start();
+            bool first = true;
+            read->read = read->loader.load(path, [&](const LoadProgress &where) {
+                if (first || sinceTold.elapsed() >= kProgressEveryMs) {
+                    first = false;
+                    sinceTold.restart();
+                    promise.addResult(where);
+                }
+                return !promise.isCanceled();
+            });
+            if (read->read && afterRead)
+                afterRead(read->loader);
+        }));
 }
 
 void LogLoadJob::cancel()
 {
-    if (cancelled_)
-        cancelled_->store(true);
+    if (read_)
+        watcher_.cancel();
 }
 
-void LogLoadJob::workerDone()
+void LogLoadJob::readEnded()
 {
-    if (!worker_)
+    if (!read_)
         return;
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    emit finished(read_);
+    const std::shared_ptr<Read> ended = std::exchange(read_, nullptr);
+    loader_ = std::move(ended->loader);
+    // Cancelled before the worker took it up: it ends as cancelled all the same.
+    if (!ended->began)
+        loader_.loadBytes(QByteArray(), [](const LoadProgress &) { return false; });
+    // A cancel that came after the last block leaves a whole read: it is handed over as read.
+    const bool read = ended->read;
+    if (next_) {
+        Request request = std::move(*next_);
+        next_.reset();
+        launch(std::move(request));
+    }
+    emit finished(read);
 }
 
 } // namespace logs

@@ -1,19 +1,21 @@
 #pragma once
 #include "logs/LogFileLoader.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-
-class QThread;
+#include <optional>
 
 namespace logs {
 
-// Reads a log file on a worker thread, so that the window that asked for it stays responsive:
-// it reports how far the read is, can be cancelled, and hands the loader over when the read
-// has ended. One read at a time; a job that goes away cancels its read and waits for it.
+// Reads a log file on a worker thread, so that the window that asked for it stays responsive.
+// One contract for every request: each start() ends in exactly one finished(), in the order
+// of the starts; progress() comes a few times a second while its file is read; cancel()
+// makes the running read end at its next block as cancelled (LoadError::Cancelled). A
+// start() while a read runs is never dropped: that read is cancelled and ends first, then
+// the new one begins. A job that goes away cancels its read and waits for it.
 class LogLoadJob : public QObject {
     Q_OBJECT
 public:
@@ -26,9 +28,10 @@ public:
 
     // Starts reading `path` with `loader` (its limits set, nothing read yet).
     void start(LogFileLoader loader, const QString &path, AfterRead afterRead = {});
-    // The read stops at its next block and ends as cancelled (LoadError::Cancelled).
+    // The running read stops at its next block and ends as cancelled.
     void cancel();
-    bool running() const { return worker_ != nullptr; }
+    // True from a start until its finished().
+    bool running() const { return read_ != nullptr || next_.has_value(); }
 
     // After finished(): the loader with what was read (its error() says why a read failed).
     LogFileLoader takeLoader() { return std::move(loader_); }
@@ -40,12 +43,25 @@ signals:
     void finished(bool read);
 
 private:
-    void workerDone();
+    struct Request {
+        LogFileLoader loader;
+        QString path;
+        AfterRead afterRead;
+    };
+    // What a read works on: the worker's until it ends, then the job's.
+    struct Read {
+        LogFileLoader loader;
+        bool began = false;
+        bool read = false;
+    };
 
+    void launch(Request request);
+    void readEnded();
+
+    QFutureWatcher<LoadProgress> watcher_;
+    std::shared_ptr<Read> read_;
+    std::optional<Request> next_;
     LogFileLoader loader_;
-    QThread *worker_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> cancelled_;
-    bool read_ = false;
 };
 
 } // namespace logs

@@ -9,7 +9,7 @@
 // The engine's latest values (by catalogue index) and lamp texts (by register bit), exactly
 // as the unit sent them: NaN and an empty text until the running stream has read them. The
 // main window owns them and hands them to the chains that decode into them and to the
-// windows that show or log them. changed() follows each decoded frame, not each value.
+// windows that show or log them; each reads them when its chain hands it a frame.
 class LiveValues : public QObject {
     Q_OBJECT
 public:
@@ -30,17 +30,12 @@ public:
     template <class Decode>
     bool decodeFrame(Decode &&decode)
     {
-        const bool whole = decode(values_.data(), lampTexts_.data());
-        emit changed();
-        return whole;
+        return decode(values_.data(), lampTexts_.data());
     }
     // A frame of a single value.
     void setValue(std::size_t index, float value);
     // The first `count` lamp texts emptied, as a window's lamps are set up afresh.
     void clearLampTexts(std::size_t count);
-
-signals:
-    void changed();
 
 private:
     Values values_;

@@ -5,7 +5,7 @@
 // The preferences other parts read: the units shown, the gauge design, the port search, the
 // corrections, and whether the engine is a diesel (the identification sets that one). The
 // main window owns them, loads them from the store and hands them to the parts that read
-// them; changed() says that a value really changed.
+// them. Nothing listens for a change: each reader reads the value when it needs it.
 class UserPreferences : public QObject {
     Q_OBJECT
 public:
@@ -23,33 +23,16 @@ public:
     float speedCorrection() const { return speedCorrection_; }
     std::int16_t timingCorrection() const { return timingCorrection_; }
 
-    void setDiesel(bool value) { update(diesel_, value); }
-    void setMph(bool value) { update(mph_, value); }
-    void setFahrenheit(bool value) { update(fahrenheit_, value); }
-    void setModernGauges(bool value) { update(modernGauges_, value); }
-    void setObd2Model(bool value) { update(obd2Model_, value); }
-    void setPortSearch(bool value) { update(portSearch_, value); }
-    void setSpeedCorrection(float value) { update(speedCorrection_, value); }
-    void setTimingCorrection(std::int16_t value) { update(timingCorrection_, value); }
-
-signals:
-    void changed();
+    void setDiesel(bool value) { diesel_ = value; }
+    void setMph(bool value) { mph_ = value; }
+    void setFahrenheit(bool value) { fahrenheit_ = value; }
+    void setModernGauges(bool value) { modernGauges_ = value; }
+    void setObd2Model(bool value) { obd2Model_ = value; }
+    void setPortSearch(bool value) { portSearch_ = value; }
+    void setSpeedCorrection(float value) { speedCorrection_ = value; }
+    void setTimingCorrection(std::int16_t value) { timingCorrection_ = value; }
 
 private:
-    template <class T>
-    static bool same(T a, T b)
-    {
-        return a == b || (a != a && b != b); // NaN stays NaN: no change
-    }
-    template <class T>
-    void update(T &field, T value)
-    {
-        if (same(field, value))
-            return;
-        field = value;
-        emit changed();
-    }
-
     bool diesel_ = false;
     bool mph_ = false;
     bool fahrenheit_ = false;

@@ -10,7 +10,6 @@ float WideBandReadings::currentRatio() const
 void WideBandReadings::setValue(std::size_t cell, float value)
 {
     values_.at(cell) = value;
-    emit changed();
 }
 
 void WideBandReadings::setCurrent(bool current)
@@ -18,5 +17,4 @@ void WideBandReadings::setCurrent(bool current)
     if (current_ == current)
         return;
     current_ = current;
-    emit changed();
 }

@@ -8,8 +8,8 @@
 // air-fuel ratio, cell 9 the controller's status code (0 while it sends ratios), cell 10 the
 // heater's status code. While the controller reports a status instead of a ratio, cell 0
 // still holds an older ratio: current() says whether it is the latest sample. The main
-// window owns them and hands them to the parts that write or show them; each change is
-// signalled.
+// window owns them and hands them to the parts that write or show them; the links refresh
+// the wide-band windows themselves, the others read the cells when they need them.
 class WideBandReadings : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +28,6 @@ public:
 
     void setValue(std::size_t cell, float value);
     void setCurrent(bool current);
-
-signals:
-    void changed();
 
 private:
     Values values_{};

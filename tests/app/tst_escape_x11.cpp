@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPointer>
@@ -334,7 +335,51 @@ private slots:
         QVERIFY(escCloses(scanner));
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(main()->isVisible());
-        QVERIFY(escCloses(dialog));
+        // The keyboard comes back to the dialog by itself: the next Esc closes it, not the program.
+        QVERIFY(escClosesAtOnce(dialog));
+        QVERIFY(main()->isVisible());
+    }
+
+    // A language file picked in the preferences' file dialog: the dialog closes, the keyboard
+    // goes back to the preferences, and the next Esc closes them, not the program.
+    void escAfterTheFilePicker()
+    {
+        const QString file = session_->env().folder() + "/German.lang";
+        QFile lang(file);
+        QVERIFY(lang.open(QIODevice::WriteOnly));
+        lang.close();
+        QPointer<QWidget> prefs = feature::show(QStringLiteral("PreferencesDialog"), main());
+        QVERIFY(prefs);
+        QVERIFY(tookTheKeyboard(prefs));
+        auto *browse = prefs->findChild<QPushButton *>(QStringLiteral("btnBrowse"));
+        QVERIFY(browse);
+        QString failedAt;
+        QTimer::singleShot(0, main(), [&] {
+            QPointer<QFileDialog> picker;
+            if (!waitFor([&] { return (picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }))
+                return void(failedAt = "no file dialog");
+            if (!tookTheKeyboard(picker.data())) {
+                failedAt = "no keyboard";
+                return picker->reject();
+            }
+            // The user types the file's name and presses Enter.
+            auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                failedAt = "no name box";
+                return picker->reject();
+            }
+            name->setFocus(Qt::MouseFocusReason);
+            name->setText(file);
+            if (!pressKey(QStringLiteral("Return")) || !waitFor([&] { return gone(picker.data()); })) {
+                failedAt = "not accepted";
+                if (picker)
+                    picker->reject();
+            }
+        });
+        browse->click(); // the file dialog's own loop runs inside
+        QVERIFY2(failedAt.isEmpty(), qPrintable(failedAt));
+        QVERIFY(prefs && prefs->isVisible());
+        QVERIFY(escClosesAtOnce(prefs));
         QVERIFY(main()->isVisible());
     }
 

@@ -61,7 +61,8 @@ private slots:
         QVERIFY(nothingRead(live));
     }
 
-    void changedOncePerFrame()
+    // A block without a frame changes no value.
+    void blockWithoutFrameChangesNothing()
     {
         TestEnv env;
         QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
@@ -69,14 +70,16 @@ private slots:
         StreamSelection stream;
         stream.setDisplay(sel.gaugeSelection(), sel.frameLength());
         LiveValues live;
-        QSignalSpy changed(&live, &LiveValues::changed);
-        for (int n = 1; n <= 3; ++n) {
-            QVERIFY(decoding::getFullData(kFrame, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
-            QCOMPARE(changed.count(), n);
-        }
-        // A block without a frame changes nothing.
+        QVERIFY(decoding::getFullData(kFrame, stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
+        const auto read = [&] {
+            QStringList texts;
+            for (float v : live.values())
+                texts << QString::number(v);
+            return texts;
+        };
+        const QStringList before = read();
         QVERIFY(!decoding::getFullData(QByteArray(40, '\x20'), stream, live, decoding::kNoWideBandRatio, UserPreferences::defaults()));
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(read(), before);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/SettingsStore.h"
 #include "support/PictureFolder.h"
 #include "support/SimInnovate.h"
+#include "common/ui/StallNotice.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
@@ -327,13 +328,26 @@ private slots:
         Rig rig;
         rig.connectTo(sim);
         QVERIFY(waitFor([&] { return rig.afrIs("14.7"); }, 5000));
+        rig.layout.tabStrip()->setCurrentIndex(3);
+        rig.prefs.setModernGauges(false);
+        rig.layout.button(Button::WideBandDisplay)->click();
+        QWidget *classic = feature::find("WideBandWindow");
+        QVERIFY(classic);
         QVERIFY(sim.command("silent on"));
         QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 5000));
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+        // The last ratio is no longer the engine's: none is shown, and the label and the window say why.
+        QCOMPARE(rig.afr(), QString("--.--"));
+        QVERIFY(rig.layout.afrNotice()->isVisibleTo(&rig.window));
+        QVERIFY(rig.layout.afrNotice()->text().contains("stopped sending"));
+        QVERIFY(stallnotice::shown(classic).contains("stopped sending"));
+        QCOMPARE(static_cast<WideBandWindow *>(classic)->lblValue()->text(), QString("--.--"));
         QVERIFY(sim.command("lambda 0.8"));
         QVERIFY(sim.command("silent off"));
         QVERIFY(waitFor([&] { return rig.afrIs("11.76"); }, 5000));
         QCOMPARE(messageTexts(env), std::vector<QString>{"Connection Timeout"});
+        QVERIFY(!rig.layout.afrNotice()->isVisibleTo(&rig.window));
+        QVERIFY(stallnotice::shown(classic).isEmpty());
     }
 
     // The device goes away under a running connection (adapter pulled): one time-out, no hang.

@@ -17,6 +17,7 @@
 #include "params/Catalogue.h"
 #include "params/WideBandReadings.h"
 #include "platform/SettingsStore.h"
+#include "common/ui/StallNotice.h"
 #include "support/PictureFolder.h"
 #include "support/PtyLine.h"
 #include "support/SimTechEdge.h"
@@ -150,6 +151,7 @@ public:
     int heater = 0;
     bool sweep = false; // a saw-tooth of readings, for the pictures
     bool versionTwice = false; // the version reply again 40 ms later, inside the link's 100 ms wait
+    bool setupTwice = false;   // the set-up reply again 300 ms later
     QStringList commands;
 
     void write(const QByteArray &bytes) { line_.reply(bytes); }
@@ -185,8 +187,11 @@ private:
             write(versionReply);
             if (versionTwice)
                 QTimer::singleShot(40, this, [this] { write(versionReply); });
-        } else if (command == QLatin1String("s03e1"))
+        } else if (command == QLatin1String("s03e1")) {
             write(setupReply);
+            if (setupTwice)
+                QTimer::singleShot(300, this, [this] { write(setupReply); });
+        }
         else if (command == QLatin1String("s0406") || command == QLatin1String("w"))
             write("> " + command.toLatin1() + "ok....\r\n");
         else if (command == QLatin1String("t1"))
@@ -219,6 +224,14 @@ struct MainRig {
     MainWindowLayout layout;
     WideBandFunctions functions;
 };
+
+// Shows what the link tells, as the main window's tab does, for the tests on the link alone.
+void showNotices(WideBandLink &link)
+{
+    QObject::connect(&link, &WideBandLink::notice, &link, [](const WideBandNotice &n) {
+        msgbox::show(n.text, n.title, msgbox::Buttons::Ok, n.icon);
+    });
+}
 
 void useController(const PtyController &pty)
 {
@@ -449,6 +462,7 @@ private slots:
         view.rom = "2.16";
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         link.connectWideBand();
         QCOMPARE(view.rom, QString("#####"));
         QCOMPARE(view.afr, QString("--.--"));
@@ -485,6 +499,7 @@ private slots:
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         link.connectWideBand();
         QTRY_VERIFY(!env.messages->messages.empty());
         QCoreApplication::processEvents();
@@ -512,6 +527,7 @@ private slots:
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         mts.raiseConnectResult(result);
         QTEST(env.messages->messages.back().text, "message");
         QCOMPARE(mts.starts, 0);
@@ -529,6 +545,7 @@ private slots:
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         InnovateLink &innovate = link.innovate();
         mts.inputs.assign(10, FakeControl::Input{2});
         mts.inputs[9].type = 1; // the tenth input of a long chain is searched too
@@ -559,6 +576,7 @@ private slots:
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         mts.inputs.assign(4, FakeControl::Input{2, 0, 100, 0});
         mts.inputs[3] = FakeControl::Input{1, 0, 500, 14.7f};
         mts.raiseConnectResult(0);
@@ -609,6 +627,7 @@ private slots:
         FakeView view;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         readings.setValue(0, 9);
         readings.setValue(9, 99);
         readings.setValue(10, 36);
@@ -640,6 +659,7 @@ private slots:
         NoWideBandControl mts;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         link.connectWideBand();
         QCOMPARE(env.messages->messages.back().text,
                  QString("Could not open port 0:\nPort numbers run from 1 to 255: choose the port in the settings."));
@@ -870,8 +890,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("prompt at 3") << QByteArray("v\r\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 3 << "";
         QTest::newRow("prompt at 4") << QByteArray("v\r\n\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 1 << "";
-        QTest::newRow("set-up refused") << QByteArray("> 1.00....\r\n") << QByteArray("> 03x9....\r\n") << 2
-                                        << "WBO2 version not compatable03x9";
+        // Told once, then nothing more is taken until the next Connect.
+        QTest::newRow("set-up refused") << QByteArray("> 1.00....\r\n") << QByteArray("> 03x9....\r\n")
+                                        << int(TechEdgeLink::SetupRefused) << "WBO2 version not compatable 03x9";
     }
     void techEdgeReplies()
     {
@@ -889,6 +910,7 @@ private slots:
         NoWideBandControl mts;
         WideBandReadings readings;
         WideBandLink link(view, mts, readings);
+        showNotices(link);
         link.connectWideBand();
         QVERIFY(waitFor([&] { return link.techEdge().wideBandState == state; }));
         QTest::qWait(300); // an absence: a reply taken twice would move the state on by now
@@ -901,6 +923,85 @@ private slots:
             QCOMPARE(env.messages->messages.back().icon, msgbox::Icon::Exclamation);
             QCOMPARE(pty.commands.last(), QString("s03e1"));
         }
+    }
+
+    // A refused set-up whose prompt comes again while its box is open: one box, opened after
+    // the receive handler has returned, and the link sends nothing more.
+    void techEdgeRefusalToldOnce()
+    {
+        TestEnv env;
+        PtyController pty;
+        QVERIFY(pty.ready());
+        useController(pty);
+        pty.setupReply = QByteArray("> 03E0\r\n....");
+        pty.setupTwice = true;
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        int open = 0, deepest = 0;
+        // The user reads the box a while: its own event loop runs meanwhile, as a modal box's does.
+        env.messages->respond = [&](const RecordedMessage &) {
+            deepest = std::max(deepest, ++open);
+            QTest::qWait(800);
+            --open;
+            return msgbox::Answer::Ok;
+        };
+        rig.functions.connectWideBand();
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty() && open == 0; }));
+        QTest::qWait(300); // an absence: a second box for the repeated prompt would be open by now
+        QCOMPARE(int(env.messages->messages.size()), 1);
+        QCOMPARE(deepest, 1);
+        QCOMPARE(env.messages->messages.front().text, QString("WBO2 version not compatable 03E0"));
+        QCOMPARE(env.messages->messages.front().title, QString("Dazide Torvane"));
+        QCOMPARE(pty.commands.last(), QString("s03e1"));
+        QCOMPARE(int(rig.functions.link().techEdge().wideBandState), int(TechEdgeLink::SetupRefused));
+        rig.functions.closeWideBandPort();
+    }
+
+    // A controller that stops sending mid-stream: after the link's bound the main window's label
+    // and both windows show no ratio and say why; its next frame takes that back.
+    void techEdgeFallsSilent()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        SimTechEdge sim({"--word", "4096"});
+        QVERIFY(sim.ready());
+        settings::write("WBO2", "ComPort", "2");
+        settings::write("WBO2", "Manufacture", "TechEdge");
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.layout.tabStrip()->setCurrentIndex(3);
+        rig.window.show();
+        rig.functions.connectWideBand();
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }, 10000));
+        rig.prefs.setModernGauges(false);
+        rig.layout.button(Button::WideBandDisplay)->click();
+        auto *classic = qobject_cast<WideBandWindow *>(feature::find("WideBandWindow"));
+        QVERIFY(classic);
+        QVERIFY(!rig.layout.afrNotice()->isVisibleTo(&rig.window));
+
+        QVERIFY(sim.command("silent on"));
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "--.--"; }, 10000));
+        QVERIFY(rig.layout.afrNotice()->isVisibleTo(&rig.window));
+        QVERIFY(rig.layout.afrNotice()->text().contains("stopped sending"));
+        QCOMPARE(classic->lblValue()->text(), QString("--.--"));
+        QVERIFY(stallnotice::shown(classic).contains("stopped sending"));
+        QVERIFY(!rig.readings.current());
+        // A window opened while the controller is silent says so too.
+        rig.prefs.setModernGauges(true);
+        rig.layout.button(Button::WideBandDisplay)->click();
+        QWidget *modern = feature::find("ModernWideBandWindow");
+        QVERIFY(modern);
+        QVERIFY(stallnotice::shown(modern).contains("stopped sending"));
+        QVERIFY(savePng(classic, "wide_band_silent.png"));
+        QVERIFY(savePng(&rig.window, "main_window_wide_band_silent.png"));
+
+        QVERIFY(sim.command("silent off"));
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }, 10000));
+        QVERIFY(!rig.layout.afrNotice()->isVisibleTo(&rig.window));
+        QVERIFY(stallnotice::shown(classic).isEmpty());
+        QVERIFY(env.messages->messages.empty());
+        rig.functions.closeWideBandPort();
     }
 
     // Both windows while frames arrive: refreshed, chart filled, status shown; pictures saved.

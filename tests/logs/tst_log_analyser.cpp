@@ -9,7 +9,9 @@
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -366,8 +368,15 @@ void TestLogAnalyser::brokenLogs()
     QFETCH(QByteArray, bytes);
     TestEnv env;
     LogAnalyserWindow w;
+    // Another window's pointer stands under the analyser's: the failed load gives back only its own.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     w.openLog(writeRaw(env.folder(), QStringLiteral("b.log"), bytes));
     QVERIFY(waitFor([&] { return !w.isLoading(); }));
+    const QCursor *left = QApplication::overrideCursor();
+    const bool othersKept = left && left->shape() == Qt::BusyCursor;
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    QVERIFY(othersKept);
     QCOMPARE(int(env.messages->messages.size()), 1);
     QVERIFY(env.messages->messages[0].text.startsWith(QStringLiteral("Invalid log file data structure")));
     QCOMPARE(env.messages->messages[0].title, QStringLiteral("Dazide Torvane I"));

@@ -3,33 +3,25 @@
 #include "params/UserPreferences.h"
 #include "support/TestEnv.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 class UserPreferencesTest : public QObject {
     Q_OBJECT
 private slots:
-    // Setting a value it already holds says nothing; each real change is told once.
-    void changedOnlyOnRealChange()
+    // Each value holds what was set last; the others keep theirs.
+    void holdsWhatIsSet()
     {
         UserPreferences prefs;
-        QSignalSpy changed(&prefs, &UserPreferences::changed);
-        prefs.setMph(false);
-        prefs.setDiesel(false);
-        prefs.setSpeedCorrection(1.0f);
-        prefs.setTimingCorrection(0);
-        QCOMPARE(changed.count(), 0);
         prefs.setMph(true);
-        QCOMPARE(changed.count(), 1);
-        prefs.setMph(true);
-        QCOMPARE(changed.count(), 1);
         prefs.setSpeedCorrection(1.05f);
         prefs.setTimingCorrection(-3);
         prefs.setModernGauges(true);
-        QCOMPARE(changed.count(), 4);
         QVERIFY(prefs.mph() && prefs.modernGauges());
+        QVERIFY(!prefs.diesel() && !prefs.fahrenheit());
         QCOMPARE(prefs.speedCorrection(), 1.05f);
         QCOMPARE(prefs.timingCorrection(), std::int16_t(-3));
+        prefs.setMph(false);
+        QVERIFY(!prefs.mph());
     }
 
     // A decoder given the preferences reads the speed in the unit they hold at that moment.

@@ -183,8 +183,12 @@ private slots:
             QCOMPARE(link.state(), ReceiveState());
             QVERIFY(w.startButton(test)->isEnabled());
             QVERIFY(!w.stopButton(test)->isEnabled());
+            // Nothing sent, and the user is told why and what to do.
+            QCOMPARE(int(env.messages->messages.size()), 1);
+            QVERIFY(env.messages->messages.front().text.contains("choose one in its list"));
             return;
         }
+        QVERIFY(env.messages->messages.empty());
         QCOMPARE(link.chain().requestList(), (std::vector<std::uint8_t>{acttest::kCodes[std::size_t(test)], std::uint8_t(value)}));
         QCOMPARE(link.state(), ActiveTestStates::kTestEntry);
         QCOMPARE(w.runningTest(), test);

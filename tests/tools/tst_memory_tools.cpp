@@ -447,6 +447,17 @@ private slots:
         QCOMPARE(settings::read("RomData", "StopAddress"), w->txtEnd()->text());
         QVERIFY(w->lblStatus()->text().contains(QString::number(last - first + 1)));
 
+        // A second start refused (a file that cannot be written): the window says so, not the last read's "Done".
+        const int told = int(env.messages->messages.size());
+        w->txtPath()->setText(env.folder() + "/no/such/folder/rom.bin");
+        w->startRead();
+        QVERIFY(!w->reading());
+        QCOMPARE(int(env.messages->messages.size()), told + 1);
+        QCOMPARE(w->lblStatus()->text(), QString("The ROM image could not be written: rom.bin"));
+        QVERIFY(w->lblAddress()->text().isEmpty());
+        QCOMPARE(w->prgBar()->value(), 0);
+        savePicture(w, QString("romdata_refused_%1.png").arg(fast ? "fast" : "slow"));
+
         w->close();
         QVERIFY(waitFor([&] { return rig.link.state() == ConnectStates::kEngineIdle && rig.view.ecu == "3F010"; }, 5000));
         QVERIFY(rig.view.controlEnabled(UnitControl::EngineFunctions));

@@ -271,9 +271,14 @@ QWidget *MainWindowLayout::buildWbo2Page()
     big.setBold(true);
     lblAFR_->setFont(big);
     lblAFR_->setMinimumWidth(170);
+    afrNotice_ = new PlainLabel(ratioBox);
+    afrNotice_->setObjectName(QStringLiteral("lblAFRNotice"));
+    afrNotice_->setWordWrap(true);
+    afrNotice_->hide();
     auto *display = new QVBoxLayout(ratioBox);
     display->addWidget(ratioCaption);
     display->addWidget(lblAFR_, 0, Qt::AlignHCenter);
+    display->addWidget(afrNotice_);
 
     auto *top = new QHBoxLayout;
     top->addWidget(functions, 1);
@@ -490,5 +495,5 @@ QAction *MainWindowLayout::menuAction(MenuEntry entry) const
 
 WideBandTab MainWindowLayout::wideBandTab() const
 {
-    return {button(Button::ConnectWideBand), button(Button::WideBandDisplay), lblAFR_, lblROMver_, progressBar2_};
+    return {button(Button::ConnectWideBand), button(Button::WideBandDisplay), lblAFR_, lblROMver_, progressBar2_, afrNotice_};
 }

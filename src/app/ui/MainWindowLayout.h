@@ -91,6 +91,7 @@ public:
     QLabel *lblECUnoHICAS() const { return lblECUnoHICAS_; }
     QLabel *lblAFR() const { return lblAFR_; }
     QLabel *lblROMver() const { return lblROMver_; }
+    QLabel *afrNotice() const { return afrNotice_; }
     // Status-bar panel 1 to 4, from the left.
     QLabel *panel(int number) const { return panels_.at(std::size_t(number - 1)); }
     QProgressBar *progressBar1() const { return progressBar1_; }
@@ -128,6 +129,7 @@ private:
     QLabel *lblECUnoHICAS_ = nullptr;
     QLabel *lblAFR_ = nullptr;
     QLabel *lblROMver_ = nullptr;
+    QLabel *afrNotice_ = nullptr;
     std::array<QLabel *, 4> panels_{};
     QProgressBar *progressBar1_ = nullptr;
     QProgressBar *progressBar2_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace window_activation {
@@ -25,6 +26,24 @@ bool takesKeyboardWhenShown(const QWidget *w)
     }
 }
 
+// A window that had the keyboard closes: the keyboard goes back to the window that opened it
+// (a dialog's scanner or file picker to the dialog), never to one the platform picks, where
+// the next Esc, meant for the dialog, would close the main window and the program.
+void giveBackToOpener(QWidget *closing)
+{
+    QWidget *parent = closing->parentWidget();
+    if (!parent)
+        return;
+    QPointer<QWidget> opener = parent->window();
+    // After the platform's own choice, which comes with the window's unmapping.
+    QTimer::singleShot(0, opener, [opener] {
+        if (opener && opener->isVisible() && !opener->isMinimized() && !opener->isActiveWindow()) {
+            opener->raise();
+            opener->activateWindow();
+        }
+    });
+}
+
 class Filter : public QObject {
 public:
     using QObject::QObject;
@@ -38,9 +57,23 @@ public:
                 // activation asked for before then until the window is mapped.
                 w->activateWindow();
             }
+        } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow())
+                lastActive_ = w;
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            // It had the keyboard, or was the last of ours to have it (a closing window may
+            // lose it before it is hidden).
+            const bool hadKeyboard = w->isActiveWindow() || (!QApplication::activeWindow() && lastActive_ == w);
+            if (takesKeyboardWhenShown(w) && hadKeyboard)
+                giveBackToOpener(w);
         }
         return false;
     }
+
+private:
+    QPointer<QWidget> lastActive_;
 };
 
 } // namespace

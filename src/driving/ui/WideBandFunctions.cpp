@@ -1,7 +1,11 @@
 #include "driving/ui/WideBandFunctions.h"
 
 #include "params/UserPreferences.h"
+#include "common/ProgramTitle.h"
 #include "common/ui/FeatureWindows.h"
+#include "common/ui/StallNotice.h"
+#include "lang/Texts.h"
+#include "platform/MessageBox.h"
 #include "display/ui/PictureBox.h"
 #include "driving/ui/WideBandWindow.h"
 #include "driving/ui/ModernWideBandWindow.h"
@@ -9,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -39,11 +44,42 @@ WideBandFunctions::WideBandFunctions(const WideBandTab &tab, WideBandControl &mt
 {
     connect(tab_.connect, &QPushButton::clicked, this, [this] { connectWideBand(); });
     connect(tab_.afr, &QPushButton::clicked, this, [this] { showAirFuelRatio(); });
+    // Shown once the link's handler has returned: a box's own event loop must not run a
+    // receive handler again inside itself.
+    connect(&link_, &WideBandLink::notice, this, [this](const WideBandNotice &notice) {
+        QTimer::singleShot(0, this, [notice] { msgbox::show(notice.text, notice.title, msgbox::Buttons::Ok, notice.icon); });
+    });
+    if (tab_.notice)
+        tab_.notice->hide();
 }
 
 WideBandFunctions::~WideBandFunctions() = default;
 
-void WideBandFunctions::showAirFuelRatio() { feature::show(prefs_.modernGauges() ? kModern : kClassic, owner_); }
+void WideBandFunctions::showAirFuelRatio()
+{
+    feature::show(prefs_.modernGauges() ? kModern : kClassic, owner_);
+    // A window opened while the controller is silent says so at once.
+    if (controllerSilent_)
+        showSilenceNotice();
+}
+
+void WideBandFunctions::showControllerSilent(bool silent)
+{
+    controllerSilent_ = silent;
+    showSilenceNotice();
+}
+
+void WideBandFunctions::showSilenceNotice()
+{
+    const QString text = controllerSilent_ ? langText(texts::WbControllerSilent) : QString();
+    if (tab_.notice) {
+        tab_.notice->setText(text);
+        tab_.notice->setVisible(controllerSilent_);
+    }
+    for (const QString &name : {kClassic, kModern})
+        if (QWidget *w = feature::find(name))
+            stallnotice::show(w, text);
+}
 
 QString WideBandFunctions::romVersion() const { return tab_.version->text(); }
 

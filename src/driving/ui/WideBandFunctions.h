@@ -21,6 +21,8 @@ struct WideBandTab {
     QLabel *ratio = nullptr;
     QLabel *version = nullptr;
     QProgressBar *activity = nullptr;
+    // Under the ratio: why it shows none (the controller stopped sending); hidden when empty.
+    QLabel *notice = nullptr;
 };
 
 // The main window's wide-band tab: its Connect and AFR buttons, the ratio and
@@ -51,13 +53,18 @@ public:
     void setProgress2(int value) override;
     void refreshWindows() override;
     void refreshStatus() override;
+    void showControllerSilent(bool silent) override;
 
 private:
+    // The silence notice of the label and of every wide-band window open.
+    void showSilenceNotice();
+
     WideBandTab tab_;
     const UserPreferences &prefs_;
     QWidget *owner_;
     WideBandLink link_;
     PacedProgress activity_;
+    bool controllerSilent_ = false;
 };
 
 // Makes WideBandWindow and ModernWideBandWindow known to the main window's window list; each

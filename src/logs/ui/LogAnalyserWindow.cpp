@@ -214,7 +214,7 @@ void LogAnalyserWindow::resetAnalyser()
 
 void LogAnalyserWindow::loadFailed(const QString &reason)
 {
-    QApplication::restoreOverrideCursor();
+    // The read's end has given the pointer back already: another window's stays as it is.
     msgbox::show(reason.isEmpty() ? kInvalidLog : kInvalidLog + QStringLiteral("\n\n") + reason, programTitle());
     btnBrowse_->setEnabled(true);
 }

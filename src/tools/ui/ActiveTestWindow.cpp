@@ -1,12 +1,14 @@
 #include "tools/ui/ActiveTestWindow.h"
 
 #include "params/SharedData.h"
+#include "common/ProgramTitle.h"
 #include "common/ui/FeatureWindows.h"
 #include "common/ui/PlainLabel.h"
 #include "common/ui/StallNotice.h"
 #include "lang/Texts.h"
 #include "link/MainView.h"
 #include "params/UserPreferences.h"
+#include "platform/MessageBox.h"
 #include "tools/ActiveTestStates.h"
 #include "tools/ActiveTestValues.h"
 
@@ -248,8 +250,13 @@ std::optional<std::uint8_t> ActiveTestWindow::testValue(int k) const
 void ActiveTestWindow::startTest(int k)
 {
     const auto value = testValue(k);
-    if (!value)
+    if (!value) {
+        // A list test without a chosen value sends nothing: the user learns why.
+        msgbox::show(langText(texts::ActTestChooseValue), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
+        if (QComboBox *list = tests_[std::size_t(k)].list; list && list->isEnabled())
+            list->setFocus(Qt::OtherFocusReason);
         return;
+    }
     sendTest(acttest::kCodes[std::size_t(k)], *value);
     running_ = k;
     tests_[std::size_t(k)].stop->setEnabled(true);

@@ -184,6 +184,11 @@ void RomReadWindow::startRead()
 {
     if (reading_)
         return;
+    // The window says this start's result, never the last read's: a start refused below
+    // leaves no "Done" of an earlier read standing.
+    prgBar_->setValue(0);
+    lblAddress_->clear();
+    lblStatus_->clear();
     const QString start = hexaddr::withLastDigit(txtStart_->text(), QLatin1Char('0'));
     if (start != txtStart_->text())
         txtStart_->setText(start);
@@ -209,15 +214,16 @@ void RomReadWindow::startRead()
         return;
     if (!replaceConfirmed(txtPath_->text()) || !partReplaceConfirmed(txtPath_->text()))
         return;
-    if (!romFile.open(txtPath_->text()))
+    if (!romFile.open(txtPath_->text())) {
+        // One line: the message box that follows names the whole path and the reason.
+        lblStatus_->setText(langText(texts::MemToolsFileNotWritten) + QLatin1Char(' ') + QFileInfo(txtPath_->text()).fileName());
         return fileMessage(romFile.errorString());
+    }
 
     startAdr = *first;
     stopAdr = *last;
     curAdr = startAdr;
     prgBar_->setMaximum(stopAdr - startAdr);
-    prgBar_->setValue(0);
-    lblStatus_->clear();
     link_->chain().setMemoryReadCommand(*command);
     reading_ = true;
     stopRequested_ = false;
@@ -391,19 +397,21 @@ void RomReadWindow::stop()
     finish();
     btnRead_->setEnabled(false);
     QPointer<EcuLink> link = link_;
-    link_->endChain([link] {
-        if (link)
-            link->stopStream(EcuLink::kStopped);
+    QPointer<RomReadWindow> self(this);
+    link_->endChain([link, self] {
+        if (!link)
+            return;
+        link->stopStream(EcuLink::kStopped);
+        // Follows that stop: the link runs it once the stop has completed.
+        link->endChain([self] {
+            if (self)
+                self->enableReadWhenLinkRests();
+        });
     });
-    enableReadWhenLinkRests();
 }
 
 void RomReadWindow::enableReadWhenLinkRests()
 {
-    if (link_ && link_->ending()) {
-        QTimer::singleShot(50, this, &RomReadWindow::enableReadWhenLinkRests);
-        return;
-    }
     if (!reading_ && link_ && link_->port().isOpen() && !unitwork::ended(this))
         btnRead_->setEnabled(true);
 }
