@@ -128,7 +128,8 @@ DisplayLayout DataDisplayWindow::currentLayout() const
     // Outer size, title bar and border included; before the window is mapped that is its client size.
     const QRect outer = frameGeometry();
     return DisplayLayout::fromOuterSize(std::int32_t(outer.width()) * twips::kPerPixel,
-                                        std::int32_t(outer.height()) * twips::kPerPixel);
+                                        std::int32_t(outer.height()) * twips::kPerPixel,
+                                        std::int32_t(height()) * twips::kPerPixel);
 }
 
 QString DataDisplayWindow::linkLost()

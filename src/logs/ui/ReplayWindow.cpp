@@ -391,7 +391,8 @@ replay::ReplayLayout ReplayWindow::currentLayout() const
     // Outer size, title bar and borders included; before the window is mapped, its client size.
     const QRect outer = frameGeometry();
     return replay::ReplayLayout::fromOuterSize(double(outer.width()) * twips::kPerPixel,
-                                               double(outer.height()) * twips::kPerPixel);
+                                               double(outer.height()) * twips::kPerPixel,
+                                               double(height()) * twips::kPerPixel);
 }
 
 void ReplayWindow::resizeEvent(QResizeEvent *event)
