@@ -13,6 +13,11 @@ constexpr double kTwipsPerPoint = 24;
 // The smallest lamp text that stays readable.
 constexpr int kMinPoints = 7;
 
+// The smallest window (inside, in pixels) whose lamp states, a 350th of a column high in points,
+// stay at kMinPoints or more; and below which the gauge rows have no room left to give.
+constexpr int kLeastWidth = (4 * 350 * kMinPoints + 14) / 15 + 2;
+constexpr int kLeastHeight = 240;
+
 struct Band {
     std::int32_t rowH = 0;  // of each gauge row
     std::int32_t pitch = 0; // from one lamp line to the next

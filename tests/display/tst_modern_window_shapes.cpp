@@ -103,6 +103,10 @@ private slots:
         for (const char *kind : {"display", "replay", "dashboard"})
             for (const QSize size : {QSize(), QSize(1024, 330), QSize(1024, 420), QSize(1020, 260)})
                 QTest::addRow("%s %dx%d", kind, size.width(), size.height()) << QString::fromLatin1(kind) << size;
+        // As small as the windows let the user make them, and narrow or flat within that.
+        for (const char *kind : {"display", "replay"})
+            for (const QSize size : {QSize(1, 1), QSize(1, 600), QSize(1280, 1)})
+                QTest::addRow("%s at least %dx%d", kind, size.width(), size.height()) << QString::fromLatin1(kind) << size;
     }
     void shapes()
     {

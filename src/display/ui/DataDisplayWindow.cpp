@@ -2,6 +2,7 @@
 
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LampBand.h"
 #include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -56,6 +57,8 @@ DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *
     connect(btnDataLog_, &QPushButton::clicked, this, &DataDisplayWindow::showDataLog);
     connect(btnActiveTest_, &QPushButton::clicked, this, &DataDisplayWindow::showActiveTest);
     setFocusPolicy(Qt::StrongFocus);
+    // Smaller, the lamps' and the gauges' texts would shrink past reading.
+    setMinimumSize(lampband::kLeastWidth, lampband::kLeastHeight);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
 }
 
