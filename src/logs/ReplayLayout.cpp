@@ -1,5 +1,8 @@
 #include "logs/ReplayLayout.h"
 
+#include "display/LampBand.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace replay {
@@ -28,7 +31,12 @@ std::optional<std::int32_t> lampColour(const QString &state)
 
 QString speedTip(int value) { return QString::number(value) + QStringLiteral("ms"); }
 
-ReplayLayout ReplayLayout::fromOuterSize(double outerWidth, double outerHeight)
+namespace {
+// The frames and buttons in the last column reach 0.43 of a row below the gauges.
+constexpr double kControlsShare = 0.44;
+} // namespace
+
+ReplayLayout ReplayLayout::fromOuterSize(double outerWidth, double outerHeight, double insideHeight)
 {
     ReplayLayout l;
     const double w = std::nearbyint(outerWidth);
@@ -40,6 +48,12 @@ ReplayLayout ReplayLayout::fromOuterSize(double outerWidth, double outerHeight)
         l.c = 0;
     if (l.r < 0)
         l.r = 0;
+    const double inside = std::nearbyint(insideHeight > 0 ? std::min(insideHeight, h) : h);
+    const lampband::Band band = lampband::fit({l.r, l.r / 9, l.c / 300},
+                                              std::int32_t(std::clamp(inside, 0.0, 2147483647.0)), kControlsShare);
+    l.r = band.rowH;
+    l.lampPitch = band.pitch;
+    l.lampPoints = band.points;
     return l;
 }
 
@@ -59,12 +73,12 @@ QRectF ReplayLayout::button(int k) const
 
 QPointF ReplayLayout::lampState(int i) const
 {
-    return QPointF(double(i / 4) * c + c / 10, 3.0 * r + double(i % 4) * (r / 9));
+    return QPointF(double(i / 4) * c + c / 10, 3.0 * r + double(i % 4) * lampPitch);
 }
 
 QPointF ReplayLayout::lampName(int i) const
 {
-    return QPointF(double(i / 4) * c + c / 5, 3.0 * r + double(i % 4) * (r / 9));
+    return QPointF(double(i / 4) * c + c / 5, 3.0 * r + double(i % 4) * lampPitch);
 }
 
 QRect ReplayLayout::toPixels(const QRectF &t)

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -24,13 +25,19 @@ std::optional<std::int32_t> lampColour(const QString &state);
 QString speedTip(int value);
 
 // Geometry in twips from the outer size (title bar and borders included): four columns of
-// W/4, three gauge rows of (H - H/6)/3 and the band below for lamps, bars and buttons.
+// W/4, three gauge rows of (H - H/6)/3 and the band below for lamps, bars and buttons (less
+// row height where the window's inside is short).
 // Sums are not limited to 16 bits, so a tall window lays out like a small one.
 struct ReplayLayout {
     std::int32_t c = 0; // cell width
     std::int32_t r = 0; // cell height
+    std::int32_t lampPitch = 0;  // from one lamp line to the next
+    std::int32_t lampPoints = 0; // of the lamps' names
 
-    static ReplayLayout fromOuterSize(double outerWidth, double outerHeight);
+    // `insideHeight` is the window's inner height (0: as the outer one): the lamp lines and the
+    // controls under the gauges stay inside it, the lamps readable and apart, the gauge rows
+    // giving up room where they must.
+    static ReplayLayout fromOuterSize(double outerWidth, double outerHeight, double insideHeight = 0);
 
     QRectF cell(int i) const;        // column i mod 4, row i div 4
     QRectF positionFrame() const;
@@ -41,8 +48,8 @@ struct ReplayLayout {
     QPointF lampName(int i) const;
     int frameFontPoints(bool modern) const { return modern ? c / 450 : c / 500; }
     int buttonFontPoints() const { return c / 350; }
-    int lampNameFontPoints() const { return c / 300; }
-    int lampStateFontPoints() const { return c / 350; }
+    int lampNameFontPoints() const { return lampPoints; }
+    int lampStateFontPoints() const { return std::min(c / 350, lampPoints); }
 
     // A part whose sizes or fonts come out as 0 is not placed (nor anything after it).
     bool cellsFit() const { return c > 0 && r > 0; }

@@ -117,11 +117,13 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("colW");
         QTest::addColumn<int>("rowH");
-        QTest::newRow("opening size") << 14070 << 11010 << 3517 << 3058;
+        QTest::addColumn<int>("pitch"); // of the lamp lines
+        QTest::newRow("opening size") << 14070 << 11010 << 3517 << 3058 << 3058 / 9;
         // 1500 pixels tall: rowH x 3 and the lamp rows pass 32767 twips.
-        QTest::newRow("tall") << 28800 << 22500 << 7200 << 6250;
-        QTest::newRow("large screen") << 57600 << 32400 << 14400 << 9000;
-        QTest::newRow("tiny") << 3 << 5 << 0 << 1;
+        QTest::newRow("tall") << 28800 << 22500 << 7200 << 6250 << 6250 / 9;
+        // Wide: a ninth of a row is less than a line of 48 points, so the lines stand a line apart.
+        QTest::newRow("large screen") << 57600 << 32400 << 14400 << 9000 << 1152;
+        QTest::newRow("tiny") << 3 << 5 << 0 << 1 << 0;
     }
     void layout()
     {
@@ -129,14 +131,16 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, colW);
         QFETCH(int, rowH);
+        QFETCH(int, pitch);
         const DisplayLayout l = DisplayLayout::fromOuterSize(width, height);
+        QCOMPARE(l.lampPitch, pitch);
         QCOMPARE(l.colW, colW);
         QCOMPARE(l.rowH, rowH);
         QCOMPARE(l.cellsFit(), colW > 0);
         QCOMPARE(l.cell(11), QRect(3 * colW, 2 * rowH, colW, rowH));
         QCOMPARE(l.dataLogButton(), QRect(3 * colW + colW / 10, 3 * rowH, colW / 2, rowH / 5));
         QCOMPARE(l.activeTestButton().top(), 3 * rowH + rowH / 5);
-        QCOMPARE(l.registerLabel(7), QPoint(colW + colW / 5, 3 * rowH + 3 * (rowH / 9)));
+        QCOMPARE(l.registerLabel(7), QPoint(colW + colW / 5, 3 * rowH + 3 * pitch));
         QCOMPARE(l.stateLabel(8), QPoint(2 * colW + colW / 10, 3 * rowH));
         QVERIFY(l.stateLabel(11).y() >= l.cell(11).bottom()); // lamps under the gauges, never wrapped round
         // Neighbouring cells meet in pixels too: no seam between them.

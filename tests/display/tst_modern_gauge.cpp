@@ -44,10 +44,12 @@ enum Ring { ValueRing, TrackRing };
 // The point at a clockwise angle on the middle line of the value arc or of the track.
 QPoint pointAt(QSize size, Ring ring, double degrees)
 {
-    const double W = size.width(), H = size.height(), pw = W / 11;
+    const double W = size.width(), H = size.height();
+    const ModernGauge::FaceSizes sizes = ModernGauge::faceSizes(W, H);
+    const double inset = sizes.inset + sizes.valuePen / 2;
     QRectF box(W / 10, H / 5, W / 1.25, H);
     if (ring == ValueRing)
-        box.adjust(W / 30 + pw / 2, W / 30 + pw / 2, -(W / 30 + pw / 2), -(W / 30 + pw / 2));
+        box.adjust(inset, inset, -inset, -inset);
     const double a = box.width() / 2, b = box.height() / 2, t = qDegreesToRadians(degrees);
     const double r = a * b / std::hypot(b * std::cos(t), a * std::sin(t));
     return QPointF(box.center().x() + r * std::cos(t), box.center().y() + r * std::sin(t)).toPoint();

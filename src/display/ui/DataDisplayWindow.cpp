@@ -2,6 +2,7 @@
 
 #include "params/SharedData.h"
 #include "common/ui/FeatureWindows.h"
+#include "display/LampBand.h"
 #include "display/LiveDataStates.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/PictureBox.h"
@@ -56,6 +57,8 @@ DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *
     connect(btnDataLog_, &QPushButton::clicked, this, &DataDisplayWindow::showDataLog);
     connect(btnActiveTest_, &QPushButton::clicked, this, &DataDisplayWindow::showActiveTest);
     setFocusPolicy(Qt::StrongFocus);
+    // Smaller, the lamps' and the gauges' texts would shrink past reading.
+    setMinimumSize(lampband::kLeastWidth, lampband::kLeastHeight);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
 }
 
@@ -128,7 +131,8 @@ DisplayLayout DataDisplayWindow::currentLayout() const
     // Outer size, title bar and border included; before the window is mapped that is its client size.
     const QRect outer = frameGeometry();
     return DisplayLayout::fromOuterSize(std::int32_t(outer.width()) * twips::kPerPixel,
-                                        std::int32_t(outer.height()) * twips::kPerPixel);
+                                        std::int32_t(outer.height()) * twips::kPerPixel,
+                                        std::int32_t(height()) * twips::kPerPixel);
 }
 
 QString DataDisplayWindow::linkLost()

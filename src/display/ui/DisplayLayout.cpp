@@ -1,12 +1,24 @@
 #include "display/ui/DisplayLayout.h"
 
+#include "display/LampBand.h"
+
 #include <QtMath>
 
-DisplayLayout DisplayLayout::fromOuterSize(std::int32_t outerWidth, std::int32_t outerHeight)
+namespace {
+// The two buttons under the last gauge row, each a fifth of a row high.
+constexpr double kButtonsShare = 2.0 / 5;
+} // namespace
+
+DisplayLayout DisplayLayout::fromOuterSize(std::int32_t outerWidth, std::int32_t outerHeight, std::int32_t insideHeight)
 {
     DisplayLayout l;
     l.colW = outerWidth / 4;
-    l.rowH = (outerHeight - outerHeight / 6) / 3;
+    const std::int32_t rowH = (outerHeight - outerHeight / 6) / 3;
+    const lampband::Band band =
+        lampband::fit({rowH, rowH / 9, l.colW / 300}, insideHeight > 0 ? insideHeight : outerHeight, kButtonsShare);
+    l.rowH = band.rowH;
+    l.lampPitch = band.pitch;
+    l.lampPoints = band.points;
     return l;
 }
 
@@ -23,12 +35,12 @@ bool DisplayLayout::buttonsFit() const { return colW / 2 > 0 && rowH / 5 > 0 && 
 
 QPoint DisplayLayout::registerLabel(int k) const
 {
-    return QPoint(colW * (k / 4) + colW / 5, 3 * rowH + (k % 4) * (rowH / 9));
+    return QPoint(colW * (k / 4) + colW / 5, 3 * rowH + (k % 4) * lampPitch);
 }
 
 QPoint DisplayLayout::stateLabel(int k) const
 {
-    return QPoint(colW * (k / 4) + colW / 10, 3 * rowH + (k % 4) * (rowH / 9));
+    return QPoint(colW * (k / 4) + colW / 10, 3 * rowH + (k % 4) * lampPitch);
 }
 
 QRect DisplayLayout::toPixels(const QRect &twipsRect)

@@ -24,7 +24,38 @@ double roundEven(double value) { return std::nearbyint(value); }
 
 int decimalsOf(std::uint8_t decimals) { return decimals == 2 ? 2 : decimals == 1 ? 1 : 0; }
 
+const QStringList &scaleFamilies()
+{
+    static const QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+    return families;
+}
+
 } // namespace
+
+ModernGauge::FaceSizes ModernGauge::faceSizes(double W, double H)
+{
+    FaceSizes sizes;
+    // The strokes follow the width up to a face half as wide again as it is high; a wider,
+    // flatter face sizes them on its height, else the ring fills it and leaves the reading
+    // no room inside.
+    sizes.strokeBase = std::min(W, 1.5 * H);
+    sizes.track = sizes.strokeBase / 15;
+    sizes.valuePen = sizes.strokeBase / 11;
+    sizes.inset = sizes.strokeBase / 30;
+    // The numbers and the name at 0.8 of the width's track, but never taller than the room
+    // above the track (H/6), where the top number stands.
+    const QImage measure = aa::makeImage(QSize(1, 1), 1);
+    double pixels = 0.8 * W / 15;
+    const auto tall = [&](double size) { return QFontMetricsF(aa::boldFont(scaleFamilies(), size), &measure).height(); };
+    if (const double designed = tall(pixels); designed > H / 6 && designed > 0) {
+        pixels *= H / 6 / designed;
+        // Font heights do not scale quite evenly: a step smaller until it fits.
+        while (pixels > 1 && tall(pixels) > H / 6)
+            pixels *= 0.97;
+    }
+    sizes.font = aa::boldFont(scaleFamilies(), pixels);
+    return sizes;
+}
 
 ModernGauge::~ModernGauge() { delete surface_.data(); }
 
@@ -116,10 +147,11 @@ void ModernGauge::refresh()
     lastValue_ = curValue_;
     if (arcShown_ && deg == shownDeg_)
         return; // the face shows this reading already
-    const float pw = W / 11;
-    // The track's box shrunk by W/30 + pw/2 on every side: the arc runs just inside the track.
-    const QRectF box(W / 10 + W / 30 + pw / 2, H / 5 + W / 30 + pw / 2, float(W / 1.25) - W / 15 - pw,
-                     H - W / 15 - pw);
+    const FaceSizes sizes = faceSizes(W, H);
+    const float pw = float(sizes.valuePen), inset = float(sizes.inset);
+    // The track's box shrunk by the inset + pw/2 on every side: the arc runs just inside the track.
+    const QRectF box(W / 10 + inset + pw / 2, H / 5 + inset + pw / 2, float(W / 1.25) - 2 * inset - pw,
+                     H - 2 * inset - pw);
     // The upper half of the box with the pen and a pixel of smoothing around it.
     const qreal pad = pw / 2 + 2;
     const QRectF band(box.left() - pad, box.top() - pad, box.width() + 2 * pad, box.height() / 2 + pad + 2);
@@ -166,6 +198,7 @@ void ModernGauge::drawGauge(std::uint32_t background)
         arcShown_ = false;
         return;
     }
+    const FaceSizes sizes = faceSizes(W, H);
     {
         aa::Canvas c(face_);
         // Background: a grey gradient down into the back colour, a dark-to-grey band at the foot.
@@ -174,7 +207,8 @@ void ModernGauge::drawGauge(std::uint32_t background)
         c.fillRect(aa::verticalGradient(QRectF(0, 0, W, H / 8), kBlack, kGrey), 0, H + 1 - H / 8, W, H / 8);
 
         // Rounded frame on the very edge; its brush repeats from near the bottom.
-        const QPen frame = aa::pen(aa::verticalGradient(QRectF(0, H + 1 - H / 8, W, H), kGrey, kBlack), W / 20);
+        const QPen frame = aa::pen(aa::verticalGradient(QRectF(0, H + 1 - H / 8, W, H), kGrey, kBlack),
+                                  sizes.strokeBase / 20);
         c.drawLine(frame, 0, H - 14, 0, 14);
         c.drawArc(frame, QRectF(0, 0, 30, 30), 180, 90);
         c.drawLine(frame, 14, 0, W - 14, 0);
@@ -184,7 +218,7 @@ void ModernGauge::drawGauge(std::uint32_t background)
         c.drawLine(frame, 14, H, W - 14, H);
         c.drawArc(frame, QRectF(W - 30, H - 30, 30, 30), 0, 90);
 
-        const float tw = W / 15;
+        const float tw = float(sizes.track);
         const QRectF track(W / 10, H / 5, float(W / 1.25), H);
         c.drawArc(aa::pen(kBlack, tw), track, 180, 180);
 
@@ -212,22 +246,13 @@ void ModernGauge::drawGauge(std::uint32_t background)
                 c.drawArc(minor, track, k * q + hq + 179, 1);
         }
 
-        const QFont font = aa::boldFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 0.8 * tw);
         const QBrush white(QColor::fromRgba(kWhite));
         for (int k = 0; k <= 4; ++k) {
-            const QString text = scaleText(scaleMin_, scaleMax_, k);
-            const QSizeF size = c.measureText(font, text);
-            const qreal sw = size.width(), sh = size.height();
-            switch (k) {
-            case 0: c.drawText(font, white, W / 10 - sw / 2, H / 5 + H / 2, text); break;
-            case 1: c.drawText(font, white, W / 8 - sw / 2, H / 4 - sh / 2, text); break;
-            case 2: c.drawText(font, white, W / 10 + roundEven(W / 2.5) - sw / 2, H / 6 - sh, text); break;
-            case 3: c.drawText(font, white, W - W / 8 - sw / 2, H / 4 - sh / 2, text); break;
-            default: c.drawText(font, white, W / 10 + float(W / 1.25) - sw / 2, H / 5 + roundEven(H / 2), text);
-            }
+            const QRectF at = numberBox(k, W, H);
+            c.drawText(sizes.font, white, at.left(), at.top(), scaleText(scaleMin_, scaleMax_, k));
         }
-        const QSizeF name = c.measureText(font, gaugeTitle_);
-        c.drawText(font, white, W / 2 - name.width() / 2, H - W / 30 - name.height(), gaugeTitle_);
+        const QRectF name = nameBox(W, H);
+        c.drawText(sizes.font, white, name.left(), name.top(), gaugeTitle_);
     }
     shown->image() = face_;
     arcShown_ = false; // a bare face: the whole arc is drawn again
@@ -278,20 +303,42 @@ ModernGauge::ReadingRoom ModernGauge::readingRoom(double W, double H) const
     ReadingRoom room;
     room.width = W;
     room.height = H;
-    const double pw = W / 11;
+    const FaceSizes sizes = faceSizes(W, H);
+    const double pw = sizes.valuePen;
     // The inner edge of the value arc, a pixel of smoothing inside it.
     room.centre = QPointF(W / 2, H / 5 + H / 2);
-    room.innerA = (W / 1.25 - W / 15 - pw) / 2 - pw / 2 - 1;
-    room.innerB = (H - W / 15 - pw) / 2 - pw / 2 - 1;
-    // The scale's end numbers, as drawGauge places them.
-    const QImage measure = aa::makeImage(QSize(1, 1), 1);
-    const QFontMetricsF metrics(aa::boldFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 0.8 * W / 15),
-                                &measure);
-    const QString low = scaleText(scaleMin_, scaleMax_, 0), high = scaleText(scaleMin_, scaleMax_, 4);
-    const double lw = metrics.horizontalAdvance(low), hw = metrics.horizontalAdvance(high), th = metrics.height();
-    room.ends[0] = QRectF(W / 10 - lw / 2, H / 5 + H / 2, lw, th);
-    room.ends[1] = QRectF(W / 10 + W / 1.25 - hw / 2, H / 5 + roundEven(H / 2), hw, th);
+    room.innerA = (W / 1.25 - 2 * sizes.inset - pw) / 2 - pw / 2 - 1;
+    room.innerB = (H - 2 * sizes.inset - pw) / 2 - pw / 2 - 1;
+    // The scale's end numbers and the name, as drawGauge places them.
+    room.ends[0] = numberBox(0, W, H);
+    room.ends[1] = numberBox(4, W, H);
+    room.name = nameBox(W, H);
     return room;
+}
+
+QRectF ModernGauge::numberBox(int k, double W, double H) const
+{
+    const QImage measure = aa::makeImage(QSize(1, 1), 1);
+    const QFontMetricsF metrics(faceSizes(W, H).font, &measure);
+    const double sw = metrics.horizontalAdvance(scaleText(scaleMin_, scaleMax_, k)), sh = metrics.height();
+    QPointF at;
+    switch (k) {
+    case 0: at = {W / 10 - sw / 2, H / 5 + H / 2}; break;                        // minimum, left end
+    case 1: at = {W / 8 - sw / 2, H / 4 - sh / 2}; break;                        // upper left
+    case 2: at = {W / 10 + roundEven(W / 2.5) - sw / 2, H / 6 - sh}; break;      // top
+    case 3: at = {W - W / 8 - sw / 2, H / 4 - sh / 2}; break;                    // upper right
+    default: at = {W / 10 + float(W / 1.25) - sw / 2, H / 5 + roundEven(H / 2)}; // maximum, right end
+    }
+    return QRectF(at, QSizeF(sw, sh));
+}
+
+QRectF ModernGauge::nameBox(double W, double H) const
+{
+    const FaceSizes sizes = faceSizes(W, H);
+    const QImage measure = aa::makeImage(QSize(1, 1), 1);
+    const QFontMetricsF metrics(sizes.font, &measure);
+    const double nw = metrics.horizontalAdvance(gaugeTitle_), nh = metrics.height();
+    return QRectF(W / 2 - nw / 2, H - sizes.inset - nh, nw, nh);
 }
 
 bool ModernGauge::ReadingRoom::holds(const QRect &r) const
@@ -299,8 +346,8 @@ bool ModernGauge::ReadingRoom::holds(const QRect &r) const
     if (r.left() < 0 || r.top() < 0 || r.right() >= width || r.bottom() >= height)
         return false;
     const QRectF box(r);
-    for (const QRectF &end : ends)
-        if (end.width() > 0 && box.intersects(end.adjusted(-1, -1, 1, 1)))
+    for (const QRectF &drawn : {ends[0], ends[1], name})
+        if (drawn.width() > 0 && box.intersects(drawn.adjusted(-1, -1, 1, 1)))
             return false;
     // Above the arc's ends the box's upper corners must lie inside the arc.
     const double dy = centre.y() - box.top();
@@ -344,6 +391,9 @@ void ModernGauge::placeLabel()
         probe.setText(text);
         return probe.sizeHint();
     };
+    const ReadingRoom room = readingRoom(W, H);
+    // A pixel between the reading and the name.
+    const double bottom = room.name.width() > 0 ? std::min(H - H / 6, std::floor(room.name.top() - 1)) : H - H / 6;
     struct Placed {
         QRect box;
         bool widened = false;
@@ -358,15 +408,15 @@ void ModernGauge::placeLabel()
             placed.widened = needed > size.width();
             size.setWidth(std::max(size.width(), needed));
         }
-        // Centred, its bottom edge at 5H/6.
-        placed.box = QRect(int(roundEven(W / 2 - size.width() / 2.0)), int(roundEven(H - H / 6 - size.height())),
+        // Centred, its bottom edge at 5H/6, or above the name where a short face has the name
+        // reach higher.
+        placed.box = QRect(int(roundEven(W / 2 - size.width() / 2.0)), int(roundEven(bottom - size.height())),
                            size.width(), size.height());
         return placed;
     };
     // H/6 points on the 96 dots per inch the layouts are made for, where the reading lies
     // inside the arc and clear of the scale's ends; in a tall or narrow cell, as large as fits.
     const int designed = std::max(1, int(roundEven(H / 6 * 96 / 72)));
-    const ReadingRoom room = readingRoom(W, H);
     int pixels = designed;
     if (!room.holds(placeAt(designed).box)) {
         int low = 1, high = designed - 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QPointF>
@@ -73,9 +74,22 @@ public:
         QPointF centre;              // of the arc's ellipse
         double innerA = 0, innerB = 0; // half axes of the arc's inner edge
         QRectF ends[2];              // the minimum's and the maximum's numbers
+        QRectF name;                 // the gauge's name at the foot
         bool holds(const QRect &box) const;
     };
     ReadingRoom readingRoom(double W, double H) const;
+
+    // The sizes a face W x H is drawn with: the width the strokes are sized on, the track's
+    // and the value arc's widths, the value arc's inset in the track, and the font of the
+    // scale's numbers and the name.
+    struct FaceSizes {
+        double strokeBase = 0, track = 0, valuePen = 0, inset = 0;
+        QFont font;
+    };
+    static FaceSizes faceSizes(double W, double H);
+    // Where scale number k (0 the minimum to 4 the maximum) and the name are drawn on a face W x H.
+    QRectF numberBox(int k, double W, double H) const;
+    QRectF nameBox(double W, double H) const;
 
 private:
     aa::Surface *surface(bool create);

@@ -3,6 +3,7 @@
 #include "common/Failure.h"
 #include "common/ProgramTitle.h"
 #include "params/SharedData.h"
+#include "display/LampBand.h"
 #include "display/ui/AutoSizeLabel.h"
 #include "display/ui/DataDisplayWindow.h"
 #include "display/ui/PictureBox.h"
@@ -103,6 +104,8 @@ ReplayWindow::ReplayWindow(QWidget *owner, bool modern) : QWidget(owner, Qt::Win
     connect(&playPace_, &TickTimer::timeout, this, &ReplayWindow::playStep);
 
     setFocusPolicy(Qt::StrongFocus);
+    // Smaller, the lamps' and the gauges' texts would shrink past reading.
+    setMinimumSize(lampband::kLeastWidth, lampband::kLeastHeight);
     resize(twips::toPixels(kInitialWidthTwips), twips::toPixels(kInitialHeightTwips));
     // The program ends when its main window closes: a replay playing then stops, and the
     // window goes with it.
@@ -391,7 +394,8 @@ replay::ReplayLayout ReplayWindow::currentLayout() const
     // Outer size, title bar and borders included; before the window is mapped, its client size.
     const QRect outer = frameGeometry();
     return replay::ReplayLayout::fromOuterSize(double(outer.width()) * twips::kPerPixel,
-                                               double(outer.height()) * twips::kPerPixel);
+                                               double(outer.height()) * twips::kPerPixel,
+                                               double(height()) * twips::kPerPixel);
 }
 
 void ReplayWindow::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "tools/MemoryReadChain.h"
 #include "tools/ui/MapPresetsDialog.h"
+#include "common/ui/DialogPlacement.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -172,6 +173,8 @@ void MapTraceWindow::openPresets()
         // Cancelled, the tracer has no addresses to read: its window goes, and the link back to rest.
         presets_ = new MapPresetsDialog(this, [this] { startForm(); }, [this] { close(); });
     presets_->show();
+    // Centred on a tall tracer, its foot would fall below a small screen's edge.
+    keepOnScreen(presets_);
     presets_->raise();
     presets_->activateWindow();
 }
