@@ -22,14 +22,22 @@
 namespace {
 
 // Empty when `w`, framed as the window manager frames it (when there is one), lies inside its
-// screen's free area; else what lies where.
-QString fitOnScreen(QWidget *w)
+// screen's free area; else what lies where. A modal box may be measured before Qt hears of its
+// frame: it is then taken to have the frame of `framedLike`, a window the same manager framed.
+QString fitOnScreen(QWidget *w, const QWidget *framedLike = nullptr)
 {
     const QRect area = w->screen()->availableGeometry();
-    const auto fits = [&] { return area.contains(w->frameGeometry()); };
     const bool managed = qEnvironmentVariable("TORVANE_X11_WM", QStringLiteral("none")) != QLatin1String("none");
+    const auto frame = [&] {
+        if (!managed || !framedLike || w->frameGeometry() != w->geometry())
+            return w->frameGeometry();
+        const QRect outer = framedLike->frameGeometry(), inner = framedLike->geometry();
+        return w->geometry().marginsAdded(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                   outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    };
+    const auto fits = [&] { return area.contains(frame()); };
     if (managed && !w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        if (!waitFor([&] { return w->frameGeometry() != w->geometry(); }))
+        if (!framedLike && !waitFor([&] { return w->frameGeometry() != w->geometry(); }))
             return QStringLiteral("%1 was never framed").arg(w->objectName());
     } else if (w->frameGeometry() != w->geometry()) {
         return QStringLiteral("%1 has a frame without a window manager").arg(w->objectName());
@@ -38,7 +46,7 @@ QString fitOnScreen(QWidget *w)
     waitFor([&] { return fits(); });
     if (fits())
         return QString();
-    const QRect f = w->frameGeometry();
+    const QRect f = frame();
     return QStringLiteral("%1: frame (%2,%3 %4x%5), screen's free area (%6,%7 %8x%9)")
         .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
         .arg(f.x())
@@ -149,7 +157,7 @@ private slots:
             poll.stop();
             scrolls = modal->findChild<QScrollArea *>() != nullptr;
             QVERIFY(QTest::qWaitForWindowExposed(modal));
-            fit = fitOnScreen(modal);
+            fit = fitOnScreen(modal, main());
             modal->close();
         });
         poll.start();
