@@ -146,6 +146,9 @@ void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
         port_.readAll();
     port_.setReadThreshold(10);
     port_.write(QByteArray(command) + '\r');
+    // The dialogue waits for the controller as long as it likes, but the user hears once that
+    // it does not answer.
+    silence_.start();
 }
 
 void TechEdgeLink::onWideBandPortReceive()
@@ -155,6 +158,10 @@ void TechEdgeLink::onWideBandPortReceive()
 
 void TechEdgeLink::streamFellSilent()
 {
+    if (inDialogue()) {
+        emit notice({langText(texts::WbControllerNoAnswer), programTitle(), msgbox::Icon::None});
+        return;
+    }
     if (wideBandState != Streaming || silent_)
         return;
     // A time-out of our own: the ratio shown would be taken for the engine's present one.
@@ -168,9 +175,28 @@ void TechEdgeLink::sendSetup()
     stepProgress();
 }
 
+bool TechEdgeLink::inDialogue() const
+{
+    switch (wideBandState) {
+    case AwaitReset:
+    case AwaitVersion:
+    case PauseBeforeSetup:
+    case AwaitSetup:
+    case AwaitSetup2:
+    case AwaitW:
+    case AwaitStream:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
 {
     const std::int16_t state = wideBandState;
+    // The controller answered: the watch for a silent one waits for the next command.
+    if (state != Streaming)
+        silence_.stop();
     switch (state) {
     case AwaitReset:
         send(AwaitVersion, true, "v");

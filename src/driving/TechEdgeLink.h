@@ -41,8 +41,9 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock);
 // The TechEdge controller on the second serial port: a short ASCII dialogue
 // (reset, version, two set-up commands, start of the binary stream), then one
 // air/fuel ratio per sample frame into the wide-band values and the main window's label.
-// A dialogue that stalls waits for the next Connect; a stream that falls silent is told
-// after kSilenceMs, and its next frame takes the notice back.
+// A dialogue that stalls waits for the next Connect (a controller that sends nothing at all is
+// told once, after kSilenceMs); a stream that falls silent is told after kSilenceMs, and its
+// next frame takes the notice back.
 class TechEdgeLink : public QObject {
     Q_OBJECT
 public:
@@ -95,6 +96,7 @@ private:
     void showOpenFailure(const CommPort::OpenResult &result);
     void sendSetup();
     void streamFellSilent();
+    bool inDialogue() const;
 
     WideBandView &view_;
     WideBandReadings &readings_;

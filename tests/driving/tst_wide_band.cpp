@@ -1004,6 +1004,35 @@ private slots:
         rig.functions.closeWideBandPort();
     }
 
+    // A controller that sends nothing from the start is told once, and Connect still works later.
+    void techEdgeSilentFromTheStart()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        SimTechEdge sim({"--word", "4096"});
+        QVERIFY(sim.ready());
+        QVERIFY(sim.command("silent on"));
+        settings::write("WBO2", "ComPort", "2");
+        settings::write("WBO2", "Manufacture", "TechEdge");
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.window.show();
+        rig.functions.connectWideBand();
+        QVERIFY(waitFor([&] { return !env.messages->messages.empty(); }, 10000));
+        QVERIFY(env.messages->messages.front().text.contains("does not answer"));
+        QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
+        // Told once per silence, not again while the dialogue goes on waiting.
+        testwait::pauseMs(3 * TechEdgeLink::kSilenceMs);
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+
+        QVERIFY(sim.command("silent off"));
+        rig.functions.connectWideBand();
+        QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }, 10000));
+        QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        rig.functions.closeWideBandPort();
+    }
+
     // Both windows while frames arrive: refreshed, chart filled, status shown; pictures saved.
     void windowsWhileStreaming()
     {
