@@ -111,7 +111,14 @@ public:
     // Holds the simulator up as a busy machine can, or lets it run again.
     void hold(bool on)
     {
-        if (pid_ > 0) kill(pid_, on ? SIGSTOP : SIGCONT);
+        if (pid_ <= 0) return;
+        kill(pid_, on ? SIGSTOP : SIGCONT);
+        // The stop takes effect some time after kill() returns: wait for it, or a byte sent
+        // next may still be read by a simulator that was never held up.
+        if (on) {
+            int status = 0;
+            waitpid(pid_, &status, WUNTRACED);
+        }
     }
 
     // Ends the child; returns its exit status (or -1).
