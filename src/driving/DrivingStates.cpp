@@ -41,7 +41,7 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
         // Only a frame of this stream times the runs: a block without one leaves the speed
         // that some other stream left behind.
         if (const auto frame = link_.streamFrame(block, 1)) {
-            driving::getSpeedData(*frame, view_.liveValues(), view_.preferences());
+            driving::takeSpeedFrame(*frame, view_.liveValues(), view_.preferences());
             windows_.trial.with([this](SpeedTrialView &w) { w.checkSpeed(view_.liveValues().value(6)); });
         }
         link_.stepProgress();

@@ -65,6 +65,14 @@ public:
     // The receive state: which handler the next block goes to.
     void setState(ReceiveState state) { receiver_.setState(state); }
     ReceiveState state() const { return receiver_.state(); }
+    // The state that stands for the chain under way: while the link starts a stream afresh
+    // (its stop, then its request), the state of the stream it restarts, so that the window
+    // of that stream ends it as it ends its own chain; otherwise the receive state.
+    ReceiveState chainState() const
+    {
+        const auto restarted = exchange_.streamRequest().state();
+        return StreamRequest::restarting(receiver_.state()) && restarted ? *restarted : receiver_.state();
+    }
     void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind)
     {
         receiver_.setStateKind(states, kind);
@@ -157,6 +165,9 @@ public:
     }
     // How often a stream was started afresh, this run.
     int streamRestarts() const { return restart_.restarts(); }
+    // Starts the running stream afresh now, as a lasting doubt does (a test's way into the
+    // restart's states); nothing where no stream of a seen request runs.
+    void restartStream() { restart_.restart(); }
     // How often the chain of headers of a stream broke, this run.
     std::int64_t streamBreaks() const { return receiver_.streamBreaks(); }
     // Tells when the running stream stops bringing frames.

@@ -25,7 +25,10 @@ void LinkReceiver::streamStarted()
     breaks_ += frames_.breaks();
     frames_.restart();
     doubtHandled();
-    streamWatch_.streamStarted();
+    if (restarting_)
+        streamWatch_.streamRestarted();
+    else
+        streamWatch_.streamStarted();
 }
 
 std::optional<QByteArray> LinkReceiver::streamFrame(const QByteArray &block, int expectedCount, int maxCount,

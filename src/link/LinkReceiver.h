@@ -1,6 +1,7 @@
 #pragma once
 #include "link/FrameStream.h"
 #include "link/ReceiveDispatcher.h"
+#include "link/StreamRequest.h"
 #include "link/StreamWatch.h"
 
 #include <QByteArray>
@@ -44,6 +45,9 @@ public:
 
     // A new stream was asked for (0xF0): nothing of an earlier one is kept.
     void streamStarted();
+    // The 0xF0 that goes out while this is set starts the same stream afresh: its frames are
+    // read anew, but the watch goes on as it stood.
+    void setRestarting(bool on) { restarting_ = on; }
     // The stream's frames across blocks: the last whole frame the block proved.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount, int maxCount, bool tailQuiet);
     // True once the reader has been in doubt about the unit's grid (two chains of headers hold)
@@ -73,6 +77,8 @@ private:
     bool doubting_ = false;
     bool doubtLasted_ = false;
     QElapsedTimer doubtClock_;
-    StreamWatch streamWatch_{[this] { return kind() == StateKind::Streaming; }};
+    bool restarting_ = false;
+    // A restart's stop and request belong to the stream they start afresh.
+    StreamWatch streamWatch_{[this] { return kind() == StateKind::Streaming || StreamRequest::restarting(state_); }};
     bool handling_ = false;
 };

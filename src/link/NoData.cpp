@@ -4,12 +4,14 @@
 
 namespace nodata {
 
-Cause cause(bool stalled, bool lineLost, bool framed)
+Cause cause(bool stalled, bool lineLost, bool framed, bool unreadable)
 {
     if (lineLost)
         return framed ? Cause::LineLost : Cause::LostBeforeData;
     if (!stalled)
         return Cause::None;
+    if (unreadable)
+        return framed ? Cause::Unreadable : Cause::UnreadableBeforeData;
     return framed ? Cause::Stopped : Cause::NothingYet;
 }
 
@@ -26,13 +28,16 @@ QString causeText(Cause cause)
         return langText(texts::StreamLineLost);
     case Cause::LostBeforeData:
         return langText(texts::StreamLostBeforeData);
+    case Cause::Unreadable:
+    case Cause::UnreadableBeforeData:
+        return langText(texts::StreamUnreadable);
     }
     return QString();
 }
 
 QString keptValuesNotice(Cause cause)
 {
-    const bool shown = cause == Cause::Stopped || cause == Cause::LineLost;
+    const bool shown = cause == Cause::Stopped || cause == Cause::LineLost || cause == Cause::Unreadable;
     return notice(cause, langText(shown ? texts::StreamValuesOld : texts::StreamNoValues));
 }
 

@@ -10,11 +10,16 @@ enum class Cause {
     Stopped,        // frames came, then none for a while
     LineLost,       // the line was lost after frames came
     LostBeforeData, // the line was lost before any frame came
+    // The stream runs, but starting it afresh brought no frame the line proves: after frames
+    // came, or before any came.
+    Unreadable,
+    UnreadableBeforeData,
 };
 
 // `stalled`: the stream brings no frames; `lineLost`: the line to the units is gone;
-// `framed`: a frame of the stream came before.
-Cause cause(bool stalled, bool lineLost, bool framed);
+// `framed`: a frame of the stream came before; `unreadable`: the link gave up starting the
+// stream afresh without a frame.
+Cause cause(bool stalled, bool lineLost, bool framed, bool unreadable = false);
 // The cause alone, as the start of a notice ("No data from the unit for 2 seconds").
 QString causeText(Cause cause);
 // The notice of a window that keeps showing what came last (a display, a log): the cause and

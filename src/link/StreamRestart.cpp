@@ -36,6 +36,13 @@ void StreamRestart::restart()
     if (receiver_.state() != exchange_.streamRequest().state() || exchange_.ending() || !exchange_.acceptsWindows()
         || !port_.isOpen())
         return;
+    StreamWatch &watch = receiver_.streamWatch();
+    if (watch.restartsWithoutFrame() >= kRestartsWithoutFrame) {
+        // Starting afresh has not helped: the line is told unreadable, once.
+        if (!watch.unreadable())
+            watch.restartsGaveUp();
+        return;
+    }
     ++restarts_;
     exchange_.stopStream(StreamRequest::kRestartStopped, {});
 }
@@ -44,7 +51,9 @@ void StreamRestart::sendNext()
 {
     const StreamRequest &request = exchange_.streamRequest();
     if (next_ >= request.bytes().size()) {
+        receiver_.setRestarting(true);
         exchange_.sendData(0xF0, *request.state(), std::uint8_t(request.threshold()), {});
+        receiver_.setRestarting(false);
         return;
     }
     const StreamRequest::Byte &next = request.bytes()[next_];

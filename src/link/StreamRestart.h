@@ -11,6 +11,11 @@ class LinkReceiver;
 // started it again, byte by byte, each after its answer as the chain sent it; the first
 // frame of the new stream begins right after 0xF0, so its grid is certain. A break whose
 // doubt ends by itself (a chain breaks, the values move) starts nothing afresh.
+// A restart is rare and bounded: after kRestartsWithoutFrame of them without a frame handed
+// on, the link stops starting the stream afresh and the stream watch says that the unit's
+// data cannot be read on this line; a frame, or a new stream asked for, lifts that.
+// A restart runs in states of its own, but it belongs to the chain of the stream it
+// restarts: a window's end, Connect or the close ends it as they end that chain.
 class StreamRestart {
 public:
     StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, LinkPort &port);
@@ -19,6 +24,7 @@ public:
     void restart();
     // How often a stream was started afresh, this run.
     int restarts() const { return restarts_; }
+    static constexpr int kRestartsWithoutFrame = 3;
 
 private:
     void sendNext();

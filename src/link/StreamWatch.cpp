@@ -11,11 +11,31 @@ StreamWatch::StreamWatch(std::function<bool()> streaming, QObject *parent)
 void StreamWatch::streamStarted()
 {
     framed_ = false;
+    unreadable_ = false;
+    restartsWithoutFrame_ = 0;
     setStalled(false);
     sinceFrame_.start();
     // Watched from the request on: a stream that never brings a frame is told as one that stops.
     armed_ = true;
     tick_.start();
+}
+
+void StreamWatch::streamRestarted()
+{
+    ++restartsWithoutFrame_;
+    if (!sinceFrame_.isValid())
+        sinceFrame_.start();
+    armed_ = true;
+    tick_.start();
+}
+
+void StreamWatch::restartsGaveUp()
+{
+    unreadable_ = true;
+    if (stalled_)
+        emit stalled(true); // said again, with its cause
+    else
+        setStalled(true);
 }
 
 void StreamWatch::blockRead(bool frame)
@@ -28,6 +48,8 @@ void StreamWatch::blockRead(bool frame)
     }
     if (frame) {
         framed_ = true;
+        unreadable_ = false;
+        restartsWithoutFrame_ = 0;
         setStalled(false);
     }
 }
@@ -36,6 +58,7 @@ void StreamWatch::check()
 {
     if (!streaming_()) {
         armed_ = false;
+        unreadable_ = false;
         tick_.stop();
         setStalled(false);
         return;

@@ -1,5 +1,6 @@
 #include "link/UnitIdentification.h"
 
+#include "link/ProvenFrame.h"
 #include "link/RunState.h"
 #include "common/Failure.h"
 #include "params/SharedData.h"
@@ -18,18 +19,12 @@ std::uint8_t byteAt(const QByteArray &block, qsizetype i)
     return std::uint8_t(block[i]);
 }
 
-// The position of 0xFF followed by `length` within 0..last, as the unit's frame header.
-// Both bytes are read at each position, so a block that ends inside the window fails.
-// Not the stream reader: identification takes the first frame of an answer it has just
-// asked for, from the start of one block, and a block too short for it is a failed step.
+// The position of the unit's frame header 0xFF, `length` within 0..last, as the next header
+// proves it: a cut frame, or 0xFF and the length among the data, never names the unit.
+// A block that proves no frame is ignored; the idle stream's next block brings the frame again.
 std::optional<qsizetype> findHeader(const QByteArray &block, std::uint8_t length, qsizetype last)
 {
-    for (qsizetype i = 0; i <= last; ++i) {
-        const bool ff = byteAt(block, i) == 0xFF;
-        if (ff && byteAt(block, i + 1) == length)
-            return i;
-    }
-    return std::nullopt;
+    return frames::provenFrame(block, last, length);
 }
 
 struct EcmFrame {

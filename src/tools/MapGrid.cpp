@@ -1,17 +1,16 @@
 #include "tools/MapGrid.h"
 
 #include "platform/Convert.h"
-#include "link/FrameStream.h"
+#include "link/ProvenFrame.h"
 
 namespace mapgrid {
 
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
-    // A data byte 0xFF followed by a byte equal to the count is no header unless
-    // the next header, where the block holds it, lies a frame on. Not the stream
+    // Only the next header, whole in this block, proves the frame. Not the stream
     // reader: each read takes one frame and stops the stream in the block that
     // brought it, and the stop's frame grid is counted from that same block.
-    return frames::findFrame(block, block.size(), count);
+    return frames::provenFrame(block, block.size(), count);
 }
 
 std::optional<int> engineSpeed(std::uint8_t high, std::uint8_t low)

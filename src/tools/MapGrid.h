@@ -38,7 +38,8 @@ constexpr Rgb cellColour(std::uint8_t b) { return {255 - b, 0, b}; }
 constexpr Rgb kCurrentColour{128, 255, 128};
 constexpr Rgb kVisitedColour{255, 255, 0};
 
-// Index of the first consistent header 0xFF, `count` whose `count` data bytes lie in the block.
+// Index of the first header 0xFF, `count` whose frame the next header, whole in the block
+// a frame on, proves; none when the block proves no frame.
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
 
 // Engine speed from the two RPM bytes: 12.5 per step, halves to even. A high byte of

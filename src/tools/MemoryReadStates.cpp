@@ -2,7 +2,7 @@
 
 #include "platform/Convert.h"
 #include "params/SharedData.h"
-#include "link/FrameStream.h"
+#include "link/ProvenFrame.h"
 #include "link/UnitIdentification.h"
 #include "tools/MemoryReadChain.h"
 #include "common/UnreadableSettings.h"
@@ -53,11 +53,11 @@ StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count)
 
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 {
-    // A data byte 0xFF followed by a byte equal to the count is no header unless
-    // the next header, where the block holds it, lies a frame on. Not the stream
-    // reader: each read takes one frame and stops the stream in the block that
+    // Only the next header, whole in this block, proves the frame: a data byte 0xFF
+    // followed by a byte equal to the count, or a frame cut short, is never taken. Not
+    // the stream reader: each read takes one frame and stops the stream in the block that
     // brought it, and the stop's frame grid is counted from that same block.
-    return frames::findFrame(block, block.size(), count);
+    return frames::provenFrame(block, block.size(), count);
 }
 
 } // namespace memread

@@ -79,9 +79,8 @@ bool inAddressChain(ReceiveState readMode);
 // The frame grid of a stream whose frame of `count` data bytes was found at `at` in `block`:
 // the bytes after that frame belong to the frame in flight.
 StreamGrid gridAfter(const QByteArray &block, qsizetype at, std::uint8_t count);
-// Index of the first consistent header 0xFF, `count` (the next header, where the
-// block holds it, a frame on), where the whole frame of `count` bytes still lies
-// inside the block; none when the block holds no such frame.
+// Index of the first header 0xFF, `count` whose frame the next header, whole in the
+// block a frame on, proves; none when the block proves no frame.
 std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
 
 } // namespace memread

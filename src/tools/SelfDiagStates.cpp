@@ -22,15 +22,22 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
     });
     d.setHandler(kReadCommand, [this](QByteArray &block) {
         const bool answered = EcuLink::echoFound(block, 0x2E);
-        if (answered)
+        if (answered) {
+            codeList_.streamStarted();
             link_.sendData(0xF0, kCodes, 100);
+        }
         return EcuLink::heard(answered);
     });
     d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
         const auto frame = link_.streamFrame(block);
-        if (frame && faults::getSelfDiagData(*frame, link_.chain().codeBuffer()))
+        const bool listed = frame && faults::getSelfDiagData(*frame, link_.chain().codeBuffer());
+        if (listed) {
+            codeList_.listed();
             window_.with([this](SelfDiagView &w) { w.displayCodes(link_.chain().codeBuffer()); });
+        } else if (codeList_.unreadableAfter(block.size())) {
+            window_.with([](SelfDiagView &w) { w.showListUnreadable(); });
+        }
         link_.stepProgress();
     });
     d.setHandler(kClearEntry, [this](QByteArray &block) {

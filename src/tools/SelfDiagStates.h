@@ -1,4 +1,5 @@
 #pragma once
+#include "link/CodeListWatch.h"
 #include "link/EcuLink.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
@@ -14,6 +15,8 @@ public:
     virtual void displayCodes(const std::array<std::uint8_t, 256> &diagCodes) = 0;
     // Forgets the last listed buffer and enables Reset again.
     virtual void EraseOldCodes() = 0;
+    // The unit's list cannot be read on this line: says so in place of a list.
+    virtual void showListUnreadable() = 0;
 };
 
 // The receive states of the engine fault-code chain: read, list every streamed
@@ -39,4 +42,5 @@ private:
     EcuLink &link_;
     MainView &view_;
     ChainWindow<SelfDiagView> window_;
+    CodeListWatch codeList_;
 };

@@ -106,6 +106,8 @@ void HicasAirBagChains::step(ReceiveState state, int threshold, std::uint8_t byt
     // goes through the link, which holds back a command while a chain is ending.
     if (byte == 0x30)
         return link_.stopStream(state);
+    if (byte == 0xF0)
+        codeList_.streamStarted(); // a code list asked for afresh
     link_.sendData(byte, state, std::uint8_t(threshold > 0 ? threshold : link_.port().readThreshold()),
                    std::move(arguments));
 }
@@ -145,8 +147,13 @@ void HicasAirBagChains::onCodeFrames(ReceiveState state, bool (*decode)(const QB
         // A frame longer than a block (26 HICAS pairs, 51 air-bag codes) is taken
         // across blocks; until one is whole, the list stays as the last frame wrote it.
         const auto frame = link_.streamFrame(block);
-        if (frame && decode(*frame, link_.chain().codeBuffer()))
+        const bool listed = frame && decode(*frame, link_.chain().codeBuffer());
+        if (listed) {
+            codeList_.listed();
             window.with([this](UnitCodesView &w) { w.displayCodes(link_.chain().codeBuffer()); });
+        } else if (codeList_.unreadableAfter(block.size())) {
+            window.with([](UnitCodesView &w) { w.insertLine(langText(texts::CodeListUnreadable)); });
+        }
         link_.stepProgress();
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/CodeListWatch.h"
 #include "link/EcuLink.h"
 #include "display/ChainWindow.h"
 #include "display/DataLogWriter.h"
@@ -163,5 +164,6 @@ private:
     // The display window its chain opened (classic or modern); none until one opened.
     std::optional<bool> modernDisplay_;
     bool clearAnswered_ = false;
+    CodeListWatch codeList_;
     bool clearSent_ = false;
 };

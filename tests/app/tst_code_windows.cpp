@@ -257,6 +257,75 @@ private slots:
         if (auto *widget = qobject_cast<QWidget *>(w))
             widget->close();
     }
+
+    // A full list that no reader can prove (255 codes, the first or the last 0xFF, or 0xFF 0xFF
+    // among them: a run of 0xFF holds no header) is never listed; the window says that the
+    // list could not be read, and never shows an empty list or "none".
+    void unprovenListSaysSo_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("air bag, first code FF") << Window::AirBag << QStringList{"--codes-airbag", "FF 41*254"};
+        QTest::newRow("air bag past, last code FF") << Window::AirBagPast << QStringList{"--codes-airbag-past", "41*254 FF"};
+        QTest::newRow("HICAS, FF FF among the codes") << Window::Hicas << QStringList{"--codes-hicas", "21*126 FF FF 21*127"};
+        QTest::newRow("engine, FF FF among the codes") << Window::Engine << QStringList{"--codes-ecu", "12*100 FF FF 12*153"};
+    }
+    void unprovenListSaysSo()
+    {
+        TORVANE_SHARDED_ROW();
+        QFETCH(Window, window);
+        QFETCH(QStringList, simArgs);
+        TestEnv env;
+        SimUnits sim(SimLine::real(), QStringList{"--ecu-part", "3F010", "--registers", "00-3A"} + simArgs);
+        QVERIFY(sim.ready());
+        startup::writeDefaults("/opt");
+        settings::write("Comms", "ComPortAuto", "0");
+        Rig rig;
+        startup::StatusPanels panels;
+        QVERIFY(startup::readPreferences(panels, rig.view.prefs));
+        buildEngineCatalogue(rig.view.prefs, rig.view.selections);
+        switch (window) {
+        case Window::Engine:
+            rig.connect.connectEngine();
+            QVERIFY(waitFor([&] { return rig.view.ecu == "3F010"; }, 8000));
+            QVERIFY(engine::start(engine::Function::SelfDiag, rig.link, rig.view));
+            break;
+        case Window::Hicas:
+            QVERIFY(connectHicas(rig));
+            rig.units.showHicasCodes();
+            break;
+        case Window::AirBag:
+            QVERIFY(connectAirBag(rig));
+            rig.units.showAirBagCodes();
+            break;
+        case Window::AirBagPast:
+            QVERIFY(connectAirBag(rig));
+            rig.units.showAirBagPastCodes();
+            break;
+        }
+        QObject *w = nullptr;
+        QVERIFY(waitFor([&] { return (w = feature::find(windowName(window))) != nullptr; }, 8000));
+        QStringList shown;
+        QObject::connect(textBox(w), &QPlainTextEdit::textChanged, [&] { shown << faultText(w); });
+        const QString notice = QStringLiteral("The unit's list could not be read; try again.\r\n");
+        QVERIFY2(waitFor([&] { return faultText(w) == notice; }, 8000), qPrintable(faultText(w)));
+        // The unit repeats its list: still nothing but the notice, said once.
+        int blocks = 0;
+        int last = rig.link.progress();
+        QVERIFY(waitFor(
+            [&] {
+                if (rig.link.progress() != last) {
+                    last = rig.link.progress();
+                    ++blocks;
+                }
+                return blocks >= 2 * kWatchedBlocks;
+            },
+            8000));
+        QCOMPARE(faultText(w), notice);
+        QCOMPARE(shown, QStringList{notice});
+        if (auto *widget = qobject_cast<QWidget *>(w))
+            widget->close();
+    }
 };
 
 QTEST_MAIN(CodeWindowsTest)

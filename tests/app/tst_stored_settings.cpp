@@ -345,7 +345,7 @@ private slots:
         QString seen;
         if (inUse.startsWith("speed")) {
             // 50 counts of 2 km/h: 100 km/h, never 0 while the car moves.
-            driving::getSpeedData(QByteArray("\xFF\x01\x32", 3), main.liveValues(), main.preferences());
+            driving::takeSpeedFrame(QByteArray("\xFF\x01\x32", 3), main.liveValues(), main.preferences());
             seen = QStringLiteral("speed %1").arg(double(main.liveValues().value(6)));
         } else if (inUse.startsWith("scale")) {
             seen = QStringLiteral("scale %1 %2").arg(rpm.minVal()).arg(rpm.maxVal());

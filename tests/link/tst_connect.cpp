@@ -55,6 +55,12 @@ private slots:
         QTest::newRow("diesel") << QStringList{"--ecu-part", "3F010", "--diesel"} << "00-3A" << true << false;
         QTest::newRow("long information frame") << QStringList{"--ecu-part", "3F010", "--long-info"} << "00-21"
                                                 << false << true;
+        // The first frame of each information stream cut to 10 bytes: its part number would be
+        // read from the frame after it; only the next header proves a frame.
+        QTest::newRow("first information frame cut") << QStringList{"--ecu-part", "3F010", "--first-info-cut", "10"}
+                                                     << "00-3A" << false << true;
+        QTest::newRow("diesel, first information frame cut")
+            << QStringList{"--ecu-part", "3F010", "--diesel", "--first-info-cut", "10"} << "00-3A" << true << false;
     }
     void engineConnect()
     {
@@ -107,16 +113,22 @@ private slots:
     void hicasConnect_data()
     {
         QTest::addColumn<bool>("shortFrame");
-        QTest::newRow("long frame") << false;
-        QTest::newRow("short frame") << true;
+        QTest::addColumn<int>("firstCut"); // the first information frame cut to so many bytes
+        QTest::newRow("long frame") << false << 0;
+        QTest::newRow("short frame") << true << 0;
+        QTest::newRow("long frame, first cut") << false << 10;
+        QTest::newRow("short frame, first cut") << true << 5;
     }
     void hicasConnect()
     {
         QFETCH(bool, shortFrame);
+        QFETCH(int, firstCut);
         TestEnv env;
         QStringList args{"--hicas-part", "AB123"};
         if (shortFrame)
             args << "--hicas-short";
+        if (firstCut > 0)
+            args << "--first-info-cut" << QString::number(firstCut);
         SimUnits sim(args);
         QVERIFY(sim.ready());
         Rig rig;

@@ -5,14 +5,16 @@
 #include "support/TestEnv.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
-// A block of `size` bytes of 0x11 with `frame` placed at `at`.
+// A block of `size` bytes: 0x11 up to `at`, then `frame` again and again, as the unit repeats it.
 QByteArray blockWith(int size, int at, const QByteArray &frame)
 {
-    QByteArray block(size, char(0x11));
-    block.replace(at, frame.size(), frame);
+    QByteArray block(at, char(0x11));
+    while (block.size() < size)
+        block += frame;
     return block.left(size);
 }
 
@@ -49,7 +51,7 @@ private slots:
         TestEnv env;
         GaugeSelections sel;
         sel.setFrameLength(99); // a rebuild resets it
-        const QByteArray block = blockWith(at + 24 < 48 ? 48 : at + 24, at, ecmFrame(std::uint8_t(kind), "3F010"));
+        const QByteArray block = blockWith(std::max(48, at + 26), at, ecmFrame(std::uint8_t(kind), "3F010"));
         QByteArray copy = block;
         UserPreferences prefs;
         ident::getEcuType(copy, prefs, sel);
@@ -72,6 +74,30 @@ private slots:
         ident::disableEngineFunctions(view);
         ident::showEcuNo(block, view); // the label is filled: nothing changes
         QVERIFY(!view.controlEnabled(UnitControl::EngineFunctions));
+    }
+
+    // Only a frame the next header proves names the unit: a first frame cut short (its
+    // suffix would be read from the frame after it) or a block that ends before the next
+    // header leaves the label as it was, for the stream's next block.
+    void partNumberProven_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("shown");
+        const QByteArray frame = ecmFrame(0xA2, "3F010");
+        QTest::newRow("first frame cut to 10 bytes") << (frame.left(10) + frame + frame) << "3F010";
+        QTest::newRow("cut frame, no next header") << (frame.left(10) + frame).left(40) << kNoPartNumber;
+        QTest::newRow("one frame alone") << blockWith(24, 0, frame) << kNoPartNumber;
+        QTest::newRow("data pair before the frame") << (QByteArray("\xFF\x16\x11", 3) + frame + frame) << "3F010";
+    }
+    void partNumberProven()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, shown);
+        TestEnv env;
+        FakeView view;
+        ident::showEcuNo(block, view);
+        QCOMPARE(view.ecu, shown);
+        QCOMPARE(view.controlEnabled(UnitControl::EngineFunctions), shown != kNoPartNumber);
     }
 
     void hicasShortFrame()

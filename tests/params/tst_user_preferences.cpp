@@ -31,10 +31,10 @@ private slots:
         UserPreferences prefs;
         LiveValues live;
         const QByteArray frame("\xFF\x01\x32", 3); // 50 counts of 2 km/h
-        driving::getSpeedData(frame, live, prefs);
+        driving::takeSpeedFrame(frame, live, prefs);
         QCOMPARE(live.value(6), 100.0f);
         prefs.setMph(true);
-        driving::getSpeedData(frame, live, prefs);
+        driving::takeSpeedFrame(frame, live, prefs);
         QCOMPARE(live.value(6), 62.5f);
     }
 };

@@ -36,7 +36,8 @@ using Texts = QList<QString>;
 namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-QByteArray mapFrame(int b) { return QByteArray("\xFF\x01", 2) + char(b); }
+// A map read's block: its frame, proven by the next header.
+QByteArray mapFrame(int b) { return QByteArray("\xFF\x01", 2) + char(b) + QByteArray("\xFF\x01", 2); }
 QByteArray traceFrame(int hi, int lo, int tp) { return QByteArray("\xFF\x03", 2) + char(hi) + char(lo) + char(tp); }
 
 std::array<QString, kFieldCount> six(const Texts &t)
@@ -478,7 +479,7 @@ private slots:
 
         // Trace: first frame one green cell, moving on leaves a yellow one.
         const QColor green = rgb(mapgrid::kCurrentColour), yellow = rgb(mapgrid::kVisitedColour);
-        w.getTraceData(hex("00 00 FF 03 00 F0 37 FF"));
+        w.getTraceData(hex("FF 03 00 F0 37"));
         const int first = mapgrid::mapCell(8, 6);
         QCOMPARE(w.lastCell(), first);
         QCOMPARE(w.lblRPM()->text(), QString("3000"));

@@ -129,12 +129,16 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("at");
-        QTest::newRow("at start") << bytes({0xFF, 3, 1, 2, 3}) << 3 << 0;
-        QTest::newRow("after a cut frame") << bytes({2, 3, 0xFF, 3, 7, 8, 9}) << 3 << 2;
-        QTest::newRow("data 0xFF before header") << bytes({0xFF, 0xFF, 1, 5}) << 1 << 1;
+        QTest::newRow("at start") << bytes({0xFF, 3, 1, 2, 3, 0xFF, 3}) << 3 << 0;
+        QTest::newRow("after a cut frame") << bytes({2, 3, 0xFF, 3, 7, 8, 9, 0xFF, 3}) << 3 << 2;
+        QTest::newRow("data 0xFF before header") << bytes({0xFF, 0xFF, 1, 5, 0xFF, 1}) << 1 << 1;
         QTest::newRow("frame cut at end") << bytes({0, 0xFF, 3, 1, 2}) << 3 << -1;
         QTest::newRow("wrong length") << bytes({0xFF, 8, 1, 2, 3, 4}) << 3 << -1;
-        QTest::newRow("fast") << bytes({9, 0xFF, 8, 1, 2, 3, 4, 5, 6, 7, 8}) << 8 << 1;
+        QTest::newRow("fast") << bytes({9, 0xFF, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0xFF, 8}) << 8 << 1;
+        // Only the next header proves a frame: one alone, or a cut one before a whole one, is none.
+        QTest::newRow("no next header") << bytes({0xFF, 3, 1, 2, 3}) << 3 << -1;
+        QTest::newRow("next header cut") << bytes({0xFF, 3, 1, 2, 3, 0xFF}) << 3 << -1;
+        QTest::newRow("cut frame, then a whole one") << bytes({0xFF, 3, 1, 0xFF, 3, 1, 2, 3, 0xFF, 3}) << 3 << 3;
         QTest::newRow("empty") << QByteArray() << 1 << -1;
     }
     void frames()
@@ -810,7 +814,7 @@ private slots:
     {
         TestEnv env;
         AddressWatchWindow w(nullptr, nullptr);
-        w.showWatchedFrame(bytes({0x7F, 0xFF, 0x03, 0x00, 0x7F, 0xFF, 0xFF}));
+        w.showWatchedFrame(bytes({0xFF, 0x03, 0x00, 0x7F, 0xFF}));
         const QStringList cur{"0", "7F", "FF"};
         for (int n = 0; n < 3; ++n) {
             QCOMPARE(w.lblCur(n)->text(), cur[n]);

@@ -107,9 +107,12 @@ private slots:
         QTest::addColumn<float>("value");
         QTest::newRow("km/h") << hex("00 FF 01 32 FF 01 32") << false << 1.0f << 100.0f;
         QTest::newRow("mph") << hex("00 FF 01 32 FF 01 32") << true << 1.0f << 62.5f;
-        QTest::newRow("corrected") << hex("FF 01 32") << false << 1.05f << 105.0f;
-        QTest::newRow("corrected 255") << hex("FF 01 FF") << false << 1.05f << 535.5f;
-        QTest::newRow("header at 4") << hex("00 00 00 00 FF 01 32") << false << 1.0f << -1.0f;
+        QTest::newRow("corrected") << hex("FF 01 32 FF 01") << false << 1.05f << 105.0f;
+        QTest::newRow("corrected 255") << hex("FF 01 FF FF 01") << false << 1.05f << 535.5f;
+        QTest::newRow("header at 4") << hex("00 00 00 00 FF 01 32 FF 01") << false << 1.0f << -1.0f;
+        // Only the next header proves a frame: a frame alone or a cut one is none.
+        QTest::newRow("frame alone") << hex("00 FF 01 32") << false << 1.0f << -1.0f;
+        QTest::newRow("cut frame") << hex("FF 01 FF 01 32 00") << false << 1.0f << -1.0f;
         QTest::newRow("no data byte") << hex("00 FF 01") << false << 1.0f << -1.0f;
         QTest::newRow("empty") << QByteArray() << false << 1.0f << -1.0f;
     }

@@ -252,6 +252,13 @@ struct Settings {
     int flipRegister = -1;
     int countRegister = -1;
     bool firstFrameLose = false;
+    // Every register stream's first frame loses a data byte: an adapter that drops a byte
+    // as each burst begins.
+    bool everyFirstFrameLose = false;
+    // The trace notes every register frame as the unit built it, before the line's faults.
+    bool traceFrames = false;
+    // Each unit-information stream's first frame is cut to this many bytes (0: never).
+    int firstInfoCut = 0;
     unsigned gapSeed = 1;
     AnswerChoice dropAnswers;
     AnswerChoice duplicateAnswers;
@@ -380,6 +387,9 @@ void usage(FILE* f)
         "  --flip-register RR       register RR reads FF and FE in turn, frame by frame\n"
         "  --count-register RR      register RR counts the frames of a stream, 00 to FE\n"
         "  --first-frame-lose       the first register stream's first frame loses a data byte\n"
+        "  --every-first-frame-lose every register stream's first frame loses a data byte\n"
+        "  --trace-frames           the trace notes each register frame as sent, before the faults\n"
+        "  --first-info-cut N       each unit-information stream's first frame is cut to N bytes\n"
         "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
         "           test-code / test-value (the echo of an active test's code / value;\n"
         "           HICAS: of the simulated drive's two bytes), by commas\n"
@@ -665,6 +675,14 @@ bool parseArgs(int argc, char** argv, Settings& s)
             (opt == "--flip-register" ? s.flipRegister : s.countRegister) = *r;
         } else if (opt == "--first-frame-lose") {
             s.firstFrameLose = true;
+        } else if (opt == "--every-first-frame-lose") {
+            s.everyFirstFrameLose = true;
+        } else if (opt == "--trace-frames") {
+            s.traceFrames = true;
+        } else if (opt == "--first-info-cut") {
+            if (!need()) return false;
+            s.firstInfoCut = std::atoi(val.c_str());
+            if (s.firstInfoCut < 1) return bad();
         } else if (opt == "--gap-seed") {
             if (!need()) return false;
             s.gapSeed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
@@ -796,6 +814,7 @@ private:
     FILE* trace_ = nullptr;
     unsigned long framesQueued_ = 0; // frames of register streams
     bool firstFrameLost_ = false;
+    bool infoCut_ = false; // this stream's first information frame was cut
     double start_ = nowSeconds();
 
     std::deque<OutByte> out_;
@@ -1013,6 +1032,9 @@ void Simulator::command(Byte b)
     }
     if (b == 0xF0) {
         streaming_ = true;
+        if (cfg_.everyFirstFrameLose)
+            firstFrameLost_ = false;
+        infoCut_ = false;
         return;
     }
     if (u == Unit::Engine && b == cfg_.romComm) {
@@ -1353,7 +1375,16 @@ void Simulator::queueFrame()
         out_.push_back({Byte(d.size()), true});
         traceNote("frame after a fake header");
     }
-    if (cfg_.firstFrameLose && !firstFrameLost_ && kind_ == StreamKind::List && unit_ == Unit::Engine && !d.empty()) {
+    if (cfg_.traceFrames && kind_ == StreamKind::List && unit_ == Unit::Engine) {
+        std::string sent = "sent frame";
+        char hexByte[4];
+        for (Byte b : frame) {
+            std::snprintf(hexByte, sizeof hexByte, " %02X", unsigned(b));
+            sent += hexByte;
+        }
+        traceNote(sent);
+    }
+    if ((cfg_.firstFrameLose || cfg_.everyFirstFrameLose) && !firstFrameLost_ && kind_ == StreamKind::List && unit_ == Unit::Engine && !d.empty()) {
         firstFrameLost_ = true;
         frame.erase(frame.begin() + 2 + std::ptrdiff_t(gapRandom() % d.size()));
         traceNote("first frame lost a byte");
@@ -1365,7 +1396,13 @@ void Simulator::queueFrame()
         frame.insert(frame.begin() + 1 + std::ptrdiff_t(gapRandom() % frame.size()), Byte(gapRandom() >> 11));
         traceNote("frame got a byte inserted");
     }
-    if (frame.size() > 1 && chance(cfg_.frameCutPercent)) {
+    if (kind_ == StreamKind::Info && cfg_.firstInfoCut > 0 && !infoCut_) {
+        infoCut_ = true;
+        if (std::size_t(cfg_.firstInfoCut) < frame.size()) {
+            frame.resize(std::size_t(cfg_.firstInfoCut));
+            traceNote("information frame cut to " + std::to_string(frame.size()));
+        }
+    } else if (frame.size() > 1 && chance(cfg_.frameCutPercent)) {
         frame.resize(1 + gapRandom() % (frame.size() - 1));
         traceNote("frame cut to " + std::to_string(frame.size()));
     }

@@ -448,8 +448,15 @@ void MainWindow::showStreamStalled(bool stalled)
 {
     if (!stalled && lineLost_)
         return; // the link leaving its stream after a loss clears nothing: no data comes
-    const nodata::Cause cause = nodata::cause(stalled, lineLost_, link_.streamWatch().framed());
+    const StreamWatch &watch = link_.streamWatch();
+    const nodata::Cause cause = nodata::cause(stalled, lineLost_, watch.framed(), watch.unreadable());
     const QString text = nodata::keptValuesNotice(cause);
+    // A line on which the stream cannot be read is said here too, with what to check.
+    const bool unreadable = cause == nodata::Cause::Unreadable || cause == nodata::Cause::UnreadableBeforeData;
+    if (unreadable)
+        statusBar()->showMessage(langText(texts::LinkStreamUnreadable));
+    else if (statusBar()->currentMessage() == langText(texts::LinkStreamUnreadable))
+        statusBar()->clearMessage();
     // An ended window says why instead.
     auto show = [](const QString &name, const QString &notice) {
         if (QWidget *w = feature::find(name); w && !unitwork::ended(w))

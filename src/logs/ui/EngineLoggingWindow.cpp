@@ -199,9 +199,10 @@ void EngineLoggingWindow::leaveStream()
     if (!link_)
         return;
     // A display's stream goes on without the log; the logging-only chain ends, also while
-    // it is still asking for registers, or the stream would start with no window to take it.
+    // it is still asking for registers or being started afresh, or the stream would start
+    // with no window to take it.
     if (link_->switchStream(LiveDataStates::kShowingAndLogging, LiveDataStates::kShowing))
         return;
-    if (inLoggingChain(link_->state()))
+    if (inLoggingChain(link_->chainState()))
         link_->endChain();
 }

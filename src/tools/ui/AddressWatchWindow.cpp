@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "tools/MemoryReadChain.h"
 #include "tools/HexAddress.h"
+#include "link/ProvenFrame.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -176,12 +177,12 @@ void AddressWatchWindow::iniAdrWatch()
 
 void AddressWatchWindow::showWatchedFrame(const QByteArray &receivedBlock)
 {
-    const auto at = memread::findFrame(receivedBlock, kRows);
-    if (!at)
+    // The frame the stream reader proved, header first.
+    if (!frames::isWholeFrame(receivedBlock, kRows))
         return;
     for (int n = 0; n < kRows; ++n) {
         const auto k = std::size_t(n);
-        const int d = std::uint8_t(receivedBlock.at(*at + 2 + n));
+        const int d = std::uint8_t(receivedBlock.at(2 + n));
         const QString text = convert::toHex(std::uint32_t(d));
         if (lblCur_[k]->text() != text)
             lblCur_[k]->setText(text);

@@ -66,6 +66,13 @@ void EngineCodesWindow::EraseOldCodes()
     btnReset_->setEnabled(true);
 }
 
+void EngineCodesWindow::showListUnreadable()
+{
+    const QString line = langText(texts::CodeListUnreadable) + QStringLiteral("\r\n");
+    setText(line, int(line.size()));
+    noteShown_ = true; // the next list is written, even the one listed before
+}
+
 void EngineCodesWindow::showNoAnswer(const QString &text)
 {
     if (text.isEmpty())

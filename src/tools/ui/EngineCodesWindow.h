@@ -25,6 +25,8 @@ public:
 
     void displayCodes(const faults::DiagBuffer &diagCodes) override;
     void EraseOldCodes() override;
+    // In place of the list, until a list comes.
+    void showListUnreadable() override;
     // NoAnswerView: a line under the list until the next code frame lists again.
     void showNoAnswer(const QString &text) override;
 

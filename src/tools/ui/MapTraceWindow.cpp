@@ -9,6 +9,7 @@
 #include "lang/Texts.h"
 #include "platform/MessageBox.h"
 #include "tools/MemoryReadChain.h"
+#include "link/ProvenFrame.h"
 #include "tools/ui/MapPresetsDialog.h"
 #include "common/ui/DialogPlacement.h"
 
@@ -300,13 +301,13 @@ void MapTraceWindow::iniMapTrace()
 
 void MapTraceWindow::getTraceData(const QByteArray &receivedBlock)
 {
-    const auto at = findFrame(receivedBlock, 3);
-    if (!at || mapPhase_ != 3)
+    // The frame the stream reader proved, header first.
+    if (!frames::isWholeFrame(receivedBlock, 3) || mapPhase_ != 3)
         return;
-    const auto speed = engineSpeed(std::uint8_t(receivedBlock.at(*at + 2)), std::uint8_t(receivedBlock.at(*at + 3)));
+    const auto speed = engineSpeed(std::uint8_t(receivedBlock.at(2)), std::uint8_t(receivedBlock.at(3)));
     if (!speed)
         return;
-    const int throttle = std::uint8_t(receivedBlock.at(*at + 4));
+    const int throttle = std::uint8_t(receivedBlock.at(4));
     live_->setValue(0, float(*speed));
     lblRPM_->setText(QString::number(*speed));
     lblTP_->setText(QString::number(throttle));

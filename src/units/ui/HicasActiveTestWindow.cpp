@@ -70,7 +70,8 @@ void HicasActiveTestWindow::closeEvent(QCloseEvent *event)
         return;
     unloaded_ = true;
     UnitFunctions *u = units();
-    const ReceiveState state = u ? u->link().state() : ReceiveState();
+    // A test stream being started afresh is the test's own.
+    const ReceiveState state = u ? u->link().chainState() : ReceiveState();
     if (!u)
         return;
     const bool fromDisplay = u->runState().hicasTestFromDisplay();

@@ -68,9 +68,10 @@ QStringList HicasLoggingWindow::recordFields() { return hicaslog::recordFields(h
 void HicasLoggingWindow::leaveStream()
 {
     // The logging chain and its stream end with a reconnect, also when the chain is
-    // still waiting for its echoes; a display stream goes on without this window.
+    // still waiting for its echoes or its stream is being started afresh; a display
+    // stream goes on without this window.
     if (UnitFunctions *u = units()) {
-        if (inLoggingChain(u->link().state()))
+        if (inLoggingChain(u->link().chainState()))
             u->reconnectHICAS();
     }
     if (UnitFunctions *u = units())
