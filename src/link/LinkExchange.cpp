@@ -48,13 +48,13 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
         emit answerOverdue(true);
     });
     // A register or test code the probe at Connect found the unit takes is never refused; the
-    // others may be (the probe itself learns which). An address is never refused.
+    // others may be, whatever the unit (the probe itself learns which). An address is never refused.
     expect_.setCodeRefusable([](std::uint8_t command, std::uint8_t code) {
         if (command == 0x0A) {
             for (const AdjustInfo &a : shared().adjustRegisters())
                 if (a.iniStr == code)
                     return !a.isValid;
-            return false; // no test of the engine's (the HICAS unit's): never refused
+            return true; // no register of the engine's (a HICAS test's code): a unit may refuse it too
         }
         if (command != 0x5A)
             return false;
@@ -88,7 +88,7 @@ void LinkExchange::lineLost()
     // next wake-up's first byte would become it.
     if (expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true);
-    connecting_ = false;
+    setConnecting(false);
 }
 
 bool LinkExchange::takeHeldBytes()
@@ -297,6 +297,23 @@ void LinkExchange::answered()
 
 void LinkExchange::repeatStop() { write(0x30); }
 
+void LinkExchange::setConnecting(bool connecting)
+{
+    if (std::exchange(connecting_, connecting) && !connecting)
+        emit connectEnded();
+}
+
+bool LinkExchange::askStopAgain()
+{
+    if (!port_.isOpen() || ending() || settle_.active || closedForGood_ || awaitValue_)
+        return false;
+    // Awaited: the stop's answer, or the echo of a 0x30 sent as a request's last argument.
+    if (const auto awaited = expect_.awaitedAnswer(); awaited != 0xCF && awaited != 0x30)
+        return false;
+    port_.setReadThreshold(1);
+    return sendByte(0x30);
+}
+
 void LinkExchange::cancelEnd()
 {
     ending_ = false;
@@ -437,7 +454,7 @@ void LinkExchange::endAtUnknownArgument()
     answered();
     setAwaitValue(true);
     if (!settle_.active)
-        connecting_ = false; // a Connect whose unit stopped answering ends here
+        setConnecting(false); // a Connect whose unit stopped answering ends here
     else
         settleCheck_.start(); // the settle ends here, cut short
     emit ignitionCycleNeeded();
@@ -451,12 +468,12 @@ void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
         // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.
         cancelEnd();
         rest();
-        connecting_ = false;
+        setConnecting(false);
         done(false);
         return;
     }
     endWith({}, [this, done = std::move(done)] {
-        connecting_ = false;
+        setConnecting(false);
         rest();
         done(true);
     }, true);
@@ -588,6 +605,7 @@ void LinkExchange::lineQuiet()
         rest();
         done.then();
     } else {
+        expect_.stopAnswered();
         dispatchNow(done.answered, QByteArray(1, char(0xCF)));
     }
 }

@@ -52,6 +52,13 @@ public:
     // Writes one byte as it stands; its answer is awaited from then on, unless the link rests.
     // False when it did not go out.
     bool sendByte(std::uint8_t byte);
+    // The stream request of a wake-up; refused while a close hands the link over or the program closes.
+    bool startStream()
+    {
+        if (settle_.active || shuttingDown_)
+            return false;
+        return sendByte(0xF0);
+    }
     // See EcuLink::sendData.
     void sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                   std::vector<std::uint8_t> arguments);
@@ -60,6 +67,9 @@ public:
     void inputFlushed() { expect_.inputFlushed(); }
     bool isCommandByte(std::uint8_t byte) const;
 
+    // The stop a chain sent itself went unanswered: it goes out once more, where the link awaits
+    // nothing but its answer. False when it did not go out.
+    bool askStopAgain();
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer();
     bool overdue() const { return overdue_; }
@@ -86,6 +96,8 @@ public:
 
     // A received block: to the end or the stop under way, or to the state's handler.
     void handleBlock(QByteArray block);
+    // A block read past the receive states (a wake-up's own answer test): the expectation reads it.
+    void takeAside(const QByteArray &block) { expect_.received(block); }
     // The port's receive event.
     void takeReceived();
     // Whether the tail of a stream may be read now.
@@ -106,13 +118,15 @@ public:
         awaitingConnect_ = false;
     }
     bool unitSelected() const { return selected_; }
+    // A unit answered, though its answer was not read (a wake-up that throws its answers away).
+    void unitAnswered() { selected_ = true; }
     bool awaitingConnect() const { return awaitingConnect_; }
     void scanDone() { awaitingConnect_ = true; }
     bool handingOver() const { return settle_.active || connecting_; }
     // True while Connect or a close ends the exchange to take the link over.
     bool settling() const { return settle_.active; }
-    void beginConnect() { connecting_ = true; }
-    void connectDone() { connecting_ = false; }
+    void beginConnect() { setConnecting(true); }
+    void connectDone() { setConnecting(false); }
     bool connectUnderWay() const { return connecting_; }
     void beginShutDown() { shuttingDown_ = true; }
     // Nothing goes out after the program's close, whatever was waiting to run.
@@ -132,8 +146,11 @@ signals:
     void ignitionCycleNeeded();
     void takingOver();
     void answerOverdue(bool overdue);
+    // Connect (or the unit-id scan) no longer owns the link: its unit is identified, or it ended.
+    void connectEnded();
 
 private:
+    void setConnecting(bool connecting);
     struct Stop {
         bool active = false;
         bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
