@@ -136,6 +136,8 @@ public:
     void beginConnect() { exchange_.beginConnect(); }
     void connectDone() { exchange_.connectDone(); }
     bool connectUnderWay() const { return exchange_.connectUnderWay(); }
+    // The link's state as one name (see LinkExchange::State).
+    LinkExchange::State linkState() const { return exchange_.state(); }
     // Connect's unit stopped answering before it was identified: the exchange under way ends
     // the safe way, then `done` runs, told whether a unit had answered since the wake-up.
     // Where no byte is safe, the ignition question comes instead and `done` does not run.
@@ -209,9 +211,9 @@ public:
     // the answer before skipped; a stream's stop is answered once the link has seen it stop. A
     // handler that heard the answer it awaited says so in its return (Heard::Answer), which
     // ends the wait for it.
-    bool answerHeard(std::uint8_t expected) const { return exchange_.expectation().answerInBlock() == expected; }
+    bool answerHeard(std::uint8_t expected) const { return exchange_.answerHeard(expected); }
     // The answer to the last byte sent, whatever it is, when the block in hand brought one.
-    std::optional<std::uint8_t> answerInBlock() const { return exchange_.expectation().answerInBlock(); }
+    std::optional<std::uint8_t> answerInBlock() const { return exchange_.answerInBlock(); }
     using Heard = ReceiveDispatcher::Heard;
     static Heard heard(bool answer) { return ReceiveDispatcher::heard(answer); }
     void stepProgress();

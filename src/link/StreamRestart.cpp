@@ -10,7 +10,7 @@ StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, Lin
 {
     receiver_.dispatcher().setHandler(StreamRequest::kRestartStopped, [this](QByteArray &) {
         // Only a stream whose request the link saw is started afresh.
-        if (!exchange_.streamRequest().state() || exchange_.expectation().answerInBlock() != 0xCF)
+        if (!exchange_.streamRequest().state() || !exchange_.answerHeard(0xCF))
             return ReceiveDispatcher::Heard::Nothing;
         next_ = 0;
         sendNext();
@@ -22,7 +22,7 @@ StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, Lin
             return ReceiveDispatcher::Heard::Nothing;
         const StreamRequest::Byte &sent = request[next_];
         const std::uint8_t answer = sent.argument ? sent.byte : std::uint8_t(0xFF - sent.byte);
-        const auto heard = exchange_.expectation().answerInBlock();
+        const auto heard = exchange_.answerInBlock();
         if (heard != answer && !(sent.anyAnswer && heard))
             return ReceiveDispatcher::Heard::Nothing;
         ++next_;
