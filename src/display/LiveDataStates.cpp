@@ -107,8 +107,8 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> ope
                                  : chain.entry == kDashEntry  ? ReceiveState(kDashRestart)
                                                               : ReceiveState();
     if (restart.isSet())
-        d.setHandler(restart, [this, chain](QByteArray &block) {
-            if (!EcuLink::echoFound(block, 0xCF))
+        d.setHandler(restart, [this, chain](QByteArray &) {
+            if (!link_.answerHeard(0xCF))
                 return EcuLink::Heard::Nothing;
             const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues())
                                                                    : requests::buildDashList(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues());
@@ -120,8 +120,8 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> ope
             link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
             return EcuLink::Heard::Answer;
         });
-    d.setHandler(chain.entry, [this, chain, open](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(chain.entry, [this, chain, open](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (!open()) {
             // The window could not start (or is not built): back to the idle stream.
@@ -133,15 +133,15 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> ope
         link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(chain.request, [this, chain](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xA5);
+    d.setHandler(chain.request, [this, chain](QByteArray &) {
+        const bool answered = link_.answerHeard(0xA5);
         if (answered)
             link_.sendData(link_.chain().requestList().at(link_.chain().listIndex()), chain.echo, 1);
         return EcuLink::heard(answered);
     });
-    d.setHandler(chain.echo, [this, chain, threshold](QByteArray &block) {
+    d.setHandler(chain.echo, [this, chain, threshold](QByteArray &) {
         const auto &list = link_.chain().requestList();
-        if (!EcuLink::echoFound(block, list.at(link_.chain().listIndex())))
+        if (!link_.answerHeard(list.at(link_.chain().listIndex())))
             return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);

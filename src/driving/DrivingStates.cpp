@@ -13,8 +13,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
     link_.setStateKind({kTrialStream, kTripStream}, EcuLink::StateKind::Streaming);
 
     // Speed trial: the speed register alone, frames of three bytes read two at a time.
-    d.setHandler(kTrialEntry, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kTrialEntry, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (!windows_.trial.show()) {
             // Nobody to time the runs: back to the idle stream.
@@ -25,14 +25,14 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
         link_.sendData(0x5A, kTrialCommand, 1, {0x0B});
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kTrialCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xA5);
+    d.setHandler(kTrialCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0xA5);
         if (answered)
             link_.sendData(0x0B, kTrialEcho, 1);
         return EcuLink::heard(answered);
     });
-    d.setHandler(kTrialEcho, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x0B);
+    d.setHandler(kTrialEcho, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x0B);
         if (answered)
             link_.sendData(0xF0, kTrialStream, 6);
         return EcuLink::heard(answered);
@@ -48,8 +48,8 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
     });
 
     // Trip computer: the request list 00 01 14 15 0B, frames of seven bytes read two at a time.
-    d.setHandler(kTripEntry, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kTripEntry, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (!windows_.trip.show()) {
             link_.returnToIdle();
@@ -61,16 +61,16 @@ DrivingStates::DrivingStates(EcuLink &link, MainView &view, DrivingWindows windo
             link_.sendData(0x5A, kTripCommand, 1, {link_.chain().requestList().front()});
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kTripCommand, [this](QByteArray &block) {
+    d.setHandler(kTripCommand, [this](QByteArray &) {
         const auto &list = link_.chain().requestList();
-        const bool answered = EcuLink::echoFound(block, 0xA5);
+        const bool answered = link_.answerHeard(0xA5);
         if (answered && link_.chain().listIndex() < list.size())
             link_.sendData(list[link_.chain().listIndex()], kTripEcho, 1);
         return EcuLink::heard(answered);
     });
-    d.setHandler(kTripEcho, [this](QByteArray &block) {
+    d.setHandler(kTripEcho, [this](QByteArray &) {
         const auto &list = link_.chain().requestList();
-        if (link_.chain().listIndex() >= list.size() || !EcuLink::echoFound(block, list[link_.chain().listIndex()]))
+        if (link_.chain().listIndex() >= list.size() || !link_.answerHeard(list[link_.chain().listIndex()]))
             return EcuLink::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);

@@ -46,17 +46,17 @@ void ConnectStates::registerEngineStates()
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kEngineIdle, kEngineInfoStream, kAirBagIdle}, EcuLink::StateKind::Streaming);
     link_.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
-    d.setHandler(kEngineWakeUp, [this](QByteArray &block) {
+    d.setHandler(kEngineWakeUp, [this](QByteArray &) {
         // The Connect button stays usable: a chain that stalls from here on can
         // always be replaced by a fresh connect.
-        const bool answered = EcuLink::echoFound(block, idAnswer("ECUid"));
+        const bool answered = link_.answerHeard(idAnswer("ECUid"));
         if (answered)
             link_.sendData(0xD0, kEngineInfoCommand, 1);
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
-    d.setHandler(kEngineInfoCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x2F);
+    d.setHandler(kEngineInfoCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x2F);
         if (answered)
             link_.sendData(0xF0, kEngineInfoStream, infoThreshold());
         link_.stepProgress();
@@ -68,8 +68,8 @@ void ConnectStates::registerEngineStates()
         link_.stopStream(kProbeEntry);
         link_.stepProgress();
     });
-    d.setHandler(kIdleCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x2F);
+    d.setHandler(kIdleCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x2F);
         if (answered)
             link_.sendData(0xF0, kEngineIdle, infoThreshold());
         link_.stepProgress();
@@ -80,8 +80,8 @@ void ConnectStates::registerEngineStates()
         guarded([&] { ident::showEcuNo(block, view_); });
         link_.stepProgress();
     });
-    d.setHandler(EcuLink::kIdleEntry, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xCF);
+    d.setHandler(EcuLink::kIdleEntry, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0xCF);
         if (answered)
             link_.sendData(0xD0, kIdleCommand, 1);
         return EcuLink::heard(answered);
@@ -103,8 +103,8 @@ void ConnectStates::registerProbeStates()
         return {};
     };
 
-    d.setHandler(kProbeEntry, [this, recordRegister](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kProbeEntry, [this, recordRegister](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         clearProbeResults();
         link_.chain().setListIndex(0);
@@ -113,8 +113,8 @@ void ConnectStates::registerProbeStates()
         return EcuLink::Heard::Answer;
     });
     // Catalogue records: the first register of every record that has stream bytes.
-    d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xA5);
+    d.setHandler(kProbeRecordCommand, [this, &cat](QByteArray &) {
+        const bool answered = link_.answerHeard(0xA5);
         if (answered) {
             // Records without stream bytes are skipped; the 0x5A already sent serves the next one.
             while (cat.at(link_.chain().listIndex()).size() == 0)
@@ -124,14 +124,14 @@ void ConnectStates::registerProbeStates()
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
-    d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &block) {
+    d.setHandler(kProbeRecordEcho, [this, &cat](QByteArray &) {
         GaugeInfo &record = cat.at(link_.chain().listIndex());
-        record.setIsValid(EcuLink::echoFound(block, record.iniStr(0)));
+        record.setIsValid(link_.answerHeard(record.iniStr(0)));
         link_.sendData(0x30, kProbeRecordStop, 1);
         return EcuLink::heard(record.isValid());
     });
-    d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kProbeRecordStop, [this, &bits, recordRegister](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (link_.chain().listIndex() != kLastCatalogueRecord) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
@@ -143,16 +143,16 @@ void ConnectStates::registerProbeStates()
         return EcuLink::Heard::Answer;
     });
     // Switch registers: one request per register; the other bits of it take its result.
-    d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xA5);
+    d.setHandler(kProbeSwitchCommand, [this, &bits](QByteArray &) {
+        const bool answered = link_.answerHeard(0xA5);
         if (answered)
             link_.sendData(bits.at(link_.chain().listIndex()).iniStr, kProbeSwitchEcho, 1);
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
-    d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &block) {
+    d.setHandler(kProbeSwitchEcho, [this, &bits](QByteArray &) {
         RegInfo &record = bits.at(link_.chain().listIndex());
-        record.isValid = EcuLink::echoFound(block, record.iniStr);
+        record.isValid = link_.answerHeard(record.iniStr);
         link_.sendData(0x30, kProbeSwitchStop, 1);
         return EcuLink::heard(record.isValid);
     });
@@ -160,8 +160,8 @@ void ConnectStates::registerProbeStates()
     auto adjustRequest = [this, &adjust] {
         link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.chain().listIndex()).iniStr, 0x30});
     };
-    d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         auto startAdjustProbe = [this, adjustRequest] {
             ident::setGaugeValid(view_.preferences());
@@ -184,21 +184,21 @@ void ConnectStates::registerProbeStates()
         return EcuLink::Heard::Answer;
     });
     // Adjustable registers: every record, each with its own request.
-    d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xF5);
+    d.setHandler(kProbeAdjustCommand, [this, &adjust](QByteArray &) {
+        const bool answered = link_.answerHeard(0xF5);
         if (answered)
             link_.sendData(adjust.at(link_.chain().listIndex()).iniStr, kProbeAdjustEcho, 1);
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
-    d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &block) {
+    d.setHandler(kProbeAdjustEcho, [this, &adjust](QByteArray &) {
         AdjustInfo &record = adjust.at(link_.chain().listIndex());
-        record.isValid = EcuLink::echoFound(block, record.iniStr);
+        record.isValid = link_.answerHeard(record.iniStr);
         link_.sendData(0x30, kProbeAdjustStop, 1);
         return EcuLink::heard(record.isValid);
     });
-    d.setHandler(kProbeAdjustStop, [this, adjustRequest](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF)) {
+    d.setHandler(kProbeAdjustStop, [this, adjustRequest](QByteArray &) {
+        if (!link_.answerHeard(0xCF)) {
             link_.sendData(0x30, kProbeAdjustStop, 1);
             return EcuLink::Heard::Nothing;
         }
@@ -221,15 +221,15 @@ void ConnectStates::registerHicasAndAirBagStates()
         guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.stepProgress();
     });
-    d.setHandler(kAirBagWakeUp, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, idAnswer("ECUidAirBag"));
+    d.setHandler(kAirBagWakeUp, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(idAnswer("ECUidAirBag"));
         if (answered)
             link_.sendData(0xD0, kAirBagInfoCommand, 1);
         link_.stepProgress();
         return EcuLink::heard(answered);
     });
-    d.setHandler(kAirBagInfoCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x2F);
+    d.setHandler(kAirBagInfoCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x2F);
         if (answered)
             link_.sendData(0xF0, kAirBagIdle, 20);
         link_.stepProgress();

@@ -50,6 +50,12 @@ public:
 
     ConnectStates(EcuLink &link, MainView &view);
 
+    // The register probe's states that await the answer to its own stop.
+    static bool isProbeStop(ReceiveState state)
+    {
+        return state == kProbeRecordStop || state == kProbeSwitchStop || state == kProbeAdjustStop;
+    }
+
 private:
     void registerEngineStates();
     void registerProbeStates();

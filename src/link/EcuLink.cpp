@@ -39,6 +39,7 @@ void EcuLink::wireParts()
     }, Qt::QueuedConnection);
     connect(&exchange_, &LinkExchange::takingOver, this, &EcuLink::takingOver);
     connect(&exchange_, &LinkExchange::answerOverdue, this, &EcuLink::answerOverdue);
+    connect(&exchange_, &LinkExchange::connectEnded, this, &EcuLink::connectEnded);
     connect(&exchange_, &LinkExchange::ignitionCycleNeeded, this, [this] {
         const bool closing = exchange_.settling() || exchange_.shuttingDown();
         emit ignitionCycleNeeded();
@@ -85,6 +86,13 @@ void EcuLink::discardInput()
 {
     port_.flushInput();
     exchange_.inputFlushed();
+}
+
+void EcuLink::discardWakeUpAnswers()
+{
+    if (port_.bytesAvailable() > 0)
+        exchange_.unitAnswered();
+    discardInput();
 }
 
 void EcuLink::openDebugLogIfWanted(bool report)

@@ -55,8 +55,11 @@ public:
     void setReadThreshold(int threshold) { port_.setReadThreshold(threshold); }
     // Throws away what the device holds unread (a wake-up's stale answers).
     void discardInput();
-    // What the device holds, taken past the receive states: a wake-up that tests its answer itself.
-    QByteArray takeInput() { return port_.readAll(); }
+    // The same after a wake-up whose answers nobody reads: a unit that answered is awake on the line.
+    void discardWakeUpAnswers();
+    // What the device holds, taken past the receive states: a wake-up that tests its answer
+    // itself (answerHeard) after its wait. The expectation reads it as any block.
+    void takeInput() { exchange_.takeAside(port_.readAll()); }
     ReceiveDispatcher &dispatcher() { return receiver_.dispatcher(); }
     DebugLog &debugLog() { return port_.debugLog(); }
     ChainContext &chain() { return chain_; }
@@ -141,16 +144,21 @@ public:
     void beginConnect() { exchange_.beginConnect(); }
     void connectDone() { exchange_.connectDone(); }
     bool connectUnderWay() const { return exchange_.connectUnderWay(); }
+    // The link's state as one name (see LinkExchange::State).
+    LinkExchange::State linkState() const { return exchange_.state(); }
     // Connect's unit stopped answering before it was identified: the exchange under way ends
     // the safe way, then `done` runs, told whether a unit had answered since the wake-up.
     // Where no byte is safe, the ignition question comes instead and `done` does not run.
     void abandonConnect(std::function<void(bool unitAnswered)> done) { exchange_.abandonConnect(std::move(done)); }
+    // A stop sent as a step of a chain (the register probe's) is asked once more; false when it did not go out.
+    bool askStopAgain() { return exchange_.askStopAgain(); }
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer() { exchange_.awaitAnswer(); }
     // True while an awaited answer is overdue (answerOverdue told so).
     bool overdue() const { return exchange_.overdue(); }
-    // Asks for the stream of the state set.
-    void startData() { exchange_.sendByte(0xF0); }
+    // Asks for the stream of the state set; refused while a close hands the link over or the
+    // program closes. False when it did not go out.
+    bool startData() { return exchange_.startStream(); }
     // The stream's frames across blocks: the last whole frame the block proved.
     // Every 0xF0 starts a new stream, so nothing of an earlier one is kept. Where the
     // reader stays in doubt about the unit's grid for a second (two chains of headers
@@ -209,12 +217,14 @@ public:
     // Switches between two streams of the same frames (showing, logging): only while
     // the link is in `from`; true when it switched.
     bool switchStream(ReceiveState from, ReceiveState to) { return exchange_.switchStream(from, to); }
-    // Whether a received block holds the answer `expected`. A handler that heard the answer it
-    // awaited says so in its return (Heard::Answer), which ends the wait for it.
-    static bool echoFound(const QByteArray &receivedBlock, std::uint8_t expected)
-    {
-        return receivedBlock.contains(char(expected));
-    }
+    // Whether the block in hand brought `expected` as the answer to the last byte sent. An answer
+    // stands where the unit expectation takes it: the first byte after the write, a repeat of
+    // the answer before skipped; a stream's stop is answered once the link has seen it stop. A
+    // handler that heard the answer it awaited says so in its return (Heard::Answer), which
+    // ends the wait for it.
+    bool answerHeard(std::uint8_t expected) const { return exchange_.answerHeard(expected); }
+    // The answer to the last byte sent, whatever it is, when the block in hand brought one.
+    std::optional<std::uint8_t> answerInBlock() const { return exchange_.answerInBlock(); }
     using Heard = ReceiveDispatcher::Heard;
     static Heard heard(bool answer) { return ReceiveDispatcher::heard(answer); }
     void stepProgress();
@@ -252,6 +262,8 @@ signals:
     // An awaited answer is overdue (true): the link keeps waiting for it. False when the
     // unit has answered after all, or the wait was ended (a stop, a close, a connect).
     void answerOverdue(bool overdue);
+    // Connect (or the unit-id scan) no longer owns the link: its unit is identified, or it ended.
+    void connectEnded();
     // The line failed and the port was closed (a pulled adapter): nothing more can be
     // sent or received until the port is opened again.
     void linkLost();

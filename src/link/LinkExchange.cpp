@@ -48,13 +48,13 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
         emit answerOverdue(true);
     });
     // A register or test code the probe at Connect found the unit takes is never refused; the
-    // others may be (the probe itself learns which). An address is never refused.
+    // others may be, whatever the unit (the probe itself learns which). An address is never refused.
     expect_.setCodeRefusable([](std::uint8_t command, std::uint8_t code) {
         if (command == 0x0A) {
             for (const AdjustInfo &a : shared().adjustRegisters())
                 if (a.iniStr == code)
                     return !a.isValid;
-            return false; // no test of the engine's (the HICAS unit's): never refused
+            return true; // no register of the engine's (a HICAS test's code): a unit may refuse it too
         }
         if (command != 0x5A)
             return false;
@@ -88,7 +88,7 @@ void LinkExchange::lineLost()
     // next wake-up's first byte would become it.
     if (expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true);
-    connecting_ = false;
+    connectDone();
 }
 
 bool LinkExchange::takeHeldBytes()
@@ -124,7 +124,10 @@ void LinkExchange::ignitionCycled()
     selected_ = false;
     // Asked at a window's end: every unit sleeps until Connect wakes one. Asked on the way to
     // a wake-up (Connect, the unit-id scan): it follows at once.
-    awaitingConnect_ = !connecting_ && !settle_.active;
+    if (holder_ == Holder::Connect)
+        afterConnect_ = Holder::Windows; // the wake-up follows at once
+    else if (holder_ == Holder::Windows || holder_ == Holder::AwaitingConnect)
+        holder_ = settle_.active ? Holder::Windows : Holder::AwaitingConnect;
 }
 
 void LinkExchange::setAwaitValue(bool awaits)
@@ -143,7 +146,7 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
     if (settle_.active) {
         // One end, one completion that every waiter sees.
         settle_.waiters.push_back(std::move(done));
-        if (shuttingDown_ && !settle_.ownedByShutDown) {
+        if (shuttingDown() && !settle_.ownedByShutDown) {
             // The program is closing: its own end takes the link over, within its own bound.
             settle_.ownedByShutDown = true;
             if (limitMs == kNoLimit)
@@ -165,7 +168,7 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
     }
     // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
     // refused: it could neither replace this completion nor send a byte under it.
-    settle_ = Settle{true, false, shuttingDown_, {}};
+    settle_ = Settle{true, false, shuttingDown(), {}};
     settle_.waiters.push_back(std::move(done));
     if (limitMs != kNoLimit)
         settleLimit_.start(limitMs);
@@ -220,7 +223,7 @@ void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, st
         QTimer::singleShot(0, this, [this] {
             if (ending() || !port_.isOpen() || awaitValue_)
                 return;
-            if (connecting_)
+            if (holder_ == Holder::Connect)
                 awaitAnswer();
             else
                 beginEnd(kIdleEntry, {});
@@ -250,7 +253,7 @@ std::uint8_t LinkExchange::memoryReadByte() const
 
 bool LinkExchange::write(std::uint8_t byte)
 {
-    if (closedForGood_ || awaitValue_)
+    if (holder_ == Holder::ShutDown || awaitValue_)
         return false;
     expect_.setMemoryReadCommand(memoryReadByte());
     refusedUncertain_ = false;
@@ -272,7 +275,7 @@ bool LinkExchange::write(std::uint8_t byte)
 
 bool LinkExchange::writeWakeUp(std::uint8_t byte)
 {
-    if (shuttingDown_)
+    if (shuttingDown())
         return false;
     return write(byte);
 }
@@ -296,6 +299,69 @@ void LinkExchange::answered()
 }
 
 void LinkExchange::repeatStop() { write(0x30); }
+
+void LinkExchange::beginConnect()
+{
+    if (shuttingDown() || holder_ == Holder::Connect)
+        return;
+    afterConnect_ = holder_ == Holder::AwaitingConnect ? Holder::AwaitingConnect : Holder::Windows;
+    holder_ = Holder::Connect;
+}
+
+void LinkExchange::connectDone()
+{
+    if (holder_ != Holder::Connect)
+        return;
+    holder_ = afterConnect_;
+    emit connectEnded();
+}
+
+void LinkExchange::beginShutDown()
+{
+    const bool connecting = holder_ == Holder::Connect;
+    if (holder_ != Holder::ShutDown)
+        holder_ = Holder::ShuttingDown;
+    if (connecting)
+        emit connectEnded(); // the close takes the link from Connect
+}
+
+void LinkExchange::leaveAwaitingConnect()
+{
+    if (holder_ == Holder::AwaitingConnect)
+        holder_ = Holder::Windows;
+    afterConnect_ = Holder::Windows;
+}
+
+LinkExchange::State LinkExchange::state() const
+{
+    switch (holder_) {
+    case Holder::ShutDown: return State::ShutDown;
+    case Holder::ShuttingDown: return State::ShuttingDown;
+    default: break;
+    }
+    if (settle_.active)
+        return State::HandingOver;
+    if (awaitValue_)
+        return State::AwaitingIgnition;
+    if (holder_ == Holder::Connect)
+        return selected_ ? State::ConnectProbe : State::ConnectWakeUp;
+    if (holder_ == Holder::AwaitingConnect)
+        return State::AwaitingConnect;
+    if (stop_.active)
+        return State::Stopping;
+    return ending_ ? State::Ending : State::Idle;
+}
+
+bool LinkExchange::askStopAgain()
+{
+    if (!port_.isOpen() || ending() || settle_.active || shuttingDown() || awaitValue_)
+        return false;
+    // Awaited: the stop's answer, or the echo of a 0x30 sent as a request's last argument.
+    if (const auto awaited = expect_.awaitedAnswer(); awaited != 0xCF && awaited != 0x30)
+        return false;
+    port_.setReadThreshold(1);
+    return sendByte(0x30);
+}
 
 void LinkExchange::cancelEnd()
 {
@@ -437,7 +503,7 @@ void LinkExchange::endAtUnknownArgument()
     answered();
     setAwaitValue(true);
     if (!settle_.active)
-        connecting_ = false; // a Connect whose unit stopped answering ends here
+        connectDone(); // a Connect whose unit stopped answering ends here
     else
         settleCheck_.start(); // the settle ends here, cut short
     emit ignitionCycleNeeded();
@@ -445,18 +511,18 @@ void LinkExchange::endAtUnknownArgument()
 
 void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
 {
-    if (!connecting_ || settle_.active)
+    if (holder_ != Holder::Connect || settle_.active)
         return;
     if (!port_.isOpen() || !selected_) {
         // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.
         cancelEnd();
         rest();
-        connecting_ = false;
+        connectDone();
         done(false);
         return;
     }
     endWith({}, [this, done = std::move(done)] {
-        connecting_ = false;
+        connectDone();
         rest();
         done(true);
     }, true);
@@ -588,6 +654,7 @@ void LinkExchange::lineQuiet()
         rest();
         done.then();
     } else {
+        expect_.stopAnswered();
         dispatchNow(done.answered, QByteArray(1, char(0xCF)));
     }
 }
@@ -621,10 +688,20 @@ void LinkExchange::stopSilent()
 
 void LinkExchange::dispatchNow(ReceiveState state, QByteArray block) { dispatchWatched(state, block); }
 
+std::optional<std::uint8_t> LinkExchange::answerInBlock() const
+{
+    const QByteArray *inHand = receiver_.dispatcher().blockInHand();
+    if (inHand && inHand != readBlock_)
+        return inHand->isEmpty() ? std::nullopt : std::optional<std::uint8_t>(std::uint8_t(inHand->back()));
+    return expect_.answerInBlock();
+}
+
 LinkReceiver::Run LinkExchange::dispatchWatched(ReceiveState state, QByteArray &block)
 {
     const int sentBefore = sent_;
+    const QByteArray *readBefore = std::exchange(readBlock_, &block);
     const auto run = receiver_.run(state, block);
+    readBlock_ = readBefore;
     if (run == LinkReceiver::Run::Answered && sent_ == sentBefore)
         answered();
     return run;

@@ -52,14 +52,37 @@ public:
     // Writes one byte as it stands; its answer is awaited from then on, unless the link rests.
     // False when it did not go out.
     bool sendByte(std::uint8_t byte);
+    // The stream request of a wake-up; refused while a close hands the link over or the program closes.
+    bool startStream()
+    {
+        if (settle_.active || shuttingDown())
+            return false;
+        return sendByte(0xF0);
+    }
     // See EcuLink::sendData.
     void sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                   std::vector<std::uint8_t> arguments);
     const UnitExpectation &expectation() const { return expect_; }
+    // The answer to the last byte sent that the block in hand brings, where the expectation
+    // takes it (see UnitExpectation::answerInBlock). A block handed to a handler past the link
+    // (a chain driven by hand) knows no byte before it: its answer is its last byte, since a
+    // unit sends nothing after its answer until it is asked again (a stop's answer too).
+    std::optional<std::uint8_t> answerInBlock() const;
+    // Whether the block in hand brings `expected` so; a block handed to a handler past the link
+    // is only searched for it.
+    bool answerHeard(std::uint8_t expected) const
+    {
+        if (const QByteArray *inHand = receiver_.dispatcher().blockInHand(); inHand && inHand != readBlock_)
+            return inHand->contains(char(expected));
+        return expect_.answerInBlock() == expected;
+    }
     // What the device held was thrown away unread.
     void inputFlushed() { expect_.inputFlushed(); }
     bool isCommandByte(std::uint8_t byte) const;
 
+    // The stop a chain sent itself went unanswered: it goes out once more, where the link awaits
+    // nothing but its answer. False when it did not go out.
+    bool askStopAgain();
     // The answer to a byte written straight to the port (a wake-up) is awaited from now on.
     void awaitAnswer();
     bool overdue() const { return overdue_; }
@@ -86,6 +109,8 @@ public:
 
     // A received block: to the end or the stop under way, or to the state's handler.
     void handleBlock(QByteArray block);
+    // A block read past the receive states (a wake-up's own answer test): the expectation reads it.
+    void takeAside(const QByteArray &block) { expect_.received(block); }
     // The port's receive event.
     void takeReceived();
     // Whether the tail of a stream may be read now.
@@ -93,32 +118,68 @@ public:
     // The line was lost: the port is closed.
     void lineLost();
 
-    // Who owns the link.
+    // Who holds the link, one at a time. Shut-down holds it over anything else; Connect hands it
+    // back when its unit is identified or it ends.
+    enum class Holder {
+        Windows,         // the windows' chains: the idle stream, or a chain's exchange
+        Connect,         // Connect or the unit-id scan: the wake-up, the probe, the identification
+        AwaitingConnect, // every unit sleeps (an ignition cycle, a scan): only Connect brings one back
+        ShuttingDown,    // the program's close ends the exchange and stops the unit
+        ShutDown,        // the port is closed for good: nothing goes out
+    };
+    // The link's state as one name, from its holder and what runs under it (see linkStateName).
+    enum class State {
+        Idle,             // the windows' chains run, or nothing does
+        Stopping,         // a stream's stop waits for its answer on a quiet line
+        Ending,           // an exchange under way completes with its planned arguments
+        HandingOver,      // Connect or a close ends the exchange to take the link over (settle)
+        AwaitingIgnition, // a unit may wait for a value: nothing goes out until the user's ignition cycle
+        AwaitingConnect,
+        ConnectWakeUp,    // Connect's wake-up: no unit has answered yet
+        ConnectProbe,     // Connect's unit answered: its chain identifies and probes it
+        ShuttingDown,
+        ShutDown,
+    };
+    State state() const;
+    Holder holder() const { return holder_; }
+
     void portOpened()
     {
         selected_ = false;
-        awaitingConnect_ = false;
+        leaveAwaitingConnect();
     }
     void portClosed() { selected_ = false; }
     void wakeUpStarted()
     {
         selected_ = false;
-        awaitingConnect_ = false;
+        leaveAwaitingConnect();
     }
     bool unitSelected() const { return selected_; }
-    bool awaitingConnect() const { return awaitingConnect_; }
-    void scanDone() { awaitingConnect_ = true; }
-    bool handingOver() const { return settle_.active || connecting_; }
+    // A unit answered, though its answer was not read (a wake-up that throws its answers away).
+    void unitAnswered() { selected_ = true; }
+    bool awaitingConnect() const
+    {
+        return holder_ == Holder::AwaitingConnect || (holder_ == Holder::Connect && afterConnect_ == Holder::AwaitingConnect);
+    }
+    // The unit-id scan has ended: every unit sleeps until Connect.
+    void scanDone()
+    {
+        if (holder_ == Holder::Windows)
+            holder_ = Holder::AwaitingConnect;
+    }
+    bool handingOver() const { return settle_.active || holder_ == Holder::Connect; }
     // True while Connect or a close ends the exchange to take the link over.
     bool settling() const { return settle_.active; }
-    void beginConnect() { connecting_ = true; }
-    void connectDone() { connecting_ = false; }
-    bool connectUnderWay() const { return connecting_; }
-    void beginShutDown() { shuttingDown_ = true; }
+    // Connect (or the unit-id scan) takes the link; refused once the program is closing.
+    void beginConnect();
+    // Connect hands the link back: to the windows, or to the wait for Connect where no unit woke.
+    void connectDone();
+    bool connectUnderWay() const { return holder_ == Holder::Connect; }
+    void beginShutDown();
     // Nothing goes out after the program's close, whatever was waiting to run.
-    void closeForGood() { closedForGood_ = true; }
-    bool shuttingDown() const { return shuttingDown_; }
-    bool closedForGood() const { return closedForGood_; }
+    void closeForGood() { holder_ = Holder::ShutDown; }
+    bool shuttingDown() const { return holder_ == Holder::ShuttingDown || holder_ == Holder::ShutDown; }
+    bool closedForGood() const { return holder_ == Holder::ShutDown; }
 
     // A unit may still wait for a value: kept with the settings, so that the next start asks too.
     bool unitMayAwaitValue() const { return awaitValue_; }
@@ -132,8 +193,12 @@ signals:
     void ignitionCycleNeeded();
     void takingOver();
     void answerOverdue(bool overdue);
+    // Connect (or the unit-id scan) no longer owns the link: its unit is identified, or it ended.
+    void connectEnded();
 
 private:
+    // A wake-up or an opened port: the units are no longer all asleep.
+    void leaveAwaitingConnect();
     struct Stop {
         bool active = false;
         bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
@@ -160,7 +225,7 @@ private:
     // Also while no byte may go out (a unit may wait for a value), or every unit sleeps until Connect.
     bool refusesWindows() const
     {
-        return settle_.active || (connecting_ && !receiver_.handling()) || awaitValue_ || awaitingConnect_;
+        return settle_.active || (holder_ == Holder::Connect && !receiver_.handling()) || awaitValue_ || awaitingConnect();
     }
     void beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid);
     void stopBlock(const QByteArray &block);
@@ -202,12 +267,11 @@ private:
     int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
     bool refusedUncertain_ = false; // the last byte refused was planned, but not safe where the unit may be
     int sent_ = 0; // bytes written, to tell whether a handler sent one
+    const QByteArray *readBlock_ = nullptr; // the block the expectation read, while its handler runs
     bool ending_ = false;
     bool selected_ = false;
-    bool shuttingDown_ = false;
-    bool closedForGood_ = false; // the program closed: nothing more goes out
-    bool connecting_ = false;
-    bool awaitingConnect_ = false;
+    Holder holder_ = Holder::Windows;
+    Holder afterConnect_ = Holder::Windows; // where Connect hands the link back to when it ends
     bool awaitValue_ = false;
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
     ReceiveState endAnswered_ = kIdleEntry;

@@ -33,6 +33,7 @@ public:
     LinkReceiver();
 
     ReceiveDispatcher &dispatcher() { return dispatcher_; }
+    const ReceiveDispatcher &dispatcher() const { return dispatcher_; }
     ReceiveState state() const { return state_; }
     void setState(ReceiveState state) { state_ = state; }
     void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind);

@@ -1,5 +1,7 @@
 #include "link/ReceiveDispatcher.h"
 
+#include <utility>
+
 #include <QtGlobal>
 
 namespace {
@@ -36,5 +38,10 @@ ReceiveDispatcher::Heard ReceiveDispatcher::dispatch(ReceiveState state, QByteAr
         return Heard::Nothing;
     // Copy: a handler may replace the handler table while it runs (nested waits).
     const Handler handler = it->second;
+    struct InHand {
+        const QByteArray *&at;
+        const QByteArray *before;
+        ~InHand() { at = before; }
+    } inHand{inHand_, std::exchange(inHand_, &block)};
     return handler(block);
 }

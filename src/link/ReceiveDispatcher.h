@@ -45,6 +45,8 @@ public:
     // Runs the handler of `state` with the block; a state without a handler
     // consumes the block. A run-time failure inside the handler propagates.
     Heard dispatch(ReceiveState state, QByteArray &block) const;
+    // The block a handler runs with now (the innermost where handlers nest), or none.
+    const QByteArray *blockInHand() const { return inHand_; }
 
     // A second registration fails an assertion (ends the program) in debug builds and where this
     // is switched on (tests); elsewhere it is only reported in the debug output.
@@ -53,4 +55,5 @@ public:
 private:
     std::unordered_map<ReceiveState, Handler> handlers_;
     std::vector<ReceiveState> states_;
+    mutable const QByteArray *inHand_ = nullptr;
 };

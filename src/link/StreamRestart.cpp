@@ -8,21 +8,22 @@
 StreamRestart::StreamRestart(LinkExchange &exchange, LinkReceiver &receiver, LinkPort &port)
     : exchange_(exchange), receiver_(receiver), port_(port)
 {
-    receiver_.dispatcher().setHandler(StreamRequest::kRestartStopped, [this](QByteArray &block) {
+    receiver_.dispatcher().setHandler(StreamRequest::kRestartStopped, [this](QByteArray &) {
         // Only a stream whose request the link saw is started afresh.
-        if (!exchange_.streamRequest().state() || !block.contains(char(0xCF)))
+        if (!exchange_.streamRequest().state() || !exchange_.answerHeard(0xCF))
             return ReceiveDispatcher::Heard::Nothing;
         next_ = 0;
         sendNext();
         return ReceiveDispatcher::Heard::Answer;
     });
-    receiver_.dispatcher().setHandler(StreamRequest::kRestartRequest, [this](QByteArray &block) {
+    receiver_.dispatcher().setHandler(StreamRequest::kRestartRequest, [this](QByteArray &) {
         const auto &request = exchange_.streamRequest().bytes();
         if (!exchange_.streamRequest().state() || next_ >= request.size())
             return ReceiveDispatcher::Heard::Nothing;
         const StreamRequest::Byte &sent = request[next_];
         const std::uint8_t answer = sent.argument ? sent.byte : std::uint8_t(0xFF - sent.byte);
-        if (!block.contains(char(answer)) && !(sent.anyAnswer && !block.isEmpty()))
+        const auto heard = exchange_.answerInBlock();
+        if (heard != answer && !(sent.anyAnswer && heard))
             return ReceiveDispatcher::Heard::Nothing;
         ++next_;
         sendNext();

@@ -66,6 +66,14 @@ void UnitConnect::connectStalled()
     // The port scan bounds each port's wait itself; a wake-up still in progress goes on.
     if (phase_ != Phase::Idle || closed_ || !link_.connectUnderWay())
         return;
+    // A stop of the register probe lost on its way: one more 0x30 is safe there (the register's
+    // answer came, so the unit waits for no argument), once for each stop, before Connect gives up.
+    const ProbeStop here{link_.state(), link_.chain().listIndex()};
+    if (ConnectStates::isProbeStop(here.state) && lastProbeStopAsked_ != here) {
+        lastProbeStopAsked_ = here;
+        if (link_.askStopAgain())
+            return;
+    }
     const int port = link_.port().portNumber();
     link_.abandonConnect([&link = link_, port](bool unitAnswered) {
         const QString text =
@@ -146,7 +154,13 @@ void UnitConnect::wakeUpUnit(Unit unit)
         link_.openPort(alive([this, unit](bool opened) {
             if (!opened)
                 return connectEnded();
-            wakeUp(unit, [this] { phase_ = Phase::Idle; });
+            wakeUp(unit, [this](bool completed) {
+                phase_ = Phase::Idle;
+                // Stopped short (a byte refused, the port gone, the program closing): no unit
+                // is on its way to its idle stream, so Connect no longer holds the link.
+                if (!completed)
+                    link_.connectDone();
+            });
         }));
         return;
     }
@@ -175,7 +189,7 @@ void UnitConnect::scanPort(int number)
         return after(0, [this, number] { scanPort(number + 1); });
     tried_ << QStringLiteral("%1 (%2)").arg(number).arg(CommPort::devicePath(number));
     link_.openDebugLogIfWanted(false);
-    wakeUp(scanUnit_, [this, number] {
+    wakeUp(scanUnit_, [this, number](bool) {
         if (closed_)
             return endScan();
         after(scanWaitMs_, [this, number] {
@@ -203,7 +217,7 @@ void UnitConnect::endScan()
     phase_ = Phase::Idle;
 }
 
-void UnitConnect::wakeUp(Unit unit, std::function<void()> done)
+void UnitConnect::wakeUp(Unit unit, std::function<void(bool completed)> done)
 {
     switch (unit) {
     case Unit::Engine:
@@ -215,10 +229,7 @@ void UnitConnect::wakeUp(Unit unit, std::function<void()> done)
         ident::disableEngineFunctions(view_);
         ident::disableAirBagFunctions(view_);
         link_.setState(ConnectStates::kHicasIdle);
-        wakeUpHicas([this, done = std::move(done)] {
-            link_.startData();
-            done();
-        });
+        wakeUpHicas(std::move(done));
         break;
     case Unit::AirBag:
         ident::disableEngineFunctions(view_);
@@ -242,12 +253,12 @@ void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, st
     });
 }
 
-void UnitConnect::wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void()> done)
+void UnitConnect::wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void(bool)> done)
 {
     link_.setReadThreshold(1);
     const auto id = unitId(idKey);
     if (!id)
-        return done();
+        return done(false);
     link_.setState(state);
     link_.wakeUpStarted();
     sendWakeUpBytes({0xFF, 0xFF, *id}, 300, [this, state, done = std::move(done)](bool completed) {
@@ -255,24 +266,30 @@ void UnitConnect::wakeUpWithAnswer(const char *idKey, ReceiveState state, std::f
         // the port scan moves on to the next port by itself.
         if (completed && phase_ != Phase::Scanning && link_.state() == state)
             link_.awaitAnswer();
-        done();
+        done(completed);
     });
 }
 
-void UnitConnect::wakeUpHicas(std::function<void()> done)
+void UnitConnect::wakeUpHicas(std::function<void(bool)> done)
 {
     link_.setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
-    if (!id)
-        return done();
+    if (!id) {
+        link_.startData(); // nothing woke a unit: the stream request reaches nobody
+        return done(true);
+    }
     link_.wakeUpStarted();
     sendWakeUpBytes({0xFF, 0xFF, *id, 0xD0}, 100, [this, done = std::move(done)](bool completed) {
+        // Cut short (the program's close, another press, a port gone): no stream is asked for.
         if (!completed)
-            return done();
+            return done(false);
         after(20, [this, done] {
-            if (!closed_)
-                link_.discardInput();
-            done();
+            if (closed_)
+                return done(false);
+            // The wake-up's answers are thrown away unread: they still tell that a unit is
+            // awake here, whose stream a close must stop.
+            link_.discardWakeUpAnswers();
+            done(link_.startData());
         });
     });
 }

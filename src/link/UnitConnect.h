@@ -62,11 +62,13 @@ private:
                 f(std::forward<decltype(args)>(args)...);
         };
     }
-    // The unit's wake-up sequence; `done` runs after its last step, or once it stopped short.
-    void wakeUp(Unit unit, std::function<void()> done);
+    // The unit's wake-up sequence; `done(true)` runs after its last step, `done(false)` once
+    // it stopped short.
+    void wakeUp(Unit unit, std::function<void(bool completed)> done);
     // Threshold 1, the state, then the three wake-up bytes 300 ms apart.
-    void wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void()> done);
-    void wakeUpHicas(std::function<void()> done);
+    void wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void(bool)> done);
+    // FF FF id D0 100 ms apart, the answers thrown away, then the stream request.
+    void wakeUpHicas(std::function<void(bool)> done);
     // `bytes` one after another, `gapMs` apart; `done(true)` after the last gap, `done(false)`
     // where a byte was refused or the program closed.
     void sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, std::function<void(bool completed)> done);
@@ -90,6 +92,13 @@ private:
     int scanWaitMs_ = 0;
     QString lineSettings_;
     QStringList tried_;
+    // The register probe's stop last asked again, so that each is asked once more at most.
+    struct ProbeStop {
+        ReceiveState state;
+        int record = -1;
+        bool operator==(const ProbeStop &) const = default;
+    };
+    ProbeStop lastProbeStopAsked_;
     QObject watchContext_; // the link's signals and the step timer reach Connect only while it exists
     QTimer stepTimer_;
     std::function<void()> nextStep_;

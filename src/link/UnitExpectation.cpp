@@ -141,6 +141,7 @@ UnitExpectation::Verdict UnitExpectation::judge(std::uint8_t byte) const
 void UnitExpectation::sent(std::uint8_t byte, int heldBefore)
 {
     heldBefore_ = std::max(heldBefore, 0);
+    heard_.reset();
     if (exchange_) {
         // An argument is answered by itself.
         Slot slot;
@@ -201,31 +202,40 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
         ++oldest;
     if (oldest >= end)
         return;
+    const auto resolve = [&](std::size_t k) {
+        bytes[k].resolved = true;
+        bytes[k].answer = byte;
+        if (k + 1 == bytes.size())
+            heard_ = byte; // the answer to the last byte sent stands here
+    };
     if (takes(bytes[oldest], byte)) {
-        bytes[oldest].resolved = true;
-        bytes[oldest].answer = byte;
-        lastTaken_ = byte;
+        resolve(oldest);
+        noteTaken(byte);
         return;
     }
-    if (lastTaken_ && byte == *lastTaken_)
-        return; // the answer before, repeated
+    if (byte == lastTaken_ || byte == takenBefore_)
+        return; // an answer before, repeated (a doubled answer may come a byte or two late)
     // A later byte's answer: the answers before it are lost (an answer comes in order).
     for (std::size_t k = oldest + 1; k < end; ++k) {
         if (bytes[k].resolved || !takes(bytes[k], byte))
             continue;
         for (std::size_t m = oldest; m < k; ++m)
             bytes[m].resolved = true;
-        bytes[k].resolved = true;
-        bytes[k].answer = byte;
-        lastTaken_ = byte;
+        resolve(k);
+        noteTaken(byte);
         return;
     }
-    bytes[oldest].resolved = true;
-    bytes[oldest].answer = byte;
+    resolve(oldest);
+}
+
+void UnitExpectation::noteTaken(std::uint8_t answer)
+{
+    takenBefore_ = std::exchange(lastTaken_, answer);
 }
 
 void UnitExpectation::received(const QByteArray &block)
 {
+    heard_.reset(); // an answer counts in the block that brought it
     for (const char c : block) {
         const auto byte = std::uint8_t(c);
         const bool before = heldBefore_ > 0;
@@ -237,7 +247,8 @@ void UnitExpectation::received(const QByteArray &block)
         }
         if (awaited_ && !before && byte == *awaited_) {
             awaited_.reset();
-            lastTaken_ = byte;
+            noteTaken(byte);
+            heard_ = byte;
         }
     }
     if (exchange_ && places() == kRest)
@@ -250,6 +261,8 @@ void UnitExpectation::reset()
     exchange_.reset();
     awaited_.reset();
     lastTaken_.reset();
+    takenBefore_.reset();
+    heard_.reset();
     heldBefore_ = 0;
     streaming_ = false;
     wakeUpRun_ = 0;

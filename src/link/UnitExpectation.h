@@ -75,6 +75,12 @@ public:
     bool certain() const;
     // The answer to the last byte sent, while it has not come.
     std::optional<std::uint8_t> awaitedAnswer() const;
+    // The answer to the last byte sent, as taken from the block in hand (see received()): the one
+    // rule for where an answer stands, which the chains' handlers read too. Nothing when the
+    // block held none (a repeat of the answer before, bytes that came before the write).
+    std::optional<std::uint8_t> answerInBlock() const { return heard_; }
+    // The link has heard a stream's stop answered (on a quiet line after it).
+    void stopAnswered() { heard_ = 0xCF; }
     // The one byte that goes out safely next while an argument may be awaited, when there is one.
     std::optional<std::uint8_t> nextArgument() const;
     std::uint8_t command() const { return exchange_ ? exchange_->command : 0; }
@@ -101,6 +107,7 @@ private:
     Places step(Places from, const Slot &slot, bool first) const;
     bool takes(const Slot &slot, std::uint8_t answer) const;
     void take(std::uint8_t byte, bool beforeLastWrite);
+    void noteTaken(std::uint8_t answer);
     bool safe(std::uint8_t byte, Places where) const;
     std::optional<std::uint8_t> safeByte(Places where) const;
     void closeWhenAtRest();
@@ -112,7 +119,10 @@ private:
     std::uint8_t plannedCommand_ = 0;
     std::optional<Exchange> exchange_;
     std::optional<std::uint8_t> awaited_; // of a byte outside a request
-    std::optional<std::uint8_t> lastTaken_; // the last answer taken: the same again is a repeat
+    // The last two answers taken: the same again where another answer stands is a repeat.
+    std::optional<std::uint8_t> lastTaken_;
+    std::optional<std::uint8_t> takenBefore_;
+    std::optional<std::uint8_t> heard_;     // the last byte's answer, taken from the block in hand
     int heldBefore_ = 0; // bytes still to be received that came before the last write
     bool streaming_ = false;
     int wakeUpRun_ = 0; // 0xFF bytes in a row at rest: after two, the next byte is a unit id

@@ -109,7 +109,8 @@ void UnitIdScan::byteWaited()
     }
     link_.stepProgress();
     // Cancelled during this step: its burst still carried `sent_`, so an answer names it.
-    if (link_.takeInput().contains(char(0xFF - sent_))) {
+    link_.takeInput();
+    if (link_.answerHeard(std::uint8_t(0xFF - sent_))) {
         emit found(sent_);
         if (!running_)
             return;

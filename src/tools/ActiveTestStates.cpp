@@ -6,7 +6,6 @@
 #include "display/LiveDataStates.h"
 #include "display/RequestList.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -27,8 +26,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWind
     : link_(link), view_(view), windows_(std::move(windows))
 {
     ReceiveDispatcher &d = link_.dispatcher();
-    d.setHandler(kTestEntry, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kTestEntry, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         link_.chain().setListIndex(0);
         // The test's code and value, the user's own, are the only bytes that may follow 0x0A.
@@ -37,44 +36,45 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWind
             link_.sendData(0x0A, kTestCommand, 1, {list[0], list[1]});
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kTestCommand, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xF5))
+    d.setHandler(kTestCommand, [this](QByteArray &) {
+        if (!link_.answerHeard(0xF5))
             return EcuLink::Heard::Nothing;
         if (const auto code = entry(link_))
             link_.sendData(*code, kTestBytes, 1);
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kTestBytes, [this](QByteArray &block) {
+    d.setHandler(kTestBytes, [this](QByteArray &) {
+        // Only the answer where it stands counts: a doubled echo of the code is no answer to
+        // the value, and a repeated answer of 0x0A says nothing of the code.
+        const auto answer = link_.answerInBlock();
+        if (!answer)
+            return EcuLink::Heard::Nothing;
         if (last(link_)) {
             // The value's answer: the test runs; the display list follows.
             requestDisplayList();
-            return EcuLink::Heard::Nothing;
+            return EcuLink::Heard::Answer;
         }
         // The value only on the code's own echo: a unit that refused the code would take
         // the value for a command (a value 0xC1 would clear its codes).
-        const auto code = entry(link_);
-        if (code && EcuLink::echoFound(block, *code)) {
+        if (const auto code = entry(link_); code && *answer == *code) {
             releaseValue();
             return EcuLink::Heard::Answer;
         }
-        // A repeated answer of 0x0A or of the stop says nothing of the code.
-        if (std::all_of(block.begin(), block.end(), [](char c) { return quint8(c) == 0xF5 || quint8(c) == 0xCF; }))
-            return EcuLink::Heard::Nothing;
         // Another answer than the code's: the unit may have refused it. The link completes the
         // exchange the safe way (the user's value only where no command byte), then the list.
         link_.abandonChain([this] { requestDisplayList(); });
         return EcuLink::Heard::Nothing;
     });
-    d.setHandler(kListCommand, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xA5))
+    d.setHandler(kListCommand, [this](QByteArray &) {
+        if (!link_.answerHeard(0xA5))
             return EcuLink::Heard::Nothing;
         if (const auto reg = entry(link_))
             link_.sendData(*reg, kListEcho, 1);
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kListEcho, [this](QByteArray &block) {
+    d.setHandler(kListEcho, [this](QByteArray &) {
         const auto reg = entry(link_);
-        if (!reg || !EcuLink::echoFound(block, *reg))
+        if (!reg || !link_.answerHeard(*reg))
             return EcuLink::Heard::Nothing;
         if (!last(link_)) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
@@ -90,8 +90,8 @@ ActiveTestStates::ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWind
         link_.sendData(0xF0, resume, threshold);
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kStopEntry, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xCF);
+    d.setHandler(kStopEntry, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0xCF);
         if (answered)
             requestDisplayList();
         return EcuLink::heard(answered);

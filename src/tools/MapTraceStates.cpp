@@ -29,8 +29,8 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTra
     using namespace maptrace;
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
-    d.setHandler(kOpen, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kOpen, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         window_.show();
         MapTraceView *w = window();
@@ -64,8 +64,8 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTra
             backToIdle();
         link_.stepProgress();
     });
-    d.setHandler(kReadNext, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kReadNext, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (MapTraceView *w = window())
             w->sendComm();

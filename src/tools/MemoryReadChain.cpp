@@ -47,7 +47,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
     d.setHandler(chain.command, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
         const auto answer = std::uint8_t(255 - link.chain().memoryReadCommand());
-        if (!hi || !EcuLink::echoFound(block, answer)) {
+        if (!hi || !link.answerHeard(answer)) {
             if (!onlyRepeats(block, *taken, true))
                 missing(block, true);
             return EcuLink::Heard::Nothing;
@@ -62,7 +62,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             missing(block, false);
             return EcuLink::Heard::Nothing;
         }
-        if (!EcuLink::echoFound(block, *hi)) {
+        if (!link.answerHeard(*hi)) {
             if (!onlyRepeats(block, *taken, false))
                 missing(block, false);
             return EcuLink::Heard::Nothing;
@@ -78,7 +78,7 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             missing(block, false);
             return EcuLink::Heard::Nothing;
         }
-        if (!EcuLink::echoFound(block, *lo)) {
+        if (!link.answerHeard(*lo)) {
             if (!onlyRepeats(block, *taken, false))
                 missing(block, false);
             return EcuLink::Heard::Nothing;

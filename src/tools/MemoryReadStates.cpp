@@ -104,8 +104,8 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWind
         return w != nullptr;
     }));
     auto next = [this](bool fast) {
-        return [this, fast](QByteArray &block) {
-            if (!EcuLink::echoFound(block, 0xCF))
+        return [this, fast](QByteArray &) {
+            if (!link_.answerHeard(0xCF))
                 return EcuLink::Heard::Nothing;
             RomDataReceiver *w = windows_.romData.open();
             if (!w) {
@@ -125,8 +125,8 @@ void MemoryReadStates::backToIdle() { link_.endChain(); }
 template <class T>
 void MemoryReadStates::registerOpening(ReceiveState state, const ChainWindow<T> &window)
 {
-    link_.dispatcher().setHandler(state, [this, &window](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    link_.dispatcher().setHandler(state, [this, &window](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (!window.show()) {
             // No window to drive the tool: back to the idle stream.

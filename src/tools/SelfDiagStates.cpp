@@ -8,8 +8,8 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
 {
     ReceiveDispatcher &d = link_.dispatcher();
     link_.setStateKind({kCodes, kCleared}, EcuLink::StateKind::Streaming);
-    d.setHandler(kReadEntry, [this](QByteArray &block) {
-        if (!EcuLink::echoFound(block, 0xCF))
+    d.setHandler(kReadEntry, [this](QByteArray &) {
+        if (!link_.answerHeard(0xCF))
             return EcuLink::Heard::Nothing;
         if (!window_.show()) {
             // No window to list the codes in: back to the idle stream instead of streaming for nobody.
@@ -20,8 +20,8 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
         link_.sendData(0xD1, kReadCommand, 1);
         return EcuLink::Heard::Answer;
     });
-    d.setHandler(kReadCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x2E);
+    d.setHandler(kReadCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x2E);
         if (answered) {
             codeList_.streamStarted();
             link_.sendData(0xF0, kCodes, 100);
@@ -40,14 +40,14 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
         }
         link_.stepProgress();
     });
-    d.setHandler(kClearEntry, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0xCF);
+    d.setHandler(kClearEntry, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0xCF);
         if (answered)
             link_.sendData(0xC1, kClearCommand, 1);
         return EcuLink::heard(answered);
     });
-    d.setHandler(kClearCommand, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x3E);
+    d.setHandler(kClearCommand, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x3E);
         if (answered)
             link_.sendData(0xF0, kCleared, 200);
         return EcuLink::heard(answered);

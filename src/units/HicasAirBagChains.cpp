@@ -57,8 +57,8 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, UnitWindows windows, const R
     onEach(kHicasTestStop, 0xCF, &C::sendSimulatedDriveCommand);
     onEach(kHicasTestCommand, 0xF5, &C::sendSimulatedDriveRegister);
     onEach(kHicasTestRegister, 0x01, &C::sendSimulatedDriveValue);
-    d.setHandler(kHicasTestValue, [this](QByteArray &block) {
-        const bool answered = EcuLink::echoFound(block, 0x01);
+    d.setHandler(kHicasTestValue, [this](QByteArray &) {
+        const bool answered = link_.answerHeard(0x01);
         if (answered) {
             // Started from a running display: back to its stream instead of the test stream.
             if (run_.hicasTestFromDisplay())
@@ -114,9 +114,9 @@ void HicasAirBagChains::step(ReceiveState state, int threshold, std::uint8_t byt
 
 void HicasAirBagChains::onEach(ReceiveState state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
 {
-    link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &block) {
-        // One step per block: a duplicated echo must not send the next command twice.
-        const bool answered = EcuLink::echoFound(block, awaited);
+    link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &) {
+        // One step per answer where it stands: a duplicated echo does not send the next command twice.
+        const bool answered = link_.answerHeard(awaited);
         if (answered)
             (this->*next)();
         link_.stepProgress();
@@ -127,10 +127,10 @@ void HicasAirBagChains::onEach(ReceiveState state, std::uint8_t awaited, void (H
 void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(),
                                      const ChainWindow<UnitCodesView> &window)
 {
-    link_.dispatcher().setHandler(state, [this, next, &window](QByteArray &block) {
+    link_.dispatcher().setHandler(state, [this, next, &window](QByteArray &) {
         clearAnswered_ = true;
-        // A stale byte beside the 0x3E is no failure: only a block without it is.
-        const bool answered = EcuLink::echoFound(block, 0x3E);
+        // A stale byte beside the 0x3E is no failure: only a block that does not bring it is.
+        const bool answered = link_.answerHeard(0x3E);
         if (answered)
             (this->*next)();
         else

@@ -38,8 +38,8 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         int answered = 0;
-        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, 0xCF))
+        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
+            if (rig.link.answerHeard(0xCF))
                 ++answered;
         });
         rig.link.stopStream(memread::kRomFastNext, {10, 4}); // four bytes of the frame in flight seen already
@@ -67,8 +67,8 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         int answered = 0;
-        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, 0xCF))
+        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
+            if (rig.link.answerHeard(0xCF))
                 ++answered;
         });
         rig.link.stopStream(memread::kRomFastNext, {10, 0}); // frames of 10 bytes, the next begins one
@@ -91,8 +91,8 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         rig.env.messages->answer = msgbox::Answer::Cancel;
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, 0xF5))
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
+            if (rig.link.answerHeard(0xF5))
                 rig.link.sendData(0x1E, LiveDataStates::kDisplayEcho, 1);
         });
         rig.link.sendData(0x0A, LiveDataStates::kDisplayCommand, 1, {0x1E, 0x01});
@@ -164,12 +164,12 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         rig.env.messages->answer = msgbox::Answer::Cancel;
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, 0xA5))
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
+            if (rig.link.answerHeard(0xA5))
                 rig.link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
         });
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &block) {
-            if (EcuLink::echoFound(block, std::uint8_t(reg)))
+        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &) {
+            if (rig.link.answerHeard(std::uint8_t(reg)))
                 rig.link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
         rig.link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {std::uint8_t(reg)});

@@ -6,6 +6,7 @@
 #include "platform/CommPort.h"
 #include "link/UnitConnect.h"
 #include "link/UnitIdentification.h"
+#include "link/UnitExpectation.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
 #include "support/LinkRig.h"
@@ -259,11 +260,12 @@ private slots:
         QCOMPARE(rig.link.state(), EcuLink::kStopped);
     }
 
-    // The unit stops answering in the middle of the probe; a new Connect starts afresh.
+    // The unit stops answering in the middle of Connect (0xD0's answer lost; a lost stop answer
+    // of the probe is asked for again); a new Connect starts afresh.
     void stalledChainThenConnect()
     {
         TestEnv env;
-        SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "12"});
+        SimUnits sim({"--ecu-part", "AGAIN", "--drop-answer", "2"});
         QVERIFY(sim.ready());
         Rig rig;
         QVERIFY(startWithDefaults(rig.view));
@@ -396,6 +398,90 @@ private slots:
         const QByteArray after = SimUnits::received(trace).mid(stalled);
         QVERIFY2(after.startsWith(QByteArray::fromHex("FFFFEF")), after.toHex(' ').constData());
         QCOMPARE(settings::read("Comms", "UnitMayAwaitValue"), QString("0"));
+    }
+
+    // The program's close (or another Connect) just after the HICAS stream request: the
+    // wake-up threw its answers away, yet a unit answered, and its stream is stopped before
+    // the port closes.
+    void closeJustAfterHicasStreamRequest_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        for (int ms : {0, 40, 80})
+            QTest::addRow("%d ms after F0", ms) << ms;
+    }
+    void closeJustAfterHicasStreamRequest()
+    {
+        QFETCH(int, afterMs);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--hicas-part", "AB123", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view));
+        rig.connect.connectHicas();
+        QVERIFY(waitFor([&] { return rig.link.expectation().waits() == UnitExpectation::Waits::Stream; }));
+        testwait::pauseMs(afterMs);
+        bool closed = false;
+        QElapsedTimer clock;
+        clock.start();
+        rig.connect.close([&] { closed = true; });
+        QVERIFY(waitFor([&] { return closed; }));
+        qInfo("closed %lld ms after the press", clock.elapsed());
+        QVERIFY(!rig.link.port().isOpen());
+        const QByteArray received = SimUnits::received(trace);
+        QVERIFY2(received.lastIndexOf(char(0x30)) > received.lastIndexOf(char(0xF0)), received.toHex(' ').constData());
+    }
+
+    // A second HICAS Connect during the first one's stream, then the program's close during
+    // the second wake-up: the cut wake-up asks for no stream, and nothing reaches the unit
+    // after the close.
+    void secondHicasConnectThenClose()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--hicas-part", "AB123", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view));
+        rig.connect.connectHicas();
+        testwait::pauseMs(480);
+        rig.connect.connectHicas();
+        // The second wake-up under way: its id has gone out.
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).count(QByteArray::fromHex("FFFFE4")) == 2; }));
+        bool closed = false;
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype atClose = SimUnits::received(trace).size();
+        rig.connect.close([&] { closed = true; });
+        QVERIFY(waitFor([&] { return closed; }));
+        qInfo("closed %lld ms after the press", clock.elapsed());
+        testwait::pauseMs(300); // an absence: a cut wake-up's late step would have sent by now
+        const QByteArray received = SimUnits::received(trace);
+        const QByteArray after = received.mid(atClose);
+        QVERIFY2(!after.contains(char(0xF0)) && !after.contains(char(0xD0)), received.toHex(' ').constData());
+        // The first stream was stopped before the second wake-up.
+        const qsizetype second = received.lastIndexOf(QByteArray::fromHex("FFFFE4"));
+        QVERIFY2(received.lastIndexOf(char(0x30), second) > received.indexOf(char(0xF0)), received.toHex(' ').constData());
+    }
+
+    // The register probe's stop lost on its way to the unit: asked once more, the probe goes
+    // on and Connect ends identified, with nothing told.
+    void probeStopLost()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        // FF FF EF D0 F0 30, then 5A 00 and the probe's first stop: the ninth byte.
+        SimUnits sim({"--ecu-part", "AGAIN", "--lose-received", "9", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view));
+        rig.connect.connectEngine();
+        QVERIFY(waitFor([&] { return !rig.link.connectUnderWay() && (rig.view.ecu != kNoPartNumber || !env.messages->messages.empty()); }, 15000));
+        QFile f(trace);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("byte 30 lost"));
+        QCOMPARE(rig.view.ecu, QString("AGAIN"));
+        QVERIFY(env.messages->messages.empty());
     }
 };
 

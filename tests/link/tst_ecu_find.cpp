@@ -439,7 +439,8 @@ private slots:
     }
 
     // Find ECU first ends the exchange under way, on the event loop: the dialog closed (and gone)
-    // meanwhile starts no scan, and the stream's stop still ends the exchange.
+    // meanwhile starts no scan, the stream's stop still ends the exchange, and the engine is
+    // connected again.
     void dialogClosedBeforeTheScan()
     {
         TestEnv env;
@@ -459,11 +460,14 @@ private slots:
         QVERIFY(link.handingOver());
         QVERIFY(!dialog->finder());
         dialog->close();
-        QVERIFY(waitFor([&] { return dialog.isNull() && !link.port().isOpen(); }, 4000));
+        // The engine is connected again, as the scanner's close does: its wake-up, no scan's burst.
+        QVERIFY(waitFor([&] { return dialog.isNull() && units.bursts() == QList<int>{0xEF}; }, 4000));
         QVERIFY(rig.main.findChildren<UnitIdScanWindow *>().isEmpty());
         units.takeWaiting();
         QVERIFY(units.received.startsWith(char(0xF0)));
-        QCOMPARE(units.received.mid(1), QByteArray(units.received.size() - 1, char(0x30))); // stops, no burst
+        const qsizetype wakeUp = units.received.indexOf(QByteArray::fromHex("FFFFEF"));
+        QVERIFY(wakeUp > 1);
+        QCOMPARE(units.received.mid(1, wakeUp - 1), QByteArray(wakeUp - 1, char(0x30))); // stops, then the wake-up
     }
 
     // No port: openPort says so, the window stays at the first id until closed; Cancel lets it end.
@@ -613,7 +617,7 @@ private slots:
 
     // Find ECU and Connect both pressed while the stream's stop is still awaited: once the
     // exchange has ended, Connect alone takes the link; no burst of the scan reaches the unit
-    // it wakes, nor goes out between its wake-up bytes.
+    // it wakes, nor goes out between its wake-up bytes. The scan follows once Connect has ended.
     void connectWhileFindEcuWaits_data()
     {
         QTest::addColumn<bool>("connectFirst");
@@ -642,13 +646,100 @@ private slots:
             rig.main.connectEngine();
         QVERIFY(rig.main.link().handingOver());
         QVERIFY(sim.command("silent off"));
+        QString shownAtScan;
+        Trigger atScan([&] { return dialog->finder() && dialog->finder()->scanning(); },
+                       [&] { shownAtScan = rig.main.ecuNo(); });
+        QVERIFY(waitFor([&] { return dialog->finder() && !dialog->finder()->scanning(); }, 15000));
+        UnitIdScan::setDefaultRange({});
+        QCOMPARE(shownAtScan, QString("3F010"));
+        const QByteArray received = SimUnits::received(trace);
+        const QByteArray wakeUp = QByteArray::fromHex("FFFFEF");
+        const qsizetype connectWakeUp = received.lastIndexOf(wakeUp);
+        QVERIFY2(connectWakeUp > received.indexOf(wakeUp), received.toHex(' ').constData());
+        QVERIFY2(received.indexOf(QByteArray::fromHex("FFFFF0")) > connectWakeUp, received.toHex(' ').constData());
+    }
+
+    // Find ECU pressed at any moment of Connect (its wake-up, its probe, its identification):
+    // the button says that the scan waits, Connect ends as it would have, then the scan runs
+    // and finds the unit; the link is never left owned by nobody.
+    void findEcuDuringConnect_data()
+    {
+        QTest::addColumn<bool>("hicas");
+        QTest::addColumn<int>("afterMs");
+        for (int ms : {0, 400, 900})
+            QTest::addRow("engine, %d ms", ms) << false << ms;
+        for (int ms : {0, 200})
+            QTest::addRow("HICAS, %d ms", ms) << true << ms;
+    }
+    void findEcuDuringConnect()
+    {
+        QFETCH(bool, hicas);
+        QFETCH(int, afterMs);
+        TestEnv env;
+        useFixedPort();
+        SimUnits sim({"--ecu-part", "3F010", "--hicas-part", "AB123", "--registers", "00-3A"});
+        QVERIFY(sim.ready());
+        Rig rig;
+        const std::uint8_t id = hicas ? 0xE4 : 0xEF;
+        UnitIdScan::setDefaultRange({id, id});
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
+        dialog->show();
+        QPushButton *find = child<QPushButton>(dialog, "btnECUfind");
+        QString shownAtScan;
+        Trigger atScan([&] { return dialog->finder() && dialog->finder()->scanning(); },
+                       [&] { shownAtScan = hicas ? rig.main.ecuNoHICAS() : rig.main.ecuNo(); });
+        if (hicas)
+            rig.main.connectHicas();
+        else
+            rig.main.connectEngine();
+        testwait::pauseMs(afterMs);
+        const bool connectRan = rig.main.link().connectUnderWay();
+        find->click();
+        if (connectRan) {
+            QVERIFY(dialog->waitingForConnect());
+            QCOMPARE(find->text(), langText(texts::CommsFindEcuAfterConnect));
+            QVERIFY(!find->isEnabled());
+        }
+        QVERIFY(waitFor([&] { return dialog->finder() && !dialog->finder()->scanning(); }, 15000));
+        QCOMPARE(shownAtScan, QString(hicas ? "AB123" : "3F010")); // Connect had ended as it would have
+        QCOMPARE(child<QPlainTextEdit>(dialog->finder(), "txtRegisters")->toPlainText(),
+                 QString(hicas ? "ECU id E4 - active\n" : "ECU id EF - active\n"));
+        QCOMPARE(find->text(), langText(texts::CommsFindEcu));
+        QVERIFY(find->isEnabled());
+        QVERIFY(!rig.main.link().connectUnderWay());
+        dialog->finder()->close(); // reconnects the engine
         QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010" && !rig.main.link().handingOver(); }, 8000));
         UnitIdScan::setDefaultRange({});
-        QVERIFY(!dialog->finder());
+    }
+
+    // The dialog closed while Find ECU waits for the exchange's end: no scan comes, and the
+    // engine is connected again, as the scanner's close does; the main window is not left with
+    // a part number over a closed port.
+    void dialogClosedWhileFindEcuWaits()
+    {
+        TestEnv env;
+        useFixedPort();
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        rig.main.connectEngine();
+        QVERIFY(waitFor([&] { return rig.main.ecuNo() == "3F010"; }, 8000));
+        QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        UnitIdScan::setDefaultRange({0xF0, 0xF0});
+        QVERIFY(sim.command("silent on")); // the stop goes unanswered for a while
+        child<QPushButton>(dialog, "btnECUfind")->click();
+        QVERIFY(rig.main.link().handingOver());
+        dialog->close();
+        QVERIFY(sim.command("silent off"));
+        QVERIFY(waitFor([&] { return dialog.isNull() && rig.main.link().port().isOpen() && rig.main.ecuNo() == "3F010"
+                                     && !rig.main.link().handingOver(); }, 10000));
+        UnitIdScan::setDefaultRange({});
+        QVERIFY(rig.main.buttonEnabled(Button::DataDisplay));
         const QByteArray received = SimUnits::received(trace);
         QVERIFY2(!received.contains(QByteArray::fromHex("FFFFF0")), received.toHex(' ').constData());
-        const QByteArray wakeUp = QByteArray::fromHex("FFFFEF");
-        QVERIFY2(received.lastIndexOf(wakeUp) > received.indexOf(wakeUp), received.toHex(' ').constData());
     }
 };
 

@@ -81,12 +81,6 @@ class EcuLinkTest : public QObject {
 private slots:
     void echoAndActivity()
     {
-        QVERIFY(!EcuLink::echoFound(QByteArray(), 0xCF));
-        QByteArray stream(30, char(0x11));
-        stream[29] = char(0xCF);
-        QVERIFY(EcuLink::echoFound(stream, 0xCF));
-        QVERIFY(!EcuLink::echoFound(stream, 0xA5));
-
         EcuLink link;
         showLinkNotices(link);
         QList<int> shown;
@@ -417,10 +411,10 @@ private slots:
         bool advanced = false;
         link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) {
             stopBlock += block;
-            if (EcuLink::echoFound(block, 0xCF))
+            if (link.answerHeard(0xCF))
                 link.sendData(0x5A, kNextEcho, 1, {0x0C});
         });
-        link.dispatcher().setHandler(kNextEcho, [&](QByteArray &block) { advanced = EcuLink::echoFound(block, 0xA5); });
+        link.dispatcher().setHandler(kNextEcho, [&](QByteArray &) { advanced = link.answerHeard(0xA5); });
         link.sendData(0x30, kStopAnswer, 1);
         QVERIFY(waitFor([&] { return advanced; }));
         QVERIFY2(stopBlock.indexOf(char(0xCF)) > 0, qPrintable(stopBlock.toHex(' ')));
@@ -461,6 +455,29 @@ private slots:
 
     // A handler says in its return whether its block held the answer it awaited: only then does
     // the wait for that answer end; otherwise the answer is told overdue.
+    // A unit that refuses a test's code (the HICAS simulated drive's 0x01 answered 0x5F) waits
+    // for nothing: a code may be refused whichever unit it is, and the user's value never goes
+    // out to a unit at rest.
+    void refusedTestCode()
+    {
+        TestEnv env;
+        PtyLine line(1);
+        EcuLink link;
+        showLinkNotices(link);
+        QVERIFY(openOn(line, link));
+        Recorder rec(link);
+        link.sendData(0x0A, kRecord, 1, {0x01, 0x01});
+        QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0x0A)); }));
+        line.reply(QByteArray(1, char(0xF5)));
+        QVERIFY(waitFor([&] { return rec.received.size() == 1; }));
+        link.sendData(0x01, kRecord, 1);
+        QVERIFY(waitFor([&] { return line.sent().size() == 2; }));
+        line.reply(QByteArray(1, char(0x5F)));
+        QVERIFY(waitFor([&] { return rec.received.size() == 2; }));
+        QCOMPARE(int(link.expectation().waits()), int(UnitExpectation::Waits::Nothing));
+        QVERIFY(link.expectation().certain());
+    }
+
     void answerHeardEndsTheWait_data()
     {
         QTest::addColumn<bool>("heard");
@@ -476,9 +493,9 @@ private slots:
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
         int blocks = 0;
-        link.dispatcher().setHandler(kAwaited, [&](QByteArray &block) {
+        link.dispatcher().setHandler(kAwaited, [&](QByteArray &) {
             ++blocks;
-            return EcuLink::heard(heard && EcuLink::echoFound(block, 0x2F));
+            return EcuLink::heard(heard && link.answerHeard(0x2F));
         });
         QList<bool> overdue;
         connect(&link, &EcuLink::answerOverdue, &link, [&](bool on) { overdue << on; });

@@ -264,6 +264,60 @@ private slots:
         QCOMPARE(e.waits(), W::Nothing);
         QCOMPARE(int(e.judge(0x5A)), int(UnitExpectation::Verdict::NotPlanned));
     }
+
+    // Where an answer stands, the one rule the chains' handlers read through answerInBlock():
+    // the first byte after the write, a repeat of the answer before skipped; the last block of
+    // the script is the block in hand.
+    void answerInBlock_data()
+    {
+        QTest::addColumn<std::vector<Step>>("steps");
+        QTest::addColumn<int>("answer"); // -1: none in the block in hand
+        const auto test = Step{'p', hex("0A 82 40")};
+        QTest::newRow("the echo where it stands") << std::vector<Step>{{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("A5")}} << 0xA5;
+        QTest::newRow("another byte first is the answer")
+            << std::vector<Step>{{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("00 A5")}} << 0x00;
+        QTest::newRow("bytes held before the write are no answer")
+            << std::vector<Step>{{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("A5")}, {'h', hex("01 0C")}, {'r', hex("A5")}}
+            << -1;
+        QTest::newRow("the code's echo") << std::vector<Step>{test, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("82")}}
+                                         << 0x82;
+        QTest::newRow("a doubled code echo is no answer to the value")
+            << std::vector<Step>{test, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("82")}, {'s', hex("40")}, {'r', hex("82")}}
+            << -1;
+        QTest::newRow("the value after a doubled code echo")
+            << std::vector<Step>{test, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("82")}, {'s', hex("40")}, {'r', hex("82 40")}}
+            << 0x40;
+        QTest::newRow("a value equal to the code")
+            << std::vector<Step>{{'p', hex("0A 82 82")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("82")}, {'s', hex("82")}, {'r', hex("82")}}
+            << 0x82;
+        const std::vector<Step> testRan{test, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("82")}, {'s', hex("40")}, {'r', hex("40")}};
+        auto then = [&testRan](std::vector<Step> more) {
+            std::vector<Step> all = testRan;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        QTest::newRow("a doubled code echo two bytes late") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82")}}) << -1;
+        QTest::newRow("the answer after a late doubled echo") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82 A5")}}) << 0xA5;
+        QTest::newRow("a refusal equal to an answer three bytes before")
+            << std::vector<Step>{{'p', hex("5A 00")}, {'s', hex("5A")}, {'r', hex("A5")}, {'s', hex("00")}, {'r', hex("00")},
+                                 {'s', hex("30")}, {'r', hex("CF")}, {'p', hex("5A 7F")}, {'s', hex("5A")}, {'r', hex("A5")},
+                                 {'s', hex("7F")}, {'r', hex("00")}}
+            << 0x00;
+        QTest::newRow("a repeated answer of 0x0A") << std::vector<Step>{test, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("82")}, {'r', hex("F5")}}
+                                                   << -1;
+        QTest::newRow("an answer in an earlier block") << std::vector<Step>{{'s', hex("D0")}, {'r', hex("2F")}, {'r', hex("11")}} << -1;
+        QTest::newRow("a command's answer after stale bytes") << std::vector<Step>{{'s', hex("D1")}, {'r', hex("11 2E")}} << 0x2E;
+        QTest::newRow("a wake-up's answer") << std::vector<Step>{{'s', hex("FF FF EF")}, {'r', hex("10")}} << 0x10;
+    }
+    void answerInBlock()
+    {
+        QFETCH(std::vector<Step>, steps);
+        QFETCH(int, answer);
+        UnitExpectation e(&isCommand);
+        e.setCodeRefusable(&refusable);
+        QVERIFY(play(e, steps));
+        QCOMPARE(e.answerInBlock(), answer < 0 ? std::nullopt : std::optional<std::uint8_t>(std::uint8_t(answer)));
+    }
 };
 
 QTEST_MAIN(UnitExpectationTest)

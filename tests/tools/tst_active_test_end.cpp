@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 // STOP and closing the active-test window in every state of a test's exchange, with the
@@ -165,6 +166,38 @@ private slots:
             QVERIFY2(SimUnits::testsRun(trace, mark) == expected,
                      qPrintable(name + ": " + SimUnits::testsRun(trace, mark).join(", ")));
         }
+    }
+
+    // The unit echoes the test's code twice (82 82): the second copy is no answer to the value,
+    // so the test runs with the user's value and the display list follows at once, no byte
+    // refused and no stop in between.
+    void doubledCodeEcho()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", "80-8F", "--strict-value",
+                      "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig(QStringLiteral(TORVANE_BINARY_DIR));
+        QVERIFY(waitFor([&] { return rig.window.ecuNo() == "3F010"; }));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("refused")));
+        ActiveTestWindow *w = rig.openActiveTest();
+        QVERIFY(w);
+        w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
+        const int mark = SimUnits::traceLines(trace);
+        const qsizetype before = SimUnits::received(trace).size();
+        QVERIFY(sim.duplicateAnswerTo(0x82));
+        w->startButton(kBaseTiming)->click();
+        QVERIFY(waitFor([&] { return SimUnits::testsRun(trace, mark).value(0).startsWith("test 82 05"); }));
+        // The display list's registers and its stream follow the value.
+        QVERIFY(waitFor([&] {
+            return SimUnits::received(trace).mid(before).contains(QByteArray::fromHex("0A82055A"));
+        }));
+        QVERIFY(waitFor([&] { return rig.mode() == EcuLink::kStopped && !rig.link().ending(); }));
+        const QByteArray after = SimUnits::received(trace).mid(before);
+        const qsizetype value = after.indexOf(QByteArray::fromHex("0A8205"));
+        QVERIFY2(value >= 0 && !after.mid(value).contains(char(0x30)), after.toHex(' ').constData());
+        QVERIFY(sim.answersNormal());
     }
 };
 

@@ -339,16 +339,28 @@ void CommSettingsDialog::findUnitIds()
         finder_->activateWindow();
         return;
     }
-    if (!main_ || !view_)
+    if (!main_ || !view_ || waitingForConnect_)
         return;
     MainCommands *main = main_;
+    if (main->link().shuttingDown())
+        return;
+    // Connect owns the link: the scan follows once it has ended, and the button says so.
+    if (main->link().connectUnderWay())
+        return waitForConnect();
     // The exchange under way ends first: the dialog may be closed (and gone) by then.
     main->endUnitWork([self = QPointer<CommSettingsDialog>(this), main] {
-        if (!self || !self->isVisible())
+        if (main->link().shuttingDown())
+            return; // the program is closing: no scan, no reconnect
+        if (!self || !self->isVisible()) {
+            // Closed before its scan began: the port closed and the unit windows went for a
+            // scan that does not come, so the engine is connected again, as the scanner's
+            // close does.
+            main->connectEngine();
             return;
-        // A Connect pressed meanwhile owns the link now, or the program is closing: no scan.
-        if (main->link().handingOver() || main->link().shuttingDown())
-            return;
+        }
+        // A Connect pressed meanwhile owns the link now: the scan follows it.
+        if (main->link().connectUnderWay())
+            return self->waitForConnect();
         if (!self->finder_ || self->finder_->closed())
             self->finder_ = new UnitIdScanWindow(main->link(), *self->view_, [main] { main->connectEngine(); }, self);
         UnitIdScanWindow *scanner = self->finder_;
@@ -358,6 +370,23 @@ void CommSettingsDialog::findUnitIds()
         scanner->iniECUfind(); // the scan opens the port and runs on the event loop
     });
 }
+
+void CommSettingsDialog::waitForConnect()
+{
+    waitingForConnect_ = true;
+    btnECUfind->setText(langText(texts::CommsFindEcuAfterConnect));
+    btnECUfind->setEnabled(false);
+    // Queued: the chain step that ended Connect returns before the scan ends its exchange.
+    connect(&main_->link(), &EcuLink::connectEnded, this, [this] {
+        waitingForConnect_ = false;
+        btnECUfind->setText(langText(texts::CommsFindEcu));
+        btnECUfind->setEnabled(true);
+        if (isVisible())
+            findUnitIds();
+    }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+bool CommSettingsDialog::waitingForConnect() const { return waitingForConnect_; }
 
 void CommSettingsDialog::keyPressEvent(QKeyEvent *event)
 {

@@ -31,6 +31,8 @@ public:
 
     // The scanner this dialog started, while it is open.
     UnitIdScanWindow *finder() const;
+    // Find ECU was pressed while Connect owns the link: the scan starts once Connect has ended.
+    bool waitingForConnect() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -44,6 +46,7 @@ private:
     void automaticPortToggled();
     void chooseTechEdge();
     void chooseInnovate();
+    void waitForConnect();
     // The control a refused Save names.
     QWidget *fieldOf(comms::Field field) const;
 
@@ -80,4 +83,5 @@ private:
     MainCommands *main_;
     MainView *view_;
     QPointer<UnitIdScanWindow> finder_;
+    bool waitingForConnect_ = false;
 };
