@@ -264,7 +264,7 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
     if (chain.unlike > std::max(1, chain.count / 4))
         return false;
     if (holding_ == 1)
-        return true; // no other chain holds
+        return false; // no other chain holds: the line proves the grid by itself, or nothing does
     if (holding_ > int(tracked_.size()))
         return false; // more chains hold than the evidence weighs: even
     // Of the chains, the one whose frame is most like the last ones and whose slip is likeliest,
@@ -411,7 +411,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 continue;
             // Alone in its frames for long enough with no other chain holding (the line proves
             // the grid by itself), or the chain the evidence favours: the unit's grid.
-            if ((chain.clean >= kChainToTake && holding_ == 1) || favoured(chain, p)) {
+            if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned) || favoured(chain, p)) {
                 frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
                 noteHanded(*frame);
                 lock(p, count);

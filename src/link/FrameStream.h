@@ -28,11 +28,11 @@
 // are small (one byte lost, one to three inserted), so the unit's grid lies a few bytes from
 // where the next header was due; and live values drift little, so the unit's frames resemble
 // the last ones handed on while a grid on a data pair reads them turned round. A chain three
-// headers long is taken when it is alone in its frames with no other chain holding; or when
-// its frames read like the last ones (most values alike, and not turned round) and either no
-// other chain holds or its score (values unlike the last frames, plus the cost of its slip) is
-// lower than every other chain's by two, a chain that reads the turned frames scoring no
-// better than it. The slip alone proves nothing: where values jump, or no frame was handed on
+// headers long is taken when it is alone in its frames, not turned round, with no other chain
+// holding; or, where other chains hold, when its frames read like the last ones (most values
+// alike, and not turned round) and its score (values unlike the last frames, plus the cost of
+// its slip) is lower than every other chain's by two, a chain that reads the turned frames
+// scoring no better than it. The slip alone proves nothing: where values jump, or no frame was handed on
 // yet, the evidence is even. While it is even, nothing is handed on and the reader says it is
 // in doubt; where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
 // line proves it as well as the next header would: exactly its length has come after its
