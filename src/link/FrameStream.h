@@ -46,7 +46,7 @@
 // frame stands from that frame's start reads as a frame: its own start and the next one's; it
 // is handed on, and the frame after it, turned round, breaks the grid. On a line model of 17 or
 // 6 data bytes with a pair standing and 1 % of frames cut at random, that is 0.02-0.14 % of the
-// frames handed on; with no pair in the data, about 0.004 %. The stream's first frame cut by a
+// frames handed on; with no pair in the data, under 0.01 %. The stream's first frame cut by a
 // pair's distance reads exactly as a whole stream whose registers are turned round (the pair
 // standing at the header's distance from it): the grid is taken on the pair until the values
 // move it. Where the values themselves turn round at the very frame of a silent slip, or stand
