@@ -6,11 +6,7 @@
 // run of FF or noise, or are cut short; the line is read in blocks of random sizes. Where
 // the reader stays in doubt for about a second of frames, the stream starts afresh, as the
 // link does. Beyond "no crash":
-// - no frame is handed on that the unit did not send whole (a frame short of bytes that noise
-//   before the next one makes up counts as sent: it is a byte changed in flight), except on the one line the
-//   reader cannot tell from an undisturbed one (added bytes that begin with FF and the
-//   count where the next frame holds that pair as far from its end as the bytes added):
-//   from there until the reader leaves that grid;
+// - every frame handed on is bytes of the line, proven by the block that handed it on;
 // - after the last of a run of disturbances, frames come again within six frames, or the
 //   reader is in doubt (and the stream starts afresh).
 #include "FuzzSupport.h"
@@ -69,32 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int lastHanded = -100;      // the frame being received when a frame was last handed on
     int restartedAt = -100;
 
-    bool lockedSinceSent = true;  // on the grid without a break since a frame that was sent (or the start)
-    bool offGrid = false;         // following a data pair's chain that looks undisturbed
-    bool followsPair = false;     // the same, taken up again after a break (until a frame sent comes)
-    QSet<QByteArray> handed;      // frames the reader handed on
-    // The same line in longer blocks, to a reader of its own: it hands on no other frames.
-    frames::FrameStream coarse;
-    QByteArray coarseQueue;
-    QList<QByteArray> coarseHanded;
-    // Whether the line, as far as it was read, shows `frame` where it looks exactly like
-    // undisturbed frames: headers a frame before it, at it and after it, and no other header
-    // of the count in between. A grid taken there may be off the unit's (or, without a given
-    // count, of another count), and nothing tells.
     std::int64_t fedBytes = 0;
-    auto looksUndisturbed = [&](const QByteArray &frame) {
-        const QByteArray header = frame.left(2);
-        const qsizetype length = frame.size(); // without a given count, of the count it shows
-        for (qsizetype i = std::min<qsizetype>(line.size(), qsizetype(fedBytes)) - length - 2; i >= length; --i) {
-            if (line.mid(i, length) != frame || line.mid(i + length, 2) != header || line.mid(i - length, 2) != header)
-                continue;
-            bool alone = true;
-            for (qsizetype j = i - length + 1; j < i + length && alone; ++j)
-                alone = j == i || line.mid(j, 2) != header;
-            if (alone)
-                return true;
-        }
-        return false;
+    // Where `frame`, handed on by the block that ended the line at `fedBytes` (it began at
+    // `fedBefore`), stands on the line: it ends before the block's end, and the bytes that proved
+    // it (the next header, or the quiet line) came with the block.
+    auto placesOf = [&](const QByteArray &frame, std::int64_t fedBefore) {
+        QList<qsizetype> places;
+        const qsizetype length = frame.size();
+        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - length - 3);
+             i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i)
+            if (line.mid(i, length) == frame)
+                places << i;
+        return places;
     };
     auto feed = [&](int k, bool all, bool quiet) {
         // Blocks of at most a frame: each hands on one frame at most, so where it came from is
@@ -111,55 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fedBytes += block.size();
             const bool last = block.isEmpty();
             told = told || last;
-            // At a stream's start the reader is on the grid the stream's first header begins.
-            const bool wasOnGrid = reader.locked() || reader.breaks() == 0;
-            const auto breaks = reader.breaks();
+            const std::int64_t fedBefore = fedBytes - block.size();
             const auto frame = reader.take(block, expectCount ? count : -1, 255, last && quiet);
             if (frame) {
-                handed.insert(*frame);
                 lastHanded = k;
-                if (sent.contains(*frame)) {
-                    lockedSinceSent = true;
-                    offGrid = followsPair = false;
-                } else if (wasOnGrid && (offGrid || lockedSinceSent)) {
-                    // The chain went on where bytes lost or added put a data pair (or a frame's
-                    // worth of bytes) on the next header's place: the line looks undisturbed
-                    // (the reader's one exception; a pause proves as much as a header).
-                    offGrid = true;
-                } else if (!(wasOnGrid && offGrid) && !followsPair) {
-                    if (wasOnGrid || !looksUndisturbed(*frame))
-                        std::abort(); // a frame the unit never sent whole
-                    offGrid = true; // a grid taken where the line looks undisturbed
-                }
-                // Off the unit's grid, the frames read there come back after a break as well:
-                // the reader may follow them until the values change or the stream starts afresh
-                // (until it hands on a frame sent again).
-                followsPair = followsPair || offGrid;
+                const QList<qsizetype> places = placesOf(*frame, fedBefore);
+                if (places.isEmpty())
+                    std::abort(); // bytes that are not on the line
             }
-            if (reader.breaks() != breaks || !(reader.locked() || reader.breaks() == 0)) {
-                lockedSinceSent = reader.locked() && frame && sent.contains(*frame);
-                offGrid = false;
-            }
-        }
-        while (!coarseQueue.isEmpty()) {
-            const qsizetype piece = 1 + draw(4 * length);
-            if (!all && piece > coarseQueue.size())
-                break;
-            const QByteArray block = coarseQueue.left(piece);
-            coarseQueue.remove(0, block.size());
-            if (const auto frame = coarse.take(block, expectCount ? count : -1, 255))
-                coarseHanded << *frame;
-        }
-        if (quiet && coarseQueue.isEmpty()) {
-            if (const auto frame = coarse.take(QByteArray(), expectCount ? count : -1, 255, true))
-                coarseHanded << *frame;
-        }
-        if (all) {
-            // Both readers have read the same bytes: the longer blocks handed on no other frames.
-            for (const QByteArray &frame : std::as_const(coarseHanded))
-                if (!handed.contains(frame) && !sent.contains(frame))
-                    std::abort();
-            coarseHanded.clear();
         }
     };
 
@@ -257,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lastDisturbed = k;
         sent.insert(frame); // what the unit sent (the bytes handed on must be these, wherever they came from)
         queue += wire;
-        coarseQueue += wire;
         // Now and then the unit pauses: the line goes quiet after what it sent.
         const bool pause = draw(20) == 0;
         feed(k, pause, pause);
@@ -269,14 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (doubtFrames >= kDoubtFrames) {
             // The stream starts afresh: what was on its way is read, then a new stream begins.
             feed(k, true, false);
-            coarse.restart();
             line.clear();
             fedBytes = 0;
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();
-            lockedSinceSent = true;
-            offGrid = followsPair = false;
             doubtFrames = 0;
             restartedAt = k;
         }

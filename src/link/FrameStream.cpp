@@ -1,6 +1,7 @@
 #include "link/FrameStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <limits>
@@ -66,7 +67,7 @@ void FrameStream::restart()
 {
     pending_.clear();
     lastHanded_.clear();
-    turned_ = false;
+    beforeLast_.clear();
     base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
@@ -75,6 +76,10 @@ void FrameStream::restart()
     scanned_ = 0;
     ++epoch_;
     holding_ = 0;
+    tracked_.clear();
+    searchDue_ = 0; // the stream begins with a header
+    searchCount_ = -1;
+    searchSlipKnown_ = true;
     breaks_ = 0;
     lastPair_ = std::numeric_limits<std::int64_t>::min() / 2;
     lastHeader_.fill(std::numeric_limits<std::int64_t>::min() / 2);
@@ -113,8 +118,11 @@ bool FrameStream::dataPairFree(qsizetype header, int count) const
     return true;
 }
 
-void FrameStream::beginSearch(std::int64_t from)
+void FrameStream::beginSearch(std::int64_t from, std::int64_t due)
 {
+    searchCount_ = locked_ ? lockedCount_ : -1;
+    searchDue_ = due;
+    searchSlipKnown_ = true;
     if (locked_)
         ++breaks_;
     locked_ = false;
@@ -122,6 +130,7 @@ void FrameStream::beginSearch(std::int64_t from)
     scanned_ = from;
     ++epoch_; // the chains of an earlier search are void
     holding_ = 0;
+    tracked_.clear();
     lastPair_ = std::numeric_limits<std::int64_t>::min() / 2;
 }
 
@@ -131,6 +140,7 @@ void FrameStream::lock(std::int64_t header, int count)
     lockedCount_ = count;
     searchFrom_ = header; // the header of the frame read next
     holding_ = 0;
+    tracked_.clear();
 }
 
 void FrameStream::dropBefore(std::int64_t position)
@@ -144,20 +154,135 @@ void FrameStream::dropBefore(std::int64_t position)
     }
 }
 
+namespace {
+
+// Live values drift by little: weighing chains after a break, some frames after the last one
+// handed on, a byte that moved no further than this reads as the same value. On the grid
+// held, where the next frame follows the last, only the same byte is the same value: a grid
+// is left only where a frame reads exactly like the last ones turned round.
+constexpr int kDrift = 4;
+
+int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
+{
+    int unlike = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        unlike += std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i]))) > drift;
+    return unlike;
+}
+
+// Bytes of `frame` unlike `reference` turned round by `turn` (its bytes from `turn` on, then
+// the bytes before), and unlike `reference` itself, both counted on the values alone: not on
+// the header, nor where the turned reference puts its header (0xFF and the count in both, on
+// a grid on the pair and where values moved the pair there alike).
+struct TurnedUnlike {
+    int turned = 0;
+    int itself = 0;
+};
+TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizetype turn, int drift)
+{
+    const qsizetype length = reference.size();
+    const qsizetype header = length - turn; // where the turned reference has its header
+    TurnedUnlike u;
+    u.turned = unlikeBytes(frame + 2, reference.constData() + turn + 2, header - 2, drift)
+               + unlikeBytes(frame + header + 2, reference.constData() + 2, turn - 2, drift);
+    u.itself = unlikeBytes(frame + 2, reference.constData() + 2, header - 2, drift)
+               + unlikeBytes(frame + header + 2, reference.constData() + header + 2, turn - 2, drift);
+    return u;
+}
+
+} // namespace
+
+FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int drift) const
+{
+    // Values drift little: the unit's next frame is much like the last ones, while a grid on a
+    // data pair reads them turned round by the pair's distance from the header.
+    Likeness l{int(length), false};
+    for (const QByteArray *reference : {&lastHanded_, &beforeLast_}) {
+        if (reference->size() != length)
+            continue;
+        const int unlike = unlikeBytes(frame, reference->constData(), length, drift);
+        l.unlike = std::min(l.unlike, unlike);
+        int tried = 0;
+        for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
+            if (at(*reference, o) != kHeader || at(*reference, o + 1) != at(*reference, 1))
+                continue;
+            ++tried;
+            const TurnedUnlike u = unlikeTurned(frame, *reference, o, drift);
+            l.turned = u.turned + kClearly <= u.itself;
+        }
+    }
+    return l;
+}
+
+int FrameStream::slipCost(std::int64_t first, std::int64_t header, int count) const
+{
+    const std::int64_t length = count + 2;
+    // A chain that began more than a frame after the break began after another slip.
+    if (!searchSlipKnown_ || first > searchDue_ + length + 3)
+        return 0;
+    if (searchCount_ >= 0 && count != searchCount_)
+        return kFarSlip;
+    std::int64_t slip = ((header - searchDue_) % length + length) % length;
+    if (slip > length / 2)
+        slip -= length;
+    // One byte lost, or one to three inserted, is how a line slips.
+    if (slip >= -1 && slip <= 3 && slip != 0)
+        return 0;
+    return slip == 0 ? 1 : kFarSlip;
+}
+
+void FrameStream::track(const Chain &chain, std::int64_t header)
+{
+    for (Holding &h : tracked_) {
+        if (h.id == chain.id) {
+            h.header = header;
+            h.unlike = chain.unlike;
+            h.turned = chain.turned;
+            return;
+        }
+    }
+    if (int(tracked_.size()) < kMaxRivals)
+        tracked_.push_back(Holding{chain.id, chain.first, header, chain.count, chain.unlike, chain.turned});
+}
+
+void FrameStream::untrack(std::int64_t id)
+{
+    for (auto it = tracked_.begin(); it != tracked_.end(); ++it) {
+        if (it->id == id) {
+            tracked_.erase(it);
+            return;
+        }
+    }
+}
+
+bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
+{
+    if (chain.turned)
+        return false; // what a grid on a data pair reads
+    // Its frames must read like the last ones (most values alike): where they do not (values
+    // that jump, no last frame to compare with) the slip alone proves nothing.
+    if (chain.unlike > std::max(1, chain.count / 4))
+        return false;
+    if (holding_ == 1)
+        return false; // no other chain holds: the line proves the grid by itself, or nothing does
+    if (holding_ > int(tracked_.size()))
+        return false; // more chains hold than the evidence weighs: even
+    // Of the chains, the one whose frame is most like the last ones and whose slip is likeliest,
+    // by a clear margin over those that do not read the last frames turned round.
+    const int score = chain.unlike + slipCost(chain.first, header, chain.count);
+    for (const Holding &other : tracked_) {
+        if (other.id == chain.id)
+            continue;
+        if (other.turned ? chain.unlike > other.unlike
+                         : score + kClearly > other.unlike + slipCost(other.first, other.header, other.count))
+            return false;
+    }
+    return true;
+}
+
 void FrameStream::noteHanded(const QByteArray &frame)
 {
-    // The frame read is the last one turned round by a data pair's distance from the header:
-    // the values changed so, or the grid moved onto that pair where the line looks undisturbed.
-    // Either way the last frame coming back after a break proves nothing until the line
-    // proves a grid by itself again.
-    const qsizetype length = frame.size();
-    if (!turned_ && lastHanded_.size() == length && frame != lastHanded_) {
-        for (qsizetype o = 2; o + 1 < length && !turned_; ++o)
-            turned_ = at(lastHanded_, o) == kHeader && at(lastHanded_, o + 1) == at(lastHanded_, 1)
-                      && std::memcmp(frame.constData(), lastHanded_.constData() + o, std::size_t(length - o)) == 0
-                      && std::memcmp(frame.constData() + (length - o), lastHanded_.constData(), std::size_t(o)) == 0;
-    }
-    lastHanded_ = frame;
+    beforeLast_ = std::exchange(lastHanded_, frame);
 }
 
 std::optional<QByteArray> FrameStream::readLocked(bool quiet)
@@ -170,14 +295,20 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
     for (;;) {
         const qsizetype h = qsizetype(header - base_);
         if (end - header >= headerSpan(count) && !isHeaderAt(h, count)) {
-            beginSearch(header); // the line resumed after a pause off the grid
+            beginSearch(header, header); // the line resumed after a pause off the grid
             return frame;
         }
         if (end - header < length + headerSpan(count))
             break;
         if (!isHeaderAt(qsizetype(h + length), count) || !dataPairFree(h, count)) {
             // No header follows: the frame was cut or lengthened and owns none of its bytes.
-            beginSearch(header + 1);
+            beginSearch(header + 1, header + length);
+            return frame;
+        }
+        if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
+            // The last frame turned round: the grid slipped onto a data pair where the line
+            // looks undisturbed (a stray pair, a frame cut by the pair's distance).
+            beginSearch(header + 1, header);
             return frame;
         }
         frame = pending_.mid(h, qsizetype(length));
@@ -186,7 +317,8 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
     }
     // A pause: exactly the frame's length after its header, and no 0xFF at its end.
     if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader
-        && dataPairFree(qsizetype(header - base_), count)) {
+        && dataPairFree(qsizetype(header - base_), count)
+        && !likeness(pending_.constData() + (header - base_), qsizetype(length), 0).turned) {
         frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
         noteHanded(*frame);
         header = end;
@@ -215,7 +347,8 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
             } else if (end - s >= count + 2 + headerSpan(count)) {
                 atStart_ = false;
                 if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
-                    frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                    frame = pending_.mid(qsizetype(s - base_), count + 2);
+                    noteHanded(*frame);
                     lock(s + count + 2, count);
                     return true;
                 }
@@ -252,31 +385,35 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 if (++chain.run == 2)
                     ++holding_;
                 chain.clean = alone ? chain.clean + 1 : 0;
-                // The frame this header ends, byte for byte the last one handed on?
-                const bool same = lastHanded_.size() == length
-                                  && std::memcmp(pending_.constData() + (p - length - base_), lastHanded_.constData(),
-                                                 std::size_t(length)) == 0;
-                chain.same = same ? chain.same + 1 : 0;
+                // Only where the evidence is weighed (few chains hold) is the frame compared.
+                if (holding_ <= kMaxRivals) {
+                    const char *ended = pending_.constData() + (p - length - base_);
+                    chain.unlike = std::min(chain.unlike, likeness(ended, qsizetype(length), kDrift).unlike);
+                    chain.turned = likeness(ended, qsizetype(length), 0).turned;
+                }
                 chain.due = p + length;
+                track(chain, p);
                 moved.push_back(chain);
             } else if (chain.run >= 2) {
                 --holding_; // broken
+                untrack(chain.id);
+                searchSlipKnown_ = false; // the line slipped again: where the grid lies is not known
             }
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, count, 1, alone ? 1 : 0, 0});
+            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), false});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {
             due_[std::size_t(chain.due % kSlots)].push_back(chain);
-            // Alone in its frames for long enough, and no other chain holds; or the unit's last
-            // frame come back unchanged on it: the unit's grid.
-            if (chain.count == count
-                && ((chain.clean >= kChainToTake && holding_ == 1) || (chain.same >= kSameToTake && !turned_))) {
-                if (chain.clean >= kChainToTake && holding_ == 1)
-                    turned_ = false; // a grid the line proves by itself
-                frame = lastHanded_ = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
+            if (taken || chain.count != count || chain.run < kChainToTake)
+                continue;
+            // Alone in its frames for long enough with no other chain holding (the line proves
+            // the grid by itself), or the chain the evidence favours: the unit's grid.
+            if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned) || favoured(chain, p)) {
+                frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
+                noteHanded(*frame);
                 lock(p, count);
                 if (std::exchange(atStart_, false))
                     ++breaks_; // the stream's first header was none
@@ -295,7 +432,7 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
     maxCount_ = maxCount;
     pending_.append(block);
     if (locked_ && !countFits(lockedCount_))
-        beginSearch(searchFrom_); // another count is asked for now
+        beginSearch(searchFrom_, searchFrom_); // another count is asked for now
     std::optional<QByteArray> frame;
     for (;;) {
         if (locked_) {
@@ -315,7 +452,8 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
             const int count = at(pending_, qsizetype(s - base_ + 1));
             if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
                 atStart_ = false;
-                frame = lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
+                frame = pending_.mid(qsizetype(s - base_), count + 2);
+                noteHanded(*frame);
                 lock(end, count);
             }
         }

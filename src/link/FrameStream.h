@@ -10,50 +10,49 @@
 // hold 0xFF followed by the count anywhere, so the one thing that proves a frame is
 // the header after it.
 //
-// The rule of the reader. A frame is handed on when its own header and the next
-// header both stand on the grid the reader follows: a byte lost or inserted inside
-// the frame always moves the next header, and its two bytes are all the proof that is
-// waited for. A count of 0xFF (255 data bytes, an air-bag code list at its fullest) is
-// a header only where it stands apart, neither byte beside it 0xFF, and its frame holds
-// no 0xFF 0xFF: a run of 0xFF then holds no header, a lost or added byte still moves the
-// next one, and that header's third byte is waited for as well; such a stream's first
-// frame takes its grid as after a break. While that chain of headers holds, the data
-// never move the grid, whatever 0xFF and count pairs they hold or stop holding. When
-// the next header is not where it is due (a break), the frame owns none of its bytes
-// and the reader searches again from its second byte. Searching, and at a stream's
-// start, the places where a chain of headers holds are the candidates: a grid is taken
-// only when one chain has held for three headers in a row, with no other header of
-// its count anywhere in those three frames and no other chain holding; where two
-// hold (0xFF and the count in the data), nothing is handed on until one breaks, or
-// until the last frame handed on before the break comes back on one of them, byte for
-// byte, twice in a row: values that stand still (a data pair's grid reads that frame
-// turned round, never the frame itself). Meanwhile the reader says it is in doubt, and
-// where the doubt lasts (values that move while two chains hold) the link starts the
-// stream afresh (see EcuLink). A stream's first frame needs no such wait: the stream begins with a
-// header, so a first header followed by the next one a frame further on is the grid.
-// At a pause (the line quiet), the last frame is handed on only when the line proves
-// it as well as the next header would: exactly its length has come after its header
-// and its last byte is no 0xFF (a frame one byte short followed by the next header's
-// 0xFF would look the same); otherwise it is dropped. Each byte is looked at a bounded
-// number of times, whatever the bytes hold.
+// The rule of the reader. A frame is handed on when its own header and the next header
+// both stand on the grid the reader follows: a byte lost or inserted inside the frame always
+// moves the next header, and its two bytes are all the proof that is waited for. A count of
+// 0xFF (255 data bytes, an air-bag code list at its fullest) is a header only where it stands
+// apart, neither byte beside it 0xFF, and its frame holds no 0xFF 0xFF; such a stream's first
+// frame takes its grid as after a break. A stream's first frame needs no more: the stream
+// begins with a header, so a first header followed by the next one a frame further on is the
+// grid. While the chain of headers holds, the data never move the grid, with one exception:
+// a frame that reads like one of the last two frames handed on turned round by a data pair's
+// distance from its header (the same values, the pair's bytes aside, where a grid on that
+// pair would put them, and at least two values fewer alike without the turn) is a break, not
+// a frame: it is what the grid reads when a stray pair, or a frame cut by the pair's distance,
+// moved it onto the pair where the line looks undisturbed. When the next header is not where
+// it is due (a break), the frame owns none of its bytes and the reader searches again from its
+// second byte, weighing the chains of headers that hold there by the line's evidence: slips
+// are small (one byte lost, one to three inserted), so the unit's grid lies a few bytes from
+// where the next header was due; and live values drift little, so the unit's frames resemble
+// the last ones handed on while a grid on a data pair reads them turned round. A chain three
+// headers long is taken when it is alone in its frames, not turned round, with no other chain
+// holding; or, where other chains hold, when its frames read like the last ones (most values
+// alike, and not turned round) and its score (values unlike the last frames, plus the cost of
+// its slip) is lower than every other chain's by two, a chain that reads the turned frames
+// scoring no better than it. The slip alone proves nothing: where values jump, or no frame was handed on
+// yet, the evidence is even. While it is even, nothing is handed on and the reader says it is
+// in doubt; where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
+// line proves it as well as the next header would: exactly its length has come after its
+// header, its last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF
+// would look the same) and it is not turned round; otherwise it is dropped. Each byte is
+// looked at a bounded number of times, whatever the bytes hold.
 //
-// Where the line looks exactly like an undisturbed one, the reader cannot tell: when the
-// bytes added or lost between two headers put a pair of the data (or a frame's worth of
-// bytes) exactly where the next header was due, the chain goes on off the unit's grid
-// until the next break. The plainest case: the data end in 0xFF and the count, and a stray
-// 0xFF and the count land between two frames. It takes two or more bytes added that begin
-// with 0xFF and the count (random noise of 2 or 3 bytes: about one burst in 100,000, and
-// only while the data hold such a pair at the matching place), or a frame cut short by as
-// many bytes as a data pair stands from the next frame's start (one cut in n + 1 for each
-// pair the data hold); one byte lost or added never does, nor a run of 0xFF. Bytes lost and
-// made up exactly by bytes added before the next header (a byte changed in flight) are
-// likewise values the unit did not send, which no reader without a checksum can see.
-// The unit's frame coming back is proof only while the values stand still: values that
-// change, at the very frame of a break, into the last frame turned round by as many bytes
-// as a data pair stands from its header would bring it back on the pair's grid. Frames on
-// the grid that turn round so (values changed that way, or the grid moved onto a pair in
-// the cases above) make the reader wait, after the next break, for a grid the line proves
-// by itself. Nowhere else is a frame handed on that the unit did not send.
+// What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
+// the next header (a byte changed in flight) are values the unit did not send, which no reader
+// without a checksum can see. A frame cut short by as many bytes as a data pair of the next
+// frame stands from that frame's start reads as a frame: its own start and the next one's; it
+// is handed on, and the frame after it, turned round, breaks the grid. On a line model of 17 or
+// 6 data bytes with a pair standing and 1 % of frames cut at random, that is 0.02-0.14 % of the
+// frames handed on; with no pair in the data, under 0.01 %. The stream's first frame cut by a
+// pair's distance reads exactly as a whole stream whose registers are turned round (the pair
+// standing at the header's distance from it): the grid is taken on the pair until the values
+// move it. Where the values themselves turn round at the very frame of a silent slip, or stand
+// still in a frame that is its own turn (FF 06 FF 06 ...), the turned frames read as the unit's:
+// any grid then reads what the unit sent, or the evidence stays even.
+
 namespace frames {
 
 // Single blocks: the position of the first header at positions 0 to `last` whose next
@@ -84,22 +83,42 @@ public:
     // How often the chain of headers broke since the stream began (its first frame included).
     std::int64_t breaks() const { return breaks_; }
 
-    // A chain of headers this many long, alone in its frames, gives the grid.
+    // A chain of headers this many long gives the grid: alone in its frames, or alone among
+    // the chains that hold and not turned round, or clearly favoured by the evidence.
     static constexpr int kChainToTake = 3;
-    // So many frames in a row on one chain that are the last frame handed on, byte for byte,
-    // give the grid: the unit's frame come back unchanged.
-    static constexpr int kSameToTake = 2;
+    // The evidence favours a chain clearly when its score (bytes unlike the last frames handed
+    // on, plus the slip's cost) is lower than every other holding chain's by this much.
+    static constexpr int kClearly = 2;
+    // A slip the line seldom makes (more than one byte lost, more than three inserted) costs as
+    // much as this many unlike bytes; no slip at all (the header changed in flight) costs one.
+    static constexpr int kFarSlip = 3;
+    // More chains holding than this: the evidence is even.
+    static constexpr int kMaxRivals = 8;
 
 private:
     struct Chain {
         std::int64_t epoch = 0;
         std::int64_t due = 0; // where its next header must stand
+        std::int64_t id = 0;
+        std::int64_t first = 0; // its first header
         int count = 0;
         int run = 0;   // headers in a row
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
-        int same = 0;  // the last frames it ends that are the last frame handed on, byte for byte
+        int unlike = 0;      // the fewest bytes one of its frames differs in from the last frames handed on
+        bool turned = false; // its last frame reads exactly like one of those turned round
+    };
+    // A chain that holds (two headers or more), as the evidence sees it.
+    struct Holding {
+        std::int64_t id = 0;
+        std::int64_t first = 0;
+        std::int64_t header = 0;
+        int count = 0;
+        int unlike = 0;
+        bool turned = false;
     };
     static constexpr int kSlots = 512; // more than the longest frame, 257 bytes
+    // Pairs of a frame tried as the place a grid on a data pair would begin.
+    static constexpr int kMaxTurns = 16;
 
     bool isHeaderAt(qsizetype i, int count) const;
     // The bytes that must have come before a header of `count` can be judged.
@@ -110,9 +129,27 @@ private:
     std::optional<QByteArray> readLocked(bool quiet);
     // Looks at the positions not yet searched; true when it took a grid.
     bool search(std::optional<QByteArray> &frame);
-    void beginSearch(std::int64_t from);
+    // A break: the unit's next header was due at `due`; the search begins at `from`.
+    void beginSearch(std::int64_t from, std::int64_t due);
     void lock(std::int64_t header, int count);
     void dropBefore(std::int64_t position);
+    // How `frame` (`length` long) compares with the last frames handed on: the fewest bytes
+    // it differs in from one of them, and whether it reads more like one of them turned round
+    // by a data pair's distance (what a grid on that pair reads) than like that frame itself.
+    struct Likeness {
+        int unlike;
+        bool turned;
+    };
+    // `drift`: by how much a byte may differ and still read as the same value.
+    Likeness likeness(const char *frame, qsizetype length, int drift) const;
+    // What the slip to a chain whose headers stand at `first` ... `header` costs, by how far it
+    // lies from where the unit's next header was due.
+    int slipCost(std::int64_t first, std::int64_t header, int count) const;
+    // The chain (holding, run long enough) is the one the evidence favours.
+    bool favoured(const Chain &chain, std::int64_t header) const;
+    void track(const Chain &chain, std::int64_t header);
+    void untrack(std::int64_t id);
+    void noteHanded(const QByteArray &frame);
 
     QByteArray pending_;   // the bytes kept, from absolute position base_
     std::int64_t base_ = 0;
@@ -124,14 +161,18 @@ private:
     std::int64_t searchFrom_ = 0;
     std::int64_t scanned_ = 0;  // the next position the search looks at
     std::int64_t epoch_ = 0;    // chains of an earlier search are void
+    std::int64_t nextId_ = 0;
     int holding_ = 0;           // chains of this search with two headers or more
+    std::vector<Holding> tracked_; // of those, the ones the evidence has seen (kMaxRivals at most)
+    std::int64_t searchDue_ = 0;   // where the unit's next header was due when the search began
+    int searchCount_ = -1;         // the count of the grid then (-1: none)
+    bool searchSlipKnown_ = true;  // no chain broke since: the slip tells where the grid lies
     std::int64_t breaks_ = 0;
     std::array<std::int64_t, 256> lastHeader_{}; // per count, the last header-like position searched
     std::int64_t lastPair_ = 0;                   // the last 0xFF 0xFF searched, two bytes back
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
     QByteArray lastHanded_;
-    bool turned_ = false; // the frames on the grid turned round since the line last proved it
-    void noteHanded(const QByteArray &frame);
+    QByteArray beforeLast_; // the one handed on before it
 };
 
 } // namespace frames

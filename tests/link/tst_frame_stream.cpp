@@ -78,7 +78,8 @@ private slots:
         QTest::newRow("pause after a frame one byte short")
             << QList<QByteArray>{hex("FF 06 60 61 62 63 64 65 FF 06 70 71 73 74 75 FF")} << 6
             << QList<QByteArray>{hex("FF 06 60 61 62 63 64 65")};
-        // Without a given count, a rotated frame is not taken: FF 06 in the data is a second chain.
+        // Without a given count, FF 06 in the data is a second chain; with no frame handed on yet
+        // to compare their frames with, the evidence is even and a rotated frame is not taken.
         QTest::newRow("no count: rotation")
             << QList<QByteArray>{hex("2C FF 06 2F FB FF 06 35 2C FF 06 2F FB FF 06 35 2C FF 06 2F FB FF 06 35 2C")} << -1
             << QList<QByteArray>{QByteArray()};
@@ -141,8 +142,8 @@ private slots:
         }
         {
             // The last two registers start to read FF and the count; 2 or 3 bytes of noise in the
-            // next gaps. Values that then stand still bring the last frame back on the unit's
-            // grid; values that move leave two chains and nothing to tell them apart.
+            // next gap. Two chains hold then: the unit's reads frames like the last one, the
+            // pair's reads them turned round, whether the values stand still or move.
             for (const char *noise : {"00 01", "13 77 02"}) {
                 for (bool moving : {false, true}) {
                     Line l;
@@ -157,7 +158,7 @@ private slots:
                             l.addDamaged(hex(noise));
                     }
                     QTest::addRow("pair appears, %s in the next gap, values %s", noise, moving ? "moving" : "standing")
-                        << l << 6 << (moving ? 10 : 14) << moving;
+                        << l << 6 << 15 << false;
                 }
             }
         }
@@ -196,7 +197,7 @@ private slots:
                 else
                     l.add(f);
             }
-            QTest::newRow("pair in the middle, two frames damaged") << l << 16 << 4 << true;
+            QTest::newRow("pair in the middle, two frames damaged") << l << 16 << 10 << false;
         }
         {
             // Without a count, count 1: data FF and noise 01 FE between frames.
@@ -249,6 +250,93 @@ private slots:
             }
             QTest::newRow("count 255, disturbed") << l << -1 << 6 << false;
         }
+        {
+            // Values that drift (one fast, the others slow) and a stray pair now and then: the
+            // frames a grid on the data's pair would read are the last ones turned round.
+            for (int pairAt : {0, 2, 4}) {
+                Line l;
+                for (int k = 0; k < 80; ++k) {
+                    QByteArray data = hex("31 32 33 34 35 36");
+                    data[1] = char(0x40 + (k * 7) % 50);
+                    data[5] = char(0x60 + k / 20);
+                    data.replace(pairAt, 2, hex("FF 06"));
+                    if (k % 20 == 10)
+                        l.addDamaged(hex("FF 06"));
+                    l.add(frameOf(data));
+                }
+                QTest::addRow("stray pair, data pair at %d, values drifting", pairAt) << l << 6 << 60 << false;
+            }
+        }
+        {
+            // A frame cut by as many bytes as the data's pair stands from the frame's end: the
+            // grid held would go on on that pair.
+            Line l;
+            for (int k = 0; k < 60; ++k) {
+                const QByteArray f = frameOf(hex("31") + char(0x40 + k % 30) + hex("33 34 FF 06"));
+                if (k % 15 == 7)
+                    l.addDamaged(f.left(2));
+                else
+                    l.add(f);
+            }
+            QTest::newRow("frame cut by the pair's distance") << l << 6 << 40 << false;
+        }
+        {
+            // A stray pair at the very frame where a value changes, then a byte lost: the frame
+            // on the pair's grid came back twice, byte for byte, and took the grid.
+            Line l;
+            for (int k = 0; k < 60; ++k) {
+                const QByteArray f = frameOf(hex("21 22 23") + char(k < 20 ? 0x24 : 0x25) + hex("FF 06"));
+                if (k == 20)
+                    l.addDamaged(hex("FF 06"));
+                if (k == 23)
+                    l.addDamaged(QByteArray(f).remove(3, 1));
+                else
+                    l.add(f);
+            }
+            QTest::newRow("stray pair where a value changes, then a lost byte") << l << 6 << 45 << false;
+        }
+        {
+            // Data FF 06 FF 06 FF 06 (every grid reads the same frame), a break, new values.
+            Line l;
+            for (int k = 0; k < 40; ++k) {
+                const QByteArray f = k < 10 ? frameOf(hex("FF 06 FF 06 FF 06"))
+                                            : frameOf(hex("FF 06") + char(0x30 + k % 3) + hex("32 FF 06"));
+                if (k == 10)
+                    l.addDamaged(QByteArray(f).remove(4, 1));
+                else
+                    l.add(f);
+            }
+            // Every grid then reads frames as like the last as the unit's: the evidence stays even,
+            // nothing is handed on and the stream is to start afresh.
+            QTest::newRow("data all pairs, a break, new values") << l << 6 << 10 << true;
+        }
+        {
+            // Count 5, FF 05 among the data, garbage without a pair between whole frames.
+            Line l;
+            for (int k = 0; k < 42; ++k) {
+                l.add(frameOf(hex("FF 05 FF FF 05")));
+                if (k % 10 == 3)
+                    l.addDamaged(hex("FE"));
+                if (k % 10 == 7)
+                    l.addDamaged(hex("FE FE 05"));
+            }
+            QTest::newRow("count 5, pairs in the data, FE garbage") << l << 5 << 20 << false;
+        }
+        {
+            // A pair standing at the end of 17 data bytes, values drifting, a little noise in
+            // the gaps (one burst in 60 frames): most of the stream is handed on.
+            Line l;
+            for (int k = 0; k < 600; ++k) {
+                QByteArray data(17, 0);
+                for (int i = 0; i < 17; ++i)
+                    data[i] = char(0x20 + 9 * i + (i == 3 ? (k * 5) % 40 : k / 50));
+                data.replace(15, 2, hex("FF 11"));
+                l.add(frameOf(data));
+                if (k % 60 == 30)
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
+            }
+            QTest::newRow("standing pair, drifting values, light noise") << l << 17 << 560 << false;
+        }
     }
     void onlySentFrames()
     {
@@ -271,14 +359,21 @@ private slots:
         }
     }
 
-    // The one line the reader cannot tell from an undisturbed one: a stray FF and the count
-    // between two frames whose data end in FF and the count. It follows the data's pair then.
+    // A stray FF and the count between two frames whose data end in FF and the count: the
+    // next frame on the old grid is the last one turned round, a break; the unit's grid, two
+    // bytes on, reads the last frame again and is taken.
     void strayPairBeforeDataEndingInPair()
     {
         frames::FrameStream s;
         const QByteArray f = frameOf(hex("21 22 23 24 FF 06"));
-        QVERIFY(s.take(f + f + f + hex("FF 06") + f + f + f.left(2), 6));
-        QCOMPARE(s.take(QByteArray(), 6).value_or(QByteArray()), QByteArray());
+        QList<QByteArray> handed;
+        const QByteArray line = f + f + f + hex("FF 06") + f + f + f + f.left(2);
+        for (qsizetype at = 0; at < line.size(); ++at)
+            if (const auto frame = s.take(line.mid(at, 1), 6))
+                handed << *frame;
+        QCOMPARE(handed.size(), 5); // three before the stray pair, two once the grid is taken again
+        for (const QByteArray &frame : std::as_const(handed))
+            QCOMPARE(frame.toHex(' '), f.toHex(' '));
         QVERIFY(s.locked());
     }
 

@@ -1,0 +1,243 @@
+// A line model for the stream reader: a unit streaming `FF n data` frames at 9600 baud
+// with values that drift as an engine's do (a few fast, most slow), a pair FF + count
+// standing in the data (or none), and one kind of disturbance per line. The reader is fed
+// a byte at a time; where it stays in doubt for a second the stream starts afresh, as the
+// link does. Per line: frames handed on (% of sent), frames the unit never sent (and of
+// them, frames whose lost bytes noise made up: a byte changed in flight), restarts a
+// minute and the share of the time in doubt.
+//
+//     frame_line_model [seconds per line, default 600] [seed]
+#include "link/FrameStream.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kByteMs = 10.0 * 1000.0 / 9600.0; // 10 bits a byte at 9600 baud
+constexpr double kDoubtRestartMs = 1000.0;
+constexpr double kRestartMs = 150.0; // the stop, its answer and the request before frames come again
+
+enum class Pair { None, Start, Middle, End, Moving };
+enum class Fault { Clean, Garbage, Lost, Stray, Cut };
+
+struct LineSpec {
+    int count;
+    Pair pair;
+    Fault fault;
+    double percent;
+};
+
+struct Result {
+    long long sent = 0;
+    long long handed = 0;
+    long long neverSent = 0;
+    long long changedInFlight = 0;
+    long long restarts = 0;
+    double doubtMs = 0;
+    double totalMs = 0;
+};
+
+const char *pairName(Pair p)
+{
+    switch (p) {
+    case Pair::None: return "none";
+    case Pair::Start: return "start";
+    case Pair::Middle: return "middle";
+    case Pair::End: return "end";
+    case Pair::Moving: return "moving";
+    }
+    return "";
+}
+
+std::string faultName(const LineSpec &l)
+{
+    char text[48];
+    switch (l.fault) {
+    case Fault::Clean: return "clean";
+    case Fault::Garbage: std::snprintf(text, sizeof text, "gap garbage %g %%", l.percent); break;
+    case Fault::Lost: std::snprintf(text, sizeof text, "lost bytes %g %%", l.percent); break;
+    case Fault::Stray: std::snprintf(text, sizeof text, "stray pairs %g %%", l.percent); break;
+    case Fault::Cut: std::snprintf(text, sizeof text, "cut frames %g %%", l.percent); break;
+    }
+    return text;
+}
+
+// The unit: its register values and the frames it sends.
+class Unit {
+public:
+    Unit(int count, Pair pair, std::mt19937 &random) : count_(count), pair_(pair), random_(random), values_(count)
+    {
+        for (int &v : values_)
+            v = draw(0xFE);
+        fast_ = std::max(1, count / 6);
+        placePair();
+    }
+    QByteArray nextFrame(double nowMs)
+    {
+        // Fast values move every frame, slow ones now and then, by little.
+        for (int i = 0; i < count_; ++i) {
+            const bool fast = i % (count_ / fast_) == 1;
+            if (fast || draw(50) == 0)
+                values_[i] = std::clamp(values_[i] + draw(fast ? 17 : 3) - (fast ? 8 : 1), 0, 0xFE);
+        }
+        if (pair_ == Pair::Moving && nowMs >= nextMoveMs_) {
+            nextMoveMs_ = nowMs + 2000 + draw(4000);
+            pairAt_ = draw(4) == 0 ? -1 : draw(count_ - 1);
+        }
+        QByteArray frame(count_ + 2, 0);
+        frame[0] = char(0xFF);
+        frame[1] = char(count_);
+        for (int i = 0; i < count_; ++i)
+            frame[2 + i] = char(values_[i]);
+        if (pairAt_ >= 0) {
+            frame[2 + pairAt_] = char(0xFF);
+            frame[3 + pairAt_] = char(count_);
+        }
+        return frame;
+    }
+    int draw(int n) { return int(random_() % unsigned(n)); }
+
+private:
+    void placePair()
+    {
+        switch (pair_) {
+        case Pair::None: pairAt_ = -1; break;
+        case Pair::Start: pairAt_ = 0; break;
+        case Pair::Middle: pairAt_ = count_ / 2 - 1; break;
+        case Pair::End: pairAt_ = count_ - 2; break;
+        case Pair::Moving: pairAt_ = draw(count_ - 1); break;
+        }
+    }
+    int count_;
+    Pair pair_;
+    std::mt19937 &random_;
+    std::vector<int> values_;
+    int fast_ = 1;
+    int pairAt_ = -1;
+    double nextMoveMs_ = 0;
+};
+
+Result runLine(const LineSpec &spec, double seconds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Unit unit(spec.count, spec.pair, random);
+    frames::FrameStream reader;
+    Result r;
+    const int length = spec.count + 2;
+    const double endMs = seconds * 1000.0;
+    QSet<QByteArray> sent;     // whole frames the unit sent
+    QSet<QByteArray> inFlight; // bytes between two of its headers a frame apart that are no frame it sent
+    QByteArray wire;           // the current stream's bytes, for the headers' places
+    std::vector<qsizetype> headerAt; // where the unit's headers stand in `wire`
+    double now = 0;
+    double doubtSince = -1;
+    while (now < endMs) {
+        QByteArray frame = unit.nextFrame(now);
+        QByteArray bytes = frame;
+        QByteArray before;
+        const bool disturbed = spec.fault != Fault::Clean && random() % 100000 < unsigned(spec.percent * 1000);
+        if (disturbed) {
+            switch (spec.fault) {
+            case Fault::Garbage:
+                for (int n = 1 + unit.draw(3); n > 0; --n)
+                    before += char(unit.draw(256));
+                break;
+            case Fault::Lost: bytes.remove(2 + unit.draw(spec.count), 1); break;
+            case Fault::Stray: before = frame.left(2); break;
+            case Fault::Cut: bytes.truncate(1 + unit.draw(length - 1)); break;
+            case Fault::Clean: break;
+            }
+        }
+        sent.insert(frame);
+        ++r.sent;
+        headerAt.push_back(wire.size() + before.size());
+        if (headerAt.size() >= 2) {
+            const qsizetype a = headerAt[headerAt.size() - 2], b = headerAt.back();
+            if (b - a == length) {
+                const QByteArray between = wire.mid(a, length);
+                if (!sent.contains(between))
+                    inFlight.insert(between);
+            }
+        }
+        const QByteArray all = before + bytes;
+        wire += all;
+        bool restarted = false;
+        for (qsizetype i = 0; i < all.size() && !restarted; ++i) {
+            now += kByteMs;
+            if (const auto handed = reader.take(all.mid(i, 1), spec.count)) {
+                ++r.handed;
+                if (!sent.contains(*handed)) {
+                    ++r.neverSent;
+                    if (inFlight.contains(*handed))
+                        ++r.changedInFlight;
+                }
+            }
+            if (reader.inDoubt()) {
+                r.doubtMs += kByteMs;
+                if (doubtSince < 0)
+                    doubtSince = now;
+                else if (now - doubtSince >= kDoubtRestartMs)
+                    restarted = true;
+            } else {
+                doubtSince = -1;
+            }
+        }
+        if (restarted) {
+            // The link stops the stream and asks for it again: the frame in flight is lost.
+            ++r.restarts;
+            now += kRestartMs;
+            reader.restart();
+            wire.clear();
+            headerAt.clear();
+            doubtSince = -1;
+        } else if (wire.size() > 4096) {
+            const qsizetype drop = wire.size() - 1024;
+            wire.remove(0, drop);
+            for (qsizetype &h : headerAt)
+                h -= drop;
+            headerAt.erase(headerAt.begin(), headerAt.end() - std::min<std::size_t>(headerAt.size(), 4));
+        }
+    }
+    r.totalMs = now;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
+    const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 56u;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: frame_line_model [seconds per line] [seed]\n");
+        return 2;
+    }
+    const std::vector<std::pair<Fault, double>> faults = {
+        {Fault::Clean, 0},   {Fault::Garbage, 1}, {Fault::Garbage, 3}, {Fault::Garbage, 5}, {Fault::Lost, 0.3},
+        {Fault::Lost, 1},    {Fault::Stray, 0.5}, {Fault::Stray, 2},   {Fault::Cut, 1},
+    };
+    std::printf("| count | pair | line | sent | handed on | never sent (in flight) | restarts/min | in doubt |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (int count : {17, 6}) {
+        for (auto [fault, percent] : faults) {
+            for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
+                const LineSpec spec{count, pair, fault, percent};
+                const Result r = runLine(spec, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
+                                                          + unsigned(fault) * 10 + unsigned(percent * 10));
+                std::printf("| %d | %s | %s | %lld | %.1f %% | %lld (%lld) | %.2f | %.1f %% |\n", count,
+                            pairName(pair), faultName(spec).c_str(), r.sent, 100.0 * double(r.handed) / double(r.sent),
+                            r.neverSent, r.changedInFlight, double(r.restarts) * 60000.0 / r.totalMs,
+                            100.0 * r.doubtMs / r.totalMs);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
