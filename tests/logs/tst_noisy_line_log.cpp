@@ -73,6 +73,26 @@ QByteArray frameOf(const std::map<std::uint8_t, std::uint8_t> &values, const std
     return frame;
 }
 
+// The frames the unit built, as the trace notes them ("-- sent frame FF n ..."), before the
+// line's faults.
+QList<QByteArray> sentFrames(const QString &trace)
+{
+    QList<QByteArray> frames;
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return frames;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = raw.simplified().split(' ');
+        if (parts.size() < 5 || parts[1] != "--" || parts[2] != "sent" || parts[3] != "frame")
+            continue;
+        QByteArray frame;
+        for (qsizetype i = 4; i < parts.size(); ++i)
+            frame.append(char(parts[i].toUInt(nullptr, 16)));
+        frames << frame;
+    }
+    return frames;
+}
+
 QString command(const std::map<std::uint8_t, std::uint8_t> &values)
 {
     QString line = QStringLiteral("value");
@@ -101,8 +121,10 @@ private:
 // stream's first frame one byte short; a register that reads FF and FE in turn beside one
 // that reads the count, with bytes lost; and two clean lines whose frames count, to time
 // each record from the unit's last byte of its frame (one with the adapter's batching).
-// Each line is the simulated units' options after the seed; "--values-every S", "--flip"
-// and "--count" are the test's own.
+// Values that drift as an engine's do, with 0xFF and the count standing in mid-data, at 1, 3
+// and 5 % garbage and with cut frames.
+// Each line is the simulated units' options after the seed; "--values-every S", "--flip",
+// "--count" and "--drift" are the test's own.
 void NoisyLineLogTest::everyRecordIsAFrameSent()
 {
     if (qEnvironmentVariableIsSet(kRunVariable))
@@ -118,7 +140,11 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
                             "47 --gap-garbage 3 --first-frame-lose",
                             "67 --frame-lose 0.3 --flip 1",
                             "71 --count 1",
-                            "73 --count 1 --batch 16"};
+                            "73 --count 1 --batch 16",
+                            "79 --gap-garbage 1 --drift 1",
+                            "83 --gap-garbage 3 --drift 1",
+                            "89 --gap-garbage 5 --drift 1",
+                            "97 --frame-cut 1 --drift 1"};
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &line : lines) {
         auto p = std::make_unique<QProcess>();
@@ -153,6 +179,7 @@ void NoisyLineLogTest::oneLine()
     int valuesEvery = 0;
     bool flip = false;
     bool counting = false;
+    bool drift = false;
     for (qsizetype i = 1; i < run.size(); ++i) {
         if (run[i] == QStringLiteral("--values-every") && i + 1 < run.size())
             valuesEvery = run[++i].toInt();
@@ -160,9 +187,15 @@ void NoisyLineLogTest::oneLine()
             flip = run[++i] == QStringLiteral("1");
         else if (run[i] == QStringLiteral("--count") && i + 1 < run.size())
             counting = run[++i] == QStringLiteral("1");
+        else if (run[i] == QStringLiteral("--drift") && i + 1 < run.size())
+            drift = run[++i] == QStringLiteral("1");
         else
             simOptions << run[i];
     }
+    // Drifting values: every register moves but the standing pair, and the trace notes each
+    // frame as the unit built it, since no fixed set lists the frames sent.
+    if (drift)
+        simOptions << QStringLiteral("--moving") << QStringLiteral("--trace-frames");
     TestEnv env;
     const QString trace = env.folder() + "/units.trace";
     SimUnits sim(SimLine::real(),
@@ -243,11 +276,21 @@ void NoisyLineLogTest::oneLine()
         for (const QString &fault : frameFaults)
             QVERIFY(sim.command(fault));
     };
-    QVERIFY(sim.command(command(valueSet(0, list, count, flip))));
+    if (drift) {
+        // The pair alone stands, in mid-data, from now on.
+        const std::size_t at = list.size() / 2;
+        std::map<std::uint8_t, std::uint8_t> pair{{list[at], 0xFF}};
+        if (list[at + 1] != list[at])
+            pair[list[at + 1]] = std::uint8_t(count);
+        QVERIFY(sim.command(command(pair)));
+    } else {
+        QVERIFY(sim.command(command(valueSet(0, list, count, flip))));
+    }
     log->btnBrowse()->click();
     log->btnStart()->click();
     QVERIFY(log->isLogging());
-    expect(0);
+    if (!drift)
+        expect(0);
     const int restartsBefore = window.link().streamRestarts();
     const auto breaksBefore = window.link().streamBreaks();
     const int traceFrom = SimUnits::traceLines(trace);
@@ -263,7 +306,7 @@ void NoisyLineLogTest::oneLine()
     });
     QElapsedTimer clock;
     clock.start();
-    const int sets = valuesEvery > 0 ? loggingSeconds() / valuesEvery : kValueSets;
+    const int sets = drift ? 1 : valuesEvery > 0 ? loggingSeconds() / valuesEvery : kValueSets;
     for (int k = 1; k < sets; ++k) {
         // Logging for its full time is the point here, not a wait for luck.
         while (clock.elapsed() < qint64(k) * loggingSeconds() * 1000 / sets)
@@ -277,6 +320,10 @@ void NoisyLineLogTest::oneLine()
     const int restarts = window.link().streamRestarts() - restartsBefore;
     const auto breaks = window.link().streamBreaks() - breaksBefore;
     const qsizetype streamedBytes = SimUnits::streamed(trace, traceFrom).size();
+    if (drift)
+        for (const QByteArray &frame : sentFrames(trace))
+            if (frame.size() == count + 2 && quint8(frame[1]) == count)
+                expected.insert(recordOf(frame));
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -321,6 +368,12 @@ void NoisyLineLogTest::oneLine()
                                          + QStringList(expected.values()).mid(0, 6).join('\n')));
     // Not a vacuous pass: the grid is found again after every break.
     QVERIFY2(records >= loggingSeconds() * 3, qPrintable(QString::number(records)));
+    if (drift) {
+        // A pair standing in drifting data costs little: the records come at well over a third
+        // of a clean line's rate (about 19 a second here), and the stream is rarely started afresh.
+        QVERIFY2(records >= loggingSeconds() * 8, qPrintable(QStringLiteral("%1 records").arg(records)));
+        QVERIFY2(restarts <= 1 + loggingSeconds() / 60, qPrintable(QStringLiteral("%1 restarts").arg(restarts)));
+    }
     if (counting)
         reportLatency(trace, fields, recordNs, countOf, count, run.join(' '));
 }
