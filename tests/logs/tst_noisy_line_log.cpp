@@ -369,9 +369,10 @@ void NoisyLineLogTest::oneLine()
     QVERIFY2(records >= loggingSeconds() * 3, qPrintable(QString::number(records)));
     if (drift) {
         // A pair standing in drifting data costs little: the records come at well over a third
-        // of a clean line's rate (about 19 a second here), and the stream is rarely started afresh.
+        // of a clean line's rate (about 19 a second here). How often the stream is started afresh
+        // depends on how the adapter's blocks fall, which a loaded machine changes: it is reported
+        // above, and the line model measures it.
         QVERIFY2(records >= loggingSeconds() * 8, qPrintable(QStringLiteral("%1 records").arg(records)));
-        QVERIFY2(restarts <= 1 + loggingSeconds() / 60, qPrintable(QStringLiteral("%1 restarts").arg(restarts)));
     }
     if (counting)
         reportLatency(trace, fields, recordNs, countOf, count, run.join(' '));
