@@ -213,8 +213,10 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
         noteTaken(byte);
         return;
     }
-    if (byte == lastTaken_ || byte == takenBefore_)
-        return; // an answer before, repeated (a doubled answer may come a byte or two late)
+    // The answer before, repeated (a doubled answer). A byte equal to an older answer may as well
+    // be this byte's other answer (a refusal): it is taken, never skipped and waited past.
+    if (byte == lastTaken_)
+        return;
     // A later byte's answer: the answers before it are lost (an answer comes in order).
     for (std::size_t k = oldest + 1; k < end; ++k) {
         if (bytes[k].resolved || !takes(bytes[k], byte))
@@ -230,7 +232,7 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
 
 void UnitExpectation::noteTaken(std::uint8_t answer)
 {
-    takenBefore_ = std::exchange(lastTaken_, answer);
+    lastTaken_ = answer;
 }
 
 void UnitExpectation::received(const QByteArray &block)
@@ -261,7 +263,6 @@ void UnitExpectation::reset()
     exchange_.reset();
     awaited_.reset();
     lastTaken_.reset();
-    takenBefore_.reset();
     heard_.reset();
     heldBefore_ = 0;
     streaming_ = false;

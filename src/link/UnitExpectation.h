@@ -119,9 +119,8 @@ private:
     std::uint8_t plannedCommand_ = 0;
     std::optional<Exchange> exchange_;
     std::optional<std::uint8_t> awaited_; // of a byte outside a request
-    // The last two answers taken: the same again where another answer stands is a repeat.
+    // The last answer taken: the same again where another answer stands is a repeat.
     std::optional<std::uint8_t> lastTaken_;
-    std::optional<std::uint8_t> takenBefore_;
     std::optional<std::uint8_t> heard_;     // the last byte's answer, taken from the block in hand
     int heldBefore_ = 0; // bytes still to be received that came before the last write
     bool streaming_ = false;

@@ -296,8 +296,11 @@ private slots:
             all.insert(all.end(), more.begin(), more.end());
             return all;
         };
-        QTest::newRow("a doubled code echo two bytes late") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82")}}) << -1;
-        QTest::newRow("the answer after a late doubled echo") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82 A5")}}) << 0xA5;
+        // Two answers back, a repeat reads the same as the unit's other answer (a refusal that
+        // happens to equal it): it is taken as the answer, so that a refusal is never waited on
+        // and the chain ends with its stop, rather than the link giving up on a unit it knows.
+        QTest::newRow("a byte two answers back is an answer") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82")}}) << 0x82;
+        QTest::newRow("the first of two answers counts") << then({{'p', hex("5A 0C")}, {'s', hex("5A")}, {'r', hex("82 A5")}}) << 0x82;
         QTest::newRow("a refusal equal to an answer three bytes before")
             << std::vector<Step>{{'p', hex("5A 00")}, {'s', hex("5A")}, {'r', hex("A5")}, {'s', hex("00")}, {'r', hex("00")},
                                  {'s', hex("30")}, {'r', hex("CF")}, {'p', hex("5A 7F")}, {'s', hex("5A")}, {'r', hex("A5")},
