@@ -10,7 +10,7 @@
 class CodeListWatch {
 public:
     // The longest frame (0xFF, the count 255, 255 codes) this many times over.
-    static constexpr int kFramesWithoutProof = 6;
+    static constexpr int kFramesWithoutProof = 24;
     static constexpr qsizetype kLongestFrame = 257;
 
     // The code list is asked for again (0xF0): nothing of the last stream counts.
@@ -19,10 +19,16 @@ public:
         bytes_ = 0;
         told_ = false;
     }
-    // The reader handed on a list: the count starts again.
-    void listed() { streamStarted(); }
-    // A block of the code stream (`size` bytes) that brought no list. True, once, when the
-    // list is to be told unreadable; a list handed on later lists again.
+    // The reader handed on a list: the window shows what the unit sent, and a stretch of the line
+    // too noisy for the next one to be proven does not make it unreadable.
+    void listed()
+    {
+        bytes_ = 0;
+        told_ = true;
+    }
+    // A block of the code stream (`size` bytes) that brought no list. True, once, when no list
+    // came since the stream was asked for and the list is to be told unreadable; a list handed
+    // on later lists again.
     bool unreadableAfter(qsizetype size)
     {
         bytes_ += size;
