@@ -27,7 +27,7 @@ constexpr double kRestartMs = 150.0; // the stop, its answer and the request bef
 enum class Pair { None, Start, Middle, End, Moving };
 enum class Fault { Clean, Garbage, Lost, Stray, Cut };
 
-struct LineSpec {
+struct LineShape {
     int count;
     Pair pair;
     Fault fault;
@@ -56,7 +56,7 @@ const char *pairName(Pair p)
     return "";
 }
 
-std::string faultName(const LineSpec &l)
+std::string faultName(const LineShape &l)
 {
     char text[48];
     switch (l.fault) {
@@ -124,13 +124,13 @@ private:
     double nextMoveMs_ = 0;
 };
 
-Result runLine(const LineSpec &spec, double seconds, unsigned seed)
+Result runLine(const LineShape &shape, double seconds, unsigned seed)
 {
     std::mt19937 random(seed);
-    Unit unit(spec.count, spec.pair, random);
+    Unit unit(shape.count, shape.pair, random);
     frames::FrameStream reader;
     Result r;
-    const int length = spec.count + 2;
+    const int length = shape.count + 2;
     const double endMs = seconds * 1000.0;
     QSet<QByteArray> sent;     // whole frames the unit sent
     QSet<QByteArray> inFlight; // bytes between two of its headers a frame apart that are no frame it sent
@@ -142,14 +142,14 @@ Result runLine(const LineSpec &spec, double seconds, unsigned seed)
         QByteArray frame = unit.nextFrame(now);
         QByteArray bytes = frame;
         QByteArray before;
-        const bool disturbed = spec.fault != Fault::Clean && random() % 100000 < unsigned(spec.percent * 1000);
+        const bool disturbed = shape.fault != Fault::Clean && random() % 100000 < unsigned(shape.percent * 1000);
         if (disturbed) {
-            switch (spec.fault) {
+            switch (shape.fault) {
             case Fault::Garbage:
                 for (int n = 1 + unit.draw(3); n > 0; --n)
                     before += char(unit.draw(256));
                 break;
-            case Fault::Lost: bytes.remove(2 + unit.draw(spec.count), 1); break;
+            case Fault::Lost: bytes.remove(2 + unit.draw(shape.count), 1); break;
             case Fault::Stray: before = frame.left(2); break;
             case Fault::Cut: bytes.truncate(1 + unit.draw(length - 1)); break;
             case Fault::Clean: break;
@@ -171,7 +171,7 @@ Result runLine(const LineSpec &spec, double seconds, unsigned seed)
         bool restarted = false;
         for (qsizetype i = 0; i < all.size() && !restarted; ++i) {
             now += kByteMs;
-            if (const auto handed = reader.take(all.mid(i, 1), spec.count)) {
+            if (const auto handed = reader.take(all.mid(i, 1), shape.count)) {
                 ++r.handed;
                 if (!sent.contains(*handed)) {
                     ++r.neverSent;
@@ -228,11 +228,11 @@ int main(int argc, char **argv)
     for (int count : {17, 6}) {
         for (auto [fault, percent] : faults) {
             for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
-                const LineSpec spec{count, pair, fault, percent};
-                const Result r = runLine(spec, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
+                const LineShape shape{count, pair, fault, percent};
+                const Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
                                                           + unsigned(fault) * 10 + unsigned(percent * 10));
                 std::printf("| %d | %s | %s | %lld | %.1f %% | %lld (%lld) | %.2f | %.1f %% |\n", count,
-                            pairName(pair), faultName(spec).c_str(), r.sent, 100.0 * double(r.handed) / double(r.sent),
+                            pairName(pair), faultName(shape).c_str(), r.sent, 100.0 * double(r.handed) / double(r.sent),
                             r.neverSent, r.changedInFlight, double(r.restarts) * 60000.0 / r.totalMs,
                             100.0 * r.doubtMs / r.totalMs);
                 std::fflush(stdout);
