@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     EcuLink &link = g_main->link();
     for (int blocks = 0; !in.atEnd() && blocks < 64; ++blocks) {
         const std::uint8_t state = in.byte();
-        const std::vector<ReceiveState> &states = link.dispatcher().states();
+        const std::vector<ReceiveState> &states = link.receiveStates().dispatcher().states();
         if (state != 0xFF)
             link.setState(state < states.size() ? states[state] : ReceiveState());
         link.chain().setListIndex(in.byte());
-        link.handleBlock(in.block(in.byte()));
+        link.exchange().handleBlock(in.block(in.byte()));
     }
     QCoreApplication::processEvents();
     return 0;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::uint8_t lastByte = 0;
     bool any = false;
     const auto answerCameLast = [&] { return any && (lastByte == 0xCF || (abandon && lastByte == 0x30)); };
-    link.dispatcher().setHandler(kAnswered, [&](QByteArray &block) {
+    link.receiveStates().dispatcher().setHandler(kAnswered, [&](QByteArray &block) {
         // The first block is the stop's answer; after it the stream is the handler's own.
         if (answers++ == 0 && (block != QByteArray(1, char(0xCF)) || !answerCameLast()))
             std::abort();

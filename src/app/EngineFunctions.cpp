@@ -37,7 +37,7 @@ void selectionMessage(const texts::Text &text)
 
 } // namespace
 
-bool start(Function function, EcuLink &link, MainView &view)
+bool start(Function function, ChainExchange &link, MainView &view)
 {
     switch (function) {
     case Function::DataDisplay:

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 
 // Starting the engine's stream functions: check the selection, build the
@@ -13,6 +13,6 @@ enum class Function { DataDisplay, DataLogging, DashBoard, Trip, SpeedTrial, Sel
 ReceiveState entryState(Function function);
 
 // False when the selection check refused it (its message has been shown) or the list could not be built.
-bool start(Function function, EcuLink &link, MainView &view);
+bool start(Function function, ChainExchange &link, MainView &view);
 
 } // namespace engine

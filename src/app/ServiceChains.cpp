@@ -1,7 +1,7 @@
 #include "app/ServiceChains.h"
 
 struct ServiceChains::Installed {
-    Installed(EcuLink &link, MainView &view, ServiceWindows &&w)
+    Installed(ChainExchange &link, MainView &view, ServiceWindows &&w)
         : selfDiag(link, view, std::move(w.selfDiag)), activeTest(link, view, std::move(w.activeTest)),
           memoryRead(link, view, std::move(w.memoryRead)), mapTrace(link, view, std::move(w.mapTrace)),
           driving(link, view, std::move(w.driving))
@@ -15,7 +15,7 @@ struct ServiceChains::Installed {
     DrivingStates driving;
 };
 
-ServiceChains::ServiceChains(EcuLink &link, MainView &view, ServiceWindows windows)
+ServiceChains::ServiceChains(ChainExchange &link, MainView &view, ServiceWindows windows)
     : installed_(std::make_unique<Installed>(link, view, std::move(windows)))
 {
 }

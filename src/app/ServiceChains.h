@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "driving/DrivingStates.h"
 #include "tools/ActiveTestStates.h"
@@ -22,7 +22,7 @@ struct ServiceWindows {
 // beside the connect and live data states.
 class ServiceChains {
 public:
-    ServiceChains(EcuLink &link, MainView &view, ServiceWindows windows);
+    ServiceChains(ChainExchange &link, MainView &view, ServiceWindows windows);
     ~ServiceChains();
 
 private:

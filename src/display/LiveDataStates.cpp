@@ -10,15 +10,15 @@
 #include "display/RequestList.h"
 #include "link/UnitIdentification.h"
 
-LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand)
+LiveDataStates::LiveDataStates(ChainExchange &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand)
     : link_(link), view_(view), windows_(std::move(windows)), wideBand_(wideBand)
 {
     auto streamThreshold = [](int frameBytes) {
         return [frameBytes] { return need(convert::roundToByte(double((frameBytes + 2) * 2))); };
     };
-    link_.setStateKind({kShowing, kLogging, kShowingAndLogging, kDashStream}, EcuLink::StateKind::Streaming);
+    link_.receiveStates().setStateKind({kShowing, kLogging, kShowingAndLogging, kDashStream}, ChainExchange::StateKind::Streaming);
     // The last frame before a pause is shown and logged, not left short of the threshold.
-    link_.readTailsIn({kShowing, kLogging, kShowingAndLogging, kDashStream});
+    link_.receiveStates().readTailsIn({kShowing, kLogging, kShowingAndLogging, kDashStream});
     registerChain({kDisplayEntry, kDisplayCommand, kDisplayEcho, kShowing},
                   [this] {
                       // Later blocks go to the window opened here, whatever the preference says by then.
@@ -35,7 +35,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows wi
     registerChain({kLogEntry, kLogCommand, kLogEcho, kLogging}, [this] { return windows_.log.show() != nullptr; },
                   [=, this] { return streamThreshold(view_.streamSelection().frameLength())(); });
 
-    ReceiveDispatcher &d = link_.dispatcher();
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
     auto show = [this] {
         if (display_)
             display_->with([](LiveDisplay &w) { w.setDataDisplay(); });
@@ -76,7 +76,7 @@ LiveDataStates::LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows wi
     });
 }
 
-bool LiveDataStates::askForDisplaySelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream)
+bool LiveDataStates::askForDisplaySelection(ChainExchange &link, const GaugeSelections &selections, const StreamSelection &stream)
 {
     // While a log records the stream its columns stay: the next stream takes the new cells.
     if (selections.gaugeSelection() == stream.display() || link.state() != kShowing || link.ending() || link.handingOver())
@@ -87,7 +87,7 @@ bool LiveDataStates::askForDisplaySelection(EcuLink &link, const GaugeSelections
     return true;
 }
 
-bool LiveDataStates::askForDashSelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream)
+bool LiveDataStates::askForDashSelection(ChainExchange &link, const GaugeSelections &selections, const StreamSelection &stream)
 {
     if (selections.dashSelection() == stream.dash() || link.state() != kDashStream || link.ending()
         || link.handingOver())
@@ -101,7 +101,7 @@ bool LiveDataStates::askForDashSelection(EcuLink &link, const GaugeSelections &s
 void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> open,
                                    std::function<std::uint8_t()> threshold)
 {
-    ReceiveDispatcher &d = link_.dispatcher();
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
     // The stream stopped for a new selection: its list, then the same steps into the open window.
     const ReceiveState restart = chain.entry == kDisplayEntry ? ReceiveState(kDisplayRestart)
                                  : chain.entry == kDashEntry  ? ReceiveState(kDashRestart)
@@ -109,46 +109,46 @@ void LiveDataStates::registerChain(const Chain &chain, std::function<bool()> ope
     if (restart.isSet())
         d.setHandler(restart, [this, chain](QByteArray &) {
             if (!link_.answerHeard(0xCF))
-                return EcuLink::Heard::Nothing;
+                return ChainExchange::Heard::Nothing;
             const bool listed = chain.entry == kDisplayEntry ? requests::iniFullData(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues())
                                                                    : requests::buildDashList(link_, view_.gaugeSelections(), view_.streamSelection(), view_.liveValues());
             if (!listed || link_.chain().requestList().empty()) {
                 link_.returnToIdle();
-                return EcuLink::Heard::Answer;
+                return ChainExchange::Heard::Answer;
             }
             link_.chain().setListIndex(0);
             link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         });
     d.setHandler(chain.entry, [this, chain, open](QByteArray &) {
         if (!link_.answerHeard(0xCF))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         if (!open()) {
             // The window could not start (or is not built): back to the idle stream.
             link_.returnToIdle();
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         }
         ident::disableEngineFunctions(view_);
         link_.chain().setListIndex(0);
         link_.sendData(0x5A, chain.request, 1, {link_.chain().requestList().at(0)});
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
     d.setHandler(chain.request, [this, chain](QByteArray &) {
         const bool answered = link_.answerHeard(0xA5);
         if (answered)
             link_.sendData(link_.chain().requestList().at(link_.chain().listIndex()), chain.echo, 1);
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
     d.setHandler(chain.echo, [this, chain, threshold](QByteArray &) {
         const auto &list = link_.chain().requestList();
         if (!link_.answerHeard(list.at(link_.chain().listIndex())))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         if (std::size_t(link_.chain().listIndex()) + 1 < list.size()) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             link_.sendData(0x5A, chain.request, 1, {list.at(link_.chain().listIndex())});
         } else {
             link_.sendData(0xF0, chain.stream, threshold());
         }
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
 #include "display/DashDisplay.h"
@@ -60,14 +60,14 @@ public:
     using enum LogStep;
 
     // `wideBand` gives the ratio that the streams show for the wide-band entry.
-    LiveDataStates(EcuLink &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand);
+    LiveDataStates(ChainExchange &link, MainView &view, LiveDataWindows windows, const WideBandReadings &wideBand);
 
     // A selection (of `selections`) changed while its window is open: when the running stream (which asked for
     // `stream`) does not carry it and the link can stop it now (no log records it, nothing else
     // under way), the stream stops and asks for the new registers, into the same window. True
     // when the stop went out.
-    static bool askForDisplaySelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream);
-    static bool askForDashSelection(EcuLink &link, const GaugeSelections &selections, const StreamSelection &stream);
+    static bool askForDisplaySelection(ChainExchange &link, const GaugeSelections &selections, const StreamSelection &stream);
+    static bool askForDashSelection(ChainExchange &link, const GaugeSelections &selections, const StreamSelection &stream);
 
 private:
     struct Chain {
@@ -77,7 +77,7 @@ private:
     // not built), and the stream is then not started.
     void registerChain(const Chain &chain, std::function<bool()> open, std::function<std::uint8_t()> threshold);
 
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     LiveDataWindows windows_;
     const WideBandReadings &wideBand_;

@@ -4,7 +4,7 @@
 #include "params/LiveValues.h"
 #include "params/SharedData.h"
 #include "params/StreamSelection.h"
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 
 
 namespace requests {
@@ -52,7 +52,7 @@ bool checkGaugesValid(const GaugeSelections &d)
 
 bool checkDashValid(const GaugeSelections &d) { return entryValid(d.dashSelection()[0]) && entryValid(d.dashSelection()[1]); }
 
-bool iniFullData(EcuLink &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
+bool iniFullData(ChainExchange &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
 {
     link.chain().requestList().clear();
     std::vector<std::uint8_t> list;
@@ -72,7 +72,7 @@ bool iniFullData(EcuLink &link, const GaugeSelections &d, StreamSelection &strea
     return true;
 }
 
-bool buildDashList(EcuLink &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
+bool buildDashList(ChainExchange &link, const GaugeSelections &d, StreamSelection &stream, LiveValues &live)
 {
     link.chain().requestList().clear();
     std::vector<std::uint8_t> list{0x00, 0x01, 0x0B};
@@ -87,6 +87,6 @@ bool buildDashList(EcuLink &link, const GaugeSelections &d, StreamSelection &str
     return true;
 }
 
-void buildTripList(EcuLink &link) { link.chain().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B}; }
+void buildTripList(ChainExchange &link) { link.chain().requestList() = {0x00, 0x01, 0x14, 0x15, 0x0B}; }
 
 } // namespace requests

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-class EcuLink;
+class ChainExchange;
 class GaugeSelections;
 class LiveValues;
 class StreamSelection;
@@ -31,11 +31,11 @@ bool checkDashValid(const GaugeSelections &selections);
 // the frame length, so that no stream is started with a wrong list. A list built becomes
 // `stream`'s display selection, and `live` is reset: the new stream shows only what it reads.
 // Records the list in the link's debug log when that is open.
-bool iniFullData(EcuLink &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
+bool iniFullData(ChainExchange &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x0B, then the registers of the two dashboard gauges; a list built becomes
 // `stream`'s dashboard selection, and `live` is reset.
-bool buildDashList(EcuLink &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
+bool buildDashList(ChainExchange &link, const GaugeSelections &selections, StreamSelection &stream, LiveValues &live);
 // 0x00, 0x01, 0x14, 0x15, 0x0B.
-void buildTripList(EcuLink &link);
+void buildTripList(ChainExchange &link);
 
 } // namespace requests

@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
 
@@ -51,10 +51,10 @@ public:
     static inline const QString kTrialWindow = QStringLiteral("SpeedTrialWindow");
     static inline const QString kTripWindow = QStringLiteral("TripComputerWindow");
 
-    DrivingStates(EcuLink &link, MainView &view, DrivingWindows windows);
+    DrivingStates(ChainExchange &link, MainView &view, DrivingWindows windows);
 
 private:
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     DrivingWindows windows_;
 };

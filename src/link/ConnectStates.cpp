@@ -43,9 +43,9 @@ void ConnectStates::clearProbeResults()
 
 void ConnectStates::registerEngineStates()
 {
-    ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({kEngineIdle, kEngineInfoStream, kAirBagIdle}, EcuLink::StateKind::Streaming);
-    link_.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
+    link_.receiveStates().setStateKind({kEngineIdle, kEngineInfoStream, kAirBagIdle}, EcuLink::StateKind::Streaming);
+    link_.receiveStates().setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
     d.setHandler(kEngineWakeUp, [this](QByteArray &) {
         // The Connect button stays usable: a chain that stalls from here on can
         // always be replaced by a fresh connect.
@@ -76,7 +76,7 @@ void ConnectStates::registerEngineStates()
         return EcuLink::heard(answered);
     });
     d.setHandler(kEngineIdle, [this](QByteArray &block) {
-        link_.connectDone(); // identified: windows may use the link again
+        link_.exchange().connectDone(); // identified: windows may use the link again
         guarded([&] { ident::showEcuNo(block, view_); });
         link_.stepProgress();
     });
@@ -91,7 +91,7 @@ void ConnectStates::registerEngineStates()
 
 void ConnectStates::registerProbeStates()
 {
-    ReceiveDispatcher &d = link_.dispatcher();
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
     auto &cat = shared().catalogue();
     auto &bits = shared().registerBits();
     auto &adjust = shared().adjustRegisters();
@@ -214,10 +214,10 @@ void ConnectStates::registerProbeStates()
 
 void ConnectStates::registerHicasAndAirBagStates()
 {
-    ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({kHicasIdle}, EcuLink::StateKind::Streaming);
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
+    link_.receiveStates().setStateKind({kHicasIdle}, EcuLink::StateKind::Streaming);
     d.setHandler(kHicasIdle, [this](QByteArray &block) {
-        link_.connectDone();
+        link_.exchange().connectDone();
         guarded([&] { ident::getConnectHICAS(block, view_); });
         link_.stepProgress();
     });
@@ -236,7 +236,7 @@ void ConnectStates::registerHicasAndAirBagStates()
         return EcuLink::heard(answered);
     });
     d.setHandler(kAirBagIdle, [this](QByteArray &block) {
-        link_.connectDone();
+        link_.exchange().connectDone();
         guarded([&] { ident::getConnectAirBag(block, view_); });
         link_.stepProgress();
     });

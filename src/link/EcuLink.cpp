@@ -1,6 +1,7 @@
 #include "link/EcuLink.h"
 
 #include "link/PortOpenFailure.h"
+#include "link/UnitIdScan.h"
 
 #include <QTimer>
 
@@ -190,4 +191,29 @@ void EcuLink::recordRequestList(const std::vector<std::uint8_t> &list)
 {
     if (port_.debugLog().isOpen())
         port_.debugLog().writeRequestList(list);
+}
+
+ReceiveState EcuLink::chainState() const
+{
+    const auto restarted = exchange_.streamRequest().state();
+    return StreamRequest::restarting(receiver_.state()) && restarted ? *restarted : receiver_.state();
+}
+
+std::optional<QByteArray> EcuLink::streamFrame(const QByteArray &block, int expectedCount, int maxCount)
+{
+    auto frame = receiver_.streamFrame(block, expectedCount, maxCount, port_.tailQuiet());
+    if (receiver_.doubtLasted())
+        restart_.restart();
+    return frame;
+}
+
+void EcuLink::afterConnectEnds(QObject *context, std::function<void()> then)
+{
+    connect(this, &EcuLink::connectEnded, context, std::move(then),
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+std::shared_ptr<UnitIdScan> EcuLink::newUnitIdScan(MainView *view)
+{
+    return std::make_shared<UnitIdScan>(*this, view);
 }

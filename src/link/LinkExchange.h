@@ -59,7 +59,7 @@ public:
             return false;
         return sendByte(0xF0);
     }
-    // See EcuLink::sendData.
+    // See ChainExchange::sendData.
     void sendData(std::uint8_t commandByte, ReceiveState nextState, std::uint8_t threshold,
                   std::vector<std::uint8_t> arguments);
     const UnitExpectation &expectation() const { return expect_; }
@@ -97,7 +97,14 @@ public:
     const StreamRequest &streamRequest() const { return request_; }
     // False while Connect or a close owns the link, or no byte may go out (see refusesWindows).
     bool acceptsWindows() const { return !refusesWindows(); }
-    // See EcuLink::settle. `done(atRest)` runs once the settle has ended: at once where nothing
+    // Ends whatever chain runs the safe way and leaves a unit that was selected on this port
+    // stopped, then `done(atRest)`; it never waits: the end's own completion, or its limit
+    // (`limitMs` when that is not kNoLimit), tells. Where the answer that tells whether the unit
+    // waits for an argument has not come 2 s after the byte that asks for it, the end stops
+    // there: nothing more goes out (any byte could be taken for that argument) and the ignition
+    // question comes. A line on which no unit has answered since its last wake-up gets nothing.
+    // `atRest` is true when the link ended at rest; false when the wait was cut short or the end
+    // stopped where the unit may still wait for an argument. `done` runs at once where nothing
     // is to be ended, else from the end's own completion, its limit or the line's loss. Asked
     // while a settle runs, it joins that one: the shorter limit holds, and shut-down's own limit
     // replaces that of a settle it did not start.

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/FrameStream.h"
 #include "link/ReceiveDispatcher.h"
+#include "link/ReceiveStates.h"
 #include "link/StreamRequest.h"
 #include "link/StreamWatch.h"
 
@@ -15,14 +16,8 @@
 // The link's receive state and what belongs to it: which handler the next block goes to, what
 // the unit does in each state (awaits, streams, rests), the stream's frames across blocks and
 // the watch that tells when they stop coming.
-class LinkReceiver {
+class LinkReceiver : public ReceiveStates {
 public:
-    // What the unit does while the link is in a receive state.
-    enum class StateKind {
-        Awaiting,  // the program waits for an answer that completes an exchange
-        Streaming, // the unit sends frames until 0x30
-        Resting,   // nothing is awaited
-    };
     // How a handler's run went.
     enum class Run {
         Answered, // it heard the answer it awaited, or its state streams
@@ -32,16 +27,17 @@ public:
 
     LinkReceiver();
 
-    ReceiveDispatcher &dispatcher() { return dispatcher_; }
+    ReceiveDispatcher &dispatcher() override { return dispatcher_; }
     const ReceiveDispatcher &dispatcher() const { return dispatcher_; }
     ReceiveState state() const { return state_; }
     void setState(ReceiveState state) { state_ = state; }
-    void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind);
-    StateKind stateKind(ReceiveState state) const;
+    void setStateKind(std::initializer_list<ReceiveState> states, StateKind kind) override;
+    StateKind stateKind(ReceiveState state) const override;
     StateKind kind() const { return stateKind(state_); }
-    // Streams whose last bytes are read once the line has gone quiet, even short of the read
-    // threshold: the last frame before a pause is shown and logged, not left in the device.
-    void readTailsIn(std::initializer_list<ReceiveState> states) { tailStates_.insert(states.begin(), states.end()); }
+    void readTailsIn(std::initializer_list<ReceiveState> states) override
+    {
+        tailStates_.insert(states.begin(), states.end());
+    }
     bool readsTail() const { return tailStates_.contains(state_); }
 
     // A new stream was asked for (0xF0): nothing of an earlier one is kept.
@@ -60,6 +56,7 @@ public:
     std::int64_t streamBreaks() const { return breaks_ + frames_.breaks(); }
     bool holdsWholeFrame() const { return frames_.holdsWholeFrame(); }
     StreamWatch &streamWatch() { return streamWatch_; }
+    const StreamWatch &streamWatch() const { return streamWatch_; }
 
     // Runs the handler of `state` (which becomes the state) with the block. A failure of the
     // handler ends the block there.

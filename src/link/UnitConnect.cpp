@@ -71,11 +71,11 @@ void UnitConnect::connectStalled()
     const ProbeStop here{link_.state(), link_.chain().listIndex()};
     if (ConnectStates::isProbeStop(here.state) && lastProbeStopAsked_ != here) {
         lastProbeStopAsked_ = here;
-        if (link_.askStopAgain())
+        if (link_.exchange().askStopAgain())
             return;
     }
     const int port = link_.port().portNumber();
-    link_.abandonConnect([&link = link_, port](bool unitAnswered) {
+    link_.exchange().abandonConnect([&link = link_, port](bool unitAnswered) {
         const QString text =
             unitAnswered ? langText(texts::ConnectUnitStopped)
                          : langText(texts::ScanNoUnitAnswered) + QLatin1Char('\n')
@@ -108,7 +108,7 @@ void UnitConnect::connectUnit(Unit unit)
 {
     // The unit answered its wake-up and was identified while the wait after the last byte still
     // ran: that wait has nothing left to watch, and the new press takes over.
-    if (phase_ == Phase::WakingUp && link_.unitSelected() && !link_.connectUnderWay()) {
+    if (phase_ == Phase::WakingUp && link_.exchange().unitSelected() && !link_.connectUnderWay()) {
         stepTimer_.stop();
         nextStep_ = {};
         phase_ = Phase::Idle;
@@ -118,7 +118,7 @@ void UnitConnect::connectUnit(Unit unit)
     phase_ = Phase::WakingUp;
     // From here until its unit's idle stream runs, Connect owns the link: a window's button or
     // close can neither end the old exchange under it nor talk into the wake-up.
-    link_.beginConnect();
+    link_.exchange().beginConnect();
     if (unit == Unit::Hicas) {
         view_.setEcuNoHICAS(kNoPartNumber);
         view_.setEcuNo(kNoPartNumber);
@@ -141,7 +141,7 @@ void UnitConnect::connectUnit(Unit unit)
 
 void UnitConnect::connectEnded()
 {
-    link_.connectDone();
+    link_.exchange().connectDone();
     phase_ = Phase::Idle;
 }
 
@@ -159,7 +159,7 @@ void UnitConnect::wakeUpUnit(Unit unit)
                 // Stopped short (a byte refused, the port gone, the program closing): no unit
                 // is on its way to its idle stream, so Connect no longer holds the link.
                 if (!completed)
-                    link_.connectDone();
+                    link_.exchange().connectDone();
             });
         }));
         return;
@@ -210,7 +210,7 @@ void UnitConnect::endScan()
     phase_ = Phase::Ending;
     const bool connected = view_.runState().unitConnected();
     if (!connected)
-        link_.connectDone(); // no unit: nothing to identify
+        link_.exchange().connectDone(); // no unit: nothing to identify
     if (!closed_ && !connected)
         link_.tell(noUnitAnswered(tried_, scanStart_));
     view_.showPortSearch(QString());
@@ -243,7 +243,7 @@ void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, st
 {
     if (bytes.empty())
         return done(true);
-    if (closed_ || !link_.writeWakeUp(bytes.front()))
+    if (closed_ || !link_.exchange().writeWakeUp(bytes.front()))
         return done(false);
     bytes.erase(bytes.begin());
     after(gapMs, [this, bytes = std::move(bytes), gapMs, done = std::move(done)]() mutable {
@@ -255,30 +255,30 @@ void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, st
 
 void UnitConnect::wakeUpWithAnswer(const char *idKey, ReceiveState state, std::function<void(bool)> done)
 {
-    link_.setReadThreshold(1);
+    link_.linkPort().setReadThreshold(1);
     const auto id = unitId(idKey);
     if (!id)
         return done(false);
     link_.setState(state);
-    link_.wakeUpStarted();
+    link_.exchange().wakeUpStarted();
     sendWakeUpBytes({0xFF, 0xFF, *id}, 300, [this, state, done = std::move(done)](bool completed) {
         // The answer may come during the last wait already; only a manual connect is watched:
         // the port scan moves on to the next port by itself.
         if (completed && phase_ != Phase::Scanning && link_.state() == state)
-            link_.awaitAnswer();
+            link_.exchange().awaitAnswer();
         done(completed);
     });
 }
 
 void UnitConnect::wakeUpHicas(std::function<void(bool)> done)
 {
-    link_.setReadThreshold(56);
+    link_.linkPort().setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
     if (!id) {
-        link_.startData(); // nothing woke a unit: the stream request reaches nobody
+        link_.exchange().startStream(); // nothing woke a unit: the stream request reaches nobody
         return done(true);
     }
-    link_.wakeUpStarted();
+    link_.exchange().wakeUpStarted();
     sendWakeUpBytes({0xFF, 0xFF, *id, 0xD0}, 100, [this, done = std::move(done)](bool completed) {
         // Cut short (the program's close, another press, a port gone): no stream is asked for.
         if (!completed)
@@ -289,7 +289,7 @@ void UnitConnect::wakeUpHicas(std::function<void(bool)> done)
             // The wake-up's answers are thrown away unread: they still tell that a unit is
             // awake here, whose stream a close must stop.
             link_.discardWakeUpAnswers();
-            done(link_.startData());
+            done(link_.exchange().startStream());
         });
     });
 }

@@ -55,7 +55,7 @@ void UnitIdScan::run()
         ident::disableAirBagFunctions(*view_);
     }
     // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
-    link_.beginConnect();
+    link_.exchange().beginConnect();
     // Opening first closes the port, which ends the exchange under way and may ask for the
     // ignition question: the owner may stop the scan (or go away) before it has opened.
     link_.openPort([this, keep = shared_from_this()](bool opened) { // tells its own failure; the first burst then fails
@@ -69,7 +69,7 @@ void UnitIdScan::run()
         link_.setState(kReadMode);
         id_ = range_.first;
         // Above the few bytes of an answer: they stay buffered for the test after the burst.
-        link_.setReadThreshold(kThreshold);
+        link_.linkPort().setReadThreshold(kThreshold);
         firstId_ = true;
         tryId();
     });
@@ -91,7 +91,7 @@ void UnitIdScan::sendByte()
 {
     const std::uint8_t byte = burstBytes_ < 2 ? std::uint8_t(0xFF) : sent_;
     // Refused once the program closes, or while a unit may still wait for a value.
-    if (!link_.writeWakeUp(byte)) {
+    if (!link_.exchange().writeWakeUp(byte)) {
         // A port that never opened leaves the window as it was; one that went away
         // mid-scan ends the scan.
         finish(firstId_ ? End::Failed : End::Completed);
@@ -135,8 +135,8 @@ void UnitIdScan::finish(End end)
     // Stopped: a window closed meanwhile has started a Connect of its own, which owns the
     // link from then on.
     if (end != End::Stopped) {
-        link_.connectDone();
-        link_.scanDone();
+        link_.exchange().connectDone();
+        link_.exchange().scanDone();
     }
     enableConnects(true);
 }

@@ -1,16 +1,16 @@
 #pragma once
 #include <functional>
 
-class EcuLink;
+class ConnectAndScan;
 class WideBandControl;
 
 // What the connection and settings dialogs ask of the main window they are opened
-// from: its link and wide-band control, to apply the stored settings again (which may
-// connect at once) and to connect afresh.
+// from: its link's Connect and unit-id scan, its wide-band control, to apply the stored
+// settings again (which may connect at once) and to connect afresh.
 class MainCommands {
 public:
     virtual ~MainCommands() = default;
-    virtual EcuLink &link() = 0;
+    virtual ConnectAndScan &connectAndScan() = 0;
     virtual WideBandControl &mts() = 0;
     virtual void setStatusBar() = 0;
     virtual void connectEngine() = 0;

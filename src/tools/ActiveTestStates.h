@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include <functional>
 
@@ -13,7 +13,7 @@ struct ActiveTestWindows {
 // The receive states of the engine active tests: a test selects the register with
 // 0x0A and sends its code and value, a stop does not; both then request the display
 // registers again and restart the stream, decoded (LiveDataStates::kShowing) when a
-// data display window is shown, else left running (EcuLink::kStopped).
+// data display window is shown, else left running (ChainExchange::kStopped).
 class ActiveTestStates {
 public:
     enum class Step {
@@ -30,7 +30,7 @@ public:
 
     static inline const QString kWindow = QStringLiteral("ActiveTestWindow");
 
-    ActiveTestStates(EcuLink &link, MainView &view, ActiveTestWindows windows);
+    ActiveTestStates(ChainExchange &link, MainView &view, ActiveTestWindows windows);
 
 private:
     // The next test byte (the value after the code) in kTestBytes; false when all went.
@@ -38,7 +38,7 @@ private:
     // Rebuilds the display list and requests its first register.
     void requestDisplayList();
 
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     ActiveTestWindows windows_;
 };

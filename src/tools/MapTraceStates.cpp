@@ -23,25 +23,25 @@ bool inAddressChain(ReceiveState readMode)
 
 } // namespace maptrace
 
-MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTraceView> traceWindow)
+MapTraceStates::MapTraceStates(ChainExchange &link, MainView &view, ChainWindow<MapTraceView> traceWindow)
     : link_(link), view_(view), window_(std::move(traceWindow))
 {
     using namespace maptrace;
-    ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({kReadStream, kTraceStream}, EcuLink::StateKind::Streaming);
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
+    link_.receiveStates().setStateKind({kReadStream, kTraceStream}, ChainExchange::StateKind::Streaming);
     d.setHandler(kOpen, [this](QByteArray &) {
         if (!link_.answerHeard(0xCF))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         window_.show();
         MapTraceView *w = window();
         if (!w) {
             // No window to trace in: back to the idle stream.
             backToIdle();
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         }
         ident::disableEngineFunctions(view_);
         w->openPresets();
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
 
     registerChain({kReadStart, kReadHigh, kReadLow, kReadStream, kReadThreshold, true});
@@ -66,12 +66,12 @@ MapTraceStates::MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTra
     });
     d.setHandler(kReadNext, [this](QByteArray &) {
         if (!link_.answerHeard(0xCF))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         if (MapTraceView *w = window())
             w->sendComm();
         else
             backToIdle();
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
 }
 

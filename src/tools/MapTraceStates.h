@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
 
@@ -52,7 +52,7 @@ bool inAddressChain(ReceiveState readMode);
 // per chain, then stream engine speed and throttle.
 class MapTraceStates {
 public:
-    MapTraceStates(EcuLink &link, MainView &view, ChainWindow<MapTraceView> traceWindow);
+    MapTraceStates(ChainExchange &link, MainView &view, ChainWindow<MapTraceView> traceWindow);
 
 private:
     struct Chain {
@@ -66,7 +66,7 @@ private:
     // The window closed while its chain ran on: stop the stream, back to the idle stream.
     void backToIdle();
 
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     ChainWindow<MapTraceView> window_;
 };

@@ -21,7 +21,7 @@ bool onlyRepeats(const QByteArray &block, std::optional<std::uint8_t> taken, boo
 
 } // namespace
 
-void sendAddressRequest(EcuLink &link, ReceiveState state)
+void sendAddressRequest(ChainExchange &link, ReceiveState state)
 {
     const auto &list = link.chain().requestList();
     const std::size_t at = link.chain().listIndex();
@@ -31,10 +31,10 @@ void sendAddressRequest(EcuLink &link, ReceiveState state)
     link.sendData(link.chain().memoryReadCommand(), state, 1, std::move(address));
 }
 
-void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
+void registerMemoryReadChain(ChainExchange &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing)
 {
-    ReceiveDispatcher &d = link.dispatcher();
+    ReceiveDispatcher &d = link.receiveStates().dispatcher();
     // The answer the chain took last: the same byte again on its own is that answer repeated.
     auto taken = std::make_shared<std::optional<std::uint8_t>>();
     // The entry at the list index, when the list has one (a short list is a missing answer).
@@ -50,38 +50,38 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
         if (!hi || !link.answerHeard(answer)) {
             if (!onlyRepeats(block, *taken, true))
                 missing(block, true);
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         }
         *taken = answer;
         link.sendData(*hi, chain.high, 1);
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
     d.setHandler(chain.high, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto hi = entry();
         if (!hi || std::size_t(link.chain().listIndex()) + 1 >= link.chain().requestList().size()) {
             missing(block, false);
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         }
         if (!link.answerHeard(*hi)) {
             if (!onlyRepeats(block, *taken, false))
                 missing(block, false);
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         }
         *taken = *hi;
         link.chain().setListIndex(link.chain().listIndex() + 1);
         link.sendData(link.chain().requestList()[link.chain().listIndex()], chain.low, 1);
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
     d.setHandler(chain.low, [&link, chain, entry, missing, taken](QByteArray &block) {
         const auto lo = entry();
         if (!lo) {
             missing(block, false);
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         }
         if (!link.answerHeard(*lo)) {
             if (!onlyRepeats(block, *taken, false))
                 missing(block, false);
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         }
         *taken = *lo;
         const bool last = chain.oneAddress || std::size_t(link.chain().listIndex()) + 1 >= link.chain().requestList().size();
@@ -91,6 +91,6 @@ void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
             link.chain().setListIndex(link.chain().listIndex() + 1);
             sendAddressRequest(link, chain.command);
         }
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
 }

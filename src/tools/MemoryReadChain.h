@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -22,7 +22,7 @@ struct MemoryReadChain {
 // command's echo is awaited, is a repeat and waits on for the awaited echo.
 // Sends the read command for the address at the list index of the request list, naming its two bytes as
 // the only arguments that may follow it. `state` awaits the command's answer.
-void sendAddressRequest(EcuLink &link, ReceiveState state);
+void sendAddressRequest(ChainExchange &link, ReceiveState state);
 
-void registerMemoryReadChain(EcuLink &link, const MemoryReadChain &chain,
+void registerMemoryReadChain(ChainExchange &link, const MemoryReadChain &chain,
                              std::function<void(const QByteArray &block, bool atCommand)> missing);

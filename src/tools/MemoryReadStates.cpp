@@ -62,19 +62,19 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count)
 
 } // namespace memread
 
-MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWindows windows)
+MemoryReadStates::MemoryReadStates(ChainExchange &link, MainView &view, MemoryReadWindows windows)
     : link_(link), view_(view), windows_(std::move(windows))
 {
     using namespace memread;
     registerOpening(kAddressWatchEntry, windows_.addressWatch);
     registerOpening(kRomEntry, windows_.romData);
 
-    link_.setStateKind({kAddressWatchStream, kRomFastStream, kRomSlowStream}, EcuLink::StateKind::Streaming);
+    link_.receiveStates().setStateKind({kAddressWatchStream, kRomFastStream, kRomSlowStream}, ChainExchange::StateKind::Streaming);
     registerChain({kAddressWatchStart, kAddressWatchHigh, kAddressWatchLow, kAddressWatchStream, 10, false, false});
     registerChain({kRomFastStart, kRomFastHigh, kRomFastLow, kRomFastStream, 20, false, true});
     registerChain({kRomSlowStart, kRomSlowHigh, kRomSlowLow, kRomSlowStream, 6, true, true});
 
-    ReceiveDispatcher &d = link_.dispatcher();
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
     // A streaming state hands the block to its window; without one the stream is stopped.
     auto stream = [this](auto call) {
         return [this, call](QByteArray &block) {
@@ -106,14 +106,14 @@ MemoryReadStates::MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWind
     auto next = [this](bool fast) {
         return [this, fast](QByteArray &) {
             if (!link_.answerHeard(0xCF))
-                return EcuLink::Heard::Nothing;
+                return ChainExchange::Heard::Nothing;
             RomDataReceiver *w = windows_.romData.open();
             if (!w) {
                 backToIdle();
-                return EcuLink::Heard::Answer;
+                return ChainExchange::Heard::Answer;
             }
             fast ? w->sendCommFast() : w->sendCommSlow();
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         };
     };
     d.setHandler(kRomFastNext, next(true));
@@ -125,16 +125,16 @@ void MemoryReadStates::backToIdle() { link_.endChain(); }
 template <class T>
 void MemoryReadStates::registerOpening(ReceiveState state, const ChainWindow<T> &window)
 {
-    link_.dispatcher().setHandler(state, [this, &window](QByteArray &) {
+    link_.receiveStates().dispatcher().setHandler(state, [this, &window](QByteArray &) {
         if (!link_.answerHeard(0xCF))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         if (!window.show()) {
             // No window to drive the tool: back to the idle stream.
             link_.returnToIdle();
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         }
         ident::disableEngineFunctions(view_);
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
 }
 

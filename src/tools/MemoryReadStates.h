@@ -1,5 +1,5 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
 
@@ -89,7 +89,7 @@ std::optional<qsizetype> findFrame(const QByteArray &block, std::uint8_t count);
 // chain of each address, then the stream handed to the window.
 class MemoryReadStates {
 public:
-    MemoryReadStates(EcuLink &link, MainView &view, MemoryReadWindows windows);
+    MemoryReadStates(ChainExchange &link, MainView &view, MemoryReadWindows windows);
 
 private:
     struct Chain {
@@ -105,7 +105,7 @@ private:
     // The window closed while its chain ran on: stop the stream, back to the idle stream.
     void backToIdle();
 
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     MemoryReadWindows windows_;
 };

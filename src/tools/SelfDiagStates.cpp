@@ -3,22 +3,22 @@
 #include "link/UnitIdentification.h"
 #include "tools/FaultCodes.h"
 
-SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDiagView> window)
+SelfDiagStates::SelfDiagStates(ChainExchange &link, MainView &view, ChainWindow<SelfDiagView> window)
     : link_(link), view_(view), window_(std::move(window))
 {
-    ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({kCodes, kCleared}, EcuLink::StateKind::Streaming);
+    ReceiveDispatcher &d = link_.receiveStates().dispatcher();
+    link_.receiveStates().setStateKind({kCodes, kCleared}, ChainExchange::StateKind::Streaming);
     d.setHandler(kReadEntry, [this](QByteArray &) {
         if (!link_.answerHeard(0xCF))
-            return EcuLink::Heard::Nothing;
+            return ChainExchange::Heard::Nothing;
         if (!window_.show()) {
             // No window to list the codes in: back to the idle stream instead of streaming for nobody.
             link_.returnToIdle();
-            return EcuLink::Heard::Answer;
+            return ChainExchange::Heard::Answer;
         }
         ident::disableEngineFunctions(view_);
         link_.sendData(0xD1, kReadCommand, 1);
-        return EcuLink::Heard::Answer;
+        return ChainExchange::Heard::Answer;
     });
     d.setHandler(kReadCommand, [this](QByteArray &) {
         const bool answered = link_.answerHeard(0x2E);
@@ -26,7 +26,7 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
             codeList_.streamStarted();
             link_.sendData(0xF0, kCodes, 100);
         }
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
     d.setHandler(kCodes, [this](QByteArray &block) {
         // A frame longer than a block is taken across blocks.
@@ -44,13 +44,13 @@ SelfDiagStates::SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDi
         const bool answered = link_.answerHeard(0xCF);
         if (answered)
             link_.sendData(0xC1, kClearCommand, 1);
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
     d.setHandler(kClearCommand, [this](QByteArray &) {
         const bool answered = link_.answerHeard(0x3E);
         if (answered)
             link_.sendData(0xF0, kCleared, 200);
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
     // The block after the clear is not read, whatever it holds.
     d.setHandler(kCleared, [this](QByteArray &) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "link/CodeListWatch.h"
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "link/MainView.h"
 #include "display/ChainWindow.h"
 
@@ -36,10 +36,10 @@ public:
 
     static inline const QString kWindow = QStringLiteral("EngineCodesWindow");
 
-    SelfDiagStates(EcuLink &link, MainView &view, ChainWindow<SelfDiagView> window);
+    SelfDiagStates(ChainExchange &link, MainView &view, ChainWindow<SelfDiagView> window);
 
 private:
-    EcuLink &link_;
+    ChainExchange &link_;
     MainView &view_;
     ChainWindow<SelfDiagView> window_;
     CodeListWatch codeList_;

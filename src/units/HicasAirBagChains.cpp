@@ -5,17 +5,18 @@
 
 #include <algorithm>
 
-HicasAirBagChains::HicasAirBagChains(EcuLink &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs)
+HicasAirBagChains::HicasAirBagChains(ChainExchange &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs)
     : link_(link), windows_(std::move(windows)), run_(run), prefs_(prefs)
 {
     using C = HicasAirBagChains;
-    ReceiveDispatcher &d = link_.dispatcher();
-    link_.setStateKind({kHicasCodes, kHicasCleared, kHicasDisplay, kHicasLogging, kHicasTestStream, kAirBagCodes,
-                        kAirBagCleared, kAirBagPastCodes, kDiscNo},
-                       EcuLink::StateKind::Streaming);
-    link_.setStateKind({kHicasStopped}, EcuLink::StateKind::Resting);
+    ReceiveStates &states = link_.receiveStates();
+    states.setStateKind({kHicasCodes, kHicasCleared, kHicasDisplay, kHicasLogging, kHicasTestStream, kAirBagCodes,
+                         kAirBagCleared, kAirBagPastCodes, kDiscNo},
+                        ChainExchange::StateKind::Streaming);
+    states.setStateKind({kHicasStopped}, ChainExchange::StateKind::Resting);
     // The last frame before a pause is shown and logged, not left short of the threshold.
-    link_.readTailsIn({kHicasDisplay, kHicasLogging});
+    states.readTailsIn({kHicasDisplay, kHicasLogging});
+    ReceiveDispatcher &d = states.dispatcher();
 
     onEach(kHicasCodesStop, 0xCF, &C::requestHicasCodes);
     onEach(kHicasCodesCommand, 0x2E, &C::streamHicasCodes);
@@ -67,7 +68,7 @@ HicasAirBagChains::HicasAirBagChains(EcuLink &link, UnitWindows windows, const R
                 streamSimulatedDrive();
         }
         link_.stepProgress();
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
     d.setHandler(kHicasTestStream, [this](QByteArray &block) {
         const QByteArray head = block.left(4);
@@ -108,26 +109,26 @@ void HicasAirBagChains::step(ReceiveState state, int threshold, std::uint8_t byt
         return link_.stopStream(state);
     if (byte == 0xF0)
         codeList_.streamStarted(); // a code list asked for afresh
-    link_.sendData(byte, state, std::uint8_t(threshold > 0 ? threshold : link_.port().readThreshold()),
+    link_.sendData(byte, state, std::uint8_t(threshold > 0 ? threshold : link_.readThreshold()),
                    std::move(arguments));
 }
 
 void HicasAirBagChains::onEach(ReceiveState state, std::uint8_t awaited, void (HicasAirBagChains::*next)())
 {
-    link_.dispatcher().setHandler(state, [this, awaited, next](QByteArray &) {
+    link_.receiveStates().dispatcher().setHandler(state, [this, awaited, next](QByteArray &) {
         // One step per answer where it stands: a duplicated echo does not send the next command twice.
         const bool answered = link_.answerHeard(awaited);
         if (answered)
             (this->*next)();
         link_.stepProgress();
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
 }
 
 void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains::*next)(),
                                      const ChainWindow<UnitCodesView> &window)
 {
-    link_.dispatcher().setHandler(state, [this, next, &window](QByteArray &) {
+    link_.receiveStates().dispatcher().setHandler(state, [this, next, &window](QByteArray &) {
         clearAnswered_ = true;
         // A stale byte beside the 0x3E is no failure: only a block that does not bring it is.
         const bool answered = link_.answerHeard(0x3E);
@@ -136,14 +137,14 @@ void HicasAirBagChains::onClearReply(ReceiveState state, void (HicasAirBagChains
         else
             window.with([](UnitCodesView &w) { w.insertLine(langText(texts::ClearDiagFailed)); });
         link_.stepProgress();
-        return EcuLink::heard(answered);
+        return ChainExchange::heard(answered);
     });
 }
 
 void HicasAirBagChains::onCodeFrames(ReceiveState state, bool (*decode)(const QByteArray &, units::DiagBuffer &),
                                      const ChainWindow<UnitCodesView> &window)
 {
-    link_.dispatcher().setHandler(state, [this, decode, &window](QByteArray &block) {
+    link_.receiveStates().dispatcher().setHandler(state, [this, decode, &window](QByteArray &block) {
         // A frame longer than a block (26 HICAS pairs, 51 air-bag codes) is taken
         // across blocks; until one is whole, the list stays as the last frame wrote it.
         const auto frame = link_.streamFrame(block);
@@ -208,7 +209,7 @@ void HicasAirBagChains::sendAirBagClear() { sendClear(kAirBagClearCommand); }
 void HicasAirBagChains::sendClear(ReceiveState state)
 {
     // An ending chain holds the command back; a closed port sends nothing.
-    const bool goesOut = !link_.ending() && link_.port().isOpen();
+    const bool goesOut = !link_.ending() && link_.portOpen();
     step(state, -1, 0xC1);
     clearSent_ = goesOut && link_.state() == state;
 }

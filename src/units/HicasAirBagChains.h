@@ -1,6 +1,6 @@
 #pragma once
 #include "link/CodeListWatch.h"
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
 #include "display/ChainWindow.h"
 #include "display/DataLogWriter.h"
 #include "display/LiveDisplay.h"
@@ -91,9 +91,9 @@ public:
 
     // Installs the reply handlers of every state above. `prefs` give the speed's unit and the
     // display's design.
-    HicasAirBagChains(EcuLink &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs);
+    HicasAirBagChains(ChainExchange &link, UnitWindows windows, const RunState &run, const UserPreferences &prefs);
 
-    EcuLink &link() { return link_; }
+    ChainExchange &link() { return link_; }
 
     // HICAS fault codes.
     void beginHicasCodes();
@@ -157,7 +157,7 @@ private:
                       const ChainWindow<UnitCodesView> &window);
     void showHicasFrame();
 
-    EcuLink &link_;
+    ChainExchange &link_;
     UnitWindows windows_;
     const RunState &run_;
     const UserPreferences &prefs_;

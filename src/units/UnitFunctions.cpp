@@ -3,10 +3,11 @@
 #include "params/UserPreferences.h"
 #include "link/UnitIdentification.h"
 
-UnitFunctions::UnitFunctions(EcuLink &link, MainView &view, UnitWindows windows, std::function<void()> connectHICAS,
-                             std::function<void()> connectAirbag, QObject *parent)
-    : QObject(parent), link_(link), view_(view), windows_(windows), connectHICAS_(std::move(connectHICAS)),
-      connectAirbag_(std::move(connectAirbag)), chains_(link, std::move(windows), view.runState(), view.preferences())
+UnitFunctions::UnitFunctions(ChainExchange &exchange, const LinkStatus &status, MainView &view, UnitWindows windows,
+                             std::function<void()> connectHICAS, std::function<void()> connectAirbag, QObject *parent)
+    : QObject(parent), exchange_(exchange), status_(status), view_(view), windows_(windows),
+      connectHICAS_(std::move(connectHICAS)), connectAirbag_(std::move(connectAirbag)),
+      chains_(exchange, std::move(windows), view.runState(), view.preferences())
 {
 }
 
@@ -69,7 +70,7 @@ namespace {
 // Not while a unit may still wait for a value (the Connect would only ask for the ignition cycle
 // again, which the user has declined), nor while every unit sleeps until the user's Connect, nor
 // while Connect or the unit-id scan owns the link: the window's work has ended already.
-bool mayReconnect(EcuLink &link)
+bool mayReconnect(const LinkStatus &link)
 {
     return link.port().isOpen() && !link.unitMayAwaitValue() && !link.awaitingConnect() && !link.handingOver();
 }
@@ -77,12 +78,12 @@ bool mayReconnect(EcuLink &link)
 
 void UnitFunctions::reconnectHICAS()
 {
-    if (mayReconnect(link_) && connectHICAS_)
+    if (mayReconnect(status_) && connectHICAS_)
         connectHICAS_();
 }
 
 void UnitFunctions::reconnectAirbag()
 {
-    if (mayReconnect(link_) && connectAirbag_)
+    if (mayReconnect(status_) && connectAirbag_)
         connectAirbag_();
 }

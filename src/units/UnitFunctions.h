@@ -1,5 +1,6 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkStatus.h"
 #include "link/MainView.h"
 #include "params/UserPreferences.h"
 #include "units/HicasAirBagChains.h"
@@ -15,12 +16,14 @@ class UnitFunctions : public QObject {
 public:
     static inline const QString kLogAnalyser = QStringLiteral("LogAnalyserWindow");
 
-    UnitFunctions(EcuLink &link, MainView &view, UnitWindows windows, std::function<void()> connectHICAS,
+    // The chains run on `exchange`; `status` tells whether a window's close may reconnect.
+    UnitFunctions(ChainExchange &exchange, const LinkStatus &status, MainView &view, UnitWindows windows, std::function<void()> connectHICAS,
                   std::function<void()> connectAirbag, QObject *parent = nullptr);
     ~UnitFunctions() override;
 
     HicasAirBagChains &chains() { return chains_; }
-    EcuLink &link() { return link_; }
+    // The chain a unit window shows.
+    ChainControl &link() { return exchange_; }
     RunState &runState() { return view_.runState(); }
     const UserPreferences &preferences() const { return view_.preferences(); }
 
@@ -44,7 +47,8 @@ private:
     template <class T>
     bool start(const ChainWindow<T> &window, void (HicasAirBagChains::*firstStep)(), void (*disable)(MainView &));
 
-    EcuLink &link_;
+    ChainExchange &exchange_;
+    const LinkStatus &status_;
     MainView &view_;
     UnitWindows windows_;
     std::function<void()> connectHICAS_;

@@ -24,7 +24,7 @@ private slots:
         main.show();
         QRandomGenerator random(20261214);
         // Every state a chain registered, and none.
-        std::vector<ReceiveState> states = main.link().dispatcher().states();
+        std::vector<ReceiveState> states = main.link().receiveStates().dispatcher().states();
         states.insert(states.begin(), ReceiveState());
         for (ReceiveState state : states) {
             for (int round = 0; round < 12; ++round) {
@@ -35,7 +35,7 @@ private slots:
                     c = char(random.bounded(4) == 0 ? 0xFF : random.bounded(256));
                 main.link().setState(state);
                 main.link().chain().setListIndex(std::uint8_t(random.bounded(256)));
-                main.link().handleBlock(block);
+                main.link().exchange().handleBlock(block);
             }
             QCoreApplication::processEvents();
         }

@@ -45,7 +45,7 @@ QString engineLine(const QString &text, int starts)
 
 struct Rig : LinkRig {
     SelfDiagStates diag{link, view, host.window<SelfDiagView>(SelfDiagStates::kWindow)};
-    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
+    UnitFunctions units{link, link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()
     {

@@ -1,6 +1,7 @@
 #include "params/GaugeSelections.h"
 #include "app/LinkNotices.h"
 #include "app/EngineFunctions.h"
+#include "link/EcuLink.h"
 #include "app/StartupSettings.h"
 #include "params/SharedData.h"
 #include "display/LiveDataStates.h"

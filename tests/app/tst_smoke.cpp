@@ -22,7 +22,7 @@ static bool reaches(EcuLink &link, ReceiveState state, const QString &trace)
 {
     if (!waitFor([&] { return link.state() == state; }, 5000))
         return false;
-    if (link.stateKind(state) != EcuLink::StateKind::Streaming)
+    if (link.receiveStates().stateKind(state) != EcuLink::StateKind::Streaming)
         return true;
     const int from = SimUnits::traceLines(trace);
     return waitFor([&] { return SimUnits::streamed(trace, from).size() >= 32; }, 3000);

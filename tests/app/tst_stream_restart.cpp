@@ -87,7 +87,7 @@ private slots:
         // The registers of the stream, from a first opening; then the pair stands from the
         // stream's first frame on.
         rig.main.controls().button(Button(button))->click();
-        QVERIFY(waitFor([&] { return link.stateKind(link.state()) == EcuLink::StateKind::Streaming; }, 8000));
+        QVERIFY(waitFor([&] { return link.receiveStates().stateKind(link.state()) == EcuLink::StateKind::Streaming; }, 8000));
         const std::vector<std::uint8_t> list = link.chain().requestList();
         const int count = int(list.size());
         QVERIFY(count > pairAt + 2);
@@ -187,7 +187,7 @@ private slots:
         EcuLink &link = rig.main.link();
         rig.main.controls().button(Button(button))->click();
         QVERIFY(waitFor([&] { return feature::find(window) != nullptr; }, 8000));
-        QVERIFY(waitFor([&] { return link.stateKind(link.state()) == EcuLink::StateKind::Streaming && link.streamWatch().framed(); },
+        QVERIFY(waitFor([&] { return link.receiveStates().stateKind(link.state()) == EcuLink::StateKind::Streaming && link.streamWatch().framed(); },
                         8000));
         const ReceiveState stream = link.state();
         // The restart's request waits a while for its first answer.

@@ -221,7 +221,7 @@ private slots:
         // The stream asked for the selection as it stands.
         rig.view.stream.setDisplay(rig.view.selections.gaugeSelection(), rig.view.selections.frameLength());
         FakeDisplay *log = static_cast<FakeDisplay *>(rig.windows.showWindow("EngineLoggingWindow"));
-        rig.link.dispatcher().dispatch(state, block);
+        rig.link.receiveStates().dispatcher().dispatch(state, block);
         QCOMPARE(log->logged, records);
     }
 

@@ -66,7 +66,7 @@ void RequestListTest::init()
     QVERIFY(startup::writeDefaults(QStringLiteral("/opt")));
     link_ = std::make_unique<EcuLink>();
     stream_ = {};
-    link_->setDebugFolder(env_->folder());
+    link_->linkPort().setDebugFolder(env_->folder());
 }
 
 void RequestListTest::cleanup()
@@ -234,7 +234,7 @@ void RequestListTest::tripList()
 void RequestListTest::nothingLoggedWhileLogClosed()
 {
     buildEngineCatalogue(UserPreferences::defaults(), sel);
-    QVERIFY(!link_->debugLog().isOpen());
+    QVERIFY(!link_->linkPort().debugLog().isOpen());
     QVERIFY(requests::iniFullData(*link_, sel, stream_, live_));
     QVERIFY(QDir(env_->folder()).entryList({"*.log"}, QDir::Files).isEmpty());
 }

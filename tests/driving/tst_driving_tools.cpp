@@ -106,7 +106,7 @@ struct Rig : LinkRig {
     void feed(ReceiveState state, const QByteArray &bytes)
     {
         QByteArray block = bytes;
-        link.dispatcher().dispatch(state, block);
+        link.receiveStates().dispatcher().dispatch(state, block);
     }
 };
 

@@ -38,7 +38,7 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         int answered = 0;
-        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
+        rig.link.receiveStates().dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
             if (rig.link.answerHeard(0xCF))
                 ++answered;
         });
@@ -67,7 +67,7 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         int answered = 0;
-        rig.link.dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
+        rig.link.receiveStates().dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
             if (rig.link.answerHeard(0xCF))
                 ++answered;
         });
@@ -91,7 +91,7 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         rig.env.messages->answer = msgbox::Answer::Cancel;
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
+        rig.link.receiveStates().dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
             if (rig.link.answerHeard(0xF5))
                 rig.link.sendData(0x1E, LiveDataStates::kDisplayEcho, 1);
         });
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(waitFor([&] { return rig.link.port().bytesAvailable() == 1; }, 2000));
         rig.link.sendData(0x5A, LiveDataStates::kDisplayCommand, 1, {0x0A});
         QVERIFY(waitFor([&] { return rig.line.sent() == hex("5A"); }, 2000));
-        QVERIFY(!rig.link.expectation().certain());
+        QVERIFY(!rig.link.exchange().expectation().certain());
         rig.link.endChain();
         QVERIFY(waitFor([&] { return rig.link.unitMayAwaitValue(); }, 5000));
         QCOMPARE(rig.line.sent(), hex("5A"));
@@ -164,11 +164,11 @@ private slots:
         LineRig rig;
         QVERIFY(rig.open());
         rig.env.messages->answer = msgbox::Answer::Cancel;
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
+        rig.link.receiveStates().dispatcher().setHandler(LiveDataStates::kDisplayCommand, [&](QByteArray &) {
             if (rig.link.answerHeard(0xA5))
                 rig.link.sendData(std::uint8_t(reg), LiveDataStates::kDisplayEcho, 1);
         });
-        rig.link.dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &) {
+        rig.link.receiveStates().dispatcher().setHandler(LiveDataStates::kDisplayEcho, [&](QByteArray &) {
             if (rig.link.answerHeard(std::uint8_t(reg)))
                 rig.link.sendData(0xF0, LiveDataStates::kShowing, 20);
         });
@@ -188,7 +188,7 @@ private slots:
             QCOMPARE(settings::read(QStringLiteral("Comms"), QStringLiteral("UnitMayAwaitValue")), QStringLiteral("1"));
             // Nothing goes out before the user confirms: not a stop, not a wake-up.
             rig.link.stopStream(EcuLink::kIdleEntry);
-            QVERIFY(!rig.link.writeWakeUp(0xFF));
+            QVERIFY(!rig.link.exchange().writeWakeUp(0xFF));
             QCOMPARE(rig.line.sent(), sent);
             return;
         }

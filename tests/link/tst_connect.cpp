@@ -239,7 +239,7 @@ private slots:
         QVERIFY(startWithDefaults(view));
         link.setState(ConnectStates::kEngineInfoStream);
         QByteArray block(10, char(0x11)); // no header, and shorter than the search window
-        link.dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
+        link.receiveStates().dispatcher().dispatch(ConnectStates::kEngineInfoStream, block);
         QCOMPARE(link.state(), ConnectStates::kProbeEntry);
     }
 
@@ -419,7 +419,7 @@ private slots:
         Rig rig;
         QVERIFY(startWithDefaults(rig.view));
         rig.connect.connectHicas();
-        QVERIFY(waitFor([&] { return rig.link.expectation().waits() == UnitExpectation::Waits::Stream; }));
+        QVERIFY(waitFor([&] { return rig.link.exchange().expectation().waits() == UnitExpectation::Waits::Stream; }));
         testwait::pauseMs(afterMs);
         bool closed = false;
         QElapsedTimer clock;

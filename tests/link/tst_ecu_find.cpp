@@ -450,8 +450,8 @@ private slots:
         Rig rig;
         EcuLink &link = rig.main.link();
         QVERIFY(openPortNow(link));
-        link.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
-        link.handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
+        link.receiveStates().setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting);
+        link.exchange().handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
         link.sendData(0xF0, EcuLink::kStopped, 10); // a stream nobody reads: its stop goes unanswered
         QPointer<CommSettingsDialog> dialog = new CommSettingsDialog(&rig.main, &rig.main, &rig.main);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

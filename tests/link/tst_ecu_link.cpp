@@ -56,7 +56,7 @@ using enum TestStep;
 struct Recorder {
     explicit Recorder(EcuLink &link)
     {
-        link.dispatcher().setHandler(kRecord, [this](QByteArray &block) { received += block; });
+        link.receiveStates().dispatcher().setHandler(kRecord, [this](QByteArray &block) { received += block; });
     }
     QByteArray received;
 };
@@ -65,12 +65,12 @@ struct Recorder {
 bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
 {
     link.setState(kRecord);
-    link.setReadThreshold(1);
+    link.linkPort().setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
-        link.writeWakeUp(byte);
+        link.exchange().writeWakeUp(byte);
         testwait::pauseMs(20);
     }
-    link.awaitAnswer();
+    link.exchange().awaitAnswer();
     return waitFor([&] { return rec.received.contains(char(0xFF - id)); });
 }
 
@@ -121,7 +121,7 @@ private slots:
         settings::write("Comms", "Debug", "1");
         EcuLink link;
         showLinkNotices(link);
-        link.setDebugFolder(env.folder() + "/debug");
+        link.linkPort().setDebugFolder(env.folder() + "/debug");
 
         // Each names the port, its device and the cause, with what to do.
         settings::write("Ports", "1", "/dev/no-such-device");
@@ -238,10 +238,10 @@ private slots:
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
         QByteArray got;
-        link.setStateKind({kTailRead, kTailUnread}, EcuLink::StateKind::Streaming);
-        link.readTailsIn({kTailRead});
-        link.dispatcher().setHandler(kTailRead, [&](QByteArray &b) { got += b; });
-        link.dispatcher().setHandler(kTailUnread, [&](QByteArray &b) { got += b; });
+        link.receiveStates().setStateKind({kTailRead, kTailUnread}, EcuLink::StateKind::Streaming);
+        link.receiveStates().readTailsIn({kTailRead});
+        link.receiveStates().dispatcher().setHandler(kTailRead, [&](QByteArray &b) { got += b; });
+        link.receiveStates().dispatcher().setHandler(kTailUnread, [&](QByteArray &b) { got += b; });
         link.sendData(0xF0, kTailRead, 40);
         line.reply(QByteArray(30, 0x11));
         QVERIFY(waitFor([&] { return got.size() == 30; }));
@@ -266,8 +266,8 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
-        link.setStateKind({kFrames}, EcuLink::StateKind::Streaming);
-        link.dispatcher().setHandler(kFrames, [&](QByteArray &b) { link.streamFrame(b, 2); });
+        link.receiveStates().setStateKind({kFrames}, EcuLink::StateKind::Streaming);
+        link.receiveStates().dispatcher().setHandler(kFrames, [&](QByteArray &b) { link.streamFrame(b, 2); });
         link.sendData(0xF0, kFrames, 1);
         QVERIFY(link.streamWatch().watching());
         QVERIFY(waitFor([&] { return link.streamWatch().isStalled(); }));
@@ -286,12 +286,12 @@ private slots:
         EcuLink link;
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
-        link.setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting); // as the program has it
-        link.handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
+        link.receiveStates().setStateKind({EcuLink::kStopped}, EcuLink::StateKind::Resting); // as the program has it
+        link.exchange().handleBlock(QByteArray(1, char(0x2F))); // a unit answered on this line
         link.sendData(0xF0, EcuLink::kStopped, 10);
         QVERIFY(waitFor([&] { return line.sent() == QByteArray(1, char(0xF0)); }));
         bool settled = false;
-        QTimer::singleShot(0, &link, [&] { link.settle(EcuLink::kNoLimit, [&](bool atRest) { settled = atRest; }); });
+        QTimer::singleShot(0, &link, [&] { link.exchange().settle(EcuLink::kNoLimit, [&](bool atRest) { settled = atRest; }); });
         QVERIFY(waitFor([&] { return line.sent().endsWith(char(0x30)); }));
         line.reply(QByteArray::fromHex("FF0A0102030405060708090A CF"));
         QVERIFY(waitFor([&] { return settled; }));
@@ -344,7 +344,7 @@ private slots:
         scan->run();
         // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
         QVERIFY(link.openScanned(1, link.port().settings()).opened());
-        QVERIFY(!link.writeWakeUp(0xFF));
+        QVERIFY(!link.exchange().writeWakeUp(0xFF));
         link.sendData(0x30, EcuLink::kStopped, 1);
         QCOMPARE(line.sent().size(), before);
         QVERIFY(env.messages->messages.empty());
@@ -409,12 +409,12 @@ private slots:
 
         QByteArray stopBlock;
         bool advanced = false;
-        link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) {
+        link.receiveStates().dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) {
             stopBlock += block;
             if (link.answerHeard(0xCF))
                 link.sendData(0x5A, kNextEcho, 1, {0x0C});
         });
-        link.dispatcher().setHandler(kNextEcho, [&](QByteArray &) { advanced = link.answerHeard(0xA5); });
+        link.receiveStates().dispatcher().setHandler(kNextEcho, [&](QByteArray &) { advanced = link.answerHeard(0xA5); });
         link.sendData(0x30, kStopAnswer, 1);
         QVERIFY(waitFor([&] { return advanced; }));
         QVERIFY2(stopBlock.indexOf(char(0xCF)) > 0, qPrintable(stopBlock.toHex(' ')));
@@ -434,9 +434,9 @@ private slots:
         showLinkNotices(link);
         Recorder rec(link);
         int stoppedBlocks = 0;
-        link.dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stoppedBlocks; });
+        link.receiveStates().dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &) { ++stoppedBlocks; });
         QByteArray answers;
-        link.dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) { answers += block; });
+        link.receiveStates().dispatcher().setHandler(kStopAnswer, [&](QByteArray &block) { answers += block; });
         QVERIFY(openPortNow(link));
         QVERIFY(wakeUp(link, rec, 0xEF));
         link.sendData(0xD0, kRecord, 1);
@@ -474,8 +474,8 @@ private slots:
         QVERIFY(waitFor([&] { return line.sent().size() == 2; }));
         line.reply(QByteArray(1, char(0x5F)));
         QVERIFY(waitFor([&] { return rec.received.size() == 2; }));
-        QCOMPARE(int(link.expectation().waits()), int(UnitExpectation::Waits::Nothing));
-        QVERIFY(link.expectation().certain());
+        QCOMPARE(int(link.exchange().expectation().waits()), int(UnitExpectation::Waits::Nothing));
+        QVERIFY(link.exchange().expectation().certain());
     }
 
     void answerHeardEndsTheWait_data()
@@ -493,7 +493,7 @@ private slots:
         showLinkNotices(link);
         QVERIFY(openOn(line, link));
         int blocks = 0;
-        link.dispatcher().setHandler(kAwaited, [&](QByteArray &) {
+        link.receiveStates().dispatcher().setHandler(kAwaited, [&](QByteArray &) {
             ++blocks;
             return EcuLink::heard(heard && link.answerHeard(0x2F));
         });
@@ -519,16 +519,16 @@ private slots:
         TestEnv env;
         EcuLink link;
         showLinkNotices(link);
-        link.dispatcher().setHandler(kRunFailure, [](QByteArray &) { throw RunFailure{}; });
-        link.dispatcher().setHandler(kOtherFailure, [](QByteArray &) { throw std::runtime_error("bad value"); });
+        link.receiveStates().dispatcher().setHandler(kRunFailure, [](QByteArray &) { throw RunFailure{}; });
+        link.receiveStates().dispatcher().setHandler(kOtherFailure, [](QByteArray &) { throw std::runtime_error("bad value"); });
         QTest::failOnWarning(QRegularExpression(QStringLiteral("handler of receive state ")
                                                 + QString::fromLatin1(ReceiveState(kRunFailure).name())));
         link.setState(kRunFailure);
-        link.handleBlock(QByteArray(1, char(0x2F)));
+        link.exchange().handleBlock(QByteArray(1, char(0x2F)));
         const QByteArray failed = "EcuLink: the handler of receive state " + ReceiveState(kOtherFailure).name() + " failed: bad value";
         QTest::ignoreMessage(QtWarningMsg, failed.constData());
         link.setState(kOtherFailure);
-        link.handleBlock(QByteArray(1, char(0x2F)));
+        link.exchange().handleBlock(QByteArray(1, char(0x2F)));
         QCOMPARE(link.state(), ReceiveState(kOtherFailure));
     }
 
@@ -551,7 +551,7 @@ private slots:
 
         int depth = 0, deepest = 0, calls = 0;
         qsizetype bytes = 0;
-        link.dispatcher().setHandler(kStream, [&](QByteArray &block) {
+        link.receiveStates().dispatcher().setHandler(kStream, [&](QByteArray &block) {
             ++calls;
             bytes += block.size();
             deepest = std::max(deepest, ++depth);
@@ -586,33 +586,33 @@ private slots:
 
         EcuLink link;
         showLinkNotices(link);
-        link.setDebugFolder(folder);
+        link.linkPort().setDebugFolder(folder);
         QByteArray handled, records;
-        link.dispatcher().setHandler(kRecord, [&](QByteArray &block) {
+        link.receiveStates().dispatcher().setHandler(kRecord, [&](QByteArray &block) {
             handled += block;
             records += "Rx" + block;
         });
-        link.dispatcher().setHandler(kFailing, [](QByteArray &) { throw RunFailure{}; });
+        link.receiveStates().dispatcher().setHandler(kFailing, [](QByteArray &) { throw RunFailure{}; });
         QVERIFY(openPortNow(link));
-        QVERIFY(link.debugLog().isOpen());
-        QVERIFY(link.debugLog().fileName() != taken);
+        QVERIFY(link.linkPort().debugLog().isOpen());
+        QVERIFY(link.linkPort().debugLog().fileName() != taken);
         QVERIFY(openPortNow(link)); // a second opening opens no second file
-        const QString logName = link.debugLog().fileName();
+        const QString logName = link.linkPort().debugLog().fileName();
 
         link.setState(kRecord);
-        link.setReadThreshold(1);
+        link.linkPort().setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
-            link.writeWakeUp(byte);
+            link.exchange().writeWakeUp(byte);
             testwait::pauseMs(20);
         }
-        link.awaitAnswer();
+        link.exchange().awaitAnswer();
         QVERIFY(waitFor([&] { return handled.contains(char(0x10)); }));
         link.sendData(0x30, kFailing, 1); // a failing handler leaves no record
         testwait::pauseMs(100);
         link.sendData(0x30, kNoHandler, 1); // a state without handler: consumed and recorded
         testwait::pauseMs(100);
         link.recordRequestList({0x00, 0x01, 0x14});
-        link.debugLog().close();
+        link.linkPort().debugLog().close();
 
         QFile old(taken);
         QVERIFY(old.open(QIODevice::ReadOnly));

@@ -16,17 +16,17 @@ void play(LinkRig &rig, const QString &event)
 {
     EcuLink &link = rig.link;
     if (event == "connect")
-        link.beginConnect();
+        link.exchange().beginConnect();
     else if (event == "wake-up")
-        link.wakeUpStarted();
+        link.exchange().wakeUpStarted();
     else if (event == "answered") {
         // A block from the unit: it answered on this line.
         link.setState(EcuLink::kStopped);
-        link.handleBlock(QByteArray(1, char(0x10)));
+        link.exchange().handleBlock(QByteArray(1, char(0x10)));
     } else if (event == "connect done")
-        link.connectDone();
+        link.exchange().connectDone();
     else if (event == "scan done")
-        link.scanDone();
+        link.exchange().scanDone();
     else if (event == "ignition due") {
         // An earlier start left a unit that may wait for a value; the question is asked.
         settings::write("Comms", "UnitMayAwaitValue", "1");
@@ -91,7 +91,7 @@ private slots:
         connect(&rig.link, &EcuLink::connectEnded, this, [&] { ++ended; });
         for (const QString &event : events)
             play(rig, event);
-        QCOMPARE(int(rig.link.linkState()), state);
+        QCOMPARE(int(rig.link.exchange().state()), state);
         QCOMPARE(ended, connectEnded);
         QCOMPARE(rig.link.handingOver() || rig.link.awaitingConnect() || rig.link.unitMayAwaitValue()
                      || rig.link.shuttingDown(),

@@ -297,9 +297,9 @@ private slots:
         link.chain().setListIndex(std::uint8_t(counter));
         link.chain().setMemoryReadCommand(0xC9);
         link.setState(state);
-        link.setReadThreshold(0);
+        link.linkPort().setReadThreshold(0);
         const int progress = link.progress();
-        link.dispatcher().dispatch(state, block);
+        link.receiveStates().dispatcher().dispatch(state, block);
         QCOMPARE(link.state(), next);
         QCOMPARE(link.port().readThreshold(), threshold);
         QCOMPARE(window.calls, calls);
@@ -328,7 +328,7 @@ private slots:
             MapTraceStates states(link, view, host.mapTrace());
             link.setState(state);
             QByteArray block = hex("FF 01 05 CF");
-            link.dispatcher().dispatch(state, block);
+            link.receiveStates().dispatcher().dispatch(state, block);
             QCOMPARE(link.state(), ReceiveState(EcuLink::kIdleEntry));
             QVERIFY(window.calls.isEmpty());
         }

@@ -263,7 +263,7 @@ private slots:
         link.chain().setMemoryReadCommand(0xC9);
         link.chain().setListIndex(0);
         link.setState(memread::kAddressWatchStart);
-        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
+        auto feed = [&](QByteArray block) { link.receiveStates().dispatcher().dispatch(link.state(), block); };
         const int echoes[] = {0x12, 0x34, -1, 0x00, 0xFF, -1, 0xF7, 0x0C};
         for (int e : echoes) {
             if (e < 0) {
@@ -295,7 +295,7 @@ private slots:
         MemoryReadStates states(link, view, {host.window<AddressWatchReceiver>(memread::kAddressWatchWindow), host.window<RomDataReceiver>(memread::kRomDataWindow)});
         link.setState(memread::kRomEntry);
         QByteArray cf = bytes({0xCF});
-        link.dispatcher().dispatch(memread::kRomEntry, cf);
+        link.receiveStates().dispatcher().dispatch(memread::kRomEntry, cf);
         RomReadWindow *w = romWindow();
         QVERIFY(w);
         QVERIFY(!view.controlEnabled(UnitControl::EngineFunctions));
@@ -306,7 +306,7 @@ private slots:
         w->startRead();
         QVERIFY(w->reading());
         QCOMPARE(link.state(), ReceiveState(memread::kRomFastStart));
-        auto feed = [&](QByteArray block) { link.dispatcher().dispatch(link.state(), block); };
+        auto feed = [&](QByteArray block) { link.receiveStates().dispatcher().dispatch(link.state(), block); };
         feed(bytes({0xCF})); // only a late stop echo: no error
         QVERIFY(w->reading());
         feed(bytes({0x00, 0x36}));

@@ -116,7 +116,7 @@ public:
 
 // The program's link with the real windows, reconnecting through the unit connect.
 struct Rig : LinkRig {
-    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
+    UnitFunctions units{link, link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); },
                         [this] { connect.connectAirBag(); }};
     Rig()
     {
@@ -403,10 +403,10 @@ private slots:
         HicasAirBagChains chains(rig.link, host.windows(), rig.view.runState(), rig.view.prefs);
         QVERIFY(rig.open());
         rig.view.runState().setHicasTestFromDisplay(actTest);
-        rig.link.setReadThreshold(7);
+        rig.link.linkPort().setReadThreshold(7);
         rig.link.setState(state);
         const int progress = rig.link.progress();
-        rig.link.dispatcher().dispatch(state, block);
+        rig.link.receiveStates().dispatcher().dispatch(state, block);
         QCOMPARE(sentAfter(rig.line), sent);
         QCOMPARE(rig.link.state(), after);
         QCOMPARE(rig.link.port().readThreshold(), threshold);
@@ -436,7 +436,7 @@ private slots:
             {&C::beginDiscNumber, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
-            rig.link.setReadThreshold(56);
+            rig.link.linkPort().setReadThreshold(56);
             (c.*step)();
             QCOMPARE(sentAfter(rig.line), hex("30"));
             QCOMPARE(rig.link.state(), state);
@@ -496,7 +496,7 @@ private slots:
         run.setHicasLogging(logging);
         run.setHicasTestFromDisplay(actTest);
         link.setState(state);
-        link.dispatcher().dispatch(state, block);
+        link.receiveStates().dispatcher().dispatch(state, block);
         QCOMPARE(seen, calls);
         QCOMPARE(link.state(), state);
     }
@@ -515,7 +515,7 @@ private slots:
         HicasAirBagChains chains(link, host.windows(), run, prefs);
         prefs.setModernGauges(true);
         QByteArray frame = hex("FF063C005A055028");
-        link.dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
+        link.receiveStates().dispatcher().dispatch(HicasAirBagChains::kHicasDisplay, frame);
         QCOMPARE(seen, QStringList{"display"});
     }
 
@@ -544,7 +544,7 @@ private slots:
         LineRig rig;
         QStringList seen;
         RecordingHost host(seen);
-        UnitFunctions units(rig.link, rig.view, host.windows(), {}, {});
+        UnitFunctions units(rig.link, rig.link, rig.view, host.windows(), {}, {});
         QVERIFY(rig.open());
         const bool hicas = which < 4;
         const UnitControl group = hicas ? UnitControl::HicasFunctions : UnitControl::AirBagFunctions;
@@ -576,7 +576,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         host.open << UnitFunctions::kLogAnalyser;
-        UnitFunctions units(link, view, host.windows(), {}, {});
+        UnitFunctions units(link, link, view, host.windows(), {}, {});
         view.setControlEnabled(UnitControl::HicasFunctions, true);
         link.setState(ConnectStates::kHicasIdle);
         units.showHicasLogAnalyser();
@@ -605,7 +605,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         int reconnects = 0;
-        UnitFunctions units(rig.link, rig.view, host.windows(), [&] { ++reconnects; }, {});
+        UnitFunctions units(rig.link, rig.link, rig.view, host.windows(), [&] { ++reconnects; }, {});
         QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         QVERIFY(w.btnSimulatedDrive()->isEnabled());
@@ -654,7 +654,7 @@ private slots:
         QStringList seen;
         RecordingHost host(seen);
         int count = 0;
-        UnitFunctions units(rig.link, rig.view, host.windows(), [&] { ++count; }, {});
+        UnitFunctions units(rig.link, rig.link, rig.view, host.windows(), [&] { ++count; }, {});
         QVERIFY(rig.open());
         HicasActiveTestWindow w(nullptr, &units);
         w.show();
@@ -662,7 +662,7 @@ private slots:
             units.chains().sendSimulatedDriveCommand(); // the test's request is on its way
         else
             rig.link.setState(state);
-        rig.link.setReadThreshold(1); // the test step's echoes are read byte by byte
+        rig.link.linkPort().setReadThreshold(1); // the test step's echoes are read byte by byte
         rig.view.runState().setHicasTestFromDisplay(actTest);
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
@@ -1021,7 +1021,7 @@ private slots:
     {
         LineRig rig;
         OneWindow host;
-        UnitFunctions units(rig.link, rig.view, host.windows(), {}, {});
+        UnitFunctions units(rig.link, rig.link, rig.view, host.windows(), {}, {});
         AirBagCodesWindow w(nullptr, &units);
         host.name = HicasAirBagChains::kAirBagCodesWindow;
         host.window = &w;

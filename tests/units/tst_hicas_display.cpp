@@ -158,7 +158,7 @@ QStringList fileLines(const QString &path)
 
 // The program's link and HICAS windows against the simulated units.
 struct Rig : LinkRig {
-    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); }, {}};
+    UnitFunctions units{link, link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); }, {}};
     Rig()
     {
         using C = HicasAirBagChains;
@@ -428,7 +428,7 @@ private slots:
         EcuLink link;
         FakeView view;
         WindowsByName host;
-        UnitFunctions units(link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
+        UnitFunctions units(link, link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
         HicasLoggingWindow w(nullptr, &units);
         const QString folder = QDir::fromNativeSeparators(env.folder()) + "/";
         QCOMPARE(settings::read("DataLog", "Path"), folder);
@@ -541,7 +541,7 @@ private slots:
         EcuLink link;
         FakeView view;
         WindowsByName host;
-        UnitFunctions units(link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
+        UnitFunctions units(link, link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
         QVERIFY(startWithDefaults(view));
         view.prefs.setMph(mph);
         buildEngineCatalogue(view.prefs, view.selections);
@@ -608,7 +608,7 @@ private slots:
         EcuLink link;
         FakeView view;
         WindowsByName host;
-        UnitFunctions units(link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
+        UnitFunctions units(link, link, view, unitWindowsByName([&](const QString &n, bool show) { return host.lookup(n, show); }), {}, {});
         QVERIFY(startWithDefaults(view));
         view.prefs.setMph(true);
         buildEngineCatalogue(view.prefs, view.selections);

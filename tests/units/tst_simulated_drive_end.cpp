@@ -25,7 +25,7 @@
 namespace {
 
 struct Rig : LinkRig {
-    UnitFunctions units{link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); }, {}};
+    UnitFunctions units{link, link, view, unitWindowsByName([this](const QString &n, bool show) { return host.lookup(n, show); }), [this] { connect.connectHicas(); }, {}};
     Rig()
     {
         feature::registerWindow(HicasAirBagChains::kHicasActiveTestWindow,

@@ -357,7 +357,7 @@ void MainWindow::closeOtherPorts()
     if (std::exchange(otherPortsClosed_, true))
         return;
     closeWideBandPort();
-    link_.debugLog().close();
+    link_.linkPort().debugLog().close();
     mts_->disconnectPort();
 }
 

@@ -38,7 +38,8 @@ public:
     // The program's one main window (nullptr before it exists).
     static MainWindow *instance();
 
-    EcuLink &link() override { return link_; }
+    EcuLink &link() { return link_; }
+    ConnectAndScan &connectAndScan() override { return link_; }
     UnitFunctions &units() { return units_; }
     MainWindowLayout &controls() { return layout_; }
     WideBandControl &mts() override { return *mts_; }
@@ -129,7 +130,7 @@ private:
     EcuLink link_{linkSettings_};
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
-    UnitFunctions units_{link_, *this, unitWindows(this), [this] { connectHicas(); }, [this] { connectAirBag(); }};
+    UnitFunctions units_{link_, link_, *this, unitWindows(this), [this] { connectHicas(); }, [this] { connectAirBag(); }};
     LiveDataStates liveData_{link_, *this, liveDataWindows(this), wideBandReadings_};
     ServiceChains serviceChains_{link_, *this, serviceWindows(this)};
     std::shared_ptr<WideBandControl> mts_;

@@ -28,9 +28,10 @@
 
 namespace {
 
-// The windows get the main window's link, view and commands as they open; before the main
-// window exists (or after it is gone) they get none and send nothing.
-EcuLink *mainLink()
+// The windows get the main window's link (the exchange of the chains they start and show),
+// view and commands as they open; before the main window exists (or after it is gone) they
+// get none and send nothing.
+ChainExchange *mainLink()
 {
     MainWindow *main = MainWindow::instance();
     return main ? &main->link() : nullptr;

@@ -24,7 +24,7 @@ const GaugeInfo *dashParam(const GaugeSelections &selections, int i)
 
 } // namespace
 
-ClassicDashboard::ClassicDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+ClassicDashboard::ClassicDashboard(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                                    const GaugeSelections *selections)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
       stream_(stream), selections_(selections ? *selections : GaugeSelections::none())

@@ -3,13 +3,13 @@
 #include "display/GaugeColours.h"
 #include "display/ui/SpeedometerGauge.h"
 
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkHandle.h"
 #include "params/LiveValues.h"
 #include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -27,7 +27,7 @@ public:
     // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for, `selections`: the saved ones
     // (none in tests of the window alone; without `live` the window has values of its own,
     // nothing read).
-    explicit ClassicDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    explicit ClassicDashboard(QWidget *owner = nullptr, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                    const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
 
     void setDashDisplay() override;
@@ -70,7 +70,7 @@ private:
     std::array<std::uint8_t, 2> shownCells_{};
     GaugeColours colours_;
     dash::Limits limits_;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     LiveValues *live_;
     const StreamSelection *stream_;
     const GaugeSelections &selections_;

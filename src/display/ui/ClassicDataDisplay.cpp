@@ -26,7 +26,7 @@ void setButtonBack(QPushButton *button, std::int32_t bgr)
 
 } // namespace
 
-ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+ClassicDataDisplay::ClassicDataDisplay(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                        const GaugeSelections *selections)
     : DataDisplayWindow(owner, link, live, stream, selections)
 {

@@ -16,11 +16,11 @@ class PictureBox;
 class ClassicDataDisplay : public DataDisplayWindow {
     Q_OBJECT
 public:
-    explicit ClassicDataDisplay(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    explicit ClassicDataDisplay(QWidget *owner = nullptr, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                                 const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
     ~ClassicDataDisplay() override;
     // What the window list opens.
-    static QWidget *create(QWidget *owner, EcuLink *link, LiveValues *live = nullptr,
+    static QWidget *create(QWidget *owner, ChainExchange *link, LiveValues *live = nullptr,
                            const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr)
     {
         return new ClassicDataDisplay(owner, link, live, stream, selections);

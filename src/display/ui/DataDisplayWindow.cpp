@@ -41,7 +41,7 @@ AutoSizeLabel *makeLampLabel(QWidget *parent, bool opaque)
 
 } // namespace
 
-DataDisplayWindow::DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+DataDisplayWindow::DataDisplayWindow(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                      const GaugeSelections *selections)
     : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), stream_(stream),
       selections_(selections ? *selections : GaugeSelections::none())

@@ -1,13 +1,13 @@
 #pragma once
 #include "display/ui/DisplayLayout.h"
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkHandle.h"
 #include "link/LinkLoss.h"
 #include "params/LiveValues.h"
 #include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "display/LiveDisplay.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -50,7 +50,7 @@ protected:
     // `link` is the link whose stream feeds the window, `live` the values it decodes and
     // `stream` what it asked for, `selections` the saved ones (none in tests of the window alone; without `live` the
     // window has values of its own, nothing read).
-    DataDisplayWindow(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+    DataDisplayWindow(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                       const GaugeSelections *selections);
 
     // The selection the window shows.
@@ -87,7 +87,7 @@ private:
     QPushButton *btnActiveTest_ = nullptr;
     QPushButton *btnDataLog_ = nullptr;
     std::vector<std::uint8_t> LampMap;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     LiveValues *live_;
     const StreamSelection *stream_;
     const GaugeSelections &selections_;

@@ -37,7 +37,7 @@ void paint(QWidget *w, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+ModernDashboard::ModernDashboard(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                                  const GaugeSelections *selections)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
       stream_(stream), selections_(selections ? *selections : GaugeSelections::none())
@@ -81,7 +81,7 @@ ModernDashboard::ModernDashboard(QWidget *owner, EcuLink *link, LiveValues *live
 
 ModernDashboard::~ModernDashboard() = default;
 
-QWidget *ModernDashboard::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+QWidget *ModernDashboard::create(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                  const GaugeSelections *selections)
 {
     auto *window = new ModernDashboard(owner, link, live, stream, selections);

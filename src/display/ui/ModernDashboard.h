@@ -3,13 +3,13 @@
 #include "display/DrawingSession.h"
 #include "display/ui/ModernGauge.h"
 
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkHandle.h"
 #include "params/LiveValues.h"
 #include "params/GaugeSelections.h"
 #include "params/StreamSelection.h"
 #include "display/DashDisplay.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -25,13 +25,13 @@ public:
     // `live`: the values the stream that feeds the window decodes, `stream`: what it asked for, `selections`: the saved ones
     // (none in tests of the window alone; without `live` the window has values of its own,
     // nothing read).
-    explicit ModernDashboard(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    explicit ModernDashboard(QWidget *owner = nullptr, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                    const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
     ~ModernDashboard() override;
 
     // The window, or nullptr when its drawing session would not start: the failure has been
     // reported and the window is gone, so the opening chain goes back to idle itself.
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    static QWidget *create(QWidget *owner, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                            const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr);
 
     void setDashDisplay() override;
@@ -70,7 +70,7 @@ private:
     std::array<std::uint8_t, 2> shownCells_{};
     dash::Limits limits_;
     bool loaded_ = false;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     LiveValues *live_;
     const StreamSelection *stream_;
     const GaugeSelections &selections_;

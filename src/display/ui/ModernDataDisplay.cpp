@@ -25,7 +25,7 @@ constexpr std::int32_t kBlack = 0x000000;
 
 } // namespace
 
-ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+ModernDataDisplay::ModernDataDisplay(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                      const GaugeSelections *selections, const UserPreferences &prefs)
     : DataDisplayWindow(owner, link, live, stream, selections), prefs_(prefs)
 {
@@ -59,7 +59,7 @@ ModernDataDisplay::ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *
 
 ModernDataDisplay::~ModernDataDisplay() = default;
 
-QWidget *ModernDataDisplay::create(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+QWidget *ModernDataDisplay::create(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                                   const GaugeSelections *selections, const UserPreferences &prefs)
 {
     auto *window = new ModernDataDisplay(owner, link, live, stream, selections, prefs);

@@ -18,7 +18,7 @@ public:
     ~ModernDataDisplay() override;
     // What the window list opens: nullptr when the window could not start (the message was
     // shown and the unload has run). The gauges take their built-in decimals under `prefs`.
-    static QWidget *create(QWidget *owner, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    static QWidget *create(QWidget *owner, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                            const StreamSelection *stream = nullptr, const GaugeSelections *selections = nullptr,
                            const UserPreferences &prefs = UserPreferences::defaults());
 
@@ -30,7 +30,7 @@ public:
     bool drawingStarted() const { return session_.isRunning(); }
 
 protected:
-    ModernDataDisplay(QWidget *owner, EcuLink *link, LiveValues *live, const StreamSelection *stream,
+    ModernDataDisplay(QWidget *owner, ChainExchange *link, LiveValues *live, const StreamSelection *stream,
                       const GaugeSelections *selections, const UserPreferences &prefs);
     void resizeEvent(QResizeEvent *event) override;
     void unloading() override;

@@ -53,7 +53,7 @@ QLineEdit *speedBox(QWidget *parent, double left, double top)
 
 } // namespace
 
-SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, EcuLink *link)
+SpeedTrialWindow::SpeedTrialWindow(QWidget *owner, ChainControl *link)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       link_(link)
 {

@@ -1,14 +1,14 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainControl.h"
+#include "link/LinkHandle.h"
 #include "link/NoData.h"
 #include "driving/DrivingStates.h"
 #include "driving/SpeedTrial.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
-class EcuLink;
+class ChainControl;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -22,7 +22,7 @@ class SpeedTrialWindow : public QWidget, public SpeedTrialView, public NoDataVie
     Q_OBJECT
 public:
     // Commands go to `link`, or to the main window's link when none is given.
-    explicit SpeedTrialWindow(QWidget *owner = nullptr, EcuLink *link = nullptr);
+    explicit SpeedTrialWindow(QWidget *owner = nullptr, ChainControl *link = nullptr);
 
     void checkSpeed(const float &speed) override;
     void showNoData(nodata::Cause cause) override;
@@ -63,7 +63,7 @@ private:
     QLabel *lblMsg_ = nullptr;
     QPushButton *btnStart_ = nullptr;
     QPushButton *btnCancel_ = nullptr;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainControl> link_;
     bool unloaded_ = false;
     // A run of this Activate ended without a time: the reason stays shown until the next one.
     bool noTimeShown_ = false;

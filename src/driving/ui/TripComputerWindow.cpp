@@ -39,7 +39,7 @@ int roundedDiv(double value, int divisor) { return convert::roundToInt32(value).
 
 } // namespace
 
-TripComputerWindow::TripComputerWindow(QWidget *owner, EcuLink *link, const LiveValues *live,
+TripComputerWindow::TripComputerWindow(QWidget *owner, ChainControl *link, const LiveValues *live,
                                        const UserPreferences &prefs)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), link_(link), live_(live ? live : new LiveValues(this)),
       prefs_(prefs)

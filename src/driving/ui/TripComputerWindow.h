@@ -1,17 +1,17 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainControl.h"
+#include "link/LinkHandle.h"
 #include "link/NoData.h"
 #include "driving/DrivingStates.h"
 #include "driving/TripComputer.h"
 #include "driving/ui/EconBar.h"
 #include "params/UserPreferences.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
 class AutoSizeLabel;
-class EcuLink;
+class ChainControl;
 class LiveValues;
 class QGroupBox;
 class QLabel;
@@ -27,7 +27,7 @@ public:
     // Commands go to `link`, or to the main window's link when none is given; the readings
     // come from `live` (without it the window has values of its own, nothing read). The
     // figures follow `prefs`' speed unit; the titles take the one in force as the window opens.
-    explicit TripComputerWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr,
+    explicit TripComputerWindow(QWidget *owner = nullptr, ChainControl *link = nullptr, const LiveValues *live = nullptr,
                                 const UserPreferences &prefs = UserPreferences::defaults());
     ~TripComputerWindow() override;
 
@@ -74,7 +74,7 @@ private:
     BarLine *barEdge_ = nullptr;
     std::array<BarLine *, 4> gridLines_{};
     std::array<AutoSizeLabel *, 4> scaleLabels_{};
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainControl> link_;
     const LiveValues *live_;
     const UserPreferences &prefs_;
     bool unloaded_ = false;

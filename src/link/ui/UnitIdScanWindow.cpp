@@ -4,6 +4,7 @@
 #include "common/ui/DialogPlacement.h"
 #include "common/ui/PlainLabel.h"
 #include "lang/Texts.h"
+#include "link/ConnectAndScan.h"
 #include "link/MainView.h"
 #include "link/UnitIdScan.h"
 
@@ -16,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-UnitIdScanWindow::UnitIdScanWindow(EcuLink &link, MainView &view, std::function<void()> reconnectEngine,
+UnitIdScanWindow::UnitIdScanWindow(ConnectAndScan &link, MainView &view, std::function<void()> reconnectEngine,
                                    QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       link_(link), view_(view), reconnectEngine_(std::move(reconnectEngine))
@@ -117,7 +118,7 @@ void UnitIdScanWindow::iniECUfind()
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
 
-    const auto scan = std::make_shared<UnitIdScan>(link_, &view_);
+    const auto scan = link_.newUnitIdScan(&view_);
     scan_ = scan;
     connect(scan.get(), &UnitIdScan::trying, this, &UnitIdScanWindow::showTrying);
     connect(scan.get(), &UnitIdScan::found, this, &UnitIdScanWindow::addActive);

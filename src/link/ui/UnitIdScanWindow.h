@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-class EcuLink;
+class ConnectAndScan;
 class MainView;
 class QGroupBox;
 class QLabel;
@@ -20,7 +20,7 @@ class UnitIdScanWindow : public QWidget {
 public:
     // The scan runs on `link` and switches the unit buttons of `view`; closing the window
     // calls `reconnectEngine`.
-    UnitIdScanWindow(EcuLink &link, MainView &view, std::function<void()> reconnectEngine, QWidget *owner = nullptr);
+    UnitIdScanWindow(ConnectAndScan &link, MainView &view, std::function<void()> reconnectEngine, QWidget *owner = nullptr);
     ~UnitIdScanWindow() override;
 
     // Opens the ECU port and starts the scan; the window shows its steps as they come.
@@ -54,7 +54,7 @@ private:
     QPushButton *btnCancel = nullptr;
     QLabel *lblMsg = nullptr;
 
-    EcuLink &link_;
+    ConnectAndScan &link_;
     MainView &view_;
     std::function<void()> reconnectEngine_;
     std::shared_ptr<UnitIdScan> scan_;

@@ -44,7 +44,7 @@ bool ticked(const QString &key) { return unreadable::checkedText(kSection, key, 
 
 } // namespace
 
-EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, EcuLink *link, const LiveValues *live,
+EngineLoggingWindow::EngineLoggingWindow(QWidget *owner, ChainControl *link, const LiveValues *live,
                                          const GaugeSelections *selections)
     : DataLogWindow(owner, texts::DataLogCaption, {3960, 360, 975}), link_(link),
       live_(live ? live : new LiveValues(this)), selections_(selections ? *selections : GaugeSelections::none())

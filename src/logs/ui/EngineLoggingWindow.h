@@ -1,9 +1,9 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainControl.h"
+#include "link/LinkHandle.h"
 #include "logs/ui/DataLogWindow.h"
 #include "params/GaugeSelections.h"
 
-#include <QPointer>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +18,7 @@ class EngineLoggingWindow : public DataLogWindow {
 public:
     // `link` feeds the window and `live` holds what it decoded; without a link (tests of the
     // window alone) nothing is sent, without `live` the window has values of its own, nothing read.
-    explicit EngineLoggingWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, const LiveValues *live = nullptr,
+    explicit EngineLoggingWindow(QWidget *owner = nullptr, ChainControl *link = nullptr, const LiveValues *live = nullptr,
                                  const GaugeSelections *selections = nullptr);
 
     int boxCount() const { return int(chcLog_.size()); }
@@ -47,7 +47,7 @@ private:
     // The columns fixed at START, so that every record matches the header.
     std::vector<std::uint8_t> logParams_;
     std::vector<std::uint8_t> logRegs_;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainControl> link_;
     const LiveValues *live_;
     const GaugeSelections &selections_;
 };

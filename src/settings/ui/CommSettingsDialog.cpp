@@ -1,7 +1,7 @@
 #include "settings/ui/CommSettingsDialog.h"
 
 #include "common/ui/FieldFocus.h"
-#include "link/EcuLink.h"
+#include "link/ConnectAndScan.h"
 #include "driving/WideBandControl.h"
 #include "link/MainView.h"
 #include "lang/Texts.h"
@@ -342,14 +342,14 @@ void CommSettingsDialog::findUnitIds()
     if (!main_ || !view_ || waitingForConnect_)
         return;
     MainCommands *main = main_;
-    if (main->link().shuttingDown())
+    if (main->connectAndScan().shuttingDown())
         return;
     // Connect owns the link: the scan follows once it has ended, and the button says so.
-    if (main->link().connectUnderWay())
+    if (main->connectAndScan().connectUnderWay())
         return waitForConnect();
     // The exchange under way ends first: the dialog may be closed (and gone) by then.
     main->endUnitWork([self = QPointer<CommSettingsDialog>(this), main] {
-        if (main->link().shuttingDown())
+        if (main->connectAndScan().shuttingDown())
             return; // the program is closing: no scan, no reconnect
         if (!self || !self->isVisible()) {
             // Closed before its scan began: the port closed and the unit windows went for a
@@ -359,10 +359,10 @@ void CommSettingsDialog::findUnitIds()
             return;
         }
         // A Connect pressed meanwhile owns the link now: the scan follows it.
-        if (main->link().connectUnderWay())
+        if (main->connectAndScan().connectUnderWay())
             return self->waitForConnect();
         if (!self->finder_ || self->finder_->closed())
-            self->finder_ = new UnitIdScanWindow(main->link(), *self->view_, [main] { main->connectEngine(); }, self);
+            self->finder_ = new UnitIdScanWindow(main->connectAndScan(), *self->view_, [main] { main->connectEngine(); }, self);
         UnitIdScanWindow *scanner = self->finder_;
         scanner->show();
         scanner->raise();
@@ -377,13 +377,13 @@ void CommSettingsDialog::waitForConnect()
     btnECUfind->setText(langText(texts::CommsFindEcuAfterConnect));
     btnECUfind->setEnabled(false);
     // Queued: the chain step that ended Connect returns before the scan ends its exchange.
-    connect(&main_->link(), &EcuLink::connectEnded, this, [this] {
+    main_->connectAndScan().afterConnectEnds(this, [this] {
         waitingForConnect_ = false;
         btnECUfind->setText(langText(texts::CommsFindEcu));
         btnECUfind->setEnabled(true);
         if (isVisible())
             findUnitIds();
-    }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
 }
 
 bool CommSettingsDialog::waitingForConnect() const { return waitingForConnect_; }

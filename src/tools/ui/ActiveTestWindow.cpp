@@ -83,7 +83,7 @@ std::vector<acttest::ListEntry> listEntries(int k, bool fahrenheit)
 
 } // namespace
 
-ActiveTestWindow::ActiveTestWindow(QWidget *owner, EcuLink *link, MainView *view)
+ActiveTestWindow::ActiveTestWindow(QWidget *owner, ChainExchange *link, MainView *view)
     : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), link_(link), view_(view)
 {
     selfLearnWait_.setSingleShot(true);
@@ -290,10 +290,10 @@ void ActiveTestWindow::endSelfLearning()
 // or value still on its way) completes with the user's own bytes before the stop.
 void ActiveTestWindow::sendTest(std::uint8_t code, std::uint8_t value)
 {
-    EcuLink *l = link();
+    ChainExchange *l = link();
     if (l && l->ending()) {
         // The exchange that is ending still reads the request list: the test's bytes wait for its end.
-        QPointer<EcuLink> guard(l);
+        LinkHandle<ChainExchange> guard(l);
         l->endChain([guard, code, value] {
             if (!guard)
                 return;
@@ -310,7 +310,7 @@ void ActiveTestWindow::sendTest(std::uint8_t code, std::uint8_t value)
 
 void ActiveTestWindow::stopTest()
 {
-    if (EcuLink *l = link())
+    if (ChainExchange *l = link())
         l->endChainInto(ActiveTestStates::kStopEntry);
 }
 
@@ -334,9 +334,9 @@ bool ActiveTestWindow::displayShown() const
     return false;
 }
 
-EcuLink *ActiveTestWindow::link() const
+ChainExchange *ActiveTestWindow::link() const
 {
-    return link_.data();
+    return link_.get();
 }
 
 MainView *ActiveTestWindow::view() const
@@ -368,7 +368,7 @@ void ActiveTestWindow::closeEvent(QCloseEvent *event)
     // 0x30 also ends a running test; the main window returns to its idle stream.
     if (MainView *v = view())
         v->setEcuNo(kNoPartNumber);
-    if (EcuLink *l = link())
+    if (ChainExchange *l = link())
         l->endChain();
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkHandle.h"
 #include "common/ui/UnitWorkEnd.h"
 #include "link/NoAnswer.h"
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <optional>
 
-class EcuLink;
+class ChainExchange;
 class MainView;
 class QCheckBox;
 class QComboBox;
@@ -26,7 +26,7 @@ class ActiveTestWindow : public QWidget, public NoAnswerView, public UnitWorkWin
     Q_OBJECT
 public:
     // Commands go to `link` and the part-number label to `view`, or to the main window's when not given.
-    explicit ActiveTestWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, MainView *view = nullptr);
+    explicit ActiveTestWindow(QWidget *owner = nullptr, ChainExchange *link = nullptr, MainView *view = nullptr);
 
     // The running test (0 to 13), or -1.
     int runningTest() const { return running_; }
@@ -76,7 +76,7 @@ private:
     void enableStartButtons();
     void disableStartButtons();
     bool displayShown() const;
-    EcuLink *link() const;
+    ChainExchange *link() const;
     MainView *view() const;
     // The view's preferences; the defaults without a view.
     const UserPreferences &prefs() const;
@@ -84,7 +84,7 @@ private:
     std::array<Test, 14> tests_{};
     std::array<QCheckBox *, 8> cylinders_{};
     QLabel *lblMsg_ = nullptr;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     MainView *view_ = nullptr;
     int running_ = -1;
     QTimer selfLearnWait_;

@@ -46,7 +46,7 @@ QLabel *valueLabel(QWidget *parent)
 
 } // namespace
 
-AddressWatchWindow::AddressWatchWindow(QWidget *owner, EcuLink *link) : QWidget(owner, Qt::Window), link_(link)
+AddressWatchWindow::AddressWatchWindow(QWidget *owner, ChainExchange *link) : QWidget(owner, Qt::Window), link_(link)
 {
     fraAddress_ = new QGroupBox(this);
     fraCur_ = new QGroupBox(this);

@@ -1,12 +1,12 @@
 #pragma once
 #include "common/ui/UnitWorkEnd.h"
+#include "link/LinkHandle.h"
 #include "tools/MemoryReadStates.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
-class EcuLink;
+class ChainExchange;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -20,7 +20,7 @@ public:
     static constexpr int kRows = 3;
 
     // `link` is the main window's when not given.
-    explicit AddressWatchWindow(QWidget *owner, EcuLink *link = nullptr);
+    explicit AddressWatchWindow(QWidget *owner, ChainExchange *link = nullptr);
 
     void iniAdrWatch();
     // AddressWatchReceiver
@@ -50,7 +50,7 @@ private:
     void setWatchingControls(bool watching);
     void unload();
 
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     std::array<std::uint16_t, kRows> adr_{};
     std::array<int, kRows> max_{};
     std::array<int, kRows> min_{};

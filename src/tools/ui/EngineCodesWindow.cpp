@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-EngineCodesWindow::EngineCodesWindow(QWidget *owner, EcuLink *link, const UserPreferences &prefs)
+EngineCodesWindow::EngineCodesWindow(QWidget *owner, ChainControl *link, const UserPreferences &prefs)
     : QWidget(owner, Qt::Window), link_(link), prefs_(prefs)
 {
     codesBox_ = new QGroupBox(this);

@@ -1,14 +1,14 @@
 #pragma once
-#include "link/EcuLink.h"
+#include "link/ChainControl.h"
+#include "link/LinkHandle.h"
 #include "link/NoAnswer.h"
 #include "tools/FaultCodes.h"
 #include "tools/SelfDiagStates.h"
 #include "params/UserPreferences.h"
 
-#include <QPointer>
 #include <QWidget>
 
-class EcuLink;
+class ChainControl;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,7 +20,7 @@ class EngineCodesWindow : public QWidget, public SelfDiagView, public NoAnswerVi
 public:
     // Commands go to `link`, or to the main window's link when none is given.
     // The codes are named for the engine `prefs` say.
-    explicit EngineCodesWindow(QWidget *owner = nullptr, EcuLink *link = nullptr,
+    explicit EngineCodesWindow(QWidget *owner = nullptr, ChainControl *link = nullptr,
                                const UserPreferences &prefs = UserPreferences::defaults());
 
     void displayCodes(const faults::DiagBuffer &diagCodes) override;
@@ -53,7 +53,7 @@ private:
     QString text_;
     int cursor_ = 0;
     bool noteShown_ = false;
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainControl> link_;
     const UserPreferences &prefs_;
     bool unloaded_ = false;
 };

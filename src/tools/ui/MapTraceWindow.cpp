@@ -54,7 +54,7 @@ QLabel *valueLabel(QGroupBox *frame)
 
 } // namespace
 
-MapTraceWindow::MapTraceWindow(QWidget *owner, EcuLink *link, LiveValues *live, const WideBandReadings *wideBand,
+MapTraceWindow::MapTraceWindow(QWidget *owner, ChainExchange *link, LiveValues *live, const WideBandReadings *wideBand,
                                std::function<bool()> wideBandInUse)
     : QWidget(owner, Qt::Window), link_(link), live_(live ? live : new LiveValues(this)), wideBand_(wideBand),
       wideBandInUse_(std::move(wideBandInUse))
@@ -133,14 +133,14 @@ void MapTraceWindow::setCaptions()
     btnClear_->setText(langText(texts::MapTraceClear));
 }
 
-EcuLink *MapTraceWindow::link() const
+ChainExchange *MapTraceWindow::link() const
 {
-    return link_.data();
+    return link_.get();
 }
 
 void MapTraceWindow::requestAddresses(ReceiveState state)
 {
-    if (EcuLink *l = link())
+    if (ChainExchange *l = link())
         sendAddressRequest(*l, state);
 }
 
@@ -197,7 +197,7 @@ void MapTraceWindow::startForm()
         msgbox::show(langText(texts::MapTraceBadRomComm), programTitle(), msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
         return;
     }
-    EcuLink *l = link();
+    ChainExchange *l = link();
     if (!l)
         return;
     started_ = true;
@@ -217,7 +217,7 @@ void MapTraceWindow::setAddress()
         endAdr_ = curAdr_ + 15;
         if (const auto command = mappresets::romCommand(); command && link())
             link()->chain().setMemoryReadCommand(*command);
-        if (EcuLink *l = link())
+        if (ChainExchange *l = link())
             l->chain().requestList().assign(2, 0);
         sendComm();
         break;
@@ -234,7 +234,7 @@ void MapTraceWindow::setAddress()
         sendComm();
         break;
     case 3:
-        if (EcuLink *l = link())
+        if (ChainExchange *l = link())
             l->chain().requestList().assign(6, 0);
         btnClear_->setEnabled(true);
         iniMapTrace();
@@ -251,7 +251,7 @@ void MapTraceWindow::sendComm()
         setAddress();
         return;
     }
-    EcuLink *l = link();
+    ChainExchange *l = link();
     if (!l)
         return;
     l->chain().requestList() = {std::uint8_t(curAdr_ / 256), std::uint8_t(curAdr_ % 256)};
@@ -284,13 +284,13 @@ void MapTraceWindow::getMap(const QByteArray &receivedBlock)
     }
     ++cellIdx_;
     // The next address goes out only once the stream has really stopped.
-    if (EcuLink *l = link())
+    if (ChainExchange *l = link())
         l->stopStream(maptrace::kReadNext, memread::gridAfter(receivedBlock, *at, 1));
 }
 
 void MapTraceWindow::iniMapTrace()
 {
-    EcuLink *l = link();
+    ChainExchange *l = link();
     if (!l)
         return;
     l->chain().requestList() = mappresets::requestList({addresses_[mappresets::RPMmsb], addresses_[mappresets::RPMlsb],
@@ -358,7 +358,7 @@ void MapTraceWindow::closeEvent(QCloseEvent *event)
         presets_->dismiss();
     // The link ends whatever runs: an address request completes first, no stop is taken
     // for an address byte. When it has ended this window's work already, closing sends nothing.
-    if (EcuLink *l = link(); l && !unitwork::ended(this))
+    if (ChainExchange *l = link(); l && !unitwork::ended(this))
         l->endChain();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/ui/UnitWorkEnd.h"
-#include "link/EcuLink.h"
+#include "link/ChainExchange.h"
+#include "link/LinkHandle.h"
 #include "tools/MapGrid.h"
 #include "tools/MapPresets.h"
 #include "tools/MapTraceStates.h"
@@ -12,7 +13,7 @@
 #include <array>
 #include <functional>
 
-class EcuLink;
+class ChainExchange;
 class LiveValues;
 class QGroupBox;
 class QLabel;
@@ -27,7 +28,7 @@ public:
     // Commands go to `link`, the engine speed read goes into `live`, the ratio beside the map
     // comes from `wideBand` while `wideBandInUse` says the main window offers the wide-band
     // display; without them the window sends nothing, keeps the speed to itself and shows no ratio.
-    explicit MapTraceWindow(QWidget *owner = nullptr, EcuLink *link = nullptr, LiveValues *live = nullptr,
+    explicit MapTraceWindow(QWidget *owner = nullptr, ChainExchange *link = nullptr, LiveValues *live = nullptr,
                             const WideBandReadings *wideBand = nullptr, std::function<bool()> wideBandInUse = {});
 
     // Starts reading with the stored addresses; called when the address dialog closes.
@@ -66,9 +67,9 @@ private:
     void setCaptions();
     void paintCell(int index, const mapgrid::Rgb &colour);
     void requestAddresses(ReceiveState state);
-    EcuLink *link() const;
+    ChainExchange *link() const;
 
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     LiveValues *live_;
     const WideBandReadings *wideBand_ = nullptr;
     std::function<bool()> wideBandInUse_;

@@ -66,7 +66,7 @@ QLineEdit *addressBox(QWidget *parent)
 
 } // namespace
 
-RomReadWindow::RomReadWindow(QWidget *owner, EcuLink *link)
+RomReadWindow::RomReadWindow(QWidget *owner, ChainExchange *link)
     : QWidget(owner, Qt::Window), link_(link), question_(std::make_shared<DialogQuestion>())
 {
     fraAddress_ = new QGroupBox(this);
@@ -396,12 +396,12 @@ void RomReadWindow::stop()
     // the link rests; a new read can start once it does.
     finish();
     btnRead_->setEnabled(false);
-    QPointer<EcuLink> link = link_;
+    LinkHandle<ChainExchange> link = link_;
     QPointer<RomReadWindow> self(this);
     link_->endChain([link, self] {
         if (!link)
             return;
-        link->stopStream(EcuLink::kStopped);
+        link->stopStream(ChainExchange::kStopped);
         // Follows that stop: the link runs it once the stop has completed.
         link->endChain([self] {
             if (self)
@@ -412,7 +412,7 @@ void RomReadWindow::stop()
 
 void RomReadWindow::enableReadWhenLinkRests()
 {
-    if (!reading_ && link_ && link_->port().isOpen() && !unitwork::ended(this))
+    if (!reading_ && link_ && link_->portOpen() && !unitwork::ended(this))
         btnRead_->setEnabled(true);
 }
 

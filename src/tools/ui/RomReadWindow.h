@@ -1,16 +1,16 @@
 #pragma once
 #include "common/ui/UnitWorkEnd.h"
+#include "link/LinkHandle.h"
 #include "link/LinkLoss.h"
 #include "link/NoAnswer.h"
 #include "tools/MemoryReadStates.h"
 #include "tools/RomImage.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
-class EcuLink;
+class ChainExchange;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,7 +33,7 @@ class RomReadWindow : public QWidget, public RomDataReceiver, public LinkLossAwa
     Q_OBJECT
 public:
     // `link` is the main window's when not given.
-    explicit RomReadWindow(QWidget *owner, EcuLink *link = nullptr);
+    explicit RomReadWindow(QWidget *owner, ChainExchange *link = nullptr);
     ~RomReadWindow() override;
 
     void setFileQuestion(std::shared_ptr<SaveFileQuestion> question) { question_ = std::move(question); }
@@ -98,7 +98,7 @@ private:
     void enableReadWhenLinkRests();
     void unload();
 
-    QPointer<EcuLink> link_;
+    LinkHandle<ChainExchange> link_;
     std::shared_ptr<SaveFileQuestion> question_;
     RomImage romFile;
     std::int32_t startAdr = 0;
