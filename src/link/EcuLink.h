@@ -18,7 +18,6 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -44,9 +43,6 @@
 class EcuLink : public QObject, public ChainExchange, public LinkStatus, public ConnectAndScan {
     Q_OBJECT
 public:
-    using StateKind = ReceiveStates::StateKind;
-    using FrameGrid = StreamGrid;
-    using enum LinkExchange::Step;
     static constexpr int kAnswerOverdueMs = LinkExchange::kAnswerOverdueMs;
     static constexpr int kNoLimit = LinkExchange::kNoLimit;
 
