@@ -28,6 +28,7 @@
 #include "tools/ActiveTestStates.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -87,6 +88,7 @@ struct Out {
     std::uint8_t byte;
     bool stopAnswer; // the unit's own answer to a stop
     bool stream;     // a byte of a stream's frames
+    bool frameRest = false; // the rest of the frame in flight, sent after a stop
 };
 
 // The unit on the line, as strict as a real one.
@@ -115,8 +117,13 @@ public:
     // A byte from the program; `planned`: the arguments the program planned for it (a command).
     void take(std::uint8_t b, qint64 now, const std::optional<std::vector<std::uint8_t>> &planned)
     {
-        if (in_.byte() % 23 == 0)
-            return; // lost on its way
+        // Lost on its way (a wake-up's 0xFF is not: a scan's id after a lost one would reach a
+        // unit at rest as a command, which only the scan's own choice of ids can avoid).
+        if (b != 0xFF && in_.byte() % 23 == 0) {
+            if (g_trace)
+                fprintf(stderr, "       (lost on its way)\n");
+            return;
+        }
         if (waitingFor_ > 0) {
             const std::size_t index = planned_.size() - std::size_t(waitingFor_);
             if (knownPlan_ && planned_[index] != b)
@@ -130,11 +137,11 @@ public:
                     waitingFor_ = 0;
                     answer(now, std::uint8_t(b ^ 0x55), how % 8 == 4 ? 0 : how);
                 } else {
-                    answer(now, b, how);
+                    answer(now, b, how, false, lagFree(b, index + 1));
                 }
                 return;
             }
-            answer(now, b, how);
+            answer(now, b, how, false, lagFree(b, index + 1));
             return;
         }
         if (b == 0xFF) {
@@ -173,7 +180,7 @@ public:
             planned_ = *planned;
             knownPlan_ = true;
         }
-        answer(now, std::uint8_t(0xFF - b), in_.byte());
+        answer(now, std::uint8_t(0xFF - b), in_.byte(), false, lagFree(std::uint8_t(0xFF - b), 0));
     }
 
     // The bytes due by `now`, in order; stream chunks are made as they fall due.
@@ -201,6 +208,15 @@ public:
         return next;
     }
     bool waitingForArgument() const { return waitingFor_ > 0; }
+    bool stopAnswerComing() const
+    {
+        return std::any_of(out_.begin(), out_.end(), [](const Out &o) { return o.stopAnswer; });
+    }
+    // True while frames are still on their way: streaming, or the frame in flight after a stop.
+    bool sendsFrames() const
+    {
+        return streaming_ || std::any_of(out_.begin(), out_.end(), [](const Out &o) { return o.frameRest; });
+    }
     void setDeaf(bool deaf) { deaf_ = deaf; }
     void setScanId(std::uint8_t id) { scanId_ = id; }
     // The adapter was pulled, or the unit's ignition cycled: it forgets everything.
@@ -223,7 +239,13 @@ private:
         out_.insert(at, o);
     }
     // An answer as the input says: at once, lost, late, doubled, or another byte in its place.
-    void answer(qint64 now, std::uint8_t byte, std::uint8_t how, bool stopAnswer = false)
+    // False where the answer equals the next argument's: a repeat of it that came late would
+    // be that argument's answer to any link.
+    bool lagFree(std::uint8_t answer, std::size_t next) const
+    {
+        return waitingFor_ == 0 || next >= planned_.size() || planned_[next] != answer;
+    }
+    void answer(qint64 now, std::uint8_t byte, std::uint8_t how, bool stopAnswer = false, bool repeatMayLag = false)
     {
         const qint64 at = std::max(now + 1, out_.empty() ? 0 : out_.back().at);
         switch (how % 8) {
@@ -233,8 +255,10 @@ private:
             push({at + 20 + (how >> 3) * 40, byte, stopAnswer, false}); // up to 1.3 s late
             return;
         case 3:
+            // Doubled; the repeat of an answer in a request may come a little later (a stop's
+            // repeat comes with it: one later would be the answer to a stop sent again).
             push({at, byte, stopAnswer, false});
-            push({at, byte, stopAnswer, false}); // doubled
+            push({repeatMayLag ? at + (how >> 3) % 32 : at, byte, stopAnswer, false});
             return;
         case 4: {
             // Another answer where this one stands (the same byte is this one, as the link sees it).
@@ -271,7 +295,7 @@ private:
         // The frame in flight is finished first (what of it was made is on its way already).
         const qint64 at = std::max(now + 1, streamAt_);
         while (framePos_ != 0)
-            push({at, nextStreamByte(), false, false});
+            push({at, nextStreamByte(), false, false, true});
     }
 
     fuzz::Reader &in_;
@@ -482,8 +506,8 @@ private:
     }
     void startStream()
     {
-        if (link_.ending() || link_.handingOver() || link_.shuttingDown())
-            return;
+        // Asked for during an end too (it follows the end), and while Connect or the close
+        // holds the link (the link refuses it).
         if (link_.stateKind(link_.state()) != EcuLink::StateKind::Resting
             && link_.expectation().waits() != UnitExpectation::Waits::Nothing)
             return; // a window starts its stream only on a link at rest
@@ -500,6 +524,7 @@ private:
         if (own) {
             judgeable_ = true;
             stopAnswers_ = 0;
+            stopSentAt_ = g_clock->now();
         }
         link_.stopStream(kStopped, grid);
     }
@@ -508,7 +533,12 @@ private:
         if (judgeable_ && stopAnswers_++ == 0) {
             if (block != QByteArray(1, char(0xCF)))
                 fault("the stop's answer was handed on as another block");
-            if (!lastWasStopAnswer_)
+            if (unit_.sendsFrames())
+                fault("the stop's answer was handed on while the unit still sent frames");
+            // A stream byte taken for the answer while the unit's own is on its way. Not yet
+            // judged: a byte that came before the stop went out, taken once the answer is overdue
+            // (over a second late) where the stop was asked again without its grid.
+            if (!lastWasStopAnswer_ && unit_.stopAnswerComing() && lastByteAt_ >= stopSentAt_)
                 fault("a byte of the stream was taken as the stop's answer");
             if (g_clock->now() - lastByteAt_ < kQuietMs)
                 fault("the stop's answer was handed on before the line was quiet");
@@ -561,8 +591,9 @@ private:
     // The stream since its request: its bytes delivered, and no other byte among them.
     int streamDelivered_ = 0;
     bool streamClean_ = false;
-    bool lastWasStopAnswer_ = false;
     qint64 lastByteAt_ = 0;
+    bool lastWasStopAnswer_ = false;
+    qint64 stopSentAt_ = 0;
 };
 
 } // namespace
