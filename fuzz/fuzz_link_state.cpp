@@ -521,6 +521,11 @@ private:
             const int read = streamDelivered_ - link_.port().bytesAvailable();
             grid = {unit_.frameBytes(), read % unit_.frameBytes()};
         }
+        // Asked again during the stop, the link starts it afresh without the grid it had: a
+        // stream byte 0xCF of the frame in flight may then be taken once the line is quiet as
+        // long as an adapter holds bytes back. Not judged yet.
+        if (!own && link_.ending())
+            judgeable_ = false;
         if (own) {
             judgeable_ = true;
             stopAnswers_ = 0;
