@@ -4,6 +4,8 @@
 #include "params/SharedData.h"
 #include "platform/SettingsStore.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -24,21 +26,21 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
                            QObject *parent)
     : QObject(parent), port_(port), receiver_(receiver), chain_(chain), settings_(settings)
 {
-    for (QTimer *t : {&quiet_, &silent_, &endWatch_}) {
+    for (ClockTimer *t : {&quiet_, &silent_, &endWatch_}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
-    connect(&quiet_, &QTimer::timeout, this, &LinkExchange::lineQuiet);
-    connect(&silent_, &QTimer::timeout, this, &LinkExchange::stopSilent);
-    connect(&endWatch_, &QTimer::timeout, this, &LinkExchange::advanceEnd);
+    connect(&quiet_, &ClockTimer::timeout, this, &LinkExchange::lineQuiet);
+    connect(&silent_, &ClockTimer::timeout, this, &LinkExchange::stopSilent);
+    connect(&endWatch_, &ClockTimer::timeout, this, &LinkExchange::advanceEnd);
     settleLimit_.setSingleShot(true);
-    connect(&settleLimit_, &QTimer::timeout, this, [this] { finishSettle(settle_.ended); });
+    connect(&settleLimit_, &ClockTimer::timeout, this, [this] { finishSettle(settle_.ended); });
     settleCheck_.setSingleShot(true);
     settleCheck_.setInterval(0);
-    connect(&settleCheck_, &QTimer::timeout, this, &LinkExchange::checkSettle);
+    connect(&settleCheck_, &ClockTimer::timeout, this, &LinkExchange::checkSettle);
     answerWatch_.setSingleShot(true);
     answerWatch_.setInterval(kAnswerOverdueMs);
-    connect(&answerWatch_, &QTimer::timeout, this, [this] {
+    connect(&answerWatch_, &ClockTimer::timeout, this, [this] {
         // The answer may wait in the device while the window thread was busy: looked at first.
         const int epoch = answerEpoch_;
         if (takeHeldBytes() && epoch != answerEpoch_)
@@ -369,7 +371,7 @@ void LinkExchange::cancelEnd()
     endThens_.clear();
     endAnswered_ = kIdleEntry;
     stop_ = Stop{};
-    for (QTimer *t : {&quiet_, &silent_, &endWatch_})
+    for (ClockTimer *t : {&quiet_, &silent_, &endWatch_})
         t->stop();
     answered(); // a connect or close takes the link over: nothing is awaited now
     if (settle_.active)

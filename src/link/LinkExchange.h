@@ -4,11 +4,11 @@
 #include "link/LinkReceiver.h"
 #include "link/StreamRequest.h"
 #include "link/UnitExpectation.h"
+#include "platform/ClockTimer.h"
+#include "platform/ElapsedClock.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -216,7 +216,7 @@ private:
         std::uint8_t last = 0;
         bool lastOnGrid = false;
         int retries = 0;
-        QElapsedTimer clock; // since the last 0x30 went out
+        ElapsedClock clock; // since the last 0x30 went out
     };
     // The settle under way: who waits for it, whether its end has completed, whether shut-down owns it.
     struct Settle {
@@ -265,11 +265,11 @@ private:
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
     StreamRequest request_;
     Stop stop_;
-    QTimer quiet_;
-    QTimer silent_;
-    QTimer endWatch_;
-    QElapsedTimer endClock_; // since the last byte the end waits on went out
-    QTimer answerWatch_;
+    ClockTimer quiet_;
+    ClockTimer silent_;
+    ClockTimer endWatch_;
+    ElapsedClock endClock_; // since the last byte the end waits on went out
+    ClockTimer answerWatch_;
     bool overdue_ = false;
     int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
     bool refusedUncertain_ = false; // the last byte refused was planned, but not safe where the unit may be
@@ -283,6 +283,6 @@ private:
     std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
     ReceiveState endAnswered_ = kIdleEntry;
     Settle settle_;
-    QTimer settleLimit_;
-    QTimer settleCheck_; // looks at the settle once the event that changed its end has returned
+    ClockTimer settleLimit_;
+    ClockTimer settleCheck_; // looks at the settle once the event that changed its end has returned
 };

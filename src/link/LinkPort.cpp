@@ -11,7 +11,7 @@ LinkPort::LinkPort(QObject *parent) : QObject(parent), debugFolder_(DebugLog::de
     connect(&port_, &CommPort::lineLost, this, &LinkPort::lineLost);
     tailWatch_.setSingleShot(true);
     tailWatch_.setTimerType(Qt::PreciseTimer);
-    connect(&tailWatch_, &QTimer::timeout, this, &LinkPort::readTail);
+    connect(&tailWatch_, &ClockTimer::timeout, this, &LinkPort::readTail);
 }
 
 CommPort::OpenResult LinkPort::openFromSettings(LinkSettings &settings)

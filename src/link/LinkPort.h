@@ -1,12 +1,12 @@
 #pragma once
 #include "link/DebugLog.h"
 #include "link/LinkSettings.h"
+#include "platform/ClockTimer.h"
 #include "platform/CommPort.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -79,7 +79,7 @@ private:
     DebugLog debugLog_;
     QString debugFolder_;
     TailReader tail_;
-    QTimer tailWatch_;
+    ClockTimer tailWatch_;
     int tailHeld_ = -1;       // the bytes the device held at the last look, -1: not looked yet
     bool tailQuiet_ = false;  // the block in hand is what the line left before it went quiet
     bool tailLooked_ = false; // the quiet line was looked at since the last block

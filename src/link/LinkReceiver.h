@@ -4,9 +4,9 @@
 #include "link/ReceiveStates.h"
 #include "link/StreamRequest.h"
 #include "link/StreamWatch.h"
+#include "platform/ElapsedClock.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -74,7 +74,7 @@ private:
     std::int64_t breaks_ = 0; // of the streams before this one
     bool doubting_ = false;
     bool doubtLasted_ = false;
-    QElapsedTimer doubtClock_;
+    ElapsedClock doubtClock_;
     bool restarting_ = false;
     // A restart's stop and request belong to the stream they start afresh.
     StreamWatch streamWatch_{[this] { return kind() == StateKind::Streaming || StreamRequest::restarting(state_); }};

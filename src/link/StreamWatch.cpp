@@ -5,7 +5,7 @@ StreamWatch::StreamWatch(std::function<bool()> streaming, QObject *parent)
 {
     // Coarse on purpose: a quarter of a second late is soon enough to say so.
     tick_.setInterval(250);
-    connect(&tick_, &QTimer::timeout, this, &StreamWatch::check);
+    connect(&tick_, &ClockTimer::timeout, this, &StreamWatch::check);
 }
 
 void StreamWatch::streamStarted()

@@ -1,7 +1,8 @@
 #pragma once
-#include <QElapsedTimer>
+#include "platform/ClockTimer.h"
+#include "platform/ElapsedClock.h"
+
 #include <QObject>
-#include <QTimer>
 #include <functional>
 
 // Tells when a running stream brings no frames: a unit that takes the request but sends
@@ -45,8 +46,8 @@ private:
     void setStalled(bool on);
 
     std::function<bool()> streaming_;
-    QTimer tick_;
-    QElapsedTimer sinceFrame_;
+    ClockTimer tick_;
+    ElapsedClock sinceFrame_;
     bool armed_ = false;
     bool stalled_ = false;
     bool framed_ = false;

@@ -55,7 +55,7 @@ UnitConnect::UnitConnect(EcuLink &link, MainView &view) : link_(link), view_(vie
     // Precise: the wake-up's bytes are paced by it.
     stepTimer_.setSingleShot(true);
     stepTimer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stepTimer_, &QTimer::timeout, &watchContext_, [this] {
+    QObject::connect(&stepTimer_, &ClockTimer::timeout, &watchContext_, [this] {
         if (auto step = std::exchange(nextStep_, {}))
             step();
     });

@@ -1,12 +1,12 @@
 #pragma once
 #include "link/EcuLink.h"
 #include "link/MainView.h"
+#include "platform/ClockTimer.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -100,6 +100,6 @@ private:
     };
     ProbeStop lastProbeStopAsked_;
     QObject watchContext_; // the link's signals and the step timer reach Connect only while it exists
-    QTimer stepTimer_;
+    ClockTimer stepTimer_;
     std::function<void()> nextStep_;
 };

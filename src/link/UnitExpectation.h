@@ -45,6 +45,11 @@ public:
 
     // The arguments that will follow `command`, the user's own (a register, an address, a test's code and value).
     void plan(std::uint8_t command, std::vector<std::uint8_t> arguments);
+    // The arguments planned for `command`, while it has not gone out.
+    std::optional<std::vector<std::uint8_t>> plannedFor(std::uint8_t command) const
+    {
+        return planned_ && plannedCommand_ == command ? planned_ : std::nullopt;
+    }
     Verdict judge(std::uint8_t byte) const;
     // `heldBefore`: bytes received but not yet handed to received() when the byte went out;
     // they came before it and cannot be its answer.

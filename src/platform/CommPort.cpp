@@ -2,12 +2,14 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/TtyReadThreshold.h"
+#include "platform/VirtualDevice.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,7 +32,12 @@ CommPort::CommPort(QObject *parent) : QObject(parent)
     connect(&resting_, &QTimer::timeout, this, &CommPort::restEnded);
 }
 
-CommPort::~CommPort() { closeReader(); }
+CommPort::~CommPort()
+{
+    if (virtual_)
+        virtual_->detach(this);
+    closeReader();
+}
 
 int CommPort::byteTimeUs(const QString &settings)
 {
@@ -68,6 +75,8 @@ QString CommPort::devicePath(int number)
 
 void CommPort::close()
 {
+    if (virtual_)
+        std::exchange(virtual_, nullptr)->detach(this);
     if (port_.isOpen())
         port_.close();
     closeReader();
@@ -76,7 +85,7 @@ void CommPort::close()
 
 CommPort::OpenResult CommPort::open()
 {
-    if (port_.isOpen())
+    if (isOpen())
         return {OpenFailure::AlreadyOpen};
     if (number_ < 1 || number_ > 255)
         return {OpenFailure::InvalidPortNumber};
@@ -89,6 +98,15 @@ CommPort::OpenResult CommPort::open()
         || parts[2].trimmed() != QLatin1String("8") || parts[3].trimmed() != QLatin1String("1"))
         return {OpenFailure::InvalidSettings};
 
+    if (VirtualDevice *device = VirtualDevice::installed()) {
+        if (device->portOpen())
+            return {OpenFailure::AlreadyOpen};
+        virtual_ = device;
+        device->attach(this);
+        buffer_.clear();
+        byteTimeUs_ = byteTimeUs(settings_);
+        return {};
+    }
     const QString path = devicePath(number_);
     port_.setPortName(path);
     port_.setBaudRate(speed);
@@ -245,13 +263,19 @@ int CommPort::bytesAvailable() const
 {
     if (reader_ >= 0)
         return int(buffer_.size()) + tty::pendingBytes(reader_);
+    if (!port_.isOpen())
+        return int(buffer_.size());
     return int(buffer_.size() + port_.bytesAvailable());
 }
 
-bool CommPort::isOpen() const { return port_.isOpen(); }
+bool CommPort::isOpen() const { return virtual_ || port_.isOpen(); }
 
 bool CommPort::write(const QByteArray &block)
 {
+    if (virtual_) {
+        virtual_->written(block);
+        return true;
+    }
     if (!port_.isOpen())
         return false;
     if (port_.write(block) != block.size())
@@ -328,7 +352,7 @@ void CommPort::raiseEvents()
     // Each event normally takes the whole buffer; check again after it returns.
     // An event that took nothing (its handler is still busy further up the
     // stack) is raised again by that outer loop once the handler returns.
-    while (port_.isOpen() && threshold_ > 0 && buffer_.size() >= threshold_) {
+    while (isOpen() && threshold_ > 0 && buffer_.size() >= threshold_) {
         const quint64 readsBefore = reads_;
         emit received();
         if (reads_ == readsBefore)
@@ -361,11 +385,26 @@ void CommPort::lineError(QSerialPort::SerialPortError error)
         loseLine();
 }
 
+void CommPort::virtualReceived(const QByteArray &bytes)
+{
+    buffer_.append(bytes);
+    if (threshold_ > 0 && buffer_.size() >= threshold_)
+        scheduleEvent();
+}
+
+void CommPort::leaveVirtualDevice()
+{
+    virtual_ = nullptr;
+    buffer_.clear();
+}
+
 void CommPort::loseLine()
 {
-    if (!port_.isOpen())
+    if (!isOpen())
         return;
     failedReads_ = 0;
+    if (virtual_)
+        std::exchange(virtual_, nullptr)->detach(this);
     port_.close();
     closeReader();
     buffer_.clear();

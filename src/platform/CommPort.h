@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class VirtualDevice;
 
 // A serial port as the link uses it: a port number, a settings string ("9600,N,8,1"),
 // binary bytes, one-block writes, reads of everything buffered, the count of bytes
@@ -85,7 +86,8 @@ public:
     bool listening() const;
 
     // The device path that a port number names: settings section Ports, key N;
-    // else /dev/ttyUSB<N-1> (COM<N> on Windows).
+    // else /dev/ttyUSB<N-1> (COM<N> on Windows). While a VirtualDevice is installed, every
+    // port opens onto it instead.
     static QString devicePath(int number);
 
 signals:
@@ -95,6 +97,11 @@ signals:
     void lineLost();
 
 private:
+    friend class VirtualDevice;
+    // The bytes a virtual device sends.
+    void virtualReceived(const QByteArray &bytes);
+    // The virtual device goes away: the port is closed.
+    void leaveVirtualDevice();
     bool attachReader(int handle);
     void closeReader();
     void readArrived();
@@ -111,6 +118,7 @@ private:
     void loseLine();
 
     QSerialPort port_;
+    VirtualDevice *virtual_ = nullptr; // open on a virtual device instead
     QByteArray buffer_;
     int number_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");

@@ -1,6 +1,7 @@
 #include "platform/TickTimer.h"
 
 #include "platform/Tick.h"
+#include "platform/VirtualClock.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr std::int64_t kNearEnoughNs = 500'000;
 TickTimer::TickTimer(QObject *parent) : QObject(parent), lastDueNs_(nowNs())
 {
     wake_.setSingleShot(true);
-    connect(&wake_, &QTimer::timeout, this, &TickTimer::wake);
+    connect(&wake_, &ClockTimer::timeout, this, &TickTimer::wake);
 }
 
 void TickTimer::start(std::int32_t ms)
@@ -69,10 +70,14 @@ bool TickTimer::rearm()
     const std::uint32_t passed = tick::now() - startTick_;
     if (waitMs_ <= 0 || passed >= std::uint32_t(waitMs_))
         return false;
-    // A replaced source may run at any speed: it is looked at every millisecond.
+    // A replaced source may run at any speed: it is looked at every millisecond (a virtual
+    // clock moves only when told, and then fires each timer at its time).
     const std::uint32_t remaining = std::uint32_t(waitMs_) - passed;
     wake_.setTimerType(Qt::CoarseTimer);
-    wake_.start(tick::sourceReplaced() ? 1 : int(std::min<std::uint32_t>(remaining, 1000)));
+    if (VirtualClock::installed())
+        wake_.start(int(std::min<std::uint32_t>(remaining, 1000)));
+    else
+        wake_.start(tick::sourceReplaced() ? 1 : int(std::min<std::uint32_t>(remaining, 1000)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
+#include "platform/ClockTimer.h"
+
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 
 // A single-shot timer measured on the tick counter (tick::now), so that a replaced tick
@@ -11,7 +12,8 @@
 // after the previous one was due (or after restartPace), so the work between two steps is
 // part of the period rather than added to it; a precise timer wakes it (a coarse one may be
 // 5 % late). A step that overran starts the next period at once. Under a replaced tick
-// source a paced start waits as a plain one does.
+// source a paced start waits as a plain one does. On a virtual clock (with the tick source
+// following it) it wakes exactly when due.
 class TickTimer : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,7 @@ private:
     // Starts the wake-up for the time still left; false when none is left.
     bool rearm();
 
-    QTimer wake_;
+    ClockTimer wake_;
     bool active_ = false;
     bool paced_ = false;
     std::uint32_t startTick_ = 0;
