@@ -22,6 +22,8 @@ const QString kCommsGroup = QStringLiteral("Comms");
 const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
 } // namespace
 
+using namespace linkstate;
+
 LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext &chain, const LinkSettings &settings,
                            QObject *parent)
     : QObject(parent), port_(port), receiver_(receiver), chain_(chain), settings_(settings)
@@ -34,7 +36,10 @@ LinkExchange::LinkExchange(LinkPort &port, LinkReceiver &receiver, ChainContext 
     connect(&silent_, &ClockTimer::timeout, this, &LinkExchange::stopSilent);
     connect(&endWatch_, &ClockTimer::timeout, this, &LinkExchange::advanceEnd);
     settleLimit_.setSingleShot(true);
-    connect(&settleLimit_, &ClockTimer::timeout, this, [this] { finishSettle(settle_.ended); });
+    connect(&settleLimit_, &ClockTimer::timeout, this, [this] {
+        if (const Settle *settle = settleData())
+            finishSettle(settle->ended);
+    });
     settleCheck_.setSingleShot(true);
     settleCheck_.setInterval(0);
     connect(&settleCheck_, &ClockTimer::timeout, this, &LinkExchange::checkSettle);
@@ -74,10 +79,11 @@ LinkExchange::~LinkExchange()
 {
     // Gone with a settle under way (the main window destroyed without its close): it ends
     // cut short, told to nobody; where the unit may still wait for an argument, the next start asks.
-    if (!settle_.active)
+    Settle *settle = settleData();
+    if (!settle)
         return;
     blockSignals(true);
-    settle_.waiters.clear();
+    settle->waiters.clear();
     finishSettle(false);
 }
 
@@ -97,7 +103,7 @@ bool LinkExchange::takeHeldBytes()
 {
     if (!port_.isOpen() || receiver_.handling() || port_.bytesAvailable() <= 0)
         return false;
-    if (ending_)
+    if (endingWork())
         takeDuringEnd(port_.readAll());
     else
         handleBlock(port_.readAll());
@@ -126,10 +132,18 @@ void LinkExchange::ignitionCycled()
     selected_ = false;
     // Asked at a window's end: every unit sleeps until Connect wakes one. Asked on the way to
     // a wake-up (Connect, the unit-id scan): it follows at once.
-    if (holder_ == Holder::Connect)
-        afterConnect_ = Holder::Windows; // the wake-up follows at once
-    else if (holder_ == Holder::Windows || holder_ == Holder::AwaitingConnect)
-        holder_ = settle_.active ? Holder::Windows : Holder::AwaitingConnect;
+    if (auto *connecting = std::get_if<Connecting>(&hold_)) {
+        connecting->unitsAsleep = false; // the wake-up follows at once
+    } else if (auto *handing = std::get_if<HandingOver>(&hold_)) {
+        using Resume = HandingOver::Resume;
+        if (handing->resume == Resume::ConnectWhileAsleep)
+            handing->resume = Resume::Connect;
+        else if (handing->resume == Resume::AwaitingConnect)
+            handing->resume = Resume::Windows;
+    } else if (std::holds_alternative<Windows>(hold_) || std::holds_alternative<AwaitingConnect>(hold_)) {
+        dropWork(); // nothing could go out before the cycle anyway
+        hold_ = AwaitingConnect{};
+    }
 }
 
 void LinkExchange::setAwaitValue(bool awaits)
@@ -145,12 +159,12 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
 {
     if (port_.isOpen())
         emit takingOver();
-    if (settle_.active) {
+    if (Settle *settle = settleData()) {
         // One end, one completion that every waiter sees.
-        settle_.waiters.push_back(std::move(done));
-        if (shuttingDown() && !settle_.ownedByShutDown) {
+        settle->waiters.push_back(std::move(done));
+        if (shuttingDown() && settle->startedBeforeClose) {
             // The program is closing: its own end takes the link over, within its own bound.
-            settle_.ownedByShutDown = true;
+            settle->startedBeforeClose = false;
             if (limitMs == kNoLimit)
                 settleLimit_.stop();
             else
@@ -160,7 +174,7 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
         }
         return;
     }
-    if (!port_.isOpen() || !selected_ || awaitValue_) {
+    if (!port_.isOpen() || !selected_ || awaitValue_ || closedForGood()) {
         // No unit listens for anything of ours (a stop would only reach a unit that never chose
         // to hear it), or nothing may go out before the user's ignition cycle.
         cancelEnd();
@@ -170,12 +184,23 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
     }
     // The chain ends the safe way, the unit left at rest. Meanwhile a window's request is
     // refused: it could neither replace this completion nor send a byte under it.
-    settle_ = Settle{true, false, shuttingDown(), {}};
-    settle_.waiters.push_back(std::move(done));
+    Settle settle;
+    settle.waiters.push_back(std::move(done));
+    using Resume = HandingOver::Resume;
+    if (auto *windows = std::get_if<Windows>(&hold_))
+        hold_ = HandingOver{std::move(settle), Resume::Windows, std::move(windows->work)};
+    else if (auto *connecting = std::get_if<Connecting>(&hold_))
+        hold_ = HandingOver{std::move(settle), connecting->unitsAsleep ? Resume::ConnectWhileAsleep : Resume::Connect,
+                            std::move(connecting->work)};
+    else if (std::holds_alternative<AwaitingConnect>(hold_))
+        hold_ = HandingOver{std::move(settle), Resume::AwaitingConnect, AtRest{}};
+    else if (auto *closing = std::get_if<ShuttingDown>(&hold_))
+        closing->settle = std::move(settle);
     if (limitMs != kNoLimit)
         settleLimit_.start(limitMs);
     endWith({}, [this] {
-        settle_.ended = true;
+        if (Settle *settle = settleData())
+            settle->ended = true;
         settleCheck_.start();
     }, true);
     checkSettle();
@@ -183,15 +208,34 @@ void LinkExchange::settle(int limitMs, std::function<void(bool atRest)> done)
 
 void LinkExchange::checkSettle()
 {
-    if (settle_.active && (settle_.ended || !ending() || !port_.isOpen()))
-        finishSettle(settle_.ended);
+    if (const Settle *settle = settleData(); settle && (settle->ended || !ending() || !port_.isOpen()))
+        finishSettle(settle->ended);
+}
+
+Settle LinkExchange::leaveSettle()
+{
+    if (auto *closing = std::get_if<ShuttingDown>(&hold_))
+        return std::exchange(closing->settle, std::nullopt).value_or(Settle{});
+    auto *handing = std::get_if<HandingOver>(&hold_);
+    if (!handing)
+        return {};
+    Settle settle = std::move(handing->settle);
+    LineWork work = std::move(handing->work);
+    using Resume = HandingOver::Resume;
+    switch (handing->resume) {
+    case Resume::Windows: hold_ = Windows{std::move(work)}; break;
+    case Resume::Connect: hold_ = Connecting{false, std::move(work)}; break;
+    case Resume::ConnectWhileAsleep: hold_ = Connecting{true, std::move(work)}; break;
+    case Resume::AwaitingConnect: hold_ = AwaitingConnect{}; break; // the end is dropped below anyway
+    }
+    return settle;
 }
 
 void LinkExchange::finishSettle(bool atRest)
 {
     settleLimit_.stop();
     settleCheck_.stop();
-    auto waiters = std::exchange(settle_, Settle{}).waiters;
+    auto waiters = leaveSettle().waiters;
     if (!atRest && port_.isOpen() && expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true); // cut short where the unit may still wait for an argument
     cancelEnd();
@@ -205,7 +249,7 @@ void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, st
 {
     if (refusesWindows())
         return; // Connect or a close is taking the link over
-    if (stop_.active || ending_) {
+    if (ending()) {
         // A command asked for while the link ends an exchange follows that end.
         endWith({}, [this, commandByte, nextState, threshold, arguments] {
             sendData(commandByte, nextState, threshold, arguments);
@@ -218,14 +262,14 @@ void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, st
         expect_.plan(commandByte, std::move(arguments));
     port_.setReadThreshold(threshold);
     receiver_.setState(nextState);
-    if (!sendByte(commandByte) && refusedUncertain_) {
+    if (send(commandByte) == Written::Unsafe) {
         // The chain's next byte is not safe where the unit may be (its answer before did not
         // stand where it can): the link ends the exchange itself, the safe way. Connect's own
         // wait tells when it is overdue, and Connect ends then.
         QTimer::singleShot(0, this, [this] {
             if (ending() || !port_.isOpen() || awaitValue_)
                 return;
-            if (holder_ == Holder::Connect)
+            if (connectUnderWay())
                 awaitAnswer();
             else
                 beginEnd(kIdleEntry, {});
@@ -234,18 +278,20 @@ void LinkExchange::sendData(std::uint8_t commandByte, ReceiveState nextState, st
     port_.watchTail(receiver_.readsTail());
 }
 
-bool LinkExchange::sendByte(std::uint8_t byte)
+bool LinkExchange::sendByte(std::uint8_t byte) { return send(byte) == Written::Sent; }
+
+LinkExchange::Written LinkExchange::send(std::uint8_t byte)
 {
     if (byte == 0xF0)
         receiver_.streamStarted();
-    if (!write(byte))
-        return false;
+    if (const Written written = put(byte); written != Written::Sent)
+        return written;
     ++sent_;
-    if (stop_.active || receiver_.kind() != StateKind::Resting)
+    if (stopping() || receiver_.kind() != StateKind::Resting)
         awaitAnswer();
     else
         answered();
-    return true;
+    return Written::Sent;
 }
 
 std::uint8_t LinkExchange::memoryReadByte() const
@@ -253,26 +299,26 @@ std::uint8_t LinkExchange::memoryReadByte() const
     return chain_.memoryReadCommand() != 0 ? chain_.memoryReadCommand() : settings_.memoryReadCommand();
 }
 
-bool LinkExchange::write(std::uint8_t byte)
+bool LinkExchange::write(std::uint8_t byte) { return put(byte) == Written::Sent; }
+
+LinkExchange::Written LinkExchange::put(std::uint8_t byte)
 {
-    if (holder_ == Holder::ShutDown || awaitValue_)
-        return false;
+    if (closedForGood() || awaitValue_)
+        return Written::Refused;
     expect_.setMemoryReadCommand(memoryReadByte());
-    refusedUncertain_ = false;
     if (const auto verdict = expect_.judge(byte); verdict != UnitExpectation::Verdict::Allowed) {
-        refusedUncertain_ = verdict == UnitExpectation::Verdict::Uncertain;
         // A fault of the program's own: the unit would take this byte for an argument nobody chose.
         qWarning("EcuLink: byte %02X refused, the unit may wait for another argument", unsigned(byte));
-        return false;
+        return verdict == UnitExpectation::Verdict::Uncertain ? Written::Unsafe : Written::Refused;
     }
     // What the device holds already came before this byte: none of it can be its answer.
     const int held = port_.bytesAvailable();
     if (!port_.write(byte))
-        return false;
+        return Written::Refused;
     if (byte == 0x30)
         request_.stopped();
     expect_.sent(byte, held);
-    return true;
+    return Written::Sent;
 }
 
 bool LinkExchange::writeWakeUp(std::uint8_t byte)
@@ -302,61 +348,186 @@ void LinkExchange::answered()
 
 void LinkExchange::repeatStop() { write(0x30); }
 
+LineWork *LinkExchange::work()
+{
+    if (auto *windows = std::get_if<Windows>(&hold_))
+        return &windows->work;
+    if (auto *connecting = std::get_if<Connecting>(&hold_))
+        return &connecting->work;
+    if (auto *handing = std::get_if<HandingOver>(&hold_))
+        return &handing->work;
+    if (auto *closing = std::get_if<ShuttingDown>(&hold_))
+        return &closing->work;
+    return nullptr; // every unit sleeps, or the port is closed for good: the line is unused
+}
+
+Stopping *LinkExchange::stopping()
+{
+    LineWork *w = work();
+    return w ? std::get_if<Stopping>(w) : nullptr;
+}
+
+Ending *LinkExchange::endingWork()
+{
+    LineWork *w = work();
+    return w ? std::get_if<Ending>(w) : nullptr;
+}
+
+Settle *LinkExchange::settleData()
+{
+    if (auto *handing = std::get_if<HandingOver>(&hold_))
+        return &handing->settle;
+    if (auto *closing = std::get_if<ShuttingDown>(&hold_); closing && closing->settle)
+        return &*closing->settle;
+    return nullptr;
+}
+
+void LinkExchange::dropWork()
+{
+    if (LineWork *w = work())
+        *w = AtRest{};
+    for (ClockTimer *t : {&quiet_, &silent_, &endWatch_})
+        t->stop();
+}
+
+bool LinkExchange::connectUnderWay() const
+{
+    if (std::holds_alternative<Connecting>(hold_))
+        return true;
+    const auto *handing = std::get_if<HandingOver>(&hold_);
+    return handing
+        && (handing->resume == HandingOver::Resume::Connect || handing->resume == HandingOver::Resume::ConnectWhileAsleep);
+}
+
+bool LinkExchange::awaitingConnect() const
+{
+    if (std::holds_alternative<AwaitingConnect>(hold_))
+        return true;
+    if (const auto *connecting = std::get_if<Connecting>(&hold_))
+        return connecting->unitsAsleep;
+    const auto *handing = std::get_if<HandingOver>(&hold_);
+    return handing
+        && (handing->resume == HandingOver::Resume::ConnectWhileAsleep
+            || handing->resume == HandingOver::Resume::AwaitingConnect);
+}
+
 void LinkExchange::beginConnect()
 {
-    if (shuttingDown() || holder_ == Holder::Connect)
+    if (shuttingDown() || connectUnderWay())
         return;
-    afterConnect_ = holder_ == Holder::AwaitingConnect ? Holder::AwaitingConnect : Holder::Windows;
-    holder_ = Holder::Connect;
+    if (auto *windows = std::get_if<Windows>(&hold_))
+        hold_ = Connecting{false, std::move(windows->work)};
+    else if (std::holds_alternative<AwaitingConnect>(hold_))
+        hold_ = Connecting{true, AtRest{}};
+    else if (auto *handing = std::get_if<HandingOver>(&hold_))
+        handing->resume = handing->resume == HandingOver::Resume::AwaitingConnect ? HandingOver::Resume::ConnectWhileAsleep
+                                                                                 : HandingOver::Resume::Connect;
 }
 
 void LinkExchange::connectDone()
 {
-    if (holder_ != Holder::Connect)
-        return;
-    holder_ = afterConnect_;
+    if (auto *connecting = std::get_if<Connecting>(&hold_)) {
+        // Before its wake-up every unit still sleeps; the line has nothing under way then.
+        if (connecting->unitsAsleep && std::holds_alternative<AtRest>(connecting->work))
+            hold_ = AwaitingConnect{};
+        else
+            hold_ = Windows{std::move(connecting->work)};
+    } else if (auto *handing = std::get_if<HandingOver>(&hold_); handing && connectUnderWay()) {
+        handing->resume = handing->resume == HandingOver::Resume::ConnectWhileAsleep ? HandingOver::Resume::AwaitingConnect
+                                                                                    : HandingOver::Resume::Windows;
+    } else {
+        return; // Connect no longer holds the link (the close took it, or it was handed back)
+    }
     emit connectEnded();
 }
 
 void LinkExchange::beginShutDown()
 {
-    const bool connecting = holder_ == Holder::Connect;
-    if (holder_ != Holder::ShutDown)
-        holder_ = Holder::ShuttingDown;
+    if (shuttingDown())
+        return;
+    const bool connecting = connectUnderWay();
+    ShuttingDown closing;
+    if (auto *windows = std::get_if<Windows>(&hold_)) {
+        closing.work = std::move(windows->work);
+    } else if (auto *connect = std::get_if<Connecting>(&hold_)) {
+        closing.work = std::move(connect->work);
+    } else if (auto *handing = std::get_if<HandingOver>(&hold_)) {
+        closing.settle = std::move(handing->settle);
+        closing.settle->startedBeforeClose = true;
+        closing.work = std::move(handing->work);
+    }
+    hold_ = std::move(closing);
     if (connecting)
         emit connectEnded(); // the close takes the link from Connect
 }
 
+void LinkExchange::closeForGood()
+{
+    std::vector<std::function<void(bool atRest)>> waiters;
+    if (Settle *settle = settleData())
+        waiters = std::move(settle->waiters);
+    dropWork();
+    settleLimit_.stop();
+    settleCheck_.stop();
+    hold_ = ShutDown{};
+    if (waiters.empty())
+        return;
+    // A settle still waited for (its line lost meanwhile) ends cut short, told once the close has run.
+    QTimer::singleShot(0, this, [waiters = std::move(waiters)] {
+        for (const auto &waiter : waiters)
+            waiter(false);
+    });
+}
+
+void LinkExchange::scanDone()
+{
+    if (auto *handing = std::get_if<HandingOver>(&hold_); handing && handing->resume == HandingOver::Resume::Windows) {
+        handing->resume = HandingOver::Resume::AwaitingConnect;
+        return;
+    }
+    if (!std::holds_alternative<Windows>(hold_))
+        return;
+    dropWork(); // the scan's bursts left the units asleep: nothing of an exchange goes on
+    hold_ = AwaitingConnect{};
+}
+
 void LinkExchange::leaveAwaitingConnect()
 {
-    if (holder_ == Holder::AwaitingConnect)
-        holder_ = Holder::Windows;
-    afterConnect_ = Holder::Windows;
+    if (std::holds_alternative<AwaitingConnect>(hold_)) {
+        hold_ = Windows{};
+    } else if (auto *connecting = std::get_if<Connecting>(&hold_)) {
+        connecting->unitsAsleep = false;
+    } else if (auto *handing = std::get_if<HandingOver>(&hold_)) {
+        using Resume = HandingOver::Resume;
+        if (handing->resume == Resume::ConnectWhileAsleep)
+            handing->resume = Resume::Connect;
+        else if (handing->resume == Resume::AwaitingConnect)
+            handing->resume = Resume::Windows;
+    }
 }
 
 LinkExchange::State LinkExchange::state() const
 {
-    switch (holder_) {
-    case Holder::ShutDown: return State::ShutDown;
-    case Holder::ShuttingDown: return State::ShuttingDown;
-    default: break;
-    }
-    if (settle_.active)
+    if (closedForGood())
+        return State::ShutDown;
+    if (std::holds_alternative<ShuttingDown>(hold_))
+        return State::ShuttingDown;
+    if (std::holds_alternative<HandingOver>(hold_))
         return State::HandingOver;
     if (awaitValue_)
         return State::AwaitingIgnition;
-    if (holder_ == Holder::Connect)
+    if (std::holds_alternative<Connecting>(hold_))
         return selected_ ? State::ConnectProbe : State::ConnectWakeUp;
-    if (holder_ == Holder::AwaitingConnect)
+    if (std::holds_alternative<AwaitingConnect>(hold_))
         return State::AwaitingConnect;
-    if (stop_.active)
+    if (stopping())
         return State::Stopping;
-    return ending_ ? State::Ending : State::Idle;
+    return endingWork() ? State::Ending : State::Idle;
 }
 
 bool LinkExchange::askStopAgain()
 {
-    if (!port_.isOpen() || ending() || settle_.active || shuttingDown() || awaitValue_)
+    if (!port_.isOpen() || ending() || settling() || shuttingDown() || awaitValue_)
         return false;
     // Awaited: the stop's answer, or the echo of a 0x30 sent as a request's last argument.
     if (const auto awaited = expect_.awaitedAnswer(); awaited != 0xCF && awaited != 0x30)
@@ -367,14 +538,9 @@ bool LinkExchange::askStopAgain()
 
 void LinkExchange::cancelEnd()
 {
-    ending_ = false;
-    endThens_.clear();
-    endAnswered_ = kIdleEntry;
-    stop_ = Stop{};
-    for (ClockTimer *t : {&quiet_, &silent_, &endWatch_})
-        t->stop();
+    dropWork();
     answered(); // a connect or close takes the link over: nothing is awaited now
-    if (settle_.active)
+    if (settling())
         settleCheck_.start(); // the end a settle waits for is gone (a lost line)
 }
 
@@ -396,22 +562,22 @@ void LinkExchange::endWith(ReceiveState answered, std::function<void()> then, bo
             then();
         return;
     }
-    if (stop_.active || ending_) {
+    if (ending()) {
         // The end under way completes first, for every waiter; this request follows it.
         std::function<void()> after = then ? std::move(then) : [this, answered] { stopStream(answered, {}); };
-        if (stop_.active) {
-            auto first = std::move(stop_.then);
-            const ReceiveState firstAnswered = stop_.answered;
-            stop_.then = [this, first = std::move(first), firstAnswered, after = std::move(after)] {
+        if (Stopping *stop = stopping()) {
+            auto first = std::move(stop->then);
+            const ReceiveState firstAnswered = stop->answered;
+            stop->then = [this, first = std::move(first), firstAnswered, after = std::move(after)] {
                 if (first)
                     first();
                 else if (firstAnswered.isSet())
                     receiver_.setState(firstAnswered);
                 after();
             };
-            stop_.answered = {};
+            stop->answered = {};
         } else {
-            endThens_.push_back(std::move(after));
+            endingWork()->thens.push_back(std::move(after));
         }
         return;
     }
@@ -435,18 +601,28 @@ void LinkExchange::endWith(ReceiveState answered, std::function<void()> then, bo
 
 void LinkExchange::beginEnd(ReceiveState answered, std::function<void()> then)
 {
-    ending_ = true;
-    endThens_.clear();
+    LineWork *w = work();
+    if (!w) {
+        // Nobody may use the line: the link rests where the chain would have led it.
+        receiver_.setState(answered.isSet() ? answered : kStopped);
+        if (then)
+            then();
+        return;
+    }
+    quiet_.stop();
+    silent_.stop();
+    Ending end;
     if (then)
-        endThens_.push_back(std::move(then));
-    endAnswered_ = answered;
-    endClock_.start();
+        end.thens.push_back(std::move(then));
+    end.answered = answered;
+    end.sinceLastByte.start();
+    *w = std::move(end);
     advanceEnd();
 }
 
 void LinkExchange::advanceEnd()
 {
-    if (!ending_ || !port_.isOpen())
+    if (!endingWork() || !port_.isOpen())
         return;
     if (receiver_.handling()) {
         endWatch_.start(1); // a handler runs underneath: go on once it has returned
@@ -456,7 +632,7 @@ void LinkExchange::advanceEnd()
     if (port_.bytesAvailable() > 0)
         takeDuringEnd(port_.readAll());
     using Kind = UnitExpectation::EndStep::Kind;
-    const auto step = expect_.nextEndStep(endClock_.elapsed());
+    const auto step = expect_.nextEndStep(endingWork()->sinceLastByte.elapsed());
     switch (step.kind) {
     case Kind::Wait:
         endWatch_.start(step.leftMs);
@@ -466,9 +642,9 @@ void LinkExchange::advanceEnd()
         port_.setReadThreshold(1);
         if (!write(step.byte))
             return endAtUnknownArgument();
-        awaitAnswer();
-        endClock_.start();
+        endingWork()->sinceLastByte.start();
         endWatch_.start(UnitExpectation::kEndAnswerWaitMs);
+        awaitAnswer();
         return;
     case Kind::Stuck:
         return endAtUnknownArgument();
@@ -479,9 +655,10 @@ void LinkExchange::advanceEnd()
 
 void LinkExchange::finishEndWithStop()
 {
-    ending_ = false;
     endWatch_.stop();
-    auto thens = std::exchange(endThens_, {});
+    Ending end = std::move(*endingWork());
+    *work() = AtRest{};
+    auto thens = std::move(end.thens);
     std::function<void()> then;
     if (!thens.empty())
         then = [thens = std::move(thens)] {
@@ -490,7 +667,7 @@ void LinkExchange::finishEndWithStop()
         };
     // Nothing of ours is awaited now: a stop ends whatever the unit does, repeated where it
     // took one for an argument after all.
-    beginStop(true, then ? ReceiveState() : endAnswered_, std::move(then), {});
+    beginStop(true, then ? ReceiveState() : end.answered, std::move(then), {});
 }
 
 void LinkExchange::endAtUnknownArgument()
@@ -498,13 +675,11 @@ void LinkExchange::endAtUnknownArgument()
     // The unit may wait for an argument whose only safe completion is a byte it could also
     // take for a command: any byte now could become that argument. Nothing more goes out
     // until the user has switched the ignition off and on.
-    ending_ = false;
-    endWatch_.stop();
-    endThens_.clear();
+    dropWork();
     rest();
     answered();
     setAwaitValue(true);
-    if (!settle_.active)
+    if (!settling())
         connectDone(); // a Connect whose unit stopped answering ends here
     else
         settleCheck_.start(); // the settle ends here, cut short
@@ -513,8 +688,8 @@ void LinkExchange::endAtUnknownArgument()
 
 void LinkExchange::abandonConnect(std::function<void(bool unitAnswered)> done)
 {
-    if (holder_ != Holder::Connect || settle_.active)
-        return;
+    if (!std::holds_alternative<Connecting>(hold_))
+        return; // Connect has ended, or a settle or the close holds the link
     if (!port_.isOpen() || !selected_) {
         // Nobody answered the wake-up: nothing is awaited from a unit, nothing goes out.
         cancelEnd();
@@ -536,7 +711,7 @@ void LinkExchange::abandonChain(std::function<void()> then)
         return;
     if (!port_.isOpen())
         return beginStop(true, then ? ReceiveState() : kIdleEntry, std::move(then), {}); // rests where the stop would lead
-    if (ending_ || stop_.active) {
+    if (ending()) {
         endWith(then ? ReceiveState() : kIdleEntry, std::move(then));
         return;
     }
@@ -567,23 +742,22 @@ bool LinkExchange::switchStream(ReceiveState from, ReceiveState to)
 
 void LinkExchange::beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid)
 {
-    ending_ = false;
-    endWatch_.stop();
-    quiet_.stop();
-    stop_ = Stop{};
+    dropWork();
     port_.setReadThreshold(1);
-    if (!port_.isOpen()) {
+    LineWork *w = work();
+    if (!port_.isOpen() || !w) {
         receiver_.setState(answered.isSet() ? answered : kStopped); // nothing can be sent
         if (then)
             then();
         return;
     }
-    stop_.active = true;
-    stop_.argumentEchoes = argumentEchoes;
-    stop_.answered = answered;
-    stop_.then = std::move(then);
-    stop_.grid = grid;
-    stop_.clock.start();
+    Stopping stop;
+    stop.argumentEchoes = argumentEchoes;
+    stop.answered = answered;
+    stop.then = std::move(then);
+    stop.grid = grid;
+    stop.clock.start();
+    *w = std::move(stop);
     receiver_.setState(answered.isSet() ? answered : kStopped);
     silent_.start(kStopAnswerWaitMs + 40 * port_.byteTimeUs() / 1000);
     if (!sendByte(0x30))
@@ -592,21 +766,22 @@ void LinkExchange::beginStop(bool argumentEchoes, ReceiveState answered, std::fu
 
 void LinkExchange::stopBlock(const QByteArray &block)
 {
-    if (block.isEmpty())
+    Stopping *stop = stopping();
+    if (block.isEmpty() || !stop)
         return;
-    const std::int64_t lastIndex = stop_.position + block.size() - 1;
-    stop_.position += block.size();
-    stop_.last = std::uint8_t(block.back());
-    const int frame = stop_.grid.frameBytes;
-    stop_.lastOnGrid = frame > 0 && (stop_.grid.seen + lastIndex) % frame == 0;
-    if (stop_.clock.elapsed() > kStopLimitMs) {
+    const std::int64_t lastIndex = stop->position + block.size() - 1;
+    stop->position += block.size();
+    stop->last = std::uint8_t(block.back());
+    const int frame = stop->grid.frameBytes;
+    stop->lastOnGrid = frame > 0 && (stop->grid.seen + lastIndex) % frame == 0;
+    if (stop->clock.elapsed() > kStopLimitMs) {
         // A unit that goes on sending whatever the stop: asked again, then left (bounded).
         quiet_.stop();
         stopSilent();
         return;
     }
     silent_.start();
-    const bool answer = stop_.last == 0xCF || (stop_.argumentEchoes && stop_.last == 0x30);
+    const bool answer = stop->last == 0xCF || (stop->argumentEchoes && stop->last == 0x30);
     if (!answer) {
         quiet_.stop();
         return;
@@ -616,14 +791,14 @@ void LinkExchange::stopBlock(const QByteArray &block)
     // is not known, twice that, for a busy machine; where it is, the stop is asked again).
     const int byteTime = port_.byteTimeUs();
     int quietUs = std::max(2000, 3 * byteTime);
-    if (!(stop_.lastOnGrid && stop_.last == 0xCF))
-        quietUs += (stop_.grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
+    if (!(stop->lastOnGrid && stop->last == 0xCF))
+        quietUs += (stop->grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
     quiet_.start((quietUs + 999) / 1000);
 }
 
 void LinkExchange::lineQuiet()
 {
-    if (!stop_.active)
+    if (!stopping())
         return;
     if (receiver_.handling()) {
         quiet_.start(); // a handler is still running: look again
@@ -634,22 +809,24 @@ void LinkExchange::lineQuiet()
         handleBlock(port_.readAll());
         return;
     }
-    const bool offTheGrid = stop_.last == 0xCF && stop_.grid.frameBytes > 0 && !stop_.lastOnGrid;
-    if ((stop_.last == 0x30 && stop_.argumentEchoes) || offTheGrid) {
+    Stopping *stop = stopping();
+    const bool offTheGrid = stop->last == 0xCF && stop->grid.frameBytes > 0 && !stop->lastOnGrid;
+    if ((stop->last == 0x30 && stop->argumentEchoes) || offTheGrid) {
         // The unit took the stop for an argument byte: the next one is the stop. Or a 0xCF off
         // the frame grid: the data byte of a frame whose rest comes late, as often as the
         // answer of a unit that cut its frame short; a stopped unit answers the stop again
         // with nothing else on the line.
-        if (++stop_.retries > kStopRetries + 2)
+        if (++stop->retries > kStopRetries + 2)
             return stopSilent();
-        stop_.position = 0;
-        stop_.grid = {};
-        stop_.last = 0;
+        stop->position = 0;
+        stop->grid = {};
+        stop->last = 0;
         silent_.start();
         repeatStop();
         return;
     }
-    Stop done = std::exchange(stop_, Stop{});
+    Stopping done = std::move(*stop);
+    *work() = AtRest{};
     silent_.stop();
     answered(); // the stop was answered
     if (done.then) {
@@ -663,17 +840,20 @@ void LinkExchange::lineQuiet()
 
 void LinkExchange::stopSilent()
 {
-    if (!stop_.active)
+    if (!stopping())
         return;
     // The answer may wait in the device while the window thread was busy.
     if (takeHeldBytes())
         return;
-    if (stop_.retries++ < kStopRetries && port_.isOpen()) {
+    Stopping *stop = stopping();
+    if (!stop)
+        return; // the held bytes ended the stop
+    if (stop->retries++ < kStopRetries && port_.isOpen()) {
         // No answer to the stop: ask again (a stopped unit answers 0x30 with 0xCF).
-        stop_.position = 0;
-        stop_.grid = {};
-        stop_.last = 0;
-        stop_.clock.start();
+        stop->position = 0;
+        stop->grid = {};
+        stop->last = 0;
+        stop->clock.start();
         silent_.start();
         repeatStop();
         return;
@@ -682,7 +862,8 @@ void LinkExchange::stopSilent()
     // the unit afresh); without it Connect starts afresh.
     quiet_.stop();
     silent_.stop();
-    Stop done = std::exchange(stop_, Stop{});
+    Stopping done = std::move(*stop);
+    *work() = AtRest{};
     rest();
     if (done.then)
         done.then();
@@ -723,13 +904,13 @@ void LinkExchange::handleBlock(QByteArray block)
     if (!block.isEmpty())
         selected_ = true; // a unit answers on this line
     expect_.received(block);
-    if (ending_) {
+    if (endingWork()) {
         port_.record(block);
         if (!expect_.awaitedAnswer())
             advanceEnd();
         return;
     }
-    if (stop_.active) {
+    if (stopping()) {
         stopBlock(block);
         port_.record(block);
         return;

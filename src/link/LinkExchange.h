@@ -2,6 +2,7 @@
 #include "link/ChainContext.h"
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
+#include "link/LinkState.h"
 #include "link/StreamRequest.h"
 #include "link/UnitExpectation.h"
 #include "platform/ClockTimer.h"
@@ -13,19 +14,13 @@
 #include <functional>
 #include <vector>
 
-// The frames of a stream being stopped: `frameBytes` a frame (header included), and
-// how many bytes of the frame in flight the program has already seen. A stop answer
-// can only stand where a frame would begin.
-struct StreamGrid {
-    int frameBytes = 0; // 0: not known
-    int seen = 0;
-};
-
 // The exchange with the unit on the line: what the unit may wait for (the expectation), the one
 // write path every byte goes through, the watch for an overdue answer, the stop of a stream, the
 // end of an exchange under way and the link's settling before a close, as one state machine on
-// its timers. It also keeps who owns the link (a window's chain, Connect, a close) and whether a
-// unit may still wait for a value nobody can send safely.
+// its timers. Its state is one value (see LinkState.h): who holds the link, and what the line
+// does under that holder. Beside it are facts that are no state of the link: whether a unit
+// answered on this line, whether a unit may still wait for a value nobody can send safely
+// (kept with the settings), and whether the awaited answer is overdue.
 class LinkExchange : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +50,7 @@ public:
     // The stream request of a wake-up; refused while a close hands the link over or the program closes.
     bool startStream()
     {
-        if (settle_.active || shuttingDown())
+        if (settling() || shuttingDown())
             return false;
         return sendByte(0xF0);
     }
@@ -91,7 +86,7 @@ public:
     void endWith(ReceiveState answered, std::function<void()> then, bool fromLink = false);
     void abandonChain(std::function<void()> then);
     void abandonConnect(std::function<void(bool unitAnswered)> done);
-    bool ending() const { return ending_ || stop_.active; }
+    bool ending() const { return stopping() || endingWork(); }
     bool switchStream(ReceiveState from, ReceiveState to);
     // What asked for the running stream (to start it afresh).
     const StreamRequest &streamRequest() const { return request_; }
@@ -121,34 +116,24 @@ public:
     // The port's receive event.
     void takeReceived();
     // Whether the tail of a stream may be read now.
-    bool mayReadTail() const { return !stop_.active && !receiver_.handling() && receiver_.readsTail(); }
+    bool mayReadTail() const { return !stopping() && !receiver_.handling() && receiver_.readsTail(); }
     // The line was lost: the port is closed.
     void lineLost();
 
-    // Who holds the link, one at a time. Shut-down holds it over anything else; Connect hands it
-    // back when its unit is identified or it ends.
-    enum class Holder {
-        Windows,         // the windows' chains: the idle stream, or a chain's exchange
-        Connect,         // Connect or the unit-id scan: the wake-up, the probe, the identification
-        AwaitingConnect, // every unit sleeps (an ignition cycle, a scan): only Connect brings one back
-        ShuttingDown,    // the program's close ends the exchange and stops the unit
-        ShutDown,        // the port is closed for good: nothing goes out
-    };
-    // The link's state as one name, from its holder and what runs under it (see linkStateName).
+    // The link's state as one name.
     enum class State {
         Idle,             // the windows' chains run, or nothing does
         Stopping,         // a stream's stop waits for its answer on a quiet line
         Ending,           // an exchange under way completes with its planned arguments
         HandingOver,      // Connect or a close ends the exchange to take the link over (settle)
         AwaitingIgnition, // a unit may wait for a value: nothing goes out until the user's ignition cycle
-        AwaitingConnect,
+        AwaitingConnect,  // every unit sleeps (an ignition cycle, a scan): only Connect brings one back
         ConnectWakeUp,    // Connect's wake-up: no unit has answered yet
         ConnectProbe,     // Connect's unit answered: its chain identifies and probes it
-        ShuttingDown,
-        ShutDown,
+        ShuttingDown,     // the program's close ends the exchange and stops the unit
+        ShutDown,         // the port is closed for good: nothing goes out
     };
     State state() const;
-    Holder holder() const { return holder_; }
 
     void portOpened()
     {
@@ -164,29 +149,28 @@ public:
     bool unitSelected() const { return selected_; }
     // A unit answered, though its answer was not read (a wake-up that throws its answers away).
     void unitAnswered() { selected_ = true; }
-    bool awaitingConnect() const
-    {
-        return holder_ == Holder::AwaitingConnect || (holder_ == Holder::Connect && afterConnect_ == Holder::AwaitingConnect);
-    }
+    bool awaitingConnect() const;
     // The unit-id scan has ended: every unit sleeps until Connect.
-    void scanDone()
-    {
-        if (holder_ == Holder::Windows)
-            holder_ = Holder::AwaitingConnect;
-    }
-    bool handingOver() const { return settle_.active || holder_ == Holder::Connect; }
+    void scanDone();
+    bool handingOver() const { return settling() || connectUnderWay(); }
     // True while Connect or a close ends the exchange to take the link over.
-    bool settling() const { return settle_.active; }
-    // Connect (or the unit-id scan) takes the link; refused once the program is closing.
+    bool settling() const { return settleData() != nullptr; }
+    // Connect (or the unit-id scan) takes the link; refused once the program is closing, and
+    // while Connect holds it (a second Connect is the same Connect).
     void beginConnect();
     // Connect hands the link back: to the windows, or to the wait for Connect where no unit woke.
+    // Nothing where Connect does not hold the link (a completion after the close took it).
     void connectDone();
-    bool connectUnderWay() const { return holder_ == Holder::Connect; }
+    bool connectUnderWay() const;
     void beginShutDown();
-    // Nothing goes out after the program's close, whatever was waiting to run.
-    void closeForGood() { holder_ = Holder::ShutDown; }
-    bool shuttingDown() const { return holder_ == Holder::ShuttingDown || holder_ == Holder::ShutDown; }
-    bool closedForGood() const { return holder_ == Holder::ShutDown; }
+    // Nothing goes out after the program's close, whatever was waiting to run; a settle still
+    // waited for ends cut short.
+    void closeForGood();
+    bool shuttingDown() const
+    {
+        return std::holds_alternative<linkstate::ShuttingDown>(hold_) || closedForGood();
+    }
+    bool closedForGood() const { return std::holds_alternative<linkstate::ShutDown>(hold_); }
 
     // A unit may still wait for a value: kept with the settings, so that the next start asks too.
     bool unitMayAwaitValue() const { return awaitValue_; }
@@ -206,34 +190,37 @@ signals:
 private:
     // A wake-up or an opened port: the units are no longer all asleep.
     void leaveAwaitingConnect();
-    struct Stop {
-        bool active = false;
-        bool argumentEchoes = false; // 0x30 may be taken as an argument and echoed
-        ReceiveState answered;
-        std::function<void()> then;
-        StreamGrid grid;
-        std::int64_t position = 0; // bytes seen since the frame boundary of the grid
-        std::uint8_t last = 0;
-        bool lastOnGrid = false;
-        int retries = 0;
-        ElapsedClock clock; // since the last 0x30 went out
-    };
-    // The settle under way: who waits for it, whether its end has completed, whether shut-down owns it.
-    struct Settle {
-        bool active = false;
-        bool ended = false;
-        bool ownedByShutDown = false;
-        std::vector<std::function<void(bool atRest)>> waiters;
-    };
+    // The line's work under the holder, where the holder may use the line.
+    linkstate::LineWork *work();
+    const linkstate::LineWork *work() const { return const_cast<LinkExchange *>(this)->work(); }
+    linkstate::Stopping *stopping();
+    const linkstate::Stopping *stopping() const { return const_cast<LinkExchange *>(this)->stopping(); }
+    linkstate::Ending *endingWork();
+    const linkstate::Ending *endingWork() const { return const_cast<LinkExchange *>(this)->endingWork(); }
+    linkstate::Settle *settleData();
+    const linkstate::Settle *settleData() const { return const_cast<LinkExchange *>(this)->settleData(); }
+    // The line's work ends where it stands: its timers stop, nothing of it runs.
+    void dropWork();
     // Ends the settle once its end has completed or can no longer complete.
     void checkSettle();
     void finishSettle(bool atRest);
+    // The holder before the settle holds the link again; the settle's data is handed back.
+    linkstate::Settle leaveSettle();
     // A request from a window (not from a chain's handler) while Connect or a close owns the link.
     // Also while no byte may go out (a unit may wait for a value), or every unit sleeps until Connect.
     bool refusesWindows() const
     {
-        return settle_.active || (holder_ == Holder::Connect && !receiver_.handling()) || awaitValue_ || awaitingConnect();
+        return settling() || (std::holds_alternative<linkstate::Connecting>(hold_) && !receiver_.handling())
+            || awaitValue_ || awaitingConnect() || shuttingDown();
     }
+    // How a byte fared at the write path.
+    enum class Written {
+        Sent,
+        Refused, // the port, the close or the ignition question stood in the way, or the expectation refused it
+        Unsafe,  // planned, but not safe where the unit may be (its answer before did not stand where it can)
+    };
+    Written put(std::uint8_t byte);
+    Written send(std::uint8_t byte);
     void beginStop(bool argumentEchoes, ReceiveState answered, std::function<void()> then, StreamGrid grid);
     void stopBlock(const QByteArray &block);
     void lineQuiet();
@@ -264,25 +251,23 @@ private:
     const LinkSettings &settings_;
     UnitExpectation expect_{[this](std::uint8_t b) { return isCommandByte(b); }};
     StreamRequest request_;
-    Stop stop_;
+    linkstate::Hold hold_;
+    // Each timer runs only in its own state: the stop's (quiet line, silence), the end's, the settle's.
     ClockTimer quiet_;
     ClockTimer silent_;
     ClockTimer endWatch_;
-    ElapsedClock endClock_; // since the last byte the end waits on went out
+    ClockTimer settleLimit_;
+    ClockTimer settleCheck_; // looks at the settle once the event that changed its end has returned
+    // The watch for an overdue answer: a fact about the last byte sent, in any state.
     ClockTimer answerWatch_;
     bool overdue_ = false;
     int answerEpoch_ = 0; // moves on whenever an answer is awaited afresh or has come
-    bool refusedUncertain_ = false; // the last byte refused was planned, but not safe where the unit may be
     int sent_ = 0; // bytes written, to tell whether a handler sent one
     const QByteArray *readBlock_ = nullptr; // the block the expectation read, while its handler runs
-    bool ending_ = false;
+    // A unit answered on this line since the port opened or the last wake-up: a fact about the
+    // line, not a state of the link (a close stops only a unit that chose to listen).
     bool selected_ = false;
-    Holder holder_ = Holder::Windows;
-    Holder afterConnect_ = Holder::Windows; // where Connect hands the link back to when it ends
+    // A unit may wait for a value nobody can send safely: kept with the settings so that the next
+    // start asks too, it outlives any holder; while it holds, no byte goes out.
     bool awaitValue_ = false;
-    std::vector<std::function<void()>> endThens_; // every waiter's completion, in order
-    ReceiveState endAnswered_ = kIdleEntry;
-    Settle settle_;
-    ClockTimer settleLimit_;
-    ClockTimer settleCheck_; // looks at the settle once the event that changed its end has returned
 };

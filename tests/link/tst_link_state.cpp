@@ -1,29 +1,69 @@
 #include "platform/SettingsStore.h"
-#include "support/LinkRig.h"
-#include "support/TestEnv.h"
+#include "support/LineRig.h"
+#include "support/WaitFor.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
-// The link's one state through the events that move it, without a line: who holds the link
-// (the windows, Connect, the wait for Connect, the close) and what runs under it.
+// The link's one state through the events that move it, without a unit: who holds the link
+// (the windows, Connect, the wait for Connect, a handover, the close) and what the line does
+// under it. Where a row opens the port, it is a pseudo-terminal on which nobody answers: the
+// unit's blocks are events handed to the link, and the test reads every byte the link wrote.
+// Nothing waits for a timer, so every row ends where its last event left the link.
 
 namespace {
 
 using State = LinkExchange::State;
 
-// Plays one event on the link (its port stays closed).
-void play(LinkRig &rig, const QString &event)
+enum class TestStep { kChain };
+constexpr const char *receiveChainName(TestStep) { return "state test"; }
+using enum TestStep;
+
+QByteArray hex(const QString &text) { return QByteArray::fromHex(text.toLatin1()); }
+
+// Plays one event on the link; its port stays closed until "open".
+void play(LineRig &rig, const QString &event)
 {
     EcuLink &link = rig.link;
+    const QString verb = event.section(' ', 0, 0);
+    const QByteArray bytes = hex(event.section(' ', 1));
     if (event == "connect")
         link.exchange().beginConnect();
+    else if (event == "open")
+        QVERIFY(rig.open());
     else if (event == "wake-up")
         link.exchange().wakeUpStarted();
     else if (event == "answered") {
         // A block from the unit: it answered on this line.
         link.setState(EcuLink::kStopped);
         link.exchange().handleBlock(QByteArray(1, char(0x10)));
-    } else if (event == "connect done")
+    } else if (event == "answers thrown away") {
+        // A HICAS wake-up's answers reach the device and are thrown away unread.
+        rig.line.reply(hex("EF"));
+        QElapsedTimer waited;
+        waited.start();
+        while (link.port().bytesAvailable() <= 0 && waited.elapsed() < testwait::limitMs())
+            QThread::msleep(2);
+        link.discardWakeUpAnswers();
+    } else if (verb == "wake-up-bytes") {
+        for (char byte : bytes)
+            link.exchange().writeWakeUp(std::uint8_t(byte));
+    } else if (event == "stream")
+        link.exchange().startStream();
+    else if (verb == "chain") {
+        // A window's request: its command and the arguments it plans.
+        link.sendData(std::uint8_t(bytes.front()), kChain, 1,
+                      std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end()));
+    } else if (verb == "next")
+        link.sendData(std::uint8_t(bytes.front()), kChain, 1); // the chain's next byte
+    else if (verb == "block")
+        link.exchange().handleBlock(bytes);
+    else if (event == "end")
+        link.endChain(); // the window's STOP
+    else if (event == "stop again")
+        link.exchange().askStopAgain();
+    else if (event == "connect done")
         link.exchange().connectDone();
     else if (event == "scan done")
         link.exchange().scanDone();
@@ -33,6 +73,8 @@ void play(LinkRig &rig, const QString &event)
         link.confirmIgnitionCycle([](bool) {});
     } else if (event == "ignition ok")
         link.answerIgnitionQuestion(true);
+    else if (event == "close port")
+        link.closePort();
     else if (event == "close")
         link.shutDown();
     else
@@ -50,34 +92,100 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("connectEnded"); // how often Connect told that it handed the link back
         QTest::addColumn<bool>("windowsRefused");
-        const auto row = [](const char *name, QStringList events, State state, int ended, bool refused) {
-            QTest::newRow(name) << events << int(state) << ended << refused;
+        QTest::addColumn<bool>("connecting");
+        QTest::addColumn<QString>("out");   // every byte on the line
+        QTest::addColumn<int>("answer");    // the answer the last block brought, -1: none
+        const auto row = [](const char *name, QStringList events, State state, int ended, bool refused,
+                            bool connecting, const char *out = "", int answer = -1) {
+            QTest::newRow(name) << events << int(state) << ended << refused << connecting << QString(out) << answer;
         };
-        row("at rest", {}, State::Idle, 0, false);
-        row("Connect's wake-up", {"connect", "wake-up"}, State::ConnectWakeUp, 0, true);
-        row("Connect's unit answered", {"connect", "wake-up", "answered"}, State::ConnectProbe, 0, true);
-        row("Connect's unit identified", {"connect", "wake-up", "answered", "connect done"}, State::Idle, 1, false);
-        // Find ECU during Connect: a wake-up cut short hands the link back, never left to nobody.
-        row("a wake-up cut short", {"connect", "wake-up", "connect done"}, State::Idle, 1, false);
-        row("a second Connect is the same Connect", {"connect", "wake-up", "connect", "connect done"}, State::Idle, 1,
+        // Idle: the windows hold the link.
+        row("at rest", {}, State::Idle, 0, false, false);
+        row("a window's request", {"open", "answered", "chain 5A 0C"}, State::Idle, 0, false, false, "5A");
+        row("Connect pressed after the close", {"close", "connect"}, State::ShutDown, 0, true, false);
+
+        // Connect: its wake-up, its unit's probe; it hands the link back once.
+        row("Connect's wake-up", {"connect", "wake-up"}, State::ConnectWakeUp, 0, true, true);
+        row("Connect's unit answered", {"connect", "wake-up", "answered"}, State::ConnectProbe, 0, true, true);
+        row("Connect's unit identified", {"connect", "wake-up", "answered", "connect done"}, State::Idle, 1, false,
             false);
-        row("a completion after Connect ended", {"connect", "connect done", "connect done"}, State::Idle, 1, false);
+        row("a window's request during Connect", {"connect", "open", "wake-up", "answered", "chain 5A 0C"},
+            State::ConnectProbe, 0, true, true);
+        row("a second Connect is the same Connect", {"connect", "wake-up", "connect", "connect done"}, State::Idle, 1,
+            false, false);
+        row("a completion after Connect ended", {"connect", "connect done", "connect done"}, State::Idle, 1, false,
+            false);
+        // Find ECU during Connect: its close of the port cuts the wake-up short, whose refused
+        // byte hands the link back; the link is never left to nobody.
+        row("Find ECU during Connect's wake-up",
+            {"connect", "open", "wake-up", "wake-up-bytes FFFF", "close port", "wake-up-bytes E4", "connect done"},
+            State::Idle, 1, false, false, "FFFF");
+
+        // Waiting for Connect: every unit sleeps.
         row("the unit-id scan's end", {"connect", "wake-up", "connect done", "scan done"}, State::AwaitingConnect, 1,
-            true);
-        row("Connect after the scan", {"scan done", "connect"}, State::ConnectWakeUp, 0, true);
+            true, false);
+        row("Connect after the scan", {"scan done", "connect"}, State::ConnectWakeUp, 0, true, true);
         row("Connect after the scan, ended before its wake-up", {"scan done", "connect", "connect done"},
-            State::AwaitingConnect, 1, true);
+            State::AwaitingConnect, 1, true, false);
         row("Connect after the scan, ended after its wake-up", {"scan done", "connect", "wake-up", "connect done"},
-            State::Idle, 1, false);
-        row("the ignition question", {"ignition due"}, State::AwaitingIgnition, 0, true);
-        row("the ignition cycle confirmed", {"ignition due", "ignition ok"}, State::AwaitingConnect, 0, true);
+            State::Idle, 1, false, false);
+
+        // Awaiting the ignition answer: nothing goes out.
+        row("the ignition question", {"ignition due"}, State::AwaitingIgnition, 0, true, false);
+        row("the ignition cycle confirmed", {"ignition due", "ignition ok"}, State::AwaitingConnect, 0, true, false);
         row("the ignition cycle confirmed on the way to a wake-up", {"connect", "ignition due", "ignition ok"},
-            State::ConnectWakeUp, 0, true);
-        // The close takes the link from Connect; nothing Connect does afterwards takes it back.
-        row("the close during Connect's wake-up", {"connect", "wake-up", "close"}, State::ShutDown, 1, true);
-        row("Connect's completion after the close", {"connect", "close", "connect done"}, State::ShutDown, 1, true);
-        row("Connect pressed after the close", {"close", "connect"}, State::ShutDown, 0, true);
-        row("the close during the ignition question", {"ignition due", "close"}, State::ShutDown, 0, true);
+            State::ConnectWakeUp, 0, true, true);
+        row("a window's request before the ignition answer", {"open", "ignition due", "chain 5A 0C"},
+            State::AwaitingIgnition, 0, true, false);
+
+        // Handing over: a port's close ends the window's exchange first; a press meanwhile waits.
+        row("a port's close during an exchange", {"open", "answered", "chain 5A 0C", "close port"},
+            State::HandingOver, 0, true, false, "5A");
+        row("the exchange completes under the handover",
+            {"open", "answered", "chain 5A 0C", "close port", "block A5"}, State::HandingOver, 0, true, false, "5A0C");
+        // The comms dialog closed while Find ECU waits for the exchange's end: the engine's
+        // Connect pressed then holds the link once the end is over.
+        row("Connect pressed during the handover", {"open", "answered", "chain 5A 0C", "close port", "connect"},
+            State::HandingOver, 0, true, true, "5A");
+        row("a window's request during the handover",
+            {"open", "answered", "chain 5A 0C", "close port", "chain D0"}, State::HandingOver, 0, true, false, "5A");
+        row("a port's close with nobody awake", {"open", "chain 5A 0C", "close port"}, State::Idle, 0, false, false,
+            "5A");
+
+        // The close: it takes the link from anyone, stops what runs, then nothing goes out.
+        row("the close during Connect's wake-up", {"connect", "wake-up", "close"}, State::ShutDown, 1, true, false);
+        row("Connect's completion after the close", {"connect", "close", "connect done"}, State::ShutDown, 1, true,
+            false);
+        row("the close during the ignition question", {"ignition due", "close"}, State::ShutDown, 0, true, false);
+        row("the close during a handover", {"open", "answered", "chain 5A 0C", "close port", "connect", "close"},
+            State::ShuttingDown, 1, true, false, "5A");
+        // A HICAS unit whose wake-up answers were thrown away is awake: the close stops its stream.
+        row("the close right after the HICAS stream request",
+            {"connect", "open", "wake-up", "wake-up-bytes FFFFE4D0", "answers thrown away", "stream", "close"},
+            State::ShuttingDown, 1, true, false, "FFFFE4D0F030");
+        // A wake-up's completion after the close asks for no stream.
+        row("the HICAS stream request after the close",
+            {"connect", "open", "wake-up", "wake-up-bytes FFFFE4D0", "answers thrown away", "stream", "close",
+             "stream"},
+            State::ShuttingDown, 1, true, false, "FFFFE4D0F030");
+        row("a window's request after the close", {"open", "answered", "close", "chain 5A 0C"}, State::ShuttingDown,
+            0, true, false, "30");
+
+        // Where an answer stands: the one rule of the expectation, for the chains too.
+        row("an answer stands first after the write", {"open", "answered", "chain 5A 0C", "block 00A5"}, State::Idle,
+            0, false, false, "5A", 0x00);
+        row("a doubled code echo is no answer to the value",
+            {"open", "answered", "chain 0A8240", "block F5", "next 82", "block 82", "next 40", "block 82"},
+            State::Idle, 0, false, false, "0A8240");
+        // A HICAS unit may refuse a test's code: it then waits for no value, and the window's end
+        // stops it rather than send the value (a command byte here).
+        row("a refused HICAS test code",
+            {"open", "answered", "chain 0A1BD0", "block F5", "next 1B", "block 5F", "end"}, State::Stopping, 0, false,
+            false, "0A1B30");
+        // A stop of the register probe lost on its way: one more 0x30 is safe there.
+        row("a lost stop asked again",
+            {"open", "answered", "chain 5A0C", "block A5", "next 0C", "block 0C", "next 30", "stop again"},
+            State::Idle, 0, false, false, "5A0C3030");
     }
     void transitions()
     {
@@ -85,17 +193,26 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, connectEnded);
         QFETCH(bool, windowsRefused);
-        TestEnv env;
-        LinkRig rig;
+        QFETCH(bool, connecting);
+        QFETCH(QString, out);
+        QFETCH(int, answer);
+        LineRig rig;
+        QVERIFY(rig.line.ready());
         int ended = 0;
         connect(&rig.link, &EcuLink::connectEnded, this, [&] { ++ended; });
-        for (const QString &event : events)
+        for (const QString &event : events) {
             play(rig, event);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QCOMPARE(int(rig.link.exchange().state()), state);
         QCOMPARE(ended, connectEnded);
         QCOMPARE(rig.link.handingOver() || rig.link.awaitingConnect() || rig.link.unitMayAwaitValue()
                      || rig.link.shuttingDown(),
                  windowsRefused);
+        QCOMPARE(rig.link.connectUnderWay(), connecting);
+        QCOMPARE(rig.line.sentSoFar().toHex().toUpper(), out.toLatin1());
+        QCOMPARE(rig.link.answerInBlock(), answer < 0 ? std::nullopt : std::optional<std::uint8_t>(answer));
     }
 };
 

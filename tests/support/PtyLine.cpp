@@ -5,7 +5,12 @@
 
 #include <QtGlobal>
 
+#include "support/WaitFor.h"
+
+#include <QElapsedTimer>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +51,22 @@ QByteArray PtyLine::sent()
     ssize_t n;
     while ((n = ::read(far_, buf, sizeof buf)) > 0)
         written_.append(buf, qsizetype(n));
+    return written_;
+}
+
+QByteArray PtyLine::sentSoFar()
+{
+    // The line keeps the order of what its near side is given, from the program or from here.
+    static const QByteArray kMark = QByteArrayLiteral("\xA7\x00\x5B\x00\xA7\x00");
+    if (::write(near_, kMark.constData(), std::size_t(kMark.size())) != kMark.size())
+        return sent();
+    QElapsedTimer waited;
+    waited.start();
+    while (!sent().endsWith(kMark) && waited.elapsed() < testwait::limitMs()) {
+        pollfd far{far_, POLLIN, 0};
+        ::poll(&far, 1, 50);
+    }
+    written_.chop(written_.endsWith(kMark) ? kMark.size() : 0);
     return written_;
 }
 

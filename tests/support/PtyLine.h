@@ -27,6 +27,9 @@ public:
     QByteArray sent();
     // What the program has written since the last take.
     QByteArray take();
+    // Everything the program has written before this call, however late the line hands it on:
+    // a mark written behind it from the program's side is awaited (bounded).
+    QByteArray sentSoFar();
     // Bytes from the far end, as they reach the program over the line.
     void reply(const QByteArray &bytes) const;
 
