@@ -10,7 +10,10 @@
 #include "common/UnreadableSettings.h"
 #include "platform/SettingsStore.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -113,8 +116,12 @@ void UnitConnect::connectUnit(Unit unit)
         nextStep_ = {};
         phase_ = Phase::Idle;
     }
-    if (phase_ != Phase::Idle || closed_)
+    if (closed_)
         return;
+    if (phase_ != Phase::Idle) {
+        heldPress_ = unit;
+        return;
+    }
     phase_ = Phase::WakingUp;
     // From here until its unit's idle stream runs, Connect owns the link: a window's button or
     // close can neither end the old exchange under it nor talk into the wake-up.
@@ -142,7 +149,16 @@ void UnitConnect::connectUnit(Unit unit)
 void UnitConnect::connectEnded()
 {
     link_.exchange().connectDone();
+    becomeIdle();
+}
+
+void UnitConnect::becomeIdle()
+{
     phase_ = Phase::Idle;
+    if (const auto held = std::exchange(heldPress_, std::nullopt); held && !closed_) {
+        // Run from the event loop: the completion that ended the wake-up returns first.
+        QTimer::singleShot(0, &watchContext_, [this, unit = *held] { connectUnit(unit); });
+    }
 }
 
 void UnitConnect::wakeUpUnit(Unit unit)
@@ -155,7 +171,7 @@ void UnitConnect::wakeUpUnit(Unit unit)
             if (!opened)
                 return connectEnded();
             wakeUp(unit, [this](bool completed) {
-                phase_ = Phase::Idle;
+                becomeIdle();
                 // Stopped short (a byte refused, the port gone, the program closing): no unit
                 // is on its way to its idle stream, so Connect no longer holds the link.
                 if (!completed)
@@ -214,7 +230,7 @@ void UnitConnect::endScan()
     if (!closed_ && !connected)
         link_.tell(noUnitAnswered(tried_, scanStart_));
     view_.showPortSearch(QString());
-    phase_ = Phase::Idle;
+    becomeIdle();
 }
 
 void UnitConnect::wakeUp(Unit unit, std::function<void(bool completed)> done)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Connecting a unit: on the configured port, or by trying ports 1 to 16, each with the unit's
@@ -26,8 +27,9 @@ public:
     // unit woken next or show a chain that Connect has ended.
     void setBeforeWakeUp(std::function<void(Unit)> beforeWakeUp) { beforeWakeUp_ = std::move(beforeWakeUp); }
 
-    // A press while a connect is under way does nothing: a second connect would reopen the
-    // port under the first and interleave two wake-ups on the line.
+    // A press while a connect's wake-up or scan is under way waits for it to end, then runs: a
+    // second connect at once would reopen the port under the first and interleave two
+    // wake-ups on the line. Of several such presses the last one counts.
     void connectEngine();
     void connectHicas();
     void connectAirBag();
@@ -53,6 +55,8 @@ private:
     // wake-up on the configured port, or the port scan.
     void wakeUpUnit(Unit unit);
     void connectEnded();
+    // The wake-up or scan has ended: a press held meanwhile runs next.
+    void becomeIdle();
     // `f`, run only while Connect exists: the link keeps completions past its owner's end.
     template <class F>
     auto alive(F f)
@@ -86,6 +90,7 @@ private:
     std::function<void(Unit)> beforeWakeUp_;
     Phase phase_ = Phase::Idle;
     bool closed_ = false;
+    std::optional<Unit> heldPress_; // a Connect pressed while another was under way
     // The scan under way.
     Unit scanUnit_ = Unit::Engine;
     int scanStart_ = 1;

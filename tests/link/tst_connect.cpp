@@ -464,6 +464,29 @@ private slots:
         QVERIFY2(received.lastIndexOf(char(0x30), second) > received.indexOf(char(0xF0)), received.toHex(' ').constData());
     }
 
+    // Connect HICAS pressed while the engine's wake-up runs is neither lost nor interleaved:
+    // it runs once the engine's Connect has ended, and both units are identified.
+    void connectPressedDuringConnectWaits()
+    {
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--hicas-part", "AB123", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view));
+        rig.connect.connectEngine();
+        QVERIFY(rig.connect.connecting());
+        rig.connect.connectHicas();
+        QVERIFY(waitFor([&] { return rig.view.hicas == QString("AB123"); }, 20000));
+        const QByteArray received = SimUnits::received(trace);
+        const qsizetype engine = received.indexOf(QByteArray::fromHex("FFFFEF"));
+        const qsizetype hicas = received.indexOf(QByteArray::fromHex("FFFFE4"));
+        QVERIFY2(engine >= 0 && hicas > engine, received.toHex(' ').constData());
+        // The engine's wake-up was whole before the HICAS one began.
+        QVERIFY2(received.indexOf(char(0xF0), engine) < hicas, received.toHex(' ').constData());
+        QVERIFY(env.messages->messages.empty());
+    }
+
     // The register probe's stop lost on its way to the unit: asked once more, the probe goes
     // on and Connect ends identified, with nothing told.
     void probeStopLost()
