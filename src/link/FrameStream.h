@@ -104,7 +104,8 @@ private:
         int count = 0;
         int run = 0;   // headers in a row
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
-        int unlike = 0;      // the fewest bytes one of its frames differs in from the last frames handed on
+        int unlike = 0;      // the values its last frame differs in from the last frames handed on
+        int recent = 0;      // the most values one of its last two frames differs in from them
         bool turned = false; // its last frame reads exactly like one of those turned round
     };
     // A chain that holds (two headers or more), as the evidence sees it.
