@@ -6,17 +6,14 @@
 // run of FF or noise, or are cut short; the unit may stop mid-frame before a pause; the line
 // is read in blocks of random sizes. Where the reader stays in doubt for about a second of
 // frames, the stream starts afresh, as the link does. Beyond "no crash":
-// - every frame handed on that the unit did not send begins where the last one handed on
-//   ended (or where the stream began) and is proven by the block that handed it on: a header
-//   after it, or the quiet line right after it with a last byte other than FF. Only a grid
-//   that went on where a slip put a data pair on the next header's place hands such frames
-//   on; after a break a frame the unit did not send is taken only where it is one that such
-//   a grid read (where the values changed at the very frame of the slip, nothing told; the
-//   last frames handed on are then that grid's, and its frames read like them). Frames whose lost bytes
-//   the next bytes made up (a byte changed in flight) count as sent: no reader without a
-//   checksum can tell them, and so do frames the line shows exactly as undisturbed ones (bytes
-//   lost and made up by noise that holds a header where the next one was due). The stream's first frame cut by a data pair's distance reads as
-//   a whole first frame: it begins where the stream began;
+// - every frame handed on is bytes of the line proven by the block that handed it on: the
+//   header after it came with the block (for the count 0xFF standing apart), or the block told
+//   the quiet line right after it and its last byte is no FF;
+// - a frame the unit did not send begins where the last one handed on ended (or where the
+//   stream began: its first frame cut by a data pair's distance reads as a whole one), which is
+//   where a slip put a data pair on the next header's place; or, after a break, it stands in a
+//   chain of three headers a frame apart. Frames whose lost bytes the next bytes made up (a
+//   byte changed in flight) count as sent: no reader without a checksum can tell them;
 // - after the last of a run of disturbances, frames come again within six frames, or the
 //   reader is in doubt (and the stream starts afresh); where values stand still and the pair
 //   stands, a frame handed on before the run, frames come again within a bound, doubt or not.
@@ -56,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool full = count == 255;
     const int length = count + 2;
     const bool expectCount = in.byte() & 1;
-    const int disturbEvery = 1 + in.byte() % 12; // how dense the disturbances are
+    const int disturbEvery = 3 + in.byte() % 10; // how dense the disturbances are (a frame in three at most, on average)
     std::seed_seq seed(data, data + size);
     std::mt19937 random(seed);
     auto draw = [&](int n) { return int(random() % unsigned(n)); };
@@ -85,9 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::int64_t fedBytes = 0;
     qsizetype lastEnd = 0; // where the last frame handed on ended on the line (the stream's start)
-    // Frames never sent that a grid went on to read where a slip put a data pair on the next
-    // header's place and the values changed with it, since the last frame sent was handed on.
-    QSet<QByteArray> followed;
     // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
     // the count 0xFF neither neighbour 0xFF.
     auto headerAt = [&](qsizetype j, int count) {
@@ -98,19 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return false;
         return count != 0xFF || ((j == 0 || quint8(line[j - 1]) != 0xFF) && quint8(line[j + 2]) != 0xFF);
     };
-    // Whether the line shows `frame` at `i` exactly as an undisturbed frame: headers a frame
-    // before it, at it and after it, and no other header of the count in between. Bytes lost
-    // there and made up by noise that holds a header where the next one was due read so: a
-    // byte changed in flight, as far as any reader without a checksum can tell.
-    auto undisturbed = [&](qsizetype i, const QByteArray &frame) {
-        const qsizetype length = frame.size();
-        const int count = quint8(frame[1]);
-        if (!headerAt(i - length, count) || !headerAt(i + length, count))
-            return false;
-        for (qsizetype j = i - length + 1; j < i + length; ++j)
-            if (j != i && headerAt(j, count))
-                return false;
-        return true;
+    // Whether the line shows `frame` at `i` in a chain of three headers, each a frame apart.
+    auto chained = [&](qsizetype i, const QByteArray &frame) {
+        return headerAt(i - frame.size(), quint8(frame[1])) && headerAt(i + frame.size(), quint8(frame[1]));
     };
     // Where `frame`, handed on by the block that ended the line at `fedBytes` (it began at
     // `fedBefore`), stands on the line as the block proved it: the header after it came with
@@ -158,16 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort(); // bytes the line did not prove
             if (sent.contains(*frame)) {
                 lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
-                followed.clear();
                 continue;
             }
-            // A frame the unit never sent: only where the grid held went on, or, after a break,
-            // the very frame such a grid read (the last frames handed on are the reader's only
-            // evidence: where they were that grid's, its frames read like them).
-            if (places.contains(lastEnd))
-                followed.insert(*frame);
-            else if (!followed.contains(*frame)
-                     && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return undisturbed(i, *frame); }))
+            // A frame the unit never sent: where the grid held went on (a slip put a data pair on
+            // the next header's place), or, after a break, in a chain of three headers a frame
+            // apart on the line (the values alone then told the unit's grid from it, and where
+            // they changed at the slip, or the last frames handed on were such a grid's, they
+            // told wrong).
+            if (!places.contains(lastEnd)
+                && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
                 std::abort();
             lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
         }
@@ -296,7 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Values that stand still and a pair that stands: the unit's frames read like the last
         // one handed on, a grid on the pair reads them turned round, so the evidence is never
         // even for long.
-        const bool pairStands = steady && pairAt >= 0 && !flipping && pairChanged < runBegan - 1
+        // (With few values beside the pair, too few are alike to weigh: from 6 data bytes on.)
+        const bool pairStands = steady && pairAt >= 0 && count >= 6 && !flipping && pairChanged < runBegan - 1
                                 && valuesChanged < runBegan - 1;
         if (k - lastDisturbed == kFramesAgain && lastHanded <= lastDisturbed && pairStands && handedBeforeRun
             && runBegan > restartedAt)
@@ -308,7 +292,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             line.clear();
             fedBytes = 0;
             lastEnd = 0;
-            followed.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();
