@@ -3,17 +3,26 @@
 // FE and back, among values that change from frame to frame or stand still; now and then the
 // count is 0xFF, whose codes hold 0xFF only apart. From the first frame on, and
 // in consecutive frames, frames lose a byte, gain one, follow a stray FF and the count, a
-// run of FF or noise, or are cut short; the line is read in blocks of random sizes. Where
-// the reader stays in doubt for about a second of frames, the stream starts afresh, as the
-// link does. Beyond "no crash":
-// - every frame handed on is bytes of the line, proven by the block that handed it on;
+// run of FF or noise, or are cut short; the unit may stop mid-frame before a pause; the line
+// is read in blocks of random sizes. Where the reader stays in doubt for about a second of
+// frames, the stream starts afresh, as the link does. Beyond "no crash":
+// - every frame handed on is bytes of the line proven by the block that handed it on: the
+//   header after it came with the block (for the count 0xFF standing apart), or the block told
+//   the quiet line right after it and its last byte is no FF;
+// - a frame the unit did not send begins where the last one handed on ended (or where the
+//   stream began: its first frame cut by a data pair's distance reads as a whole one), which is
+//   where a slip put a data pair on the next header's place; or, after a break, it stands in a
+//   chain of three headers a frame apart. Frames whose lost bytes the next bytes made up (a
+//   byte changed in flight) count as sent: no reader without a checksum can tell them;
 // - after the last of a run of disturbances, frames come again within six frames, or the
-//   reader is in doubt (and the stream starts afresh).
+//   reader is in doubt (and the stream starts afresh); where values stand still and the pair
+//   stands, a frame handed on before the run, frames come again within a bound, doubt or not.
 #include "FuzzSupport.h"
 
 #include "link/FrameStream.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -28,6 +37,8 @@ namespace {
 // How many frames of doubt start the stream afresh (about a second at 9600 baud).
 constexpr int kDoubtFrames = 16;
 constexpr int kFrames = 120;
+// After the last of a run of disturbances, frames come again within this many frames.
+constexpr int kFramesAgain = 6;
 
 } // namespace
 
@@ -42,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool full = count == 255;
     const int length = count + 2;
     const bool expectCount = in.byte() & 1;
-    const int disturbEvery = 1 + in.byte() % 12; // how dense the disturbances are
+    const int disturbEvery = 3 + in.byte() % 10; // how dense the disturbances are (a frame in three at most, on average)
     std::seed_seq seed(data, data + size);
     std::mt19937 random(seed);
     auto draw = [&](int n) { return int(random() % unsigned(n)); };
@@ -64,18 +75,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int lastDisturbed = -100;   // the frame of the last disturbance
     int lastHanded = -100;      // the frame being received when a frame was last handed on
     int restartedAt = -100;
+    int pairChanged = -100;     // the frame the pair last moved, appeared, went or began or ended flipping
+    int runBegan = -100;        // the first frame of the last run of disturbances
+    bool handedBeforeRun = false; // a frame was handed on in this stream right before that run
+    int valuesChanged = -100;   // the frame a value last changed
 
     std::int64_t fedBytes = 0;
+    qsizetype lastEnd = 0; // where the last frame handed on ended on the line (the stream's start)
+    // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
+    // the count 0xFF neither neighbour 0xFF.
+    auto headerAt = [&](qsizetype j, int count) {
+        const qsizetype span = count == 0xFF ? 3 : 2;
+        if (j < 0 || j + span > qsizetype(fedBytes) || j + span > line.size())
+            return false;
+        if (quint8(line[j]) != 0xFF || quint8(line[j + 1]) != count)
+            return false;
+        return count != 0xFF || ((j == 0 || quint8(line[j - 1]) != 0xFF) && quint8(line[j + 2]) != 0xFF);
+    };
+    // Whether the line shows `frame` at `i` in a chain of three headers, each a frame apart.
+    auto chained = [&](qsizetype i, const QByteArray &frame) {
+        return headerAt(i - frame.size(), quint8(frame[1])) && headerAt(i + frame.size(), quint8(frame[1]));
+    };
     // Where `frame`, handed on by the block that ended the line at `fedBytes` (it began at
-    // `fedBefore`), stands on the line: it ends before the block's end, and the bytes that proved
-    // it (the next header, or the quiet line) came with the block.
-    auto placesOf = [&](const QByteArray &frame, std::int64_t fedBefore) {
+    // `fedBefore`), stands on the line as the block proved it: the header after it came with
+    // the block, or the block told the quiet line right after it.
+    auto placesOf = [&](const QByteArray &frame, std::int64_t fedBefore, bool quiet) {
         QList<qsizetype> places;
         const qsizetype length = frame.size();
+        const int count = quint8(frame[1]);
         for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - length - 3);
-             i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i)
-            if (line.mid(i, length) == frame)
+             i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i) {
+            if (line.mid(i, length) != frame)
+                continue;
+            const bool atQuiet = quiet && i + length == qsizetype(fedBytes) && quint8(frame.back()) != 0xFF;
+            const bool proven = headerAt(i + length, count)
+                                && i + length + (count == 0xFF ? 3 : 2) > qsizetype(fedBefore);
+            if (atQuiet || proven)
                 places << i;
+        }
         return places;
     };
     auto feed = [&](int k, bool all, bool quiet) {
@@ -95,18 +132,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             told = told || last;
             const std::int64_t fedBefore = fedBytes - block.size();
             const auto frame = reader.take(block, expectCount ? count : -1, 255, last && quiet);
-            if (frame) {
-                lastHanded = k;
-                const QList<qsizetype> places = placesOf(*frame, fedBefore);
-                if (places.isEmpty())
-                    std::abort(); // bytes that are not on the line
+            if (!frame)
+                continue;
+            lastHanded = k;
+            if (frame->size() < 2 || quint8(frame->at(0)) != 0xFF || frame->size() != quint8(frame->at(1)) + 2)
+                std::abort(); // not a frame
+            const QList<qsizetype> places = placesOf(*frame, fedBefore, last && quiet);
+            if (places.isEmpty())
+                std::abort(); // bytes the line did not prove
+            if (sent.contains(*frame)) {
+                lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
+                continue;
             }
+            // A frame the unit never sent: where the grid held went on (a slip put a data pair on
+            // the next header's place), or, after a break, in a chain of three headers a frame
+            // apart on the line (the values alone then told the unit's grid from it, and where
+            // they changed at the slip, or the last frames handed on were such a grid's, they
+            // told wrong).
+            if (!places.contains(lastEnd)
+                && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
+                std::abort();
+            lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
         }
     };
 
     for (int k = 0; k < kFrames; ++k) {
         // Live values: the pair moves, appears, goes, starts or stops flipping.
         if (count >= 2 && !full && draw(6) == 0) {
+            pairChanged = k;
             switch (draw(4)) {
             case 0: pairAt = draw(count - 1); break;
             case 1: pairAt = -1; break;
@@ -128,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } else if (draw(8) == 0) {
             const int i = draw(count);
             base[i] = value(i);
+            valuesChanged = k;
         }
         QByteArray frame = QByteArray(1, char(0xFF)) + char(count) + base;
         if (pairAt >= 0) {
@@ -194,16 +248,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 lastHeaderAt = at;
             }
         }
-        if (wire != frame)
+        if (wire != frame) {
+            if (k - lastDisturbed >= kFramesAgain) {
+                runBegan = k;
+                handedBeforeRun = lastHanded >= k - 1 && lastHanded > restartedAt;
+            }
             lastDisturbed = k;
+        }
         sent.insert(frame); // what the unit sent (the bytes handed on must be these, wherever they came from)
         queue += wire;
-        // Now and then the unit pauses: the line goes quiet after what it sent.
+        // Now and then the unit pauses: the line goes quiet after what it sent, now and then
+        // after the next frame's first byte.
         const bool pause = draw(20) == 0;
+        if (pause && draw(3) == 0) {
+            queue += char(0xFF);
+            line += char(0xFF);
+            lastSign = 1;
+            if (k - lastDisturbed >= kFramesAgain) {
+                runBegan = k;
+                handedBeforeRun = lastHanded >= k - 1 && lastHanded > restartedAt;
+            }
+            lastDisturbed = k;
+        }
         feed(k, pause, pause);
 
         // Frames again within six frames of the last disturbance, or doubt.
-        if (k - lastDisturbed == 6 && lastHanded <= lastDisturbed && !reader.inDoubt() && k - restartedAt > 6)
+        if (k - lastDisturbed == kFramesAgain && lastHanded <= lastDisturbed && !reader.inDoubt()
+            && k - restartedAt > kFramesAgain)
+            std::abort();
+        // Values that stand still and a pair that stands: the unit's frames read like the last
+        // one handed on, a grid on the pair reads them turned round, so the evidence is never
+        // even for long.
+        // (With few values beside the pair, too few are alike to weigh: from 6 data bytes on.)
+        const bool pairStands = steady && pairAt >= 0 && count >= 6 && !flipping && pairChanged < runBegan - 1
+                                && valuesChanged < runBegan - 1;
+        if (k - lastDisturbed == kFramesAgain && lastHanded <= lastDisturbed && pairStands && handedBeforeRun
+            && runBegan > restartedAt)
             std::abort();
         doubtFrames = reader.inDoubt() ? doubtFrames + 1 : 0;
         if (doubtFrames >= kDoubtFrames) {
@@ -211,6 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             feed(k, true, false);
             line.clear();
             fedBytes = 0;
+            lastEnd = 0;
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();

@@ -190,6 +190,31 @@ TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizet
     return u;
 }
 
+// Values of `frame` unlike `reference`'s: where either holds a pair of 0xFF and the count, the
+// values moved it there (or away), which says nothing of the grid. Those that cannot be
+// compared so, beyond half the values, count as unlike: a likeness needs values to rest on.
+int unlikeValues(const char *frame, const QByteArray &reference, int drift)
+{
+    const qsizetype length = reference.size();
+    const std::uint8_t count = std::uint8_t(reference[1]);
+    auto pairAt = [&](const char *bytes, qsizetype i) {
+        return (std::uint8_t(bytes[i]) == kHeader && i + 1 < length && std::uint8_t(bytes[i + 1]) == count)
+               || (i > 2 && std::uint8_t(bytes[i - 1]) == kHeader && std::uint8_t(bytes[i]) == count);
+    };
+    int unlike = 0;
+    int compared = 0;
+    int all = 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        const bool differs = std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(reference[i]))) > drift;
+        all += differs;
+        if (pairAt(frame, i) || pairAt(reference.constData(), i))
+            continue;
+        ++compared;
+        unlike += differs;
+    }
+    return compared >= 3 && compared * 2 >= int(length - 2) ? unlike : all;
+}
+
 } // namespace
 
 FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int drift) const
@@ -200,8 +225,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
     for (const QByteArray *reference : {&lastHanded_, &beforeLast_}) {
         if (reference->size() != length)
             continue;
-        const int unlike = unlikeBytes(frame, reference->constData(), length, drift);
-        l.unlike = std::min(l.unlike, unlike);
+        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift));
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
             if (at(*reference, o) != kHeader || at(*reference, o + 1) != at(*reference, 1))
@@ -209,6 +233,21 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
             ++tried;
             const TurnedUnlike u = unlikeTurned(frame, *reference, o, drift);
             l.turned = u.turned + kClearly <= u.itself;
+        }
+        // A frame cut short at `c` and the next one's start: the last frame's values up to the
+        // cut, then its header and first values again, where the next header stood on a data
+        // pair of the frame after the cut. Its values come from two frames: they drift.
+        const int count = at(*reference, 1);
+        tried = 0;
+        for (qsizetype c = 2; c + 1 < length && tried < kMaxTurns && !l.turned; ++c) {
+            if (std::uint8_t(frame[c]) != kHeader || std::uint8_t(frame[c + 1]) != count)
+                continue;
+            ++tried;
+            const char *last = reference->constData();
+            const int before = unlikeBytes(frame + 2, last + 2, c - 2, kDrift);
+            const int cut = before + unlikeBytes(frame + c + 2, last + 2, length - c - 2, kDrift);
+            const int itself = before + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
+            l.turned = cut <= std::max(1, count / 4) && cut + kClearly <= itself;
         }
     }
     return l;
@@ -259,9 +298,10 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
 {
     if (chain.turned)
         return false; // what a grid on a data pair reads
-    // Its frames must read like the last ones (most values alike): where they do not (values
-    // that jump, no last frame to compare with) the slip alone proves nothing.
-    if (chain.unlike > std::max(1, chain.count / 4))
+    // Its last two frames must read like the last ones handed on (at most a fifth of the values
+    // unlike): where they do not (values that jump, no last frame to compare with, a frame read
+    // across a slip) the slip alone proves nothing.
+    if (chain.recent * 5 > chain.count)
         return false;
     if (holding_ == 1)
         return false; // no other chain holds: the line proves the grid by itself, or nothing does
@@ -269,11 +309,11 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
         return false; // more chains hold than the evidence weighs: even
     // Of the chains, the one whose frame is most like the last ones and whose slip is likeliest,
     // by a clear margin over those that do not read the last frames turned round.
-    const int score = chain.unlike + slipCost(chain.first, header, chain.count);
+    const int score = chain.recent + slipCost(chain.first, header, chain.count);
     for (const Holding &other : tracked_) {
         if (other.id == chain.id)
             continue;
-        if (other.turned ? chain.unlike > other.unlike
+        if (other.turned ? chain.recent > other.unlike
                          : score + kClearly > other.unlike + slipCost(other.first, other.header, other.count))
             return false;
     }
@@ -388,7 +428,8 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 // Only where the evidence is weighed (few chains hold) is the frame compared.
                 if (holding_ <= kMaxRivals) {
                     const char *ended = pending_.constData() + (p - length - base_);
-                    chain.unlike = std::min(chain.unlike, likeness(ended, qsizetype(length), kDrift).unlike);
+                    const int unlike = likeness(ended, qsizetype(length), kDrift).unlike;
+                    chain.recent = std::max(unlike, std::exchange(chain.unlike, unlike));
                     chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
                 chain.due = p + length;
@@ -402,7 +443,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), false});
+            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length), false});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {

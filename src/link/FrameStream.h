@@ -17,41 +17,45 @@
 // apart, neither byte beside it 0xFF, and its frame holds no 0xFF 0xFF; such a stream's first
 // frame takes its grid as after a break. A stream's first frame needs no more: the stream
 // begins with a header, so a first header followed by the next one a frame further on is the
-// grid. While the chain of headers holds, the data never move the grid, with one exception:
-// a frame that reads like one of the last two frames handed on turned round by a data pair's
-// distance from its header (the same values, the pair's bytes aside, where a grid on that
-// pair would put them, and at least two values fewer alike without the turn) is a break, not
-// a frame: it is what the grid reads when a stray pair, or a frame cut by the pair's distance,
-// moved it onto the pair where the line looks undisturbed. When the next header is not where
-// it is due (a break), the frame owns none of its bytes and the reader searches again from its
-// second byte, weighing the chains of headers that hold there by the line's evidence: slips
-// are small (one byte lost, one to three inserted), so the unit's grid lies a few bytes from
-// where the next header was due; and live values drift little, so the unit's frames resemble
-// the last ones handed on while a grid on a data pair reads them turned round. A chain three
-// headers long is taken when it is alone in its frames, not turned round, with no other chain
-// holding; or, where other chains hold, when its frames read like the last ones (most values
-// alike, and not turned round) and its score (values unlike the last frames, plus the cost of
-// its slip) is lower than every other chain's by two, a chain that reads the turned frames
-// scoring no better than it. The slip alone proves nothing: where values jump, or no frame was handed on
-// yet, the evidence is even. While it is even, nothing is handed on and the reader says it is
-// in doubt; where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
-// line proves it as well as the next header would: exactly its length has come after its
-// header, its last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF
-// would look the same) and it is not turned round; otherwise it is dropped. Each byte is
-// looked at a bounded number of times, whatever the bytes hold.
+// grid. While the chain of headers holds, the data never move the grid, except where a frame
+// reads like one of the last two handed on as a slip onto a data pair makes it read: turned
+// round by a pair's distance from its header (a stray pair, or the frame after a cut), or cut
+// short where the next frame's header stands and begun again (the cut frame itself), each
+// clearly more so than like that frame itself; that is a break, not a frame. When the next
+// header is not where it is due (a break), the frame owns none of its bytes and the reader
+// searches again from its second byte, weighing the chains of headers that hold there by the
+// line's evidence: slips are small (one byte lost, one to three inserted), so the unit's grid
+// lies a few bytes from where the next header was due; and live values drift little, so the
+// unit's frames resemble the last ones handed on while a grid on a data pair reads them turned
+// round. Values are compared beside the pairs (a pair the values moved says nothing of the
+// grid) where enough values stand beside them, else all of them. A chain three headers long is
+// taken when it is alone in its frames, not turned round, with no other chain holding; or,
+// where other chains hold, when its last two frames read like the last ones handed on (at most
+// a fifth of the values unlike, and not turned round) and its score (values unlike, plus the
+// cost of its slip) is lower by two than every other chain's, weighed by that chain's last
+// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
+// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
+// frame is handed on only when the line proves it as well as the next header would: exactly
+// its length has come after its header, its last byte is no 0xFF (a frame one byte short
+// followed by the next header's 0xFF would look the same) and it does not read as a slip;
+// otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the
+// bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
 // without a checksum can see. A frame cut short by as many bytes as a data pair of the next
-// frame stands from that frame's start reads as a frame: its own start and the next one's; it
-// is handed on, and the frame after it, turned round, breaks the grid. On a line model of 17 or
-// 6 data bytes with a pair standing and 1 % of frames cut at random, that is 0.02-0.14 % of the
-// frames handed on; with no pair in the data, under 0.01 %. The stream's first frame cut by a
-// pair's distance reads exactly as a whole stream whose registers are turned round (the pair
-// standing at the header's distance from it): the grid is taken on the pair until the values
-// move it. Where the values themselves turn round at the very frame of a silent slip, or stand
-// still in a frame that is its own turn (FF 06 FF 06 ...), the turned frames read as the unit's:
-// any grid then reads what the unit sent, or the evidence stays even.
+// frame stands from that frame's start, where too few values follow the pair to tell (a pair
+// at the data's start: the frame reads as one whose last values became the pair), is handed
+// on, and the frame after it, turned round, breaks the grid. On a line model of 6 data bytes
+// with 1 % of frames cut at random (600 s, two seeds), that is 0.13 % of the frames handed on
+// with the pair at the data's start, 0.05-0.07 % in mid-data or moving, none at the end; of 17
+// data bytes, 0.04-0.07 % with the pair at the start, under 0.01 % elsewhere and with no pair. The stream's first frame cut by a
+// pair's distance reads exactly as a whole stream whose registers are turned round: the grid
+// is taken on the pair until the values move it. Where the values themselves turn round (the
+// pair moves, a value becomes a pair) at the very frame of a slip, the turned frames read as
+// the unit's, and they are the evidence after the next break too; with frames of few values
+// and many 0xFF among them, a frame turned round can read like the last ones by chance.
 
 namespace frames {
 
@@ -104,7 +108,8 @@ private:
         int count = 0;
         int run = 0;   // headers in a row
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
-        int unlike = 0;      // the fewest bytes one of its frames differs in from the last frames handed on
+        int unlike = 0;      // the values its last frame differs in from the last frames handed on
+        int recent = 0;      // the most values one of its last two frames differs in from them
         bool turned = false; // its last frame reads exactly like one of those turned round
     };
     // A chain that holds (two headers or more), as the evidence sees it.

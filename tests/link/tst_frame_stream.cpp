@@ -281,6 +281,41 @@ private slots:
             QTest::newRow("frame cut by the pair's distance") << l << 6 << 40 << false;
         }
         {
+            // A frame cut short by as many bytes as the data's pair stands from the end of the
+            // frame after it, 17 values drifting: the cut frame and the next one's start read as
+            // a frame and the next header stands on the pair, but they read like the last frame
+            // cut and begun again, not like the last frame.
+            Line l;
+            for (int k = 0; k < 60; ++k) {
+                QByteArray data(17, 0);
+                for (int i = 0; i < 17; ++i)
+                    data[i] = char(0x20 + 9 * i + (i == 3 ? (k * 5) % 40 : k / 50));
+                data.replace(7, 2, hex("FF 11"));
+                const QByteArray f = frameOf(data);
+                if (k % 15 == 7)
+                    l.addDamaged(f.left(10));
+                else
+                    l.add(f);
+            }
+            QTest::newRow("frame cut by the distance of a pair in mid-data") << l << 17 << 45 << false;
+        }
+        {
+            // After a break, a stray pair where the next header was due at the very frame where the
+            // values put a pair at the data's end: the chain that ran through the stray pair onto
+            // the data's pair had read the unit's frames before, but its last frames read the
+            // unit's turned round; the unit's own grid reads them as they were.
+            Line l;
+            for (int k = 0; k < 10; ++k)
+                l.add(hex("FF 07 15 03 FF 17 FF 01 24"));
+            l.addDamaged(hex("FF 07 15 03 17 FF 01 24"));
+            l.add(hex("FF 07 15 03 FF 17 FF 01 24"));
+            l.add(hex("FF 07 15 03 FF 17 FF 01 24"));
+            l.addDamaged(hex("FF 07"));
+            for (int k = 0; k < 10; ++k)
+                l.add(hex("FF 07 15 03 FF 17 FF FF 07"));
+            QTest::newRow("stray pair after a break where a pair appears") << l << 7 << 15 << false;
+        }
+        {
             // A stray pair at the very frame where a value changes, then a byte lost: the frame
             // on the pair's grid came back twice, byte for byte, and took the grid.
             Line l;
