@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <ctime>
@@ -93,6 +94,15 @@ QList<QByteArray> sentFrames(const QString &trace)
         frames << frame;
     }
     return frames;
+}
+
+// The last lines of the simulated units' trace, to show what the line held when a step failed.
+QString traceEnd(const QString &trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(f.readAll().right(3000));
 }
 
 QString command(const std::map<std::uint8_t, std::uint8_t> &values)
@@ -233,7 +243,11 @@ void NoisyLineLogTest::oneLine()
     window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
     window.show();
     window.connectEngine();
-    QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+    // A Connect that does not end with the part number says where it stood and what the line held.
+    QVERIFY2(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000),
+             qPrintable(QStringLiteral("part number \"%1\", link at %2, status \"%3\"; the line's end:\n%4")
+                            .arg(window.ecuNo(), QString::fromLatin1(window.link().state().name()),
+                                 window.statusBar()->currentMessage(), traceEnd(trace))));
     window.controls().button(Button::DataLogging)->click();
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
@@ -250,9 +264,9 @@ void NoisyLineLogTest::oneLine()
     // The records each value set makes, as the program's own decoder reads the frame and the
     // log window lays out its fields (known once logging runs). With a flipping register both
     // of its readings; with a counting one every count, each record telling its count. Where
-    // the line adds FF and the count before frames whose data end in them, the reader follows
-    // the data's pair until the next break and hands on the frames read from it: the one line
-    // it cannot tell from an undisturbed one. Those records are counted apart.
+    // the line adds FF and the count before frames whose data end in them, a reader that follows
+    // the data's pair hands on the last frame turned round by the pair's distance, never sent:
+    // such records are wrong, and counted apart too.
     const bool strayPairs = simOptions.contains(QStringLiteral("--frame-fake-header"));
     QSet<QString> expected;
     QSet<QString> offGrid;
@@ -370,12 +384,12 @@ void NoisyLineLogTest::oneLine()
         fields << recordFields;
         if (offGrid.contains(fields.last()))
             ++strays;
-        else if (!expected.contains(fields.last()))
+        if (!expected.contains(fields.last()))
             wrong << line;
     }
     // Frames the unit sent while logging, from the bytes it streamed, against the records.
     const qsizetype sent = streamedBytes / (count + 2);
-    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong, %4 off the grid after a stray pair, %5 of %6 "
+    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong, %4 of them off the grid after a stray pair, %5 of %6 "
                                         "frames not logged, %7 breaks, %8 restarts")
                              .arg(run.join(' '))
                              .arg(records)
