@@ -400,8 +400,8 @@ void NoisyLineLogTest::oneLine()
                              .arg(breaks)
                              .arg(restarts);
     // Cut frames still hand on a frame the unit never sent: 1 to 3 of about 2,000 records in each
-    // of 26 runs of 120 s, none of them with a stray pair's grid. The stream reader's aim, not yet
-    // met; a run without one is not a failure, so it is expected only where it shows.
+    // of 26 runs of 120 s. The stream reader's aim, not yet met; a run without one is not a
+    // failure, so it is expected only where it shows.
     if (!wrong.isEmpty() && simOptions.contains(QStringLiteral("--frame-cut")))
         QEXPECT_FAIL("", "a cut frame still reads as a whole one now and then", Continue);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records match no frame sent, e.g.\n").arg(wrong.size()).arg(records)
