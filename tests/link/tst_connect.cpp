@@ -60,6 +60,13 @@ private slots:
         // read from the frame after it; only the next header proves a frame.
         QTest::newRow("first information frame cut") << QStringList{"--ecu-part", "3F010", "--first-info-cut", "10"}
                                                      << "00-3A" << false << true;
+        QTest::newRow("first information frame cut to its header")
+            << QStringList{"--ecu-part", "3F010", "--first-info-cut", "2"} << "00-3A" << false << true;
+        QTest::newRow("first information frame one byte short")
+            << QStringList{"--ecu-part", "3F010", "--first-info-cut", "23"} << "00-3A" << false << true;
+        // Frames cut now and then at random lengths (the noise's seed 131 cuts the first one).
+        QTest::newRow("information frames cut at random")
+            << QStringList{"--ecu-part", "3F010", "--gap-seed", "131", "--frame-cut", "2"} << "00-3A" << false << true;
         QTest::newRow("diesel, first information frame cut")
             << QStringList{"--ecu-part", "3F010", "--diesel", "--first-info-cut", "10"} << "00-3A" << true << false;
     }

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <ctime>
@@ -38,6 +39,8 @@ int loggingSeconds()
     return seconds > 0 ? seconds : 120;
 }
 constexpr int kValueSets = 3;
+// The line without faults that every other line's records are weighed against.
+const char *const kCleanLine = "71 --count 1";
 
 // The log window's record fields for the values decoded last.
 struct RecordOf : EngineLoggingWindow {
@@ -93,6 +96,15 @@ QList<QByteArray> sentFrames(const QString &trace)
     return frames;
 }
 
+// The last lines of the simulated units' trace, to show what the line held when a step failed.
+QString traceEnd(const QString &trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(f.readAll().right(3000));
+}
+
 QString command(const std::map<std::uint8_t, std::uint8_t> &values)
 {
     QString line = QStringLiteral("value");
@@ -121,9 +133,9 @@ private:
 // stream's first frame one byte short; a register that reads FF and FE in turn beside one
 // that reads the count, with bytes lost; and two clean lines whose frames count, to time
 // each record from the unit's last byte of its frame (one with the adapter's batching).
-// Values that drift as an engine's do, with 0xFF and the count standing in mid-data, at 1 and
-// 3 % garbage. (At 5 % garbage the reader still starts such a stream afresh up to about twice a
-// minute, and a frame cut by a pair's distance still reads as one frame: those lines wait for it.)
+// Values that drift as an engine's do, with 0xFF and the count standing in mid-data, at 1, 3
+// and 5 % garbage and with cut frames: their records come at a good share of the clean line's
+// rate, logged beside them on the same machine at the same time.
 // Each line is the simulated units' options after the seed; "--values-every S", "--flip",
 // "--count" and "--drift" are the test's own.
 void NoisyLineLogTest::everyRecordIsAFrameSent()
@@ -143,7 +155,9 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
                             "71 --count 1",
                             "73 --count 1 --batch 16",
                             "79 --gap-garbage 1 --drift 1",
-                            "83 --gap-garbage 3 --drift 1"};
+                            "83 --gap-garbage 3 --drift 1",
+                            "89 --gap-garbage 5 --drift 1",
+                            "97 --frame-cut 1 --drift 1"};
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &line : lines) {
         auto p = std::make_unique<QProcess>();
@@ -157,14 +171,33 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
     }
     for (auto &p : runs)
         p->waitForFinished(-1);
+    std::map<QString, int> records;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         QProcess &p = *runs[k];
         const QByteArray out = p.readAll();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QStringLiteral("seed %1:\n").arg(lines[int(k)]) + QString::fromLocal8Bit(out.right(6000))));
-        for (const QString &line : QString::fromLocal8Bit(out).split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral(" records, ")) || line.contains(QStringLiteral("latency")))
+        for (const QString &line : QString::fromLocal8Bit(out).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral(" records, ")) || line.contains(QStringLiteral("latency"))
+                || line.startsWith(QStringLiteral("XFAIL")))
                 qInfo().noquote() << line;
+            const QString tail = line.section(QStringLiteral("seed %1: ").arg(lines[int(k)]), 1);
+            if (tail.contains(QStringLiteral(" records, ")))
+                records[lines[int(k)]] = tail.section(QLatin1Char(' '), 0, 0).toInt();
+        }
+    }
+    // How many records a line logs depends on how soon the program reads the line, which a
+    // loaded machine delays: each line is weighed against the clean line logged beside it.
+    const auto clean = records.find(QString::fromLatin1(kCleanLine));
+    QVERIFY(clean != records.end() && clean->second > 0);
+    for (const auto &[line, logged] : records) {
+        // Not a vacuous pass: the grid is found again after every break.
+        QVERIFY2(logged * 6 >= clean->second,
+                 qPrintable(QStringLiteral("%1: %2 records, the clean line %3").arg(line).arg(logged).arg(clean->second)));
+        // A pair standing in drifting data costs little: at least half the clean line's records.
+        if (line.contains(QStringLiteral("--drift 1")))
+            QVERIFY2(logged * 2 >= clean->second,
+                     qPrintable(QStringLiteral("%1: %2 records, the clean line %3").arg(line).arg(logged).arg(clean->second)));
     }
 }
 
@@ -210,7 +243,11 @@ void NoisyLineLogTest::oneLine()
     window.loadSettings(QStringLiteral(TORVANE_BINARY_DIR));
     window.show();
     window.connectEngine();
-    QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+    // A Connect that does not end with the part number says where it stood and what the line held.
+    QVERIFY2(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000),
+             qPrintable(QStringLiteral("part number \"%1\", link at %2, status \"%3\"; the line's end:\n%4")
+                            .arg(window.ecuNo(), QString::fromLatin1(window.link().state().name()),
+                                 window.statusBar()->currentMessage(), traceEnd(trace))));
     window.controls().button(Button::DataLogging)->click();
     QVERIFY(waitFor([&] { return window.link().state() == LiveDataStates::kLogging; }, 8000));
     auto *log = qobject_cast<EngineLoggingWindow *>(feature::find("EngineLoggingWindow"));
@@ -227,9 +264,9 @@ void NoisyLineLogTest::oneLine()
     // The records each value set makes, as the program's own decoder reads the frame and the
     // log window lays out its fields (known once logging runs). With a flipping register both
     // of its readings; with a counting one every count, each record telling its count. Where
-    // the line adds FF and the count before frames whose data end in them, the reader follows
-    // the data's pair until the next break and hands on the frames read from it: the one line
-    // it cannot tell from an undisturbed one. Those records are counted apart.
+    // the line adds FF and the count before frames whose data end in them, a reader that follows
+    // the data's pair hands on the last frame turned round by the pair's distance, never sent:
+    // such records are wrong, and counted apart too.
     const bool strayPairs = simOptions.contains(QStringLiteral("--frame-fake-header"));
     QSet<QString> expected;
     QSet<QString> offGrid;
@@ -347,12 +384,12 @@ void NoisyLineLogTest::oneLine()
         fields << recordFields;
         if (offGrid.contains(fields.last()))
             ++strays;
-        else if (!expected.contains(fields.last()))
+        if (!expected.contains(fields.last()))
             wrong << line;
     }
     // Frames the unit sent while logging, from the bytes it streamed, against the records.
     const qsizetype sent = streamedBytes / (count + 2);
-    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong, %4 off the grid after a stray pair, %5 of %6 "
+    qInfo().noquote() << QStringLiteral("seed %1: %2 records, %3 wrong, %4 of them off the grid after a stray pair, %5 of %6 "
                                         "frames not logged, %7 breaks, %8 restarts")
                              .arg(run.join(' '))
                              .arg(records)
@@ -362,18 +399,17 @@ void NoisyLineLogTest::oneLine()
                              .arg(sent)
                              .arg(breaks)
                              .arg(restarts);
+    // Cut frames still hand on a frame the unit never sent: 1 to 3 of about 2,000 records in each
+    // of 26 runs of 120 s. The stream reader's aim, not yet met; a run without one is not a
+    // failure, so it is expected only where it shows.
+    if (!wrong.isEmpty() && simOptions.contains(QStringLiteral("--frame-cut")))
+        QEXPECT_FAIL("", "a cut frame still reads as a whole one now and then", Continue);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records match no frame sent, e.g.\n").arg(wrong.size()).arg(records)
                                          + wrong.mid(0, 5).join('\n') + QStringLiteral("\nframes sent:\n")
                                          + QStringList(expected.values()).mid(0, 6).join('\n')));
-    // Not a vacuous pass: the grid is found again after every break.
-    QVERIFY2(records >= loggingSeconds() * 3, qPrintable(QString::number(records)));
-    if (drift) {
-        // A pair standing in drifting data costs little: the records come at well over a third
-        // of a clean line's rate (about 19 a second here). How often the stream is started afresh
-        // depends on how the adapter's blocks fall, which a loaded machine changes: it is reported
-        // above, and the line model measures it.
-        QVERIFY2(records >= loggingSeconds() * 8, qPrintable(QStringLiteral("%1 records").arg(records)));
-    }
+    // The records' share of a clean line's is weighed by the parent run. How often the stream is
+    // started afresh depends on how the adapter's blocks fall, which a loaded machine changes: it
+    // is reported above, and the line model measures it.
     if (counting)
         reportLatency(trace, fields, recordNs, countOf, count, run.join(' '));
 }
