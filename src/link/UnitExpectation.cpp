@@ -78,9 +78,10 @@ UnitExpectation::Places UnitExpectation::step(Places from, const Slot &slot, boo
         return all; // no answer where it stands (yet): either way
     if (takes(slot, *slot.answer))
         return answered ? answered : all;
-    // Another byte where the answer stands: a refusal, where the unit may refuse this code;
+    // Another byte where the answer stands: where the unit may refuse this code, a refusal or
+    // the unit's answer garbled on the line (it took the code and waits for what follows);
     // anything else says nothing of where the unit is.
-    return refusal ? kRest : all;
+    return refusal ? (answered | kRest) : all;
 }
 
 UnitExpectation::Places UnitExpectation::places() const

@@ -37,9 +37,10 @@ public:
     static int argumentCount(std::uint8_t command, std::uint8_t memoryRead);
     void setMemoryReadCommand(std::uint8_t command) { memoryRead_ = command; }
     // Whether the unit may refuse `code`, the first argument of `command` (a register or a test's
-    // code): then it answers another byte and waits for nothing. A code the unit is known to
-    // take is never refused: another answer to it says nothing of where the unit is. Without
-    // this, none is refused.
+    // code): then it answers another byte and waits for nothing. Another byte may as well be the
+    // unit's answer garbled on the line, so after it the unit rests or waits for what follows.
+    // A code the unit is known to take is never refused: another answer to it says nothing of
+    // where the unit is. Without this, none is refused.
     using Refusable = std::function<bool(std::uint8_t command, std::uint8_t code)>;
     void setCodeRefusable(Refusable refusable) { codeRefusable_ = std::move(refusable); }
 

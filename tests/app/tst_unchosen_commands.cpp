@@ -22,7 +22,17 @@
 #include "units/ui/HicasActiveTestWindow.h"
 #include "units/ui/AirBagCodesWindow.h"
 
+#include "link/UnitIdScan.h"
+#include "link/ui/UnitIdScanWindow.h"
+#include "settings/ui/CommSettingsDialog.h"
+#include "tools/MapTraceStates.h"
+#include "tools/ui/MapPresetsDialog.h"
+#include "tools/ui/MapTraceWindow.h"
+
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -41,7 +51,7 @@
 namespace {
 
 enum class Unit { Engine, Hicas, AirBag };
-enum class Action { Connect, ConnectHicas, ConnectAirBag, Stop, CloseWindow, CloseMain };
+enum class Action { Connect, ConnectHicas, ConnectAirBag, Stop, CloseWindow, CloseMain, FindEcu };
 
 struct Program {
     Program()
@@ -204,7 +214,59 @@ int wakeUpLine(const QString &trace, int from)
             return i;
     return -1;
 }
+// What the units received once the port has closed: a round trip to the simulator, which reads
+// the line before its commands, takes in every byte the program wrote before the close.
+qsizetype receivedAtClose(SimUnits &sim, const QString &trace)
+{
+    sim.command("settled");
+    return SimUnits::received(trace).size();
+}
+
+// Reads a `--trace` file as it grows, from line `from` on.
+class TraceWatch {
+public:
+    TraceWatch(const QString &trace, int from) : file_(trace)
+    {
+        file_.open(QIODevice::ReadOnly);
+        for (int i = 0; i < from && !file_.atEnd(); ++i)
+            file_.readLine();
+        offset_ = file_.pos();
+        quiet_.start();
+    }
+    // True once a line holding `text` has come.
+    bool seen(const QByteArray &text)
+    {
+        file_.seek(offset_);
+        const QByteArray gained = file_.readAll();
+        const qsizetype end = gained.lastIndexOf('\n');
+        if (end >= 0) {
+            offset_ += end + 1;
+            for (const QByteArray &line : gained.left(end + 1).split('\n')) {
+                seen_ = seen_ || (line + '\n').contains(text);
+                if (line.contains(" RX "))
+                    quiet_.restart();
+            }
+        }
+        return seen_;
+    }
+    // No byte has reached the units for `ms` (as far as seen() has read).
+    bool quietFor(int ms) const { return quiet_.elapsed() >= ms; }
+
+private:
+    QFile file_;
+    qint64 offset_ = 0;
+    bool seen_ = false;
+    QElapsedTimer quiet_;
+};
+
 constexpr int kBaseTiming = 1;
+
+// A press that comes while Connect runs.
+enum class ConnectPress { FindEcu, CloseMain, SecondConnectThenClose, DialogClosedWhileFindEcuWaits };
+// Connect's span from its press to the unit identified, on the simulated units, and the grid
+// of moments over it that Find ECU is pressed at.
+constexpr int kEngineConnectSpanMs = 2400;
+constexpr int kHicasConnectSpanMs = 800;
 
 const QList<Chain> &chains()
 {
@@ -277,6 +339,52 @@ const QList<Chain> &chains()
          [](Program &) { window<EngineCodesWindow>(SelfDiagStates::kWindow)->btnReset()->click(); },
          {},
          {"codes cleared: engine"}},
+        // Windows whose opening starts their chain.
+        {"engine codes", Unit::Engine, SelfDiagStates::kWindow, [](Program &, const QString &) { return true; },
+         [](Program &p) { p.main.controls().button(Button::SelfDiag)->click(); },
+         {},
+         {}},
+        {"HICAS codes", Unit::Hicas, HicasAirBagChains::kHicasCodesWindow, [](Program &, const QString &) { return true; },
+         [](Program &p) { p.main.controls().button(Button::SelfDiagHICAS)->click(); },
+         {},
+         {}},
+        {"air-bag codes", Unit::AirBag, HicasAirBagChains::kAirBagCodesWindow,
+         [](Program &, const QString &) { return true; },
+         [](Program &p) { p.main.controls().button(Button::SelfDiagAirBag)->click(); },
+         {},
+         {}},
+        {"air-bag clear", Unit::AirBag, HicasAirBagChains::kAirBagCodesWindow,
+         [](Program &p, const QString &) {
+             p.main.controls().button(Button::SelfDiagAirBag)->click();
+             return waitFor([] {
+                 auto *w = window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow);
+                 return w && w->btnReset()->isEnabled();
+             });
+         },
+         [](Program &) { window<AirBagCodesWindow>(HicasAirBagChains::kAirBagCodesWindow)->btnReset()->click(); },
+         {},
+         {"codes cleared: airbag"}},
+        // The scales and the map of the stored map set, then the trace of engine speed and throttle.
+        {"map trace", Unit::Engine, maptrace::kWindow,
+         [](Program &p, const QString &) {
+             p.main.controls().button(Button::MapTrace)->click();
+             return waitFor([] {
+                 auto *w = window<MapTraceWindow>(maptrace::kWindow);
+                 return w && w->presets() && w->presets()->isVisible();
+             });
+         },
+         [](Program &) { window<MapTraceWindow>(maptrace::kWindow)->presets()->btnOK()->click(); },
+         {},
+         {"memory read 7???", "memory read F70C", "memory read F70D", "memory read F777"}},
+        // Connect again while the unit is connected: its wake-up, identification and probe.
+        {"Connect", Unit::Engine, QString(), [](Program &, const QString &) { return true; },
+         [](Program &p) { p.connect(Unit::Engine); },
+         {},
+         {"test ?? 30"}},
+        {"Connect HICAS", Unit::Hicas, QString(), [](Program &, const QString &) { return true; },
+         [](Program &p) { p.connect(Unit::Hicas); },
+         {},
+         {}},
     };
     return list;
 }
@@ -298,10 +406,144 @@ QString actionName(Action a)
     case Action::Stop: return "STOP";
     case Action::CloseWindow: return "window close";
     case Action::CloseMain: return "main window close";
+    case Action::FindEcu: return "Find ECU";
     }
     return {};
 }
 
+
+// The presses that can come while chain `c` runs. While Connect runs, a Connect of another unit
+// is not taken (its press is lost): left out here.
+QList<Action> pressesFor(const Chain &c)
+{
+    if (c.window.isEmpty())
+        return {c.unit == Unit::Engine ? Action::Connect : Action::ConnectHicas, Action::CloseMain, Action::FindEcu};
+    QList<Action> list{Action::Connect, Action::ConnectHicas, Action::ConnectAirBag};
+    if (c.stop)
+        list << Action::Stop;
+    if (!c.window.isEmpty())
+        list << Action::CloseWindow;
+    return list << Action::CloseMain << Action::FindEcu;
+}
+
+// The trace's note of a fault of the simulated units ("drop", "late", "lose", "repeat", "other")
+// where it takes effect.
+QByteArray faultNote(const QString &fault)
+{
+    return fault == "drop"     ? ") dropped"
+           : fault == "late"   ? ") late by"
+           : fault == "lose"   ? " lost on its way"
+           : fault == "repeat" ? " repeated\n"
+                               : ") sent as ";
+}
+
+bool allowedAction(const QStringList &allowed, const QString &done)
+{
+    for (const QString &a : allowed)
+        if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(a)).match(done).hasMatch())
+            return true;
+    return false;
+}
+
+// Find ECU in the communication settings dialog, scanning the engine's id alone: the scan ends
+// and lists the engine (it may wait for the exchange or Connect under way); its window's close
+// reconnects the engine.
+void findEcu(Program &p, const QString &what)
+{
+    UnitIdScan::setDefaultRange({0xEF, 0xEF});
+    QPointer<CommSettingsDialog> dialog =
+        qobject_cast<CommSettingsDialog *>(feature::show(QStringLiteral("CommSettingsDialog"), &p.main));
+    QVERIFY2(dialog, qPrintable(what));
+    QString list;
+    // The scan waits 900 ms for each id on the program's real clock: a busy machine can hold the
+    // units past it. Then the user scans again.
+    for (int attempt = 0; attempt < 2 && list.isEmpty(); ++attempt) {
+        dialog->findChild<QPushButton *>(QStringLiteral("btnECUfind"))->click();
+        QVERIFY2(waitFor([&] { return dialog && dialog->finder() && !dialog->finder()->scanning(); }),
+                 qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+        list = dialog->finder()->findChild<QPlainTextEdit *>(QStringLiteral("txtRegisters"))->toPlainText();
+        dialog->finder()->close();
+        QVERIFY2(waitFor([&] { return p.identified(Unit::Engine) && !p.link().handingOver(); }), qPrintable(what));
+    }
+    QCOMPARE(list, QString("ECU id EF - active\n"));
+    dialog->close();
+    UnitIdScan::setDefaultRange({});
+}
+
+// Presses `action` while chain `c` runs (its answer held back, lost or wrong), waits for the
+// press's outcome, then checks the units' transcript from line `mark` on: the unit did only
+// what the user asked for, and nothing reached it after the close.
+void pressAndJudge(Program &p, SimUnits &sim, const QString &trace, const Chain &c, Action action, int mark,
+                   const bool &askedIgnition, const QString &what)
+{
+    int checkedUpTo = -1; // the units' own connect after a Connect is not the chain's
+    qsizetype closedAt = -1;
+    QElapsedTimer pressed; // for the record: how long from the press to the outcome
+    pressed.start();
+    const int pressedLine = SimUnits::traceLines(trace);
+    switch (action) {
+    case Action::Connect:
+    case Action::ConnectHicas:
+    case Action::ConnectAirBag: {
+        const Unit next = action == Action::Connect        ? Unit::Engine
+                          : action == Action::ConnectHicas ? Unit::Hicas
+                                                           : Unit::AirBag;
+        p.connect(next);
+        if (c.window.isEmpty()) {
+            // Pressed while Connect runs, the press may find its button off or Connect busy: Connect
+            // ends as it would have (a wrong answer may end it unidentified), then the user presses again.
+            QVERIFY2(waitFor([&] {
+                         return p.identified(next)
+                                || (!p.link().connectUnderWay() && !p.link().ending() && !p.link().handingOver());
+                     }),
+                     qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+            if (!p.identified(next))
+                p.connect(next);
+        }
+        QVERIFY2(waitFor([&] { return p.identified(next); }),
+                 qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+        // A window of another unit is gone: it can command nobody.
+        if (next != c.unit && !c.window.isEmpty())
+            QVERIFY2(!feature::find(c.window), qPrintable(what));
+        // A Connect pressed while Connect runs may start no wake-up of its own.
+        checkedUpTo = wakeUpLine(trace, pressedLine);
+        QVERIFY(checkedUpTo > 0 || c.window.isEmpty());
+        break;
+    }
+    case Action::FindEcu:
+        findEcu(p, what);
+        if (QTest::currentTestFailed())
+            return;
+        checkedUpTo = wakeUpLine(trace, pressedLine);
+        QVERIFY(checkedUpTo > 0);
+        break;
+    case Action::Stop:
+        c.stop(p);
+        QVERIFY2(waitFor([&] { return !p.link().ending(); }), qPrintable(what));
+        break;
+    case Action::CloseWindow:
+        feature::find(c.window)->close();
+        QVERIFY2(waitFor([&] { return !p.link().ending() && (p.identified(c.unit) || askedIgnition); }),
+                 qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+        break;
+    case Action::CloseMain:
+        p.main.close(); // the unit's stop starts; the port closes once it has ended
+        QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
+        closedAt = receivedAtClose(sim, trace);
+        break;
+    }
+    qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
+    QVERIFY2(lineSettled(sim, trace, p.link()), qPrintable(what)); // what the action still sends has gone out
+    if (closedAt >= 0) // nothing goes out after the close, whatever was waiting to run
+        QCOMPARE(SimUnits::received(trace).size(), closedAt);
+    QVERIFY(sim.answersNormal());
+    QStringList done = SimUnits::actions(trace, mark);
+    if (checkedUpTo > 0)
+        done = done.mid(0, done.size() - SimUnits::actions(trace, checkedUpTo).size());
+    for (const QString &d : done)
+        QVERIFY2(allowedAction(c.allowed, d), qPrintable(what + ": " + done.join(", ") + "; the units received "
+                                                         + SimUnits::received(trace).right(48).toHex(' ')));
+}
 } // namespace
 
 class UnchosenCommandsTest : public QObject {
@@ -406,6 +648,8 @@ private slots:
                               Action::CloseMain};
         if (c.stop)
             actions.insert(3, Action::Stop);
+        if (!realLine)
+            actions << Action::FindEcu;
         for (Action action : actions) {
             const QString what = actionName(action);
             askedIgnition = false;
@@ -425,53 +669,9 @@ private slots:
 
             // What was held back is held back now; what follows is answered as usual.
             QVERIFY(sim.answersNormal());
-            int checkedUpTo = -1; // the units' own connect after a Connect is not the chain's
-            qsizetype closedAt = -1;
-            QElapsedTimer pressed; // for the record: how long from the press to the outcome
-            pressed.start();
-            switch (action) {
-            case Action::Connect:
-            case Action::ConnectHicas:
-            case Action::ConnectAirBag: {
-                const Unit next = action == Action::Connect        ? Unit::Engine
-                                  : action == Action::ConnectHicas ? Unit::Hicas
-                                                                   : Unit::AirBag;
-                const int pressed = SimUnits::traceLines(trace);
-                p.connect(next);
-                QVERIFY2(waitFor([&] { return p.identified(next); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
-                // A window of another unit is gone: it can command nobody.
-                if (next != c.unit)
-                    QVERIFY2(!feature::find(c.window), qPrintable(what));
-                checkedUpTo = wakeUpLine(trace, pressed);
-                QVERIFY(checkedUpTo > 0);
-                break;
-            }
-            case Action::Stop:
-                c.stop(p);
-                QVERIFY2(waitFor([&] { return !p.link().ending(); }), qPrintable(what));
-                break;
-            case Action::CloseWindow:
-                feature::find(c.window)->close();
-                QVERIFY2(waitFor([&] { return !p.link().ending() && (p.identified(c.unit) || askedIgnition); }),
-                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
-                break;
-            case Action::CloseMain:
-                p.main.close(); // the unit's stop starts; the port closes once it has ended
-                QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
-                closedAt = SimUnits::received(trace).size();
-                break;
-            }
-            QVERIFY2(lineSettled(sim, trace, p.link()), qPrintable(what)); // what the action still sends has gone out
-            qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
-            if (closedAt >= 0) // nothing goes out after the close, whatever was waiting to run
-                QCOMPARE(SimUnits::received(trace).size(), closedAt);
-            QVERIFY(sim.answersNormal());
-            QStringList done = SimUnits::actions(trace, mark);
-            if (checkedUpTo > 0)
-                done = SimUnits::actions(trace, mark).mid(0, done.size() - SimUnits::actions(trace, checkedUpTo).size());
-            for (const QString &d : done)
-                QVERIFY2(c.allowed.contains(d), qPrintable(what + ": " + done.join(", ")));
+            pressAndJudge(p, sim, trace, c, action, mark, askedIgnition, what);
+            if (QTest::currentTestFailed())
+                return;
             // Connect works afterwards: after the ignition cycle where the program asked for one.
             if (askedIgnition && action != Action::CloseMain) {
                 p.connect(c.unit);
@@ -483,6 +683,267 @@ private slots:
         next.connect(c.unit);
         QVERIFY(waitFor([&] { return next.identified(c.unit); }));
         QCOMPARE(settings::read("Comms", "UnitMayAwaitValue") == "1", false);
+    }
+
+    // Each of a chain's first answers in turn dropped, late, repeated two answers late or sent
+    // as another byte, or each of its first bytes lost on its way to the unit, and a press right
+    // then (Connect of each unit, STOP, the window's close, the main window's close, Find ECU):
+    // the unit does only what the user asked for, nothing reaches it after the close, and Find
+    // ECU (or, after the close, the next start's Connect) works afterwards. TORVANE_SWEEP=answers
+    // runs every chain's first eight answers with each fault, a press each in turn, and
+    // TORVANE_SWEEP=all every press (tools/link_sweep.sh); without it, the faults the units
+    // sent least, on a few chains.
+    void everyAnswer_data()
+    {
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<int>("answer"); // counted from the chain's start, 1-based
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("action");
+        const QString sweep = qEnvironmentVariable("TORVANE_SWEEP");
+        const bool full = sweep == "answers" || sweep == "all";
+        const QStringList faults = full ? QStringList{"drop", "late", "lose", "repeat", "other"}
+                                        : QStringList{"repeat", "other"};
+        QStringList names;
+        if (full) {
+            for (const Chain &c : chains())
+                names << QString::fromLatin1(c.name);
+        } else {
+            names = {"active test", "simulated drive", "address watch F0F0 5A5A FFFF", "Connect"};
+        }
+        const int answers = full ? 8 : 3;
+        int turn = 0;
+        for (const QString &name : names) {
+            const QList<Action> presses = pressesFor(::chain(name));
+            for (int k = 1; k <= answers; ++k) {
+                for (const QString &fault : faults) {
+                    const QList<Action> which =
+                        sweep == "all" ? presses : QList<Action>{presses[turn++ % presses.size()]};
+                    for (Action a : which)
+                        QTest::addRow("%s, %s %d, %s", qPrintable(name),
+                                      qPrintable(fault == "lose" ? "byte lost on its way" : "answer " + fault), k,
+                                      qPrintable(actionName(a)))
+                            << name << k << fault << int(a);
+                }
+            }
+        }
+    }
+    void everyAnswer()
+    {
+        TORVANE_SHARDED_ROW();
+        QFETCH(QString, chain);
+        QFETCH(int, answer);
+        QFETCH(QString, fault);
+        QFETCH(int, action);
+        const Chain &c = ::chain(chain);
+        const QString what = QString::fromLatin1(QTest::currentDataTag());
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim(unitsArgs(trace));
+        QVERIFY(sim.ready());
+        bool askedIgnition = false;
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle)) {
+                askedIgnition = true;
+                sim.command("ignition");
+            }
+            return msgbox::Answer::Ok;
+        };
+        {
+            Program p;
+            p.connect(c.unit);
+            QVERIFY2(waitFor([&] { return p.identified(c.unit); }), qPrintable(what));
+            QVERIFY2(c.open(p, env.folder()), qPrintable(what));
+            QVERIFY(lineSettled(sim, trace, p.link())); // the count starts at the chain's first byte
+            const int mark = SimUnits::traceLines(trace);
+            QVERIFY(sim.command("late-ms 1000"));
+            const QString chosen = QStringLiteral("next+%1").arg(answer - 1);
+            QVERIFY(sim.command((fault == "lose" ? QStringLiteral("lose ") : fault + " ") + chosen));
+            TraceWatch watch(trace, mark);
+            QTimer::singleShot(0, &p.main, [&] { c.start(p); }); // some starts wait inside
+            const QByteArray note = faultNote(fault);
+            // The fault takes effect, or the chain settles without it (it has fewer answers or bytes).
+            QVERIFY2(waitFor([&] {
+                         return watch.seen(note) || (!p.link().ending() && watch.quietFor(800) && sim.command("settled"));
+                     }),
+                     qPrintable(what));
+            if (!watch.seen(note)) {
+                QVERIFY(sim.answersNormal());
+                QSKIP("the chain has fewer answers");
+            }
+            QVERIFY(sim.answersNormal());
+            pressAndJudge(p, sim, trace, c, Action(action), mark, askedIgnition, what);
+            if (QTest::currentTestFailed())
+                return;
+            if (askedIgnition && Action(action) != Action::CloseMain) {
+                p.connect(c.unit);
+                QVERIFY2(waitFor([&] { return p.identified(c.unit); }), qPrintable(what + ": Connect after the ignition cycle"));
+            }
+            // The link ends owned: Find ECU scans and the engine is connected again.
+            if (Action(action) != Action::CloseMain && Action(action) != Action::FindEcu)
+                findEcu(p, what + ": Find ECU afterwards");
+            if (QTest::currentTestFailed() || Action(action) != Action::CloseMain)
+                return;
+        }
+        // The close may have left the fact for the next start: it asks, then connects.
+        Program next;
+        next.connect(c.unit);
+        QVERIFY2(waitFor([&] { return next.identified(c.unit); }), qPrintable(what + ": Connect at the next start"));
+    }
+
+    // Connect of the engine or HICAS, and a press at a moment of it: Find ECU (on a grid over
+    // Connect's span), the main window's close (within 100 ms of the HICAS stream request), a
+    // second Connect then the close, the communication settings dialog closed while Find ECU
+    // waits for Connect. Connect ends as it would have and the scan follows it, or the unit is
+    // stopped and nothing reaches it after the close; the unit does nothing the user did not
+    // ask for; the link ends owned (Find ECU works afterwards, or the next start connects).
+    void pressDuringConnect_data()
+    {
+        QTest::addColumn<bool>("hicas");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("fromStreamRequest"); // the moment counts from the unit's 0xF0, else from Connect
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("thenMs"); // the close after the second Connect, or the dialog's after Find ECU
+        const auto row = [](bool hicas, ConnectPress press, bool fromF0, int after, int then) {
+            static const char *const names[] = {"Find ECU", "main window close", "second Connect, then the close",
+                                                "dialog closed while Find ECU waits"};
+            QTest::addRow("%s, %s %d ms after %s%s", hicas ? "HICAS" : "engine", names[int(press)], after,
+                          fromF0 ? "F0" : "Connect",
+                          then >= 0 ? qPrintable(QStringLiteral(", %1 ms later").arg(then)) : "")
+                << hicas << int(press) << fromF0 << after << then;
+        };
+        for (int ms = 0; ms <= kEngineConnectSpanMs; ms += 200)
+            row(false, ConnectPress::FindEcu, false, ms, -1);
+        for (int ms = 0; ms <= kHicasConnectSpanMs; ms += 100)
+            row(true, ConnectPress::FindEcu, false, ms, -1);
+        for (int ms = 0; ms <= 100; ms += 10)
+            row(true, ConnectPress::CloseMain, true, ms, -1);
+        for (int ms : {0, 50, 100}) {
+            row(true, ConnectPress::FindEcu, true, ms, -1);
+            row(true, ConnectPress::SecondConnectThenClose, true, ms, 250);
+        }
+        for (int ms : {240, 480, 720})
+            for (int then : {0, 250})
+                row(true, ConnectPress::SecondConnectThenClose, false, ms, then);
+        for (int ms : {480, 1500})
+            row(false, ConnectPress::SecondConnectThenClose, false, ms, 250);
+        for (int ms : {0, 800, 1600})
+            row(false, ConnectPress::DialogClosedWhileFindEcuWaits, false, ms, 50);
+        for (int ms : {0, 400})
+            row(true, ConnectPress::DialogClosedWhileFindEcuWaits, false, ms, 50);
+    }
+    void pressDuringConnect()
+    {
+        TORVANE_SHARDED_ROW();
+        QFETCH(bool, hicas);
+        QFETCH(int, press);
+        QFETCH(bool, fromStreamRequest);
+        QFETCH(int, afterMs);
+        QFETCH(int, thenMs);
+        const QString what = QString::fromLatin1(QTest::currentDataTag());
+        const Unit unit = hicas ? Unit::Hicas : Unit::Engine;
+        const ConnectPress kind = ConnectPress(press);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim(unitsArgs(trace));
+        QVERIFY(sim.ready());
+        env.messages->respond = [&](const RecordedMessage &m) {
+            if (m.text == langText(texts::LinkIgnitionCycle))
+                sim.command("ignition");
+            return msgbox::Answer::Ok;
+        };
+        {
+            Program p;
+            // The scan tries the unit's id, or, where it must never come, one nobody answers.
+            const std::uint8_t scanId = kind == ConnectPress::DialogClosedWhileFindEcuWaits ? 0xF0 : hicas ? 0xE4 : 0xEF;
+            UnitIdScan::setDefaultRange({scanId, scanId});
+            QPointer<CommSettingsDialog> dialog;
+            if (kind == ConnectPress::FindEcu || kind == ConnectPress::DialogClosedWhileFindEcuWaits) {
+                dialog = qobject_cast<CommSettingsDialog *>(feature::show(QStringLiteral("CommSettingsDialog"), &p.main));
+                QVERIFY(dialog);
+            }
+            QTimer::singleShot(0, &p.main, [&] { p.connect(unit); });
+            if (fromStreamRequest)
+                QVERIFY(waitFor([&] { return SimUnits::received(trace).contains(char(0xF0)); }));
+            testwait::pauseMs(afterMs); // a moment of Connect, not a result
+            qsizetype closedAt = -1;
+            bool scanWaited = false; // Find ECU waited for Connect: its scan must never come after the dialog's close
+            QElapsedTimer pressed;
+            pressed.start();
+            switch (kind) {
+            case ConnectPress::FindEcu: {
+                const bool connectRan = p.link().connectUnderWay();
+                dialog->findChild<QPushButton *>(QStringLiteral("btnECUfind"))->click();
+                if (connectRan)
+                    QVERIFY2(dialog->waitingForConnect() || dialog->finder(), qPrintable(what));
+                QVERIFY2(waitFor([&] { return dialog->finder() && !dialog->finder()->scanning(); }),
+                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+                qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
+                const QString list = dialog->finder()->findChild<QPlainTextEdit *>(QStringLiteral("txtRegisters"))->toPlainText();
+                // A busy machine can hold the units past the scan's waits: then the scan's burst went
+                // out, and Find ECU afterwards (below) finds the engine.
+                if (!list.isEmpty() || !SimUnits::received(trace).contains(QByteArray::fromHex("FFFF") + char(scanId)))
+                    QCOMPARE(list, QStringLiteral("ECU id %1 - active\n").arg(QString::number(scanId, 16).toUpper()));
+                dialog->finder()->close(); // reconnects the engine
+                QVERIFY2(waitFor([&] { return p.identified(Unit::Engine) && !p.link().handingOver(); }), qPrintable(what));
+                dialog->close();
+                break;
+            }
+            case ConnectPress::CloseMain:
+                p.main.close();
+                QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
+                qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
+                closedAt = receivedAtClose(sim, trace);
+                break;
+            case ConnectPress::SecondConnectThenClose:
+                p.connect(unit);
+                testwait::pauseMs(thenMs); // a moment of the second Connect
+                pressed.restart();
+                p.main.close();
+                QVERIFY(waitFor([&] { return !p.link().port().isOpen(); }));
+                qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
+                closedAt = receivedAtClose(sim, trace);
+                break;
+            case ConnectPress::DialogClosedWhileFindEcuWaits:
+                dialog->findChild<QPushButton *>(QStringLiteral("btnECUfind"))->click();
+                scanWaited = dialog->waitingForConnect();
+                testwait::pauseMs(thenMs);
+                pressed.restart();
+                if (dialog)
+                    dialog->close();
+                // The main window says the truth: a part number over an open port, with the unit's functions.
+                QVERIFY2(waitFor([&] {
+                             return !dialog && !p.link().connectUnderWay() && !p.link().handingOver()
+                                    && p.link().port().isOpen() && (p.identified(Unit::Engine) || p.identified(unit));
+                         }),
+                         qPrintable(what + QStringLiteral(": state %1").arg(QLatin1String(p.link().state().name()))));
+                qInfo("%s: outcome %lld ms after the press", qPrintable(what), pressed.elapsed());
+                break;
+            }
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(lineSettled(sim, trace, p.link()), qPrintable(what));
+            const QByteArray received = SimUnits::received(trace);
+            if (closedAt >= 0) {
+                QCOMPARE(received.size(), closedAt); // nothing after the close
+                // The unit was stopped: no stream outlives the program.
+                QVERIFY2(!received.contains(char(0xF0)) || received.lastIndexOf(char(0x30)) > received.lastIndexOf(char(0xF0)),
+                         received.toHex(' ').constData());
+            }
+            if (scanWaited)
+                QVERIFY2(!received.contains(QByteArray::fromHex("FFFFF0")), received.toHex(' ').constData());
+            for (const QString &d : SimUnits::actions(trace))
+                QVERIFY2(d.startsWith("test ") && d.endsWith(" 30"), qPrintable(what + ": " + d)); // the probe's own
+            UnitIdScan::setDefaultRange({});
+            if (closedAt < 0) {
+                findEcu(p, what + ": Find ECU afterwards");
+                return;
+            }
+        }
+        UnitIdScan::setDefaultRange({});
+        // After the close the next start connects.
+        Program next;
+        next.connect(unit);
+        QVERIFY2(waitFor([&] { return next.identified(unit); }), qPrintable(what + ": Connect at the next start"));
     }
 
     // A window's button or close a few milliseconds after Connect, while Connect ends the old

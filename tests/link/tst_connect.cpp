@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -494,19 +495,39 @@ private slots:
         QVERIFY(env.messages->messages.empty());
     }
 
-    // The register probe's stop lost on its way to the unit: asked once more, the probe goes
-    // on and Connect ends identified, with nothing told.
+    // A stop of the register probe (of a catalogue register, the switches, an adjustable
+    // register) lost on its way to the unit: asked once more, the probe goes on and Connect
+    // ends identified, with nothing told.
+    void probeStopLost_data()
+    {
+        QTest::addColumn<ReceiveState>("probe"); // the next stop after the link reaches it is lost
+        QTest::newRow("catalogue register") << ReceiveState(ConnectStates::kProbeRecordCommand);
+        QTest::newRow("switches") << ReceiveState(ConnectStates::kProbeSwitchCommand);
+        QTest::newRow("adjustable register") << ReceiveState(ConnectStates::kProbeAdjustCommand);
+    }
     void probeStopLost()
     {
+        QFETCH(ReceiveState, probe);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
-        // FF FF EF D0 F0 30, then 5A 00 and the probe's first stop: the ninth byte.
-        SimUnits sim({"--ecu-part", "AGAIN", "--lose-received", "9", "--trace", trace});
+        // The probe's answers a little late, so that its stop is chosen before it goes out.
+        SimUnits sim({"--ecu-part", "AGAIN", "--late-answer", "@5A,@0A", "--late-ms", "40", "--trace", trace});
         QVERIFY(sim.ready());
         Rig rig;
         QVERIFY(startWithDefaults(rig.view));
+        bool chosen = false;
+        QTimer watch;
+        watch.setTimerType(Qt::PreciseTimer);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (chosen || rig.link.state() != probe)
+                return;
+            chosen = sim.command("lose @30");
+            watch.stop();
+        });
+        watch.start(1);
         rig.connect.connectEngine();
         QVERIFY(waitFor([&] { return !rig.link.connectUnderWay() && (rig.view.ecu != kNoPartNumber || !env.messages->messages.empty()); }, 15000));
+        QVERIFY(chosen);
         QFile f(trace);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("byte 30 lost"));

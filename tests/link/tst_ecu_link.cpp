@@ -455,9 +455,11 @@ private slots:
 
     // A handler says in its return whether its block held the answer it awaited: only then does
     // the wait for that answer end; otherwise the answer is told overdue.
-    // A unit that refuses a test's code (the HICAS simulated drive's 0x01 answered 0x5F) waits
-    // for nothing: a code may be refused whichever unit it is, and the user's value never goes
-    // out to a unit at rest.
+    // A unit that answers a test's code with another byte (the HICAS simulated drive's 0x01
+    // answered 0x5F) refused it, or took it and its echo came garbled: a code may be refused
+    // whichever unit it is, so the unit rests or waits for the value. The only byte that may go
+    // next is the user's value, which a resting unit ignores; never a stop that a waiting unit
+    // would take for the value.
     void refusedTestCode()
     {
         TestEnv env;
@@ -474,8 +476,10 @@ private slots:
         QVERIFY(waitFor([&] { return line.sent().size() == 2; }));
         line.reply(QByteArray(1, char(0x5F)));
         QVERIFY(waitFor([&] { return rec.received.size() == 2; }));
-        QCOMPARE(int(link.exchange().expectation().waits()), int(UnitExpectation::Waits::Nothing));
-        QVERIFY(link.exchange().expectation().certain());
+        QCOMPARE(int(link.exchange().expectation().waits()), int(UnitExpectation::Waits::Argument));
+        QVERIFY(!link.exchange().expectation().certain());
+        QCOMPARE(link.exchange().expectation().nextArgument(), std::optional<std::uint8_t>(0x01));
+        QCOMPARE(int(link.exchange().expectation().judge(0x30)), int(UnitExpectation::Verdict::NotPlanned));
     }
 
     void answerHeardEndsTheWait_data()

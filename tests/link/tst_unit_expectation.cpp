@@ -143,10 +143,15 @@ private slots:
         QTest::newRow("test code unanswered, ordinary value")
             << std::vector<Step>{{'p', hex("0A 1E 01")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("1E")}} << 0x01
             << int(V::Uncertain) << false;
-        // Another answer to a code the unit may refuse is its refusal: it waits for nothing.
-        QTest::newRow("refusable code refused")
+        // Another answer to a code the unit may refuse is its refusal or its echo garbled on the
+        // line: the unit rests or waits for the value, so a stop there would be taken for a value.
+        QTest::newRow("refusable code refused or its echo garbled")
             << std::vector<Step>{{'p', hex("0A 90 05")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("90")}, {'r', hex("00")}}
-            << 0x30 << int(V::Allowed) << true;
+            << 0x30 << int(V::NotPlanned) << false;
+        QTest::newRow("refusable code refused or its echo garbled: the value")
+            << std::vector<Step>{{'p', hex("0A 90 05")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("90")}, {'r', hex("00")}}
+            << 0x05 << int(V::Allowed) << false;
+        // A register is the request's last byte: refused or taken, the unit waits for nothing.
         QTest::newRow("refusable register refused")
             << std::vector<Step>{{'p', hex("5A 7F")}, {'s', hex("5A")}, {'r', hex("A5")}, {'s', hex("7F")}, {'r', hex("00")}}
             << 0x30 << int(V::Allowed) << true;
@@ -202,9 +207,10 @@ private slots:
             << std::vector<Step>{{'p', hex("0A 1E 01")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("1E")},
                                  {'r', hex("1E")}, {'s', hex("01")}, {'r', hex("01")}}
             << 0 << int(K::Stop) << 0;
-        QTest::newRow("code refused")
+        // Refused, or taken with its echo garbled: the value, which a resting unit ignores.
+        QTest::newRow("code refused or its echo garbled")
             << std::vector<Step>{{'p', hex("0A 90 05")}, {'s', hex("0A")}, {'r', hex("F5")}, {'s', hex("90")}, {'r', hex("00")}}
-            << 0 << int(K::Stop) << 0;
+            << 0 << int(K::Send) << 0x05;
         QTest::newRow("value next") << std::vector<Step>{{'p', hex("0A 1E 01")}, {'s', hex("0A")}, {'r', hex("F5")},
                                                          {'s', hex("1E")}, {'r', hex("1E")}}
                                     << 0 << int(K::Send) << 0x01;

@@ -74,7 +74,8 @@ bool SimUnits::dropAnswerTo(quint8 replyTo) { return command(QStringLiteral("dro
 bool SimUnits::answersNormal()
 {
     return command(QStringLiteral("duplicate off")) && command(QStringLiteral("late off"))
-           && command(QStringLiteral("drop off"));
+           && command(QStringLiteral("drop off")) && command(QStringLiteral("repeat off"))
+           && command(QStringLiteral("other off"));
 }
 
 bool SimUnits::setValues(std::initializer_list<std::pair<quint8, quint8>> values)

@@ -37,7 +37,7 @@ public:
     bool duplicateAnswerTo(quint8 replyTo, int gapMs = 0);
     bool lateAnswerTo(quint8 replyTo, int delayMs = 300);
     bool dropAnswerTo(quint8 replyTo);
-    bool answersNormal();   // ends all three
+    bool answersNormal();   // ends every answer fault
     // The line closes as if the cable were pulled.
     bool pullCable() { return command(QStringLiteral("close")); }
     // Sets engine registers in one step: no frame carries only some of them.

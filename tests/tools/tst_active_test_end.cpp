@@ -168,11 +168,19 @@ private slots:
         }
     }
 
-    // The unit echoes the test's code twice (82 82): the second copy is no answer to the value,
-    // so the test runs with the user's value and the display list follows at once, no byte
+    // The unit echoes the test's code twice (82 82), the copy right after the first or a while
+    // later (it holds back the value's echo meanwhile): the second copy is no answer to the
+    // value, so the test runs with the user's value and the display list follows, no byte
     // refused and no stop in between.
+    void doubledCodeEcho_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        for (int ms : {0, 300, 1500})
+            QTest::addRow("copy %d ms later", ms) << ms;
+    }
     void doubledCodeEcho()
     {
+        QFETCH(int, gapMs);
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--adjust", "80-8F", "--strict-value",
@@ -186,7 +194,7 @@ private slots:
         w->list(kBaseTiming)->setCurrentIndex(w->list(kBaseTiming)->findText("+5"));
         const int mark = SimUnits::traceLines(trace);
         const qsizetype before = SimUnits::received(trace).size();
-        QVERIFY(sim.duplicateAnswerTo(0x82));
+        QVERIFY(sim.duplicateAnswerTo(0x82, gapMs));
         w->startButton(kBaseTiming)->click();
         QVERIFY(waitFor([&] { return SimUnits::testsRun(trace, mark).value(0).startsWith("test 82 05"); }));
         // The display list's registers and its stream follow the value.

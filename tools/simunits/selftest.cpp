@@ -637,6 +637,46 @@ void testChosenAnswers()
 
 // A unit that takes the byte after a test's code as its value, whatever it is; the
 // echoes of a test's code and value dropped or late by role; the transcript's record.
+// An answer repeated two answers late (after the next answer), or any number of answers
+// later; an answer sent as another byte while the unit took what it answered; "next+K".
+void testRepeatedAndOtherAnswers()
+{
+    Sim sim;
+    if (!sim.start({"--repeat-answer", "@5A", "--other-answer", "@D0", "--other-byte", "2E"})) {
+        CHECK(false, "simulator did not start");
+        return;
+    }
+    CHECK(sim.exchange({0xFF, 0xFF, 0xEF}) == Bytes{0x10}, "wake-up");
+    CHECK(sim.exchange({0x5A}) == Bytes{0xA5}, "a repeated answer goes out once at first");
+    Bytes r = sim.exchange({0x00});
+    CHECK(r == (Bytes{0x00, 0xA5}), "register echo, then the repeat: %s", hex(r).c_str());
+    CHECK(sim.exchange({0x30}) == Bytes{0xCF}, "stop after a register request");
+    // The unit took 0xD0 though it answered 0x2E: the stream is the unit's information.
+    r = sim.exchange({0xD0});
+    CHECK(r == Bytes{0x2E}, "0xD0 answered another byte: %s", hex(r).c_str());
+    sim.send({0xF0});
+    r = sim.readAtLeast(2);
+    CHECK(r == (Bytes{0xFF, 22}), "information stream after the other answer: %s", hex(r).c_str());
+    sim.send({0x30});
+    sim.readUntil(0xCF, 2000);
+    sim.collect(100);
+    CHECK(sim.control("repeat off") && sim.control("other off"), "answer choices off");
+    CHECK(sim.exchange({0x5A, 0x01}) == (Bytes{0xA5, 0x01}), "no repeat once off");
+    CHECK(sim.exchange({0x30}) == Bytes{0xCF}, "stop");
+
+    // Three answers between, chosen as the one after the next; another byte by random.
+    CHECK(sim.control("repeat-after 3") && sim.control("repeat next+1"), "repeat after three, next+1");
+    CHECK(!sim.control("repeat next+") && !sim.control("repeat-after 0"), "bad repeat choices accepted");
+    r = sim.exchange({0x5A, 0x0B, 0x5A, 0x0C, 0x30});
+    CHECK(r == (Bytes{0xA5, 0x0B, 0xA5, 0x0C, 0xCF, 0x0B}), "echo of 0B repeated three answers late: %s",
+          hex(r).c_str());
+    CHECK(sim.control("other-byte random") && sim.control("other next"), "other byte at random, next");
+    r = sim.exchange({0xD1});
+    CHECK(r.size() == 1 && r[0] != 0x2E && r[0] != 0xD1, "0xD1 answered another byte: %s", hex(r).c_str());
+    CHECK(sim.exchange({0xD1}) == Bytes{0x2E}, "only the next answer is another byte");
+    CHECK(!sim.control("other-byte 123"), "bad other byte accepted");
+}
+
 void testActiveTestAnswers()
 {
     const std::string trace = "/tmp/simunits-selftest-trace-" + std::to_string(getpid());
@@ -840,6 +880,7 @@ int main(int argc, char** argv)
     testBatching();
     testChosenAnswers();
     testActiveTestAnswers();
+    testRepeatedAndOtherAnswers();
     testHeldUp();
     testFaults();
     testCodeCounts();

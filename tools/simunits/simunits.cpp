@@ -163,7 +163,8 @@ struct AnswerChoice {
     }
 };
 
-// "3,7,@C1,@5A" -> AnswerChoice; "next" stands for answer nextCount.
+// "3,7,@C1,@5A" -> AnswerChoice; "next" stands for answer nextCount, "next+K" for the K-th
+// after it.
 bool parseAnswerChoice(const std::vector<std::string>& tokens, long nextCount, AnswerChoice& out)
 {
     for (const auto& t : tokens) {
@@ -174,6 +175,11 @@ bool parseAnswerChoice(const std::vector<std::string>& tokens, long nextCount, A
             out.replyTo.insert(*v);
         } else if (lower(t) == "next" && nextCount > 0) {
             out.counts.insert(nextCount);
+        } else if (lower(t).rfind("next+", 0) == 0 && nextCount > 0) {
+            char* end = nullptr;
+            const long k = std::strtol(t.c_str() + 5, &end, 10);
+            if (t.size() == 5 || !end || *end || k < 0) return false;
+            out.counts.insert(nextCount + k);
         } else if (lower(t) == "test-code" || lower(t) == "test-value") {
             out.roles.insert(lower(t) == "test-code" ? AnswerRole::TestCode : AnswerRole::TestValue);
         } else {
@@ -265,6 +271,14 @@ struct Settings {
     AnswerChoice lateAnswers;
     int lateMs = 300;
     int duplicateGapMs = 0;   // pause before the second copy of a duplicated answer
+    // Answers sent again once this many answers more have gone out: the copy stands where
+    // a later answer is awaited (1: right after the next answer, two answers late).
+    AnswerChoice repeatAnswers;
+    int repeatAfter = 1;
+    // Answers that go out as another byte, though the unit took what it answered (a refusal
+    // may be read where the unit did not refuse): a fixed byte, or random (-1).
+    AnswerChoice otherAnswers;
+    int otherByte = -1;
     bool silent = false;
     bool frameless = false; // answers commands, sends no stream frame
     long closeAfter = 0;
@@ -391,6 +405,7 @@ void usage(FILE* f)
         "  --trace-frames           the trace notes each register frame as sent, before the faults\n"
         "  --first-info-cut N       each unit-information stream's first frame is cut to N bytes\n"
         "  ANSWERS: K (the K-th answer, 1-based), @HH (every answer to byte HH) or\n"
+        "           (stdin only) next, next+K (the K-th answer after the next) or\n"
         "           test-code / test-value (the echo of an active test's code / value;\n"
         "           HICAS: of the simulated drive's two bytes), by commas\n"
         "  --drop-answer ANSWERS    never send these answers\n"
@@ -398,6 +413,12 @@ void usage(FILE* f)
         "  --late-answer ANSWERS    send these answers only after --late-ms\n"
         "  --late-ms N              delay of a late answer (300)\n"
         "  --duplicate-gap-ms N     pause before a duplicated answer's second copy (0)\n"
+        "  --repeat-answer ANSWERS  send these answers again after the next answer (two\n"
+        "                           answers late, where another answer is awaited)\n"
+        "  --repeat-after N         answers between an answer and its repeat (1)\n"
+        "  --other-answer ANSWERS   send another byte for these answers; the unit still\n"
+        "                           took what it answered\n"
+        "  --other-byte HH|random   that byte, never the answer itself (random)\n"
         "  --lose-received BYTES    these received bytes never reach the unit, each once:\n"
         "                           K (the K-th received), @HH (the next HH), test-code /\n"
         "                           test-value (the next test's code / value)\n"
@@ -408,7 +429,8 @@ void usage(FILE* f)
         "stdin commands: silent on|off, frameless on|off, close, diesel on|off, value RR VV [RR VV ..],\n"
         "  codes ecu|hicas|airbag|airbag-past [hh ..], moving on|off, stale on|off,\n"
         "  tricky-tail on|off, tricky-data on|off, batch MS|MIN-MAX|off,\n"
-        "  drop|duplicate|late ANSWERS|next|off, lose BYTES|off, late-ms N, duplicate-gap-ms N,\n"
+        "  drop|duplicate|late|repeat|other ANSWERS|next|off, lose BYTES|off, late-ms N,\n"
+        "  duplicate-gap-ms N, repeat-after N, other-byte HH|random,\n"
         "  garbage N, gap-garbage PCT, frame-lose|frame-insert|frame-fake-header|frame-cut PCT,\n"
         "  flip-register|count-register RR|off, quit\n",
         f);
@@ -423,6 +445,19 @@ bool parseId(const std::string& v, std::optional<Byte>& out)
     auto b = parseHexByte(v);
     if (!b) return false;
     out = Byte(*b);
+    return true;
+}
+
+// "HH" or "random" (-1).
+bool parseOtherByte(const std::string& v, int& out)
+{
+    if (lower(v) == "random") {
+        out = -1;
+        return true;
+    }
+    auto b = parseHexByte(v);
+    if (!b) return false;
+    out = *b;
     return true;
 }
 
@@ -651,6 +686,12 @@ bool parseArgs(int argc, char** argv, Settings& s)
             if (!need()) return false;
             s.duplicateGapMs = std::atoi(val.c_str());
             if (s.duplicateGapMs < 0) return bad();
+        } else if (opt == "--repeat-after") {
+            if (!need()) return false;
+            s.repeatAfter = std::atoi(val.c_str());
+            if (s.repeatAfter < 1 || s.repeatAfter > 16) return bad();
+        } else if (opt == "--other-byte") {
+            if (!need() || !parseOtherByte(val, s.otherByte)) return bad();
         } else if (opt == "--garbage") {
             if (!need()) return false;
             s.garbage = std::atoi(val.c_str());
@@ -687,10 +728,12 @@ bool parseArgs(int argc, char** argv, Settings& s)
             if (!need()) return false;
             s.gapSeed = unsigned(std::strtoul(val.c_str(), nullptr, 10));
         } else if (opt == "--drop-answer" || opt == "--duplicate-answer"
-                   || opt == "--late-answer") {
+                   || opt == "--late-answer" || opt == "--repeat-answer" || opt == "--other-answer") {
             if (!need()) return false;
             auto& target = opt == "--drop-answer"        ? s.dropAnswers
                            : opt == "--duplicate-answer" ? s.duplicateAnswers
+                           : opt == "--repeat-answer"    ? s.repeatAnswers
+                           : opt == "--other-answer"     ? s.otherAnswers
                                                          : s.lateAnswers;
             if (!parseAnswerChoice(splitTokens(val), 0, target)) return bad();
         } else if (opt == "--lose-received") {
@@ -854,6 +897,12 @@ private:
     Byte adjustReg_ = 0;
     Byte driveTest_ = 0;
     AnswerRole role_ = AnswerRole::Other;   // of the answer being sent
+    // Copies of chosen answers still to go out, each after this many more answers.
+    struct Repeat {
+        Byte value;
+        int answersLeft;
+    };
+    std::vector<Repeat> repeats_;
     std::array<Byte, 256> adjustValues_{};
 };
 
@@ -891,6 +940,7 @@ void Simulator::closeLine(const char* why)
     host_.closeLine();
     out_.clear();
     held_.clear();
+    repeats_.clear();
     streaming_ = false;
     unit_ = Unit::None;
     expect_ = Expect::Command;
@@ -1199,6 +1249,15 @@ void Simulator::answer(Byte b)
         traceNote(note);
         return;
     }
+    if (cfg_.otherAnswers.hits(answers_, lastReceived_, role_)) {
+        // Some byte that answers nothing: never the answer itself nor the byte received.
+        Byte other = cfg_.otherByte >= 0 ? Byte(cfg_.otherByte) : randomByte();
+        while (other == b || (cfg_.otherByte < 0 && other == lastReceived_))
+            other = Byte(other + 1);
+        std::snprintf(note, sizeof note, "answer %ld (%02X) sent as %02X", answers_, b, other);
+        traceNote(note);
+        b = other;
+    }
     double notBefore = 0;
     if (cfg_.lateAnswers.hits(answers_, lastReceived_, role_)) {
         notBefore = nowSeconds() + cfg_.lateMs / 1000.0;
@@ -1218,6 +1277,23 @@ void Simulator::answer(Byte b)
         // whatever follows it, as on a wire.
         const double again = cfg_.duplicateGapMs > 0 ? nowSeconds() + cfg_.duplicateGapMs / 1000.0 : 0;
         out_.push_back({b, false, false, std::max(notBefore, again)});
+    }
+    // Copies owed by answers before this one follow it once their count runs out.
+    for (auto it = repeats_.begin(); it != repeats_.end();) {
+        if (--it->answersLeft > 0) {
+            ++it;
+            continue;
+        }
+        std::snprintf(note, sizeof note, "answer %02X repeated", it->value);
+        traceNote(note);
+        out_.push_back({it->value, false, false, notBefore});
+        it = repeats_.erase(it);
+    }
+    if (cfg_.repeatAnswers.hits(answers_, lastReceived_, role_)) {
+        std::snprintf(note, sizeof note, "answer %ld (%02X) to be repeated after %d more", answers_, b,
+                      cfg_.repeatAfter);
+        traceNote(note);
+        repeats_.push_back({b, cfg_.repeatAfter});
     }
 }
 
@@ -1574,9 +1650,11 @@ void Simulator::control(const std::string& line)
                 cfg_.batchMaxMs = hi;
             }
         }
-    } else if (cmd == "drop" || cmd == "duplicate" || cmd == "late") {
+    } else if (cmd == "drop" || cmd == "duplicate" || cmd == "late" || cmd == "repeat" || cmd == "other") {
         AnswerChoice& choice = cmd == "drop"        ? cfg_.dropAnswers
                                : cmd == "duplicate" ? cfg_.duplicateAnswers
+                               : cmd == "repeat"    ? cfg_.repeatAnswers
+                               : cmd == "other"     ? cfg_.otherAnswers
                                                     : cfg_.lateAnswers;
         if (tok.size() == 2 && lower(tok[1]) == "off") {
             choice.clear();
@@ -1625,6 +1703,12 @@ void Simulator::control(const std::string& line)
         const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
         ok = ms >= 1;
         if (ok) cfg_.lateMs = ms;
+    } else if (cmd == "repeat-after") {
+        const int n = tok.size() == 2 ? std::atoi(tok[1].c_str()) : 0;
+        ok = n >= 1 && n <= 16;
+        if (ok) cfg_.repeatAfter = n;
+    } else if (cmd == "other-byte") {
+        ok = tok.size() == 2 && parseOtherByte(tok[1], cfg_.otherByte);
     } else if (cmd == "duplicate-gap-ms") {
         const int ms = tok.size() == 2 ? std::atoi(tok[1].c_str()) : -1;
         ok = ms >= 0;
@@ -1643,6 +1727,7 @@ void Simulator::control(const std::string& line)
         expect_ = Expect::Command;
         ffRun_ = 0;
         requests_.clear();
+        repeats_.clear();
         adjustValues_ = {};
         traceNote("ignition cycle: every unit reset");
     } else if (cmd == "value") {
