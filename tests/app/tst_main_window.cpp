@@ -450,7 +450,9 @@ private slots:
         QVERIFY(!window.link().port().isOpen());
     }
 
-    // A second Connect press during the wake-up is ignored: the unit hears one wake-up.
+    // Connect presses during the wake-up are not lost and do not cut into it: the unit hears
+    // its whole wake-up, then the last press (the air bag's) runs once the engine's Connect
+    // has ended, and the air-bag unit is connected.
     void secondConnectDuringWakeUp()
     {
         TestEnv env;
@@ -464,7 +466,7 @@ private slots:
         QTimer::singleShot(100, &window, [&] { window.controls().button(Button::ConnectEngine)->click(); });
         QTimer::singleShot(400, &window, [&] { window.controls().button(Button::ConnectAirBag)->click(); });
         window.connectEngine();
-        QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }, 8000));
+        QVERIFY(waitFor([&] { return window.buttonEnabled(Button::SelfDiagAirBag); }, 20000));
         QFile f(trace);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QStringList received;
@@ -472,10 +474,13 @@ private slots:
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() == 3 && parts[1] == "RX")
                 received << QString::fromLatin1(parts[2]);
-            if (received.size() == 4)
-                break;
         }
-        QCOMPARE(received, QStringList({"FF", "FF", "EF", "D0"}));
+        QCOMPARE(received.mid(0, 4), QStringList({"FF", "FF", "EF", "D0"}));
+        // One more wake-up, the air bag's; none of the engine's repeated.
+        const QString all = received.join(' ');
+        QCOMPARE(all.count("FF FF EF"), 1);
+        QCOMPARE(all.count("FF FF DC"), 1);
+        QVERIFY2(all.indexOf("FF FF DC") > all.indexOf("FF FF EF"), qPrintable(all));
     }
 
     // The program's own windows: Self Diagnostics opens the fault codes, closing goes back to idle.

@@ -177,11 +177,13 @@ private slots:
         row("a doubled code echo is no answer to the value",
             {"open", "answered", "chain 0A8240", "block F5", "next 82", "block 82", "next 40", "block 82"},
             State::Idle, 0, false, false, "0A8240");
-        // A HICAS unit may refuse a test's code: it then waits for no value, and the window's end
-        // stops it rather than send the value (a command byte here).
+        // A HICAS unit may refuse a test's code, or its echo may come garbled: after another answer
+        // the unit rests or waits for the value. The window's end then sends neither a stop (taken
+        // for the value) nor the value (a command byte here, to a unit at rest): the user is asked
+        // for an ignition cycle.
         row("a refused HICAS test code",
-            {"open", "answered", "chain 0A1BD0", "block F5", "next 1B", "block 5F", "end"}, State::Stopping, 0, false,
-            false, "0A1B30");
+            {"open", "answered", "chain 0A1BD0", "block F5", "next 1B", "block 5F", "end"}, State::AwaitingIgnition,
+            0, true, false, "0A1B", 0x5F);
         // A stop of the register probe lost on its way: one more 0x30 is safe there.
         row("a lost stop asked again",
             {"open", "answered", "chain 5A0C", "block A5", "next 0C", "block 0C", "next 30", "stop again"},
