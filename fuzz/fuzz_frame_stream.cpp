@@ -8,7 +8,8 @@
 // frames, the stream starts afresh, as the link does. Beyond "no crash":
 // - every frame handed on is bytes of the line proven by the block that handed it on: the
 //   header after it came with the block (for the count 0xFF standing apart), or the block told
-//   the quiet line right after it and its last byte is no FF;
+//   the quiet line right after it and its last byte is no FF (with no count given, a chain of
+//   another count found in values after the last frame handed on may be proven by an earlier block);
 // - a frame the unit did not send begins where the last one handed on ended (or where the
 //   stream began: its first frame cut by a data pair's distance reads as a whole one), which is
 //   where a slip put a data pair on the next header's place; or, after a break, it stands in a
@@ -16,7 +17,8 @@
 //   byte changed in flight) count as sent: no reader without a checksum can tell them;
 // - after the last of a run of disturbances, frames come again within six frames, or the
 //   reader is in doubt (and the stream starts afresh); where values stand still and the pair
-//   stands, a frame handed on before the run, frames come again within a bound, doubt or not.
+//   stands, a frame handed on before the run and values the pair's grid reads unlike, frames
+//   come again within a bound, doubt or not.
 #include "FuzzSupport.h"
 
 #include "link/FrameStream.h"
@@ -137,7 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lastHanded = k;
             if (frame->size() < 2 || quint8(frame->at(0)) != 0xFF || frame->size() != quint8(frame->at(1)) + 2)
                 std::abort(); // not a frame
-            const QList<qsizetype> places = placesOf(*frame, fedBefore, last && quiet);
+            QList<qsizetype> places = placesOf(*frame, fedBefore, last && quiet);
+            // With no count given, a chain of three headers of another count can stand by chance
+            // among the values after the last frame handed on (a code list of 255 holds many
+            // 0xFF); it is searched, and taken, only once the next header of the frame it lies in
+            // fails to come, up to a frame later: the chain's bytes prove it, if in an earlier
+            // block, and nothing tells it from frames sent.
+            if (places.isEmpty() && !expectCount && quint8(frame->at(1)) != count) {
+                for (qsizetype i = lastEnd; i + frame->size() <= line.size(); ++i)
+                    if (line.mid(i, frame->size()) == *frame && chained(i, *frame))
+                        places << i;
+            }
             if (places.isEmpty())
                 std::abort(); // bytes the line did not prove
             if (sent.contains(*frame)) {
@@ -154,6 +166,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
             lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
         }
+    };
+
+    // The values a grid on the pair reads unlike the unit's frame, beside the pairs (a byte
+    // within 4 reads as the same value). Where fewer than two do (values alike all round, such
+    // as all 0xFF), that grid reads the unit's frames as they were but for where the pair
+    // stands, and a pair the values moved says nothing of the grid: the evidence is even.
+    auto valuesTellingGrids = [&](const QByteArray &frame) {
+        const QByteArray turned = frame.mid(2 + pairAt) + frame.left(2 + pairAt);
+        auto pairOn = [&](const QByteArray &bytes, qsizetype i) {
+            return (quint8(bytes[i]) == 0xFF && i + 1 < length && quint8(bytes[i + 1]) == count)
+                   || (i > 2 && quint8(bytes[i - 1]) == 0xFF && quint8(bytes[i]) == count);
+        };
+        int unlike = 0;
+        for (qsizetype i = 2; i < length; ++i)
+            if (!pairOn(frame, i) && !pairOn(turned, i))
+                unlike += std::abs(int(quint8(frame[i])) - int(quint8(turned[i]))) > 4;
+        return unlike;
     };
 
     for (int k = 0; k < kFrames; ++k) {
@@ -279,9 +308,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Values that stand still and a pair that stands: the unit's frames read like the last
         // one handed on, a grid on the pair reads them turned round, so the evidence is never
         // even for long.
-        // (With few values beside the pair, too few are alike to weigh: from 6 data bytes on.)
+        // (With few values beside the pair, too few are alike to weigh: from 6 data bytes on,
+        // two of them unlike on the pair's grid.)
         const bool pairStands = steady && pairAt >= 0 && count >= 6 && !flipping && pairChanged < runBegan - 1
-                                && valuesChanged < runBegan - 1;
+                                && valuesChanged < runBegan - 1 && valuesTellingGrids(frame) >= 2;
         if (k - lastDisturbed == kFramesAgain && lastHanded <= lastDisturbed && pairStands && handedBeforeRun
             && runBegan > restartedAt)
             std::abort();
