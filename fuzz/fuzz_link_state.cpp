@@ -323,12 +323,12 @@ public:
         resetShared();
         for (int k = 0; k < kAdjustRegCount; ++k)
             shared().adjustRegisters()[std::size_t(k)] = {k % 2 == 0, std::uint8_t(0x80 + k)};
-        link_.setStateKind({kStream}, EcuLink::StateKind::Streaming);
-        link_.dispatcher().setHandler(kStream, [this](QByteArray &block) {
+        link_.receiveStates().setStateKind({kStream}, ReceiveStates::StateKind::Streaming);
+        link_.receiveStates().dispatcher().setHandler(kStream, [this](QByteArray &block) {
             link_.streamFrame(block);
             return EcuLink::Heard::Answer;
         });
-        link_.dispatcher().setHandler(kStopped, [this](QByteArray &block) { return stopAnswered(block); });
+        link_.receiveStates().dispatcher().setHandler(kStopped, [this](QByteArray &block) { return stopAnswered(block); });
         QObject::connect(&link_, &EcuLink::ignitionQuestion, &link_, [this] {
             unit_.reset(); // the user switched the ignition off and on
             link_.answerIgnitionQuestion(true);
@@ -398,11 +398,11 @@ private:
     {
         const qint64 now = g_clock->now();
         if (g_trace)
-            fprintf(stderr, "%6lld out %02X  (link state %d, receive state %s, awaits %d)\n", (long long)now, b, int(link_.linkState()), link_.state().name().constData(), int(link_.expectation().waits()));
+            fprintf(stderr, "%6lld out %02X  (link state %d, receive state %s, awaits %d)\n", (long long)now, b, int(link_.exchange().state()), link_.state().name().constData(), int(link_.exchange().expectation().waits()));
         if (closed_)
             fault("a byte went out after the close");
         // After the close only the end of the exchange under way and the stop go out.
-        if (closing_ && b != 0x30 && link_.expectation().waits() != UnitExpectation::Waits::Argument)
+        if (closing_ && b != 0x30 && link_.exchange().expectation().waits() != UnitExpectation::Waits::Argument)
             fault("a byte other than the end of the exchange went out during the close");
         if (b != 0x30)
             stopsAllowed_ = kMostStopsInARow;
@@ -413,7 +413,7 @@ private:
             streamClean_ = link_.port().bytesAvailable() == 0;
             streamDelivered_ = 0;
         }
-        unit_.take(b, now, link_.expectation().plannedFor(b));
+        unit_.take(b, now, link_.exchange().expectation().plannedFor(b));
     }
 
     // Moves the clock on by `ms`: the link's timers and the unit's bytes, each at its time.
@@ -508,8 +508,8 @@ private:
     {
         // Asked for during an end too (it follows the end), and while Connect or the close
         // holds the link (the link refuses it).
-        if (link_.stateKind(link_.state()) != EcuLink::StateKind::Resting
-            && link_.expectation().waits() != UnitExpectation::Waits::Nothing)
+        if (link_.receiveStates().stateKind(link_.state()) != ReceiveStates::StateKind::Resting
+            && link_.exchange().expectation().waits() != UnitExpectation::Waits::Nothing)
             return; // a window starts its stream only on a link at rest
         link_.sendData(0xF0, kStream, std::uint8_t(1 + in_.byte() % 40));
     }
