@@ -20,6 +20,17 @@ constexpr int kAdapterLatencyMs = CommPort::kAdapterLatencyMs;
 const QString kCommsGroup = QStringLiteral("Comms");
 // Kept with the settings, so that the next start asks too.
 const QString kAwaitValueKey = QStringLiteral("UnitMayAwaitValue");
+// The units are awake again (a wake-up, an ignition cycle): a handover that was to leave them
+// asleep hands the link on as to awake units.
+void unitsAwake(linkstate::HandingOver &handing)
+{
+    using Resume = linkstate::HandingOver::Resume;
+    if (handing.resume == Resume::ConnectWhileAsleep)
+        handing.resume = Resume::Connect;
+    else if (handing.resume == Resume::AwaitingConnect)
+        handing.resume = Resume::Windows;
+}
+
 } // namespace
 
 using namespace linkstate;
@@ -135,11 +146,7 @@ void LinkExchange::ignitionCycled()
     if (auto *connecting = std::get_if<Connecting>(&hold_)) {
         connecting->unitsAsleep = false; // the wake-up follows at once
     } else if (auto *handing = std::get_if<HandingOver>(&hold_)) {
-        using Resume = HandingOver::Resume;
-        if (handing->resume == Resume::ConnectWhileAsleep)
-            handing->resume = Resume::Connect;
-        else if (handing->resume == Resume::AwaitingConnect)
-            handing->resume = Resume::Windows;
+        unitsAwake(*handing);
     } else if (std::holds_alternative<Windows>(hold_) || std::holds_alternative<AwaitingConnect>(hold_)) {
         dropWork(); // nothing could go out before the cycle anyway
         hold_ = AwaitingConnect{};
@@ -498,11 +505,7 @@ void LinkExchange::leaveAwaitingConnect()
     } else if (auto *connecting = std::get_if<Connecting>(&hold_)) {
         connecting->unitsAsleep = false;
     } else if (auto *handing = std::get_if<HandingOver>(&hold_)) {
-        using Resume = HandingOver::Resume;
-        if (handing->resume == Resume::ConnectWhileAsleep)
-            handing->resume = Resume::Connect;
-        else if (handing->resume == Resume::AwaitingConnect)
-            handing->resume = Resume::Windows;
+        unitsAwake(*handing);
     }
 }
 
