@@ -194,9 +194,12 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
         // Not a vacuous pass: the grid is found again after every break.
         QVERIFY2(logged * 6 >= clean->second,
                  qPrintable(QStringLiteral("%1: %2 records, the clean line %3").arg(line).arg(logged).arg(clean->second)));
-        // A pair standing in drifting data costs little: at least half the clean line's records.
+        // A pair standing in drifting data costs little: at least a third of the clean line's
+        // records (an idle machine logs 76-100 % of them; under the sanitizers on a loaded one,
+        // where the noisy lines' blocks wait longer and carry more frames each, 44 % was seen at
+        // 5 % garbage; a reader in doubt while the pair stands logged under 30 %).
         if (line.contains(QStringLiteral("--drift 1")))
-            QVERIFY2(logged * 2 >= clean->second,
+            QVERIFY2(logged * 3 >= clean->second,
                      qPrintable(QStringLiteral("%1: %2 records, the clean line %3").arg(line).arg(logged).arg(clean->second)));
     }
 }
