@@ -48,6 +48,7 @@ public:
             // A register or test code may be refused: the unit answers something else and waits for nothing.
             if (index == 0 && refusable(command_, b) && (in_.byte() & 7) == 0) {
                 waitingFor_ = 0;
+                refused_ = true;
                 answer(now, std::uint8_t(b ^ 0x55));
                 return;
             }
@@ -82,6 +83,8 @@ public:
     bool waiting() const { return waitingFor_ > 0; }
     // True once an answer was lost.
     bool lostAnswer() const { return lostAnswer_; }
+    // True once the unit refused a code.
+    bool refusedACode() const { return refused_; }
 
 private:
     void answer(std::int64_t now, std::uint8_t byte)
@@ -102,6 +105,7 @@ private:
     int waitingFor_ = 0;
     std::vector<std::uint8_t> planned_;
     bool lostAnswer_ = false;
+    bool refused_ = false;
 };
 
 // One request of a chain: a command and its arguments.
@@ -249,8 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         // Stuck: nothing more goes out (the user is asked for an ignition cycle). Where every
         // byte and every answer arrived, the program knows where the unit is: giving up there
-        // asks for an ignition cycle nobody needs.
-        if (step.kind == Kind::Stuck && !lostOnItsWay && !unit.lostAnswer())
+        // asks for an ignition cycle nobody needs. A refusal is the exception: it reads like the
+        // unit's echo garbled on the line, so the unit may as well wait for the value, and
+        // where the value is a command byte nothing may follow.
+        if (step.kind == Kind::Stuck && !lostOnItsWay && !unit.lostAnswer() && !unit.refusedACode())
             std::abort();
         break;
     }
