@@ -19,6 +19,24 @@ struct StreamGrid {
 // The link's state as types: who holds the link, and under a holder that may use the line,
 // what the line does. Each state carries the data it needs and nothing else, so a state that
 // nobody planned (a stop while every unit sleeps, a handover after the close) has no value.
+//
+// What each holder does with the events that reach it:
+// - Windows: a window's request runs (after an end under way); Connect takes the link;
+//   a port's close hands it over (at once where no unit answered); the program's close
+//   shuts down; a scan's end or an ignition cycle leaves every unit asleep (AwaitingConnect).
+// - Connecting: its own chain's handlers run; a window's request is refused; a second
+//   Connect waits until this one has ended; Find ECU waits for its end and says so; its
+//   end gives the link back (to AwaitingConnect where no unit woke); the program's close
+//   shuts down and ends it once; a lost line ends it.
+// - AwaitingConnect: only Connect, a wake-up or an opened port leave it; windows are refused.
+// - HandingOver: the end's completion, limit or a lost line gives the link back, each waiter
+//   told once; a second settle joins it; windows are refused; the program's close takes it
+//   over under its own limit.
+// - ShuttingDown: the end completes or its limit passes, then ShutDown; Connect, a stream
+//   request and a window's request are refused; a late Connect end is ignored.
+// - ShutDown: everything is refused; a settle still pending is told it was cut short.
+// Beside the holder, a unit that may wait for a value (kept with the settings) lets no byte
+// out until the user's ignition cycle, whoever holds the link.
 namespace linkstate {
 
 // What the line does under the holder.
