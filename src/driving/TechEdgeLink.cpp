@@ -17,13 +17,32 @@ constexpr int kLastSyncOffset = 28;
 constexpr int kStatusOffset = 25;
 constexpr int kHeaterOffset = 26;
 
-// Offset of the "> " prompt within the first four bytes, or -1.
+// Offset of the "> " prompt within the first four bytes of the block or of a line in it, or -1.
+// A reply starts the block after the flush, but the tail of the controller's earlier output
+// (the reset reply, or frames still in flight when Connect was pressed again) can reach the
+// port after the flush and arrive joined to the reply; the reply then starts after a line end.
 int promptAt(const QByteArray &receivedBlock)
 {
-    for (int p = 0; p <= 3 && p + 1 < receivedBlock.size(); ++p)
-        if (receivedBlock[p] == '>' && receivedBlock[p + 1] == ' ')
-            return p;
+    const auto promptWithin = [&receivedBlock](int lineStart) {
+        for (int p = lineStart; p <= lineStart + 3 && p + 1 < receivedBlock.size(); ++p)
+            if (receivedBlock[p] == '>' && receivedBlock[p + 1] == ' ')
+                return p;
+        return -1;
+    };
+    if (const int p = promptWithin(0); p >= 0)
+        return p;
+    for (int i = 0; i < receivedBlock.size(); ++i)
+        if (receivedBlock[i] == '\r' || receivedBlock[i] == '\n')
+            if (const int p = promptWithin(i + 1); p >= 0)
+                return p;
     return -1;
+}
+
+// Offset of the prompt of a reply whose four characters after it have arrived, or -1.
+int replyAt(const QByteArray &receivedBlock)
+{
+    const int p = promptAt(receivedBlock);
+    return p >= 0 && p + 5 < receivedBlock.size() ? p : -1;
 }
 
 } // namespace
@@ -140,6 +159,7 @@ void TechEdgeLink::connectController()
 void TechEdgeLink::send(std::int16_t next, bool flush, const char *command)
 {
     wideBandState = next;
+    unfinishedReply_.clear();
     // Drops what has arrived by taking it: a device-level flush can leave the port's
     // pending read with nothing, which the serial layer takes for a line failure.
     if (flush)
@@ -194,20 +214,32 @@ bool TechEdgeLink::inDialogue() const
 void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
 {
     const std::int16_t state = wideBandState;
-    // The controller answered: the watch for a silent one waits for the next command.
-    if (state != Streaming)
+    // A reply cut short by the threshold (its prompt, or the characters after it, still to come)
+    // is joined to the next block rather than dropped with it.
+    const bool awaitsPrompt = state == AwaitVersion || state == AwaitSetup;
+    const QByteArray reply = awaitsPrompt ? unfinishedReply_ + receivedBlock : QByteArray();
+    const int p = awaitsPrompt ? replyAt(reply) : -1;
+    if (awaitsPrompt) {
+        unfinishedReply_ = p < 0 && reply.size() <= kLongestReply ? reply : QByteArray();
+        // The rest of a reply can be shorter than the threshold: each byte of it is taken.
+        if (!unfinishedReply_.isEmpty())
+            port_.setReadThreshold(1);
+    }
+    // The controller answered: the watch for a silent one waits for the next command. A block
+    // without the reply is no answer: the watch goes on, so a dialogue that stays stuck is told
+    // rather than left waiting without a word.
+    if (state != Streaming && (!awaitsPrompt || p >= 0))
         silence_.stop();
     switch (state) {
     case AwaitReset:
         send(AwaitVersion, true, "v");
         break;
     case AwaitVersion: {
-        const int p = promptAt(receivedBlock);
-        if (p < 0 || p + 5 >= receivedBlock.size())
+        if (p < 0)
             break;
         if (view_.romVersion() == kNoPartNumber)
             view_.setRomVersion(QString());
-        view_.setRomVersion(view_.romVersion() + QString::fromLatin1(receivedBlock.mid(p + 2, 4)));
+        view_.setRomVersion(view_.romVersion() + QString::fromLatin1(reply.mid(p + 2, 4)));
         // A second version reply during the pause is dropped with everything else that arrives:
         // one set-up per Connect. The pause's end sends it and steps the indicator.
         wideBandState = PauseBeforeSetup;
@@ -217,16 +249,15 @@ void TechEdgeLink::handleBlock(const QByteArray &receivedBlock)
     case PauseBeforeSetup:
         return;
     case AwaitSetup: {
-        const int p = promptAt(receivedBlock);
-        if (p < 0 || p + 5 >= receivedBlock.size())
+        if (p < 0)
             break;
-        if (receivedBlock[p + 4] == 'E' && receivedBlock[p + 5] == '1') {
+        if (reply[p + 4] == 'E' && reply[p + 5] == '1') {
             send(AwaitSetup2, false, "s0406");
         } else {
             // Told once: a controller that repeats its prompt gets no second box. Nothing more is sent.
             wideBandState = SetupRefused;
             emit notice({langText(texts::WbVersionNotCompatible) + QLatin1Char(' ') +
-                             QString::fromLatin1(receivedBlock.mid(p + 2, 4)),
+                             QString::fromLatin1(reply.mid(p + 2, 4)),
                          programShortTitle(), msgbox::Icon::Exclamation});
         }
         break;

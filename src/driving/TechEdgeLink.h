@@ -41,8 +41,8 @@ std::optional<Reading> decodeFrame(const QByteArray &receivedBlock);
 // The TechEdge controller on the second serial port: a short ASCII dialogue
 // (reset, version, two set-up commands, start of the binary stream), then one
 // air/fuel ratio per sample frame into the wide-band values and the main window's label.
-// A dialogue that stalls waits for the next Connect (a controller that sends nothing at all is
-// told once, after kSilenceMs); a stream that falls silent is told after kSilenceMs, and its
+// A dialogue that stalls waits for the next Connect (a controller that sends nothing, or nothing
+// that answers the command, is told once, after kSilenceMs); a stream that falls silent is told after kSilenceMs, and its
 // next frame takes the notice back.
 class TechEdgeLink : public QObject {
     Q_OBJECT
@@ -67,6 +67,8 @@ public:
     static constexpr int kSetupPauseMs = 100;
     // The controller sends frames many times a second: this long without a block, it stopped.
     static constexpr int kSilenceMs = 2000;
+    // A reply not found in this many bytes is not coming: what is kept of it starts afresh.
+    static constexpr int kLongestReply = 256;
 
     TechEdgeLink(WideBandView &view, WideBandReadings &readings, QObject *parent = nullptr);
 
@@ -105,4 +107,6 @@ private:
     QTimer setupPause_;
     QTimer silence_;
     bool silent_ = false;
+    // What arrived of the awaited reply before its prompt and version could be read.
+    QByteArray unfinishedReply_;
 };

@@ -889,7 +889,11 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("message");
         QTest::newRow("prompt at 3") << QByteArray("v\r\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 3 << "";
-        QTest::newRow("prompt at 4") << QByteArray("v\r\n\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 1 << "";
+        QTest::newRow("prompt at 4") << QByteArray("v   > 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 1 << "";
+        // The tail of earlier output that reached the port after the flush, joined to the reply.
+        QTest::newRow("prompt at a line's start") << QByteArray("v\r\n\n> 2.16\r\n") << QByteArray("\r\n> 03E1\r\n") << 3 << "";
+        QTest::newRow("reset reply's tail before the reply")
+            << QByteArray("set\rv\r\n> 2.16\r\n") << QByteArray("et\r\n\r\n> 03E1\r\n") << 3 << "";
         // Told once, then nothing more is taken until the next Connect.
         QTest::newRow("set-up refused") << QByteArray("> 1.00....\r\n") << QByteArray("> 03x9....\r\n")
                                         << int(TechEdgeLink::SetupRefused) << "WBO2 version not compatable 03x9";
@@ -1030,6 +1034,32 @@ private slots:
         rig.functions.connectWideBand();
         QVERIFY(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }, 10000));
         QCOMPARE(env.messages->messages.size(), std::size_t(1));
+        rig.functions.closeWideBandPort();
+    }
+
+    // Connect pressed again while the controller streams: frames still in flight reach the
+    // reopened port before the reset reply, and each Connect still ends in the stream.
+    void techEdgeConnectWhileStreaming()
+    {
+        TestEnv env;
+        QVERIFY(startup::writeDefaults(env.folder()));
+        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        SimTechEdge sim({"--word", "4096"});
+        QVERIFY(sim.ready());
+        settings::write("WBO2", "ComPort", "2");
+        settings::write("WBO2", "Manufacture", "TechEdge");
+        NoWideBandControl mts;
+        MainRig rig(mts);
+        rig.window.show();
+        for (int press = 0; press < 6; ++press) {
+            rig.functions.connectWideBand();
+            QCOMPARE(rig.layout.lblAFR()->text(), QString("--.--"));
+            QVERIFY2(waitFor([&] { return rig.layout.lblAFR()->text() == "14.70"; }), qPrintable(QString::number(press)));
+            // Later presses come at once, or a few frames into the stream.
+            testwait::pauseMs(press % 2 ? 40 : 0);
+        }
+        QCOMPARE(sim.commands().count("tf"), 6);
+        QVERIFY(env.messages->messages.empty());
         rig.functions.closeWideBandPort();
     }
 

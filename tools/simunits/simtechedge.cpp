@@ -160,8 +160,8 @@ void Controller::answer(const std::string &command, double now)
 {
     commandsSeen_.push_back(command);
     if (command == "tf") {
+        // A frame in flight is finished before the reply, as the controller's own UART does.
         streaming_ = false;
-        line_.clear();
         replies_.clear();
         // Exactly the link's threshold: nothing of it is left to precede the version reply.
         queue("tf\r\nreset\r");
