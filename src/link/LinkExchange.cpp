@@ -551,6 +551,27 @@ void LinkExchange::stopStream(ReceiveState answered, StreamGrid grid)
 {
     if (refusesWindows())
         return;
+    // A stop under way leaves the unit at rest: asked again (STOP pressed twice, a window's close
+    // during its STOP) it goes on with the grid it has and hands its answer where the last
+    // request asks, with no second stop byte. Started afresh it would read without the grid, and
+    // a stale frame's data byte 0xCF could pass for its answer.
+    if (Stopping *stop = stopping(); stop && !stop->then) {
+        if (answered.isSet()) {
+            stop->answered = answered;
+            receiver_.setState(answered);
+        }
+        return;
+    }
+    // An end under way stops the unit at its close: the request follows it, never cuts it short
+    // (what waits for the end would be lost, and a stop byte could reach a unit waiting for an
+    // argument).
+    if (Ending *end = endingWork(); end && end->thens.empty()) {
+        if (answered.isSet())
+            end->answered = answered;
+        return;
+    }
+    if (ending())
+        return endWith(answered, {});
     beginStop(false, answered, {}, grid);
 }
 

@@ -61,6 +61,8 @@ void play(LineRig &rig, const QString &event)
         link.exchange().handleBlock(bytes);
     else if (event == "end")
         link.endChain(); // the window's STOP
+    else if (event == "stop")
+        link.stopStream(EcuLink::kStopped); // a window's STOP of its stream
     else if (event == "stop again")
         link.exchange().askStopAgain();
     else if (event == "connect done")
@@ -188,6 +190,11 @@ private slots:
         row("a lost stop asked again",
             {"open", "answered", "chain 5A0C", "block A5", "next 0C", "block 0C", "next 30", "stop again"},
             State::Idle, 0, false, false, "5A0C3030");
+        // A stop asked during a stop or an end goes on with the one under way: no second stop
+        // byte at once (a second start would lose the frame grid), nothing cut short.
+        row("STOP pressed twice", {"open", "answered", "stop", "stop"}, State::Stopping, 0, false, false, "30");
+        row("STOP during an exchange's end",
+            {"open", "answered", "chain 5A0C", "block A5", "end", "stop"}, State::Ending, 0, false, false, "5A0C");
     }
     void transitions()
     {
