@@ -212,6 +212,12 @@ public:
     {
         return std::any_of(out_.begin(), out_.end(), [](const Out &o) { return o.stopAnswer; });
     }
+    // When the first stop answer still to come is due (none: the largest time).
+    qint64 stopAnswerDue() const
+    {
+        const auto it = std::find_if(out_.begin(), out_.end(), [](const Out &o) { return o.stopAnswer; });
+        return it == out_.end() ? std::numeric_limits<qint64>::max() : it->at;
+    }
     // True while frames are still on their way: streaming, or the frame in flight after a stop.
     bool sendsFrames() const
     {
@@ -334,6 +340,7 @@ public:
             link_.answerIgnitionQuestion(true);
         });
         g_device->setOnWrite([this](const QByteArray &block) {
+            bytesWritten_ += int(block.size());
             for (const char c : block)
                 written(std::uint8_t(c));
         });
@@ -458,6 +465,8 @@ private:
     void garbage()
     {
         const QByteArray bytes = in_.block(1 + in_.byte() % 8);
+        if (bytes.isEmpty())
+            return; // the input ended: nothing came
         // Not while the unit waits for an argument: noise that spells out its answers tells the
         // link what the unit never said, and no link could know better.
         if (unit_.waitingForArgument())
@@ -521,17 +530,21 @@ private:
             const int read = streamDelivered_ - link_.port().bytesAvailable();
             grid = {unit_.frameBytes(), read % unit_.frameBytes()};
         }
-        // Asked again during the stop, the link starts it afresh without the grid it had: a
-        // stream byte 0xCF of the frame in flight may then be taken once the line is quiet as
-        // long as an adapter holds bytes back. Not judged yet.
-        if (!own && link_.ending())
-            judgeable_ = false;
         if (own) {
             judgeable_ = true;
             stopAnswers_ = 0;
             stopSentAt_ = g_clock->now();
+            stopGridKnown_ = grid.frameBytes > 0;
         }
+        const bool wasEnding = link_.ending();
+        const int writtenBefore = bytesWritten_;
         link_.stopStream(kStopped, grid);
+        // Asked again during a stop or an end, the link goes on with the one under way (its grid
+        // kept) and sends nothing now. Where a stop follows later, it is no longer the one judged.
+        if (!own && wasEnding && (bytesWritten_ != writtenBefore || !link_.ending()))
+            judgeable_ = false;
+        if (wasEnding && bytesWritten_ != writtenBefore)
+            fault("a stop asked during a stop or an end sent a byte at once");
     }
     EcuLink::Heard stopAnswered(const QByteArray &block)
     {
@@ -543,7 +556,12 @@ private:
             // A stream byte taken for the answer while the unit's own is on its way. Not yet
             // judged: a byte that came before the stop went out, taken once the answer is overdue
             // (over a second late) where the stop was asked again without its grid.
-            if (!lastWasStopAnswer_ && unit_.stopAnswerComing() && lastByteAt_ >= stopSentAt_)
+            // Without the frame grid, a frame whose last byte is 0xCF followed by a line quiet
+            // longer than the link waits off the grid reads as the answer to any link: judged only
+            // where the unit's own answer was due within that wait.
+            const bool answerDueInTheWait = unit_.stopAnswerDue() <= lastByteAt_ + 2 * kChunkMs;
+            if (!lastWasStopAnswer_ && unit_.stopAnswerComing() && lastByteAt_ >= stopSentAt_
+                && (stopGridKnown_ || answerDueInTheWait))
                 fault("a byte of the stream was taken as the stop's answer");
             if (g_clock->now() - lastByteAt_ < kQuietMs)
                 fault("the stop's answer was handed on before the line was quiet");
@@ -592,6 +610,8 @@ private:
     // When the end or stop under way (with those asked for meanwhile) must have ended.
     std::optional<qint64> endBy_;
     bool judgeable_ = false; // no garbage came since the stop: its answer can be judged
+    int bytesWritten_ = 0;
+    bool stopGridKnown_ = false; // the window gave its stop the frame grid
     int stopAnswers_ = 0;
     // The stream since its request: its bytes delivered, and no other byte among them.
     int streamDelivered_ = 0;
