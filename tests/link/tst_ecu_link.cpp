@@ -422,11 +422,19 @@ private slots:
 
     // A stop of a stream whose unit finishes the frame in flight after it: the stop's answer
     // alone goes to its state once the line is quiet, nothing to the stopped state, and nothing
-    // more comes from the unit.
+    // more comes from the unit. STOP pressed again meanwhile sends no second stop.
+    void stopEndsAStaleStream_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("one STOP") << 1;
+        QTest::newRow("STOP pressed three times") << 3;
+    }
     void stopEndsAStaleStream()
     {
+        QFETCH(int, presses);
         TestEnv env;
-        SimUnits sim({"--stale"});
+        const QString trace = env.folder() + "/units.trace";
+        SimUnits sim({"--stale", "--trace", trace});
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPort", "1");
         settings::write("Comms", "Speed", "9600");
@@ -443,7 +451,8 @@ private slots:
         QVERIFY(waitFor([&] { return rec.received.contains(char(0x2F)); }));
         link.sendData(0xF0, kRecord, 48);
         QVERIFY(waitFor([&] { return rec.received.size() > 60; }));
-        link.stopStream(kStopAnswer);
+        for (int press = 0; press < presses; ++press)
+            link.stopStream(kStopAnswer);
         QVERIFY(waitFor([&] { return !answers.isEmpty(); }));
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
         QCOMPARE(link.state(), ReceiveState(kStopAnswer));
@@ -451,6 +460,8 @@ private slots:
         testwait::pauseMs(100); // an absence: the unit has stopped
         QCOMPARE(link.port().bytesAvailable(), 0);
         QCOMPARE(answers, QByteArray(1, char(0xCF)));
+        QVERIFY(waitFor([&] { return SimUnits::received(trace).endsWith(char(0x30)); }));
+        QCOMPARE(SimUnits::received(trace).count(char(0x30)), 1);
     }
 
     // A handler says in its return whether its block held the answer it awaited: only then does
