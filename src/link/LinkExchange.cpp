@@ -556,6 +556,7 @@ void LinkExchange::stopStream(ReceiveState answered, StreamGrid grid)
     // request asks, with no second stop byte. Started afresh it would read without the grid, and
     // a stale frame's data byte 0xCF could pass for its answer.
     if (Stopping *stop = stopping(); stop && !stop->then) {
+        port_.setReadThreshold(1); // the stop reads byte by byte, whatever the window set meanwhile
         if (answered.isSet()) {
             stop->answered = answered;
             receiver_.setState(answered);

@@ -414,14 +414,9 @@ private slots:
         QCOMPARE(rig.link.progress(), progress + 5);
     }
 
-    // The first step of every chain: state, threshold 1, the stop byte.
+    // The first step of every chain, from a link at rest: state, threshold 1, the stop byte.
     void firstSteps()
     {
-        LineRig rig;
-        QStringList calls;
-        RecordingHost host(calls);
-        HicasAirBagChains c(rig.link, host.windows(), rig.view.runState(), rig.view.prefs);
-        QVERIFY(rig.open());
         using C = HicasAirBagChains;
         const std::pair<void (HicasAirBagChains::*)(), ReceiveState> steps[] = {
             {&C::beginHicasCodes, C::kHicasCodesStop},
@@ -436,6 +431,11 @@ private slots:
             {&C::beginDiscNumber, C::kDiscNoStop},
         };
         for (auto [step, state] : steps) {
+            LineRig rig;
+            QStringList calls;
+            RecordingHost host(calls);
+            HicasAirBagChains c(rig.link, host.windows(), rig.view.runState(), rig.view.prefs);
+            QVERIFY(rig.open());
             rig.link.linkPort().setReadThreshold(56);
             (c.*step)();
             QCOMPARE(sentAfter(rig.line), hex("30"));
