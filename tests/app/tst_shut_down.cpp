@@ -115,7 +115,7 @@ private slots:
         TestEnv env;
         const QString trace = env.folder() + "/trace.txt";
         SimUnits sim(realLine ? SimLine::real() : SimLine{},
-                     {"--ecu-part", "3F010", "--registers", "00-3A", "--strict-value", "--late-ms", "60", "--trace",
+                     {"--ecu-part", "3F010", "--registers", "00-3A", "--strict-value", "--late-ms", "300", "--trace",
                       trace});
         QVERIFY(sim.ready());
         prepareProgram();
@@ -124,16 +124,20 @@ private slots:
         window.show();
         // The close comes as soon as the link is in the state (the connect's probe runs
         // inside the wake-up's waits, so the watch starts before it).
+        // The answer is kept back long enough for a busy machine's event loop to come round, and
+        // each step of a chain (its progress) looks at once, not only the timer.
         bool closed = false;
         QTimer closer;
         closer.setInterval(1);
-        connect(&closer, &QTimer::timeout, &window, [&] {
-            if (window.link().state() != state)
+        const auto closeInState = [&] {
+            if (closed || !closer.isActive() || window.link().state() != state)
                 return;
             closer.stop();
             window.close(); // the unit's stop starts; the window goes once it has ended
             closed = true;
-        });
+        };
+        connect(&closer, &QTimer::timeout, &window, closeInState);
+        connect(&window.link(), &EcuLink::progressChanged, &window, closeInState, Qt::QueuedConnection);
         if (romRead) {
             window.connectEngine();
             QVERIFY(waitFor([&] { return window.ecuNo() == "3F010"; }));
