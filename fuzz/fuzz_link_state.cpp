@@ -71,14 +71,12 @@ VirtualDevice *g_device = nullptr;
     std::abort();
 }
 
-// The events the link posted (queued receive events, deferred calls), and zero-time timers.
+// The events the link posted (queued receive events, deferred calls; a zero-time single shot is
+// one too), after each event of the input and between two timers due at the same time. Every
+// other wait runs on the virtual clock and the device is virtual: no Qt timer and no descriptor
+// is watched, so the dispatcher's poll (a system call each time, and the wake-up write of every
+// event posted after it) would find nothing.
 void pump()
-{
-    QCoreApplication::processEvents();
-}
-
-// Only the posted events: between two timers due at the same time.
-void postedEvents()
 {
     QCoreApplication::sendPostedEvents();
 }
@@ -431,7 +429,7 @@ private:
             const qint64 now = g_clock->now();
             const qint64 timer = g_clock->nextDue().value_or(std::numeric_limits<qint64>::max());
             const qint64 next = std::min({timer, unit_.nextAt(), until});
-            if (!g_clock->advance(next - now, postedEvents))
+            if (!g_clock->advance(next - now, pump))
                 fault("a timer restarts itself without time passing");
             deliver();
             pump();
@@ -649,6 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Run run(in);
         run.play();
     }
-    pump();
+    // Once an input, the whole round of the event loop: what the link left behind it goes now.
+    QCoreApplication::processEvents();
     return 0;
 }

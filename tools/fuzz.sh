@@ -27,14 +27,27 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressi
 mkdir -p build-sanitized/fuzz/findings build-sanitized/fuzz/logs build-sanitized/fuzz/results
 rm -f build-sanitized/fuzz/results/*
 
+# A target's own libFuzzer flags.
+# link_state: each input reaches a few thousand coverage counters, and libFuzzer's entropic
+# schedule, which keeps every counter's frequency per input, spent more time on that than on
+# the input itself; with the plain schedule it runs over twice the inputs a second and finds a
+# planted fault of the stop in fewer inputs.
+target_flags() {
+  case $1 in
+    link_state) echo -entropic=0 ;;
+  esac
+}
+
 # One target: its verdict goes to build-sanitized/fuzz/results/<target>.
 run_one() {
   local t=$1 work=build-sanitized/fuzz/corpus/$1 log=build-sanitized/fuzz/logs/$1.log
+  local flags
+  read -ra flags <<<"$(target_flags "$t")"
   # New inputs go to the working corpus; the seeds in the repository stay as they are.
   mkdir -p "$work" "fuzz/corpus/$t"
   # A hang is an input that runs for minutes; on a loaded machine the first font lookup
   # of an unknown family alone has taken over 20 s.
-  if build-sanitized/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
+  if build-sanitized/fuzz/fuzz_"$t" "${flags[@]}" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix=build-sanitized/fuzz/findings/"$t"- "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     local runs rate cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

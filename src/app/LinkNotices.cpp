@@ -12,11 +12,12 @@ void showLinkNotices(EcuLink &link)
     });
     // Queued: the box shows once whatever asked has returned to the event loop. A reflex
     // Return sends nothing: OK confirms an ignition cycle only the user can have made.
-    QObject::connect(&link, &EcuLink::ignitionQuestion, &link, [&link] {
-        if (!link.ignitionQuestionOpen())
+    LinkUpkeep &upkeep = link;
+    QObject::connect(&link, &EcuLink::ignitionQuestion, &link, [&upkeep] {
+        if (!upkeep.ignitionQuestionOpen())
             return; // answered meanwhile (the program is closing)
         const auto answer = msgbox::show(langText(texts::LinkIgnitionCycle), programTitle(),
                                          msgbox::Buttons::OkCancelDefaultCancel, msgbox::Icon::Exclamation);
-        link.answerIgnitionQuestion(answer == msgbox::Answer::Ok);
+        upkeep.answerIgnitionQuestion(answer == msgbox::Answer::Ok);
     }, Qt::QueuedConnection);
 }

@@ -8,6 +8,7 @@
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
 #include "link/LinkStatus.h"
+#include "link/LinkUpkeep.h"
 #include "link/ReceiveDispatcher.h"
 #include "link/StreamRestart.h"
 #include "link/StreamWatch.h"
@@ -28,7 +29,8 @@
 // with the chains' own scratch data beside them (ChainContext). Whoever uses the link gets only
 // what it needs of it: a chain its exchange (ChainExchange), a window the chain it shows
 // (ChainControl), the status bar the link's status (LinkStatus), the communication dialog
-// Connect and the unit-id scan (ConnectAndScan); Connect and the scan themselves, which belong
+// Connect and the unit-id scan (ConnectAndScan), its owner the port's and the debug log's close
+// and the ignition question's answer (LinkUpkeep); Connect and the scan themselves, which belong
 // to the link, reach its parts.
 //
 // The link owns its state: windows ask (start a chain, stop its stream, end it,
@@ -40,7 +42,7 @@
 // the chain's handlers, and an end has one completion that every waiter sees. (The register
 // probe at Connect ends each register's request with a 0x30 of its own, a step of the
 // request like any other: no stream runs there, and its answer leads to the probe's next state.)
-class EcuLink : public QObject, public ChainExchange, public LinkStatus, public ConnectAndScan {
+class EcuLink : public QObject, public ChainExchange, public LinkStatus, public ConnectAndScan, public LinkUpkeep {
     Q_OBJECT
 public:
     static constexpr int kAnswerOverdueMs = LinkExchange::kAnswerOverdueMs;
@@ -63,10 +65,6 @@ public:
     void openPort(std::function<void(bool opened)> done);
     // Port `number` for the port scan, with the line settings `settings` ("9600,N,8,1").
     CommPort::OpenResult openScanned(int number, const QString &settings);
-    // Ends the exchange under way the safe way (see LinkExchange::settle), then closes the
-    // port, when it is open; then `done`. A port opened again before the end completed (by
-    // whoever was told of it first) stays open.
-    void closePort(std::function<void()> done = {}, int limitMs = kNoLimit);
     // Opens the debug log when the setting asks for it and none was opened this
     // run; tells the failure when `report` (the port scan reports nothing).
     // Called after a port has opened.
@@ -75,9 +73,6 @@ public:
     void discardInput();
     // The same after a wake-up whose answers nobody reads: a unit that answered is awake on the line.
     void discardWakeUpAnswers();
-    // What the device holds, taken past the receive states: a wake-up that tests its answer
-    // itself (answerHeard) after its wait. The expectation reads it as any block.
-    void takeInput() { exchange_.takeAside(port_.readAll()); }
     // Something the user must be told, from the link or Connect: emitted as notice.
     void tell(const LinkNotice &what) { emit notice(what); }
 
@@ -85,9 +80,6 @@ public:
     // true when nothing stands in the way of using the port (confirmed, or no such wait).
     // Asked while the question is open, it waits for the same answer.
     void confirmIgnitionCycle(std::function<void(bool usable)> done);
-    // The user's answer to the ignition question: OK confirms the ignition cycle.
-    void answerIgnitionQuestion(bool confirmed);
-    bool ignitionQuestionOpen() const { return !ignitionWaiters_.empty(); }
     // Shut-down: ends the chain the safe way (within a bound), then stops the unit and closes
     // the port for good; then `done`. Ends a settle that waits meanwhile, and answers an open
     // ignition question no. Asked again, it starts nothing: `done` runs with the first one's end.
@@ -131,6 +123,11 @@ public:
     bool unitMayAwaitValue() const override { return exchange_.unitMayAwaitValue(); }
     bool awaitingConnect() const override { return exchange_.awaitingConnect(); }
 
+    // LinkUpkeep
+    void closePort(std::function<void()> done = {}, int limitMs = kNoLimit) override;
+    bool ignitionQuestionOpen() const override { return !ignitionWaiters_.empty(); }
+    void answerIgnitionQuestion(bool confirmed) override;
+
     // ConnectAndScan
     bool connectUnderWay() const override { return exchange_.connectUnderWay(); }
     bool shuttingDown() const override { return exchange_.shuttingDown(); }
@@ -170,6 +167,9 @@ signals:
     void linkLost();
 
 private:
+    // LinkUpkeep: the owner closes the debug log through it alone.
+    void closeDebugLog() override { port_.debugLog().close(); }
+
     void wireParts();
     void finishShutDown();
 

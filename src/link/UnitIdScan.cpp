@@ -109,7 +109,8 @@ void UnitIdScan::byteWaited()
     }
     link_.stepProgress();
     // Cancelled during this step: its burst still carried `sent_`, so an answer names it.
-    link_.takeInput();
+    // What the device holds, taken past the receive states: the expectation reads it as any block.
+    link_.exchange().takeAside(link_.linkPort().readAll());
     if (link_.answerHeard(std::uint8_t(0xFF - sent_))) {
         emit found(sent_);
         if (!running_)

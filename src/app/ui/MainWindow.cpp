@@ -125,7 +125,7 @@ void MainWindow::connectControls()
     auto onClick = [this](Button b, auto handler) {
         connect(layout_.button(b), &QPushButton::clicked, this, handler);
     };
-    auto startFunction = [this](Function f) { return [this, f] { engine::start(f, link_, *this); }; };
+    auto startFunction = [this](Function f) { return [this, f] { engine::start(f, exchange_, *this); }; };
     onClick(Button::DataDisplay, startFunction(Function::DataDisplay));
     onClick(Button::DataLogging, startFunction(Function::DataLogging));
     onClick(Button::DashBoard, startFunction(Function::DashBoard));
@@ -177,6 +177,7 @@ void MainWindow::connectControls()
     // ended (the same unit's too: a window left open would show a chain Connect has ended).
     connect_.setBeforeWakeUp([this](UnitConnect::Unit) { closeUnitWindows(); });
     auto *activity = new PacedProgress(layout_.progressBar1(), this);
+    // The link's own signals, wired by its owner.
     showLinkNotices(link_);
     connect(&link_, &EcuLink::progressChanged, activity, &PacedProgress::setValue);
     connect(&link_, &EcuLink::linkLost, this, &MainWindow::linkLost);
@@ -187,12 +188,12 @@ void MainWindow::connectControls()
     noAnswerAfterEnd_.setSingleShot(true);
     noAnswerAfterEnd_.setInterval(100);
     connect(&noAnswerAfterEnd_, &QTimer::timeout, this, [this] {
-        if (link_.ending())
+        if (status_.ending())
             noAnswerAfterEnd_.start();
-        else if (link_.overdue() && !link_.unitMayAwaitValue())
+        else if (status_.overdue() && !status_.unitMayAwaitValue())
             showNoAnswer(true);
     });
-    connect(&link_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);
+    connect(&status_.streamWatch(), &StreamWatch::stalled, this, &MainWindow::showStreamStalled);
 }
 
 void MainWindow::loadSettings(const QString &programFolder)
@@ -211,7 +212,7 @@ void MainWindow::loadSettings(const QString &programFolder)
     // the store's and the language file's troubles.
     unreadable::noteBrokenValues();
     runState_.clear();
-    link_.chain().setListIndex(0);
+    exchange_.chain().setListIndex(0);
     loaded_ = true;
     setStatusBar();
 }
@@ -324,8 +325,8 @@ void MainWindow::endWindowsWork(const QString &why)
 
 void MainWindow::endUnitWork(std::function<void()> then)
 {
-    link_.closePort([this, then = std::move(then)] {
-        if (!unloaded_ && !link_.port().isOpen())
+    upkeep_.closePort([this, then = std::move(then)] {
+        if (!unloaded_ && !status_.port().isOpen())
             closeUnitWindows();
         if (then)
             then();
@@ -357,7 +358,7 @@ void MainWindow::closeOtherPorts()
     if (std::exchange(otherPortsClosed_, true))
         return;
     closeWideBandPort();
-    link_.linkPort().debugLog().close();
+    upkeep_.closeDebugLog();
     mts_->disconnectPort();
 }
 
@@ -382,7 +383,7 @@ void MainWindow::linkLost()
     // The live windows left open say that no data comes, until Connect closes them.
     lineLost_ = true;
     showStreamStalled(true);
-    const int number = link_.port().portNumber();
+    const int number = status_.port().portNumber();
     msgbox::show(linkloss::message(number, CommPort::devicePath(number), notes), programTitle(),
                  msgbox::Buttons::Ok, msgbox::Icon::Exclamation);
 }
@@ -406,7 +407,7 @@ void MainWindow::ignitionCycled()
 {
     if (unloaded_)
         return;
-    if (!link_.awaitingConnect()) {
+    if (!status_.awaitingConnect()) {
         // Confirmed on the way to a wake-up (Connect, the unit-id scan): it follows at once.
         if (statusBar()->currentMessage() == langText(texts::LinkIgnitionNeeded))
             statusBar()->clearMessage();
@@ -424,7 +425,7 @@ void MainWindow::showNoAnswer(bool overdue)
         return;
     if (!overdue)
         noAnswerAfterEnd_.stop();
-    else if (link_.ending()) {
+    else if (status_.ending()) {
         // An end under way decides by itself within its bound: it completes, asks for the
         // ignition cycle, or gives up on a stop; said only if the answer is still missing then.
         noAnswerAfterEnd_.start();
@@ -448,7 +449,7 @@ void MainWindow::showStreamStalled(bool stalled)
 {
     if (!stalled && lineLost_)
         return; // the link leaving its stream after a loss clears nothing: no data comes
-    const StreamWatch &watch = link_.streamWatch();
+    const StreamWatch &watch = status_.streamWatch();
     const nodata::Cause cause = nodata::cause(stalled, lineLost_, watch.framed(), watch.unreadable());
     const QString text = nodata::keptValuesNotice(cause);
     // A line on which the stream cannot be read is said here too, with what to check.
@@ -496,7 +497,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (closing_ == Closing::StoppingUnit)
         return;
     closing_ = Closing::StoppingUnit;
-    if (!unloaded_ && link_.port().isOpen()) {
+    if (!unloaded_ && status_.port().isOpen()) {
         // Nothing in this window or the windows it opened may start anything meanwhile.
         setEnabled(false);
         statusBar()->showMessage(langText(texts::StoppingUnit));

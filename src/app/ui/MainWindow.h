@@ -38,8 +38,11 @@ public:
     // The program's one main window (nullptr before it exists).
     static MainWindow *instance();
 
+    // The link itself, for tests; the window and the parts it owns reach it through the
+    // interfaces below, and the windows it opens through the chains' exchange.
     EcuLink &link() { return link_; }
-    ConnectAndScan &connectAndScan() override { return link_; }
+    ChainExchange &exchange() { return exchange_; }
+    ConnectAndScan &connectAndScan() override { return scan_; }
     UnitFunctions &units() { return units_; }
     MainWindowLayout &controls() { return layout_; }
     WideBandControl &mts() override { return *mts_; }
@@ -127,12 +130,17 @@ private:
     WideBandReadings wideBandReadings_;
     // Loaded again whenever a settings dialog has saved (setStatusBar).
     LinkSettings linkSettings_;
+    // The link, owned here; Connect's states and Connect itself belong to it and reach its parts.
     EcuLink link_{linkSettings_};
+    ChainExchange &exchange_{link_};
+    const LinkStatus &status_{link_};
+    ConnectAndScan &scan_{link_};
+    LinkUpkeep &upkeep_{link_};
     ConnectStates states_{link_, *this};
     UnitConnect connect_{link_, *this};
-    UnitFunctions units_{link_, link_, *this, unitWindows(this), [this] { connectHicas(); }, [this] { connectAirBag(); }};
-    LiveDataStates liveData_{link_, *this, liveDataWindows(this), wideBandReadings_};
-    ServiceChains serviceChains_{link_, *this, serviceWindows(this)};
+    UnitFunctions units_{exchange_, status_, *this, unitWindows(this), [this] { connectHicas(); }, [this] { connectAirBag(); }};
+    LiveDataStates liveData_{exchange_, *this, liveDataWindows(this), wideBandReadings_};
+    ServiceChains serviceChains_{exchange_, *this, serviceWindows(this)};
     std::shared_ptr<WideBandControl> mts_;
     WideBandFunctions *wideBand_ = nullptr; // a child of the window
     bool loaded_ = false;

@@ -34,7 +34,7 @@ namespace {
 ChainExchange *mainLink()
 {
     MainWindow *main = MainWindow::instance();
-    return main ? &main->link() : nullptr;
+    return main ? &main->exchange() : nullptr;
 }
 
 MainView *mainView() { return MainWindow::instance(); }
