@@ -359,6 +359,13 @@ bool FrameStream::cutInDoubt(qsizetype h, int count) const
             const int cut = unlikeBytes(bytes + c + 2, reference + 2, after, kDrift);
             const int itself = unlikeBytes(bytes + c + 2, reference + c + 2, after, kDrift);
             own = own || itself + kClearly <= cut;
+            // A value that stood still over the last two frames and reads unlike here is no next
+            // frame's first value: one such, with every value reading as its own, tells.
+            if (itself == 0 && lastHanded_.size() == length && beforeLast_.size() == length) {
+                for (qsizetype i = 0; i < after && !own; ++i)
+                    own = lastHanded_[2 + i] == beforeLast_[2 + i]
+                          && std::abs(int(std::uint8_t(bytes[c + 2 + i])) - int(at(lastHanded_, 2 + i))) > kDrift;
+            }
         }
         if (pair && !own)
             return true;

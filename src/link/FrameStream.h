@@ -44,13 +44,15 @@
 //
 // A frame cut short by as many bytes as a data pair of the next frame stands from that frame's
 // start puts the next header on the grid: the bytes read as a frame holding a pair, after which
-// the next frame's first values stand where its own last ones were. Where a frame holds a pair
-// at a place the unit's frames put the next header for such a cut (one of the last two frames
-// handed on holds a pair there), where the bytes it would be due at do not deny it, and where its
-// values after the pair do not read clearly as its own, it is held until the frame after it has
-// come: read turned round (the grid on the next frame's data pair), both are dropped and the
-// chain is broken; otherwise it is handed on. Only such frames wait; on a line whose pair stands
-// elsewhere than at half the frame, none does.
+// the next frame's first values stand where its own last ones were. A frame is held until the
+// frame after it has come where it holds a pair at a place that puts the next header on a pair
+// of the unit's (one of the last two frames handed on holds one there), the bytes where a cut
+// would have put the unit's next header do not deny it, and its values after the pair do not
+// read clearly as its own (by two values more unlike the next frame's first ones, or one unlike
+// a value that stood still over the last two frames). Where the frame after it reads turned
+// round (the grid on the next frame's data pair), both are dropped and the chain is broken;
+// otherwise it is handed on. Only such frames wait: with one pair in the data, only where it
+// stands at half the frame.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
