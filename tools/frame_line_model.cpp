@@ -3,7 +3,8 @@
 // standing in the data (or none), and one kind of disturbance per line. The reader is fed
 // a byte at a time; where it stays in doubt for a second the stream starts afresh, as the
 // link does. Per line: frames handed on (% of sent), frames the unit never sent (and of
-// them, frames whose lost bytes noise made up: a byte changed in flight), restarts a
+// them, frames whose lost bytes noise or the next frames made up: a byte changed in flight,
+// which two frames cut in a row can also read as), restarts a
 // minute, the share of the time in doubt, and how long after its last byte a frame sent whole
 // is handed on (median and 99th percentile, in bytes on the wire: 2 is the next header).
 //
@@ -163,8 +164,12 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
         sent.insert(frame);
         ++r.sent;
         headerAt.push_back(wire.size() + before.size());
-        if (headerAt.size() >= 2) {
-            const qsizetype a = headerAt[headerAt.size() - 2], b = headerAt.back();
+        // Any earlier header a frame before this one: frames cut in a row can end where a frame
+        // would (one byte short, then a frame cut after its 0xFF), which reads as bytes changed.
+        for (qsizetype k = qsizetype(headerAt.size()) - 2; k >= 0; --k) {
+            const qsizetype a = headerAt[std::size_t(k)], b = headerAt.back();
+            if (b - a > length)
+                break;
             if (b - a == length) {
                 const QByteArray between = wire.mid(a, length);
                 if (!sent.contains(between))
