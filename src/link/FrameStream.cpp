@@ -336,9 +336,12 @@ bool FrameStream::cutInDoubt(qsizetype h, int count) const
     const char *bytes = pending_.constData() + h;
     const std::int64_t end = base_ + pending_.size();
     const bool known = lastHanded_.size() == length || beforeLast_.size() == length;
+    int tried = 0;
     for (qsizetype c = 2; c + 1 < length; ++c) {
         if (std::uint8_t(bytes[c]) != kHeader || std::uint8_t(bytes[c + 1]) != count)
             continue;
+        if (++tried > kMaxTurns)
+            return true; // more pairs than are weighed: in doubt
         // Where the bytes reach the place a cut would have put the unit's next header, and none
         // stands there, there was no cut.
         const qsizetype due = h + c + length;
