@@ -21,14 +21,14 @@
 //   come again within a bound, doubt or not;
 // - no frame handed on reads as one of the last two handed on turned round by a pair's distance,
 //   by two values more so than as that frame itself: that is a break;
-// - a frame the unit never sent, taken from a chain after a break, was clearly favoured over
-//   every chain of the unit's count that held beside it (its first header after the break, its
-//   last within the taken frame, its last frame not one that may read as the last ones turned
-//   round or cut and begun again): each of the
-//   taken chain's last two frames differs from the last frames handed on in at least two
-//   values fewer than the rival's last frame, plus what the rival's slip from the broken grid
-//   can cost (where the reader weighed a chain that broke since, slips cost nothing: the oracle
-//   takes the most, so it is never stricter than the rule).
+// - a frame the unit never sent, taken from a chain after a break while another chain held
+//   (its first header after the break, its last within the taken frame), was one the evidence
+//   could favour: the taken chain's last two frames each differ from the last frames handed on
+//   in a fifth of the values at most; and, where the other chain's last frame cannot read as
+//   the last ones turned round or cut and begun again, in two values fewer at least than that
+//   frame does plus what that chain's slip from the broken grid can cost (where the reader
+//   weighed a chain that broke since, slips cost nothing: the oracle takes the most, so it is
+//   never stricter than the rule).
 #include "FuzzSupport.h"
 
 #include "link/FrameStream.h"
@@ -193,27 +193,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto chained = [&](qsizetype i, const QByteArray &frame) {
         return headerAt(i - frame.size(), quint8(frame[1])) && headerAt(i + frame.size(), quint8(frame[1]));
     };
-    // Whether a chain of the unit's count that held when `frame` was taken at `i` from a chain
-    // after a break was clearly favoured over it: its last frame read like the last ones handed
-    // on (not turned round), and `frame`'s chain read them less alike by two values or more than
-    // the rival's score, whose slip from where the grid broke (the end of the last frame handed
-    // on) costs at most what the line makes it: nothing for one byte lost or one to three added,
-    // one for none, else three.
+    // Whether `frame`, taken at `i` from a chain after a break, could not be the chain the
+    // evidence favoured: another chain held beside it (its first header after the break, its
+    // last within the taken frame) while the taken chain's last two frames read the last ones
+    // handed on too little alike, or less alike by far than that chain's last frame (see above).
+    // A slip from where the grid broke (the end of the last frame handed on) costs nothing for
+    // one byte lost or one to three added, one for none, else three, as does one of another count.
     auto outweighed = [&](qsizetype i, const QByteArray &frame) {
         const qsizetype proof = i + frame.size();
         const int score = std::max(unlikeLast(frame), unlikeLast(line.mid(i - frame.size(), frame.size())));
-        for (qsizetype h = proof - length + 1; h < proof; ++h) {
-            if (h == i || h - length <= lastEnd || !headerAt(h, count) || !headerAt(h - length, count))
+        for (qsizetype h = std::max(lastEnd + 1, proof - 257); h + 1 < proof; ++h) {
+            const int c = quint8(line[h + 1]);
+            const qsizetype l = c + 2;
+            if (h == i || (expectCount && c != count) || h + l <= proof || h - l <= lastEnd || !headerAt(h, c)
+                || !headerAt(h - l, c))
                 continue;
-            const QByteArray rival = line.mid(h - length, length);
+            if (score * 5 > quint8(frame[1]))
+                return true; // a fifth of the values unlike at most
+            const QByteArray rival = line.mid(h - l, l);
             if (std::any_of(lastFrames.begin(), lastFrames.end(),
                             [&](const QByteArray &last) { return mayReadTurned(rival, last); }))
                 continue;
             int slipCost = frames::FrameStream::kFarSlip;
-            if (!lastFrames.isEmpty() && lastFrames.front().size() == length) {
-                qsizetype slip = (h - lastEnd) % length;
-                if (slip > length / 2)
-                    slip -= length;
+            if (!lastFrames.isEmpty() && lastFrames.front().size() == l) {
+                qsizetype slip = (h - lastEnd) % l;
+                if (slip > l / 2)
+                    slip -= l;
                 slipCost = slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip;
             }
             if (score + frames::FrameStream::kClearly > unlikeLast(rival) + slipCost)
