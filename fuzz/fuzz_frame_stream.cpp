@@ -81,7 +81,8 @@ int unlikeValues(const QByteArray &frame, const QByteArray &reference, int drift
 
 // Whether `frame` reads as `reference` turned round by a data pair's distance (the bytes from
 // the pair on, then those before it), by two values or more more so than as `reference` itself;
-// the values only: not the header, nor where the turned reference has its header.
+// the values only: not the header, nor where the turned reference has its header. A list of
+// 255 codes, which may hold more pairs than a reader tries, is left out.
 bool readsTurned(const QByteArray &frame, const QByteArray &reference)
 {
     const qsizetype length = reference.size();
@@ -105,8 +106,8 @@ bool readsTurned(const QByteArray &frame, const QByteArray &reference)
 }
 
 // Whether `frame` may read as turned round: as above, or as `reference` cut where `frame`
-// holds a pair and begun again (its values a byte from the last ones or so), more so than as
-// itself.
+// holds a pair and begun again, by two values more so than as itself (a value within the drift
+// reads alike; however many values are unlike either way: a wider net than the reader's).
 bool mayReadTurned(const QByteArray &frame, const QByteArray &reference)
 {
     const qsizetype length = reference.size();
