@@ -20,7 +20,17 @@
 // - after the last of a run of disturbances, frames come again within six frames, or the
 //   reader is in doubt (and the stream starts afresh); where values stand still and the pair
 //   stands, a frame handed on before the run and values the pair's grid reads unlike, frames
-//   come again within a bound, doubt or not.
+//   come again within a bound, doubt or not;
+// - no frame handed on reads as one of the last two handed on turned round by a pair's distance,
+//   by two values more so than as that frame itself: that is a break;
+// - a frame the unit never sent, taken from a chain after a break while another chain held
+//   (its first header after the break, its last within the taken frame), was one the evidence
+//   could favour: the taken chain's last two frames each differ from the last frames handed on
+//   in a fifth of the values at most; and, where the other chain's last frame cannot read as
+//   the last ones turned round or cut and begun again, in two values fewer at least than that
+//   frame does plus what that chain's slip from the broken grid can cost (where the reader
+//   weighed a chain that broke since, slips cost nothing: the oracle takes the most, so it is
+//   never stricter than the rule).
 #include "FuzzSupport.h"
 
 #include "link/FrameStream.h"
@@ -43,6 +53,83 @@ constexpr int kDoubtFrames = 16;
 constexpr int kFrames = 120;
 // After the last of a run of disturbances, frames come again within this many frames.
 constexpr int kFramesAgain = 6;
+// A byte that moved by no more than this reads as the same value when chains are weighed.
+constexpr int kDrift = 4;
+
+bool pairAt(const QByteArray &bytes, qsizetype i, int count)
+{
+    return (quint8(bytes[i]) == 0xFF && i + 1 < bytes.size() && quint8(bytes[i + 1]) == count)
+           || (i > 2 && quint8(bytes[i - 1]) == 0xFF && quint8(bytes[i]) == count);
+}
+
+bool differs(char a, char b, int drift) { return std::abs(int(quint8(a)) - int(quint8(b))) > drift; }
+
+// The values of `frame` unlike those of `reference` (as long): beside the pairs of 0xFF and the
+// count in either, where at least three values and half of them stand beside them, else all.
+int unlikeValues(const QByteArray &frame, const QByteArray &reference, int drift)
+{
+    const int count = quint8(reference[1]);
+    int unlike = 0, compared = 0, all = 0;
+    for (qsizetype i = 2; i < frame.size(); ++i) {
+        const bool d = differs(frame[i], reference[i], drift);
+        all += d;
+        if (pairAt(frame, i, count) || pairAt(reference, i, count))
+            continue;
+        ++compared;
+        unlike += d;
+    }
+    return compared >= 3 && compared * 2 >= int(frame.size() - 2) ? unlike : all;
+}
+
+// Whether `frame` reads as `reference` turned round by a data pair's distance (the bytes from
+// the pair on, then those before it), by two values or more more so than as `reference` itself;
+// the values only: not the header, nor where the turned reference has its header. A list of
+// 255 codes, which may hold more pairs than a reader tries, is left out.
+bool readsTurned(const QByteArray &frame, const QByteArray &reference)
+{
+    const qsizetype length = reference.size();
+    if (frame.size() != length || quint8(reference[1]) == 0xFF)
+        return false;
+    for (qsizetype turn = 2; turn + 1 < length; ++turn) {
+        if (quint8(reference[turn]) != 0xFF || reference[turn + 1] != reference[1])
+            continue;
+        const qsizetype header = length - turn;
+        int turned = 0, itself = 0;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (i == header || i == header + 1)
+                continue;
+            turned += frame[i] != reference[(i + turn) % length];
+            itself += frame[i] != reference[i];
+        }
+        if (turned + frames::FrameStream::kClearly <= itself)
+            return true;
+    }
+    return false;
+}
+
+// Whether `frame` may read as turned round: as above, or as `reference` cut where `frame`
+// holds a pair and begun again, by two values more so than as itself (a value within the drift
+// reads alike; however many values are unlike either way: a wider net than the reader's).
+bool mayReadTurned(const QByteArray &frame, const QByteArray &reference)
+{
+    const qsizetype length = reference.size();
+    if (frame.size() != length)
+        return false;
+    if (readsTurned(frame, reference))
+        return true;
+    for (qsizetype c = 2; c + 1 < length; ++c) {
+        if (quint8(frame[c]) != 0xFF || frame[c + 1] != reference[1])
+            continue;
+        int cut = 0, itself = 0;
+        for (qsizetype i = c + 2; i < length; ++i) {
+            cut += differs(frame[i], reference[i - c], kDrift);
+            itself += differs(frame[i], reference[i], kDrift);
+        }
+        if (cut + frames::FrameStream::kClearly <= itself)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -86,6 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::int64_t fedBytes = 0;
     qsizetype lastEnd = 0; // where the last frame handed on ended on the line (the stream's start)
+    QList<QByteArray> lastFrames; // the last two frames handed on in this stream, the last first
+    // How `frame` compares with the last two frames handed on: the fewest values unlike one of them.
+    auto unlikeLast = [&](const QByteArray &frame) {
+        int unlike = int(frame.size());
+        for (const QByteArray &last : lastFrames)
+            if (last.size() == frame.size())
+                unlike = std::min(unlike, unlikeValues(frame, last, kDrift));
+        return unlike;
+    };
     // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
     // the count 0xFF neither neighbour 0xFF.
     auto headerAt = [&](qsizetype j, int count) {
@@ -99,6 +195,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Whether the line shows `frame` at `i` in a chain of three headers, each a frame apart.
     auto chained = [&](qsizetype i, const QByteArray &frame) {
         return headerAt(i - frame.size(), quint8(frame[1])) && headerAt(i + frame.size(), quint8(frame[1]));
+    };
+    // Whether `frame`, taken at `i` from a chain after a break, could not be the chain the
+    // evidence favoured: another chain held beside it (its first header after the break, its
+    // last within the taken frame) while the taken chain's last two frames read the last ones
+    // handed on too little alike, or less alike by far than that chain's last frame (see above).
+    // A slip from where the grid broke (the end of the last frame handed on) costs nothing for
+    // one byte lost or one to three added, one for none, else three, as does one of another count.
+    auto outweighed = [&](qsizetype i, const QByteArray &frame) {
+        const qsizetype proof = i + frame.size();
+        const int score = std::max(unlikeLast(frame), unlikeLast(line.mid(i - frame.size(), frame.size())));
+        for (qsizetype h = std::max(lastEnd + 1, proof - 257); h + 1 < proof; ++h) {
+            const int c = quint8(line[h + 1]);
+            const qsizetype l = c + 2;
+            if (h == i || (expectCount && c != count) || h + l <= proof || h - l <= lastEnd || !headerAt(h, c)
+                || !headerAt(h - l, c))
+                continue;
+            if (score * 5 > quint8(frame[1]))
+                return true; // a fifth of the values unlike at most
+            const QByteArray rival = line.mid(h - l, l);
+            if (std::any_of(lastFrames.begin(), lastFrames.end(),
+                            [&](const QByteArray &last) { return mayReadTurned(rival, last); }))
+                continue;
+            int slipCost = frames::FrameStream::kFarSlip;
+            if (!lastFrames.isEmpty() && lastFrames.front().size() == l) {
+                qsizetype slip = (h - lastEnd) % l;
+                if (slip > l / 2)
+                    slip -= l;
+                slipCost = slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip;
+            }
+            if (score + frames::FrameStream::kClearly > unlikeLast(rival) + slipCost)
+                return true;
+        }
+        return false;
     };
     // Where `frame`, handed on by the block that ended the line at `fedBytes` (it began at
     // `fedBefore`), stands on the line as the block proved it: the header after it came with
@@ -157,8 +286,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             if (places.isEmpty())
                 std::abort(); // bytes the line did not prove
-            if (sent.contains(*frame)) {
+            // A frame that reads as one of the last two turned round is a break, never a frame.
+            if (std::any_of(lastFrames.begin(), lastFrames.end(),
+                            [&](const QByteArray &last) { return readsTurned(*frame, last); }))
+                std::abort();
+            auto handed = [&] {
                 lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
+                lastFrames.prepend(*frame);
+                if (lastFrames.size() > 2)
+                    lastFrames.removeLast();
+            };
+            if (sent.contains(*frame)) {
+                handed();
                 continue;
             }
             // A frame the unit never sent: where the grid held went on (a slip put a data pair on
@@ -169,7 +308,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!places.contains(lastEnd)
                 && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
                 std::abort();
-            lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
+            // Taken from a chain after a break: the evidence favoured it over every chain that held.
+            if (!places.contains(lastEnd)
+                && std::all_of(places.begin(), places.end(),
+                               [&](qsizetype i) { return !chained(i, *frame) || outweighed(i, *frame); }))
+                std::abort();
+            handed();
         }
     };
 
@@ -327,6 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             line.clear();
             fedBytes = 0;
             lastEnd = 0;
+            lastFrames.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();
