@@ -96,6 +96,8 @@ public:
     // A slip the line seldom makes (more than one byte lost, more than three inserted) costs as
     // much as this many unlike bytes; no slip at all (the header changed in flight) costs one.
     static constexpr int kFarSlip = 3;
+    // However many frames lie between, a value that moved further than this is another value.
+    static constexpr int kMaxDrift = 32;
     // More chains holding than this: the evidence is even.
     static constexpr int kMaxRivals = 8;
 
@@ -110,6 +112,8 @@ private:
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
         int unlike = 0;      // the values its last frame differs in from the last frames handed on
         int recent = 0;      // the most values one of its last two frames differs in from them
+        int drifted = 0;     // as `unlike`, allowing for the drift over the frames since those
+        int recentDrifted = 0; // as `recent`, so
         bool turned = false; // its last frame reads exactly like one of those turned round
     };
     // A chain that holds (two headers or more), as the evidence sees it.
@@ -145,8 +149,9 @@ private:
         int unlike;
         bool turned;
     };
-    // `drift`: by how much a byte may differ and still read as the same value.
-    Likeness likeness(const char *frame, qsizetype length, int drift) const;
+    // `perFrame`: by how much a byte may differ and still read as the same value, a frame on;
+    // `start`: where `frame` stands, for how many frames the values drifted (-1: one frame).
+    Likeness likeness(const char *frame, qsizetype length, int perFrame, std::int64_t start = -1) const;
     // What the slip to a chain whose headers stand at `first` ... `header` costs, by how far it
     // lies from where the unit's next header was due.
     int slipCost(std::int64_t first, std::int64_t header, int count) const;
@@ -154,7 +159,7 @@ private:
     bool favoured(const Chain &chain, std::int64_t header) const;
     void track(const Chain &chain, std::int64_t header);
     void untrack(std::int64_t id);
-    void noteHanded(const QByteArray &frame);
+    void noteHanded(const QByteArray &frame, std::int64_t header);
 
     QByteArray pending_;   // the bytes kept, from absolute position base_
     std::int64_t base_ = 0;
@@ -178,6 +183,7 @@ private:
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
     QByteArray lastHanded_;
     QByteArray beforeLast_; // the one handed on before it
+    std::int64_t handedEnd_ = 0; // where the last one handed on ended
 };
 
 } // namespace frames
