@@ -374,6 +374,26 @@ private slots:
             }
             QTest::newRow("standing pair, drifting values, light noise") << l << 17 << 560 << false;
         }
+        {
+            // A pair standing in mid-data while every value swings all the time, as a running
+            // engine's do (one or two steps a frame), and two bursts of noise two frames apart
+            // every twenty frames: by the time a chain has proved itself the last frame handed
+            // on is several frames old, and the unit's frames read like it only as far as the
+            // values drifted since. Most of the stream is handed on, with no doubt left.
+            Line l;
+            for (int k = 0; k < 600; ++k) {
+                QByteArray data(17, 0);
+                for (int i = 0; i < 17; ++i) {
+                    const int phase = (k * (1 + i % 3) + 7 * i) % 80;
+                    data[i] = char(0x20 + 9 * i / 2 + (phase < 40 ? phase : 80 - phase));
+                }
+                data.replace(7, 2, hex("FF 11"));
+                l.add(frameOf(data));
+                if (k % 20 == 5 || k % 20 == 7)
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
+            }
+            QTest::newRow("standing pair, every value swinging, noise") << l << 17 << 400 << false;
+        }
     }
     void onlySentFrames()
     {
