@@ -309,8 +309,10 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
     // Its last two frames must read like the last ones handed on, as far as values drift in the
     // frames between (at most a fifth of the values unlike): where they do not (values that
     // jump, no last frame to compare with, a frame read across a slip) the slip alone proves
-    // nothing. The chains are weighed against each other on the values as they stood.
-    if (chain.recentDrifted * 5 > chain.count)
+    // nothing. The chains are weighed against each other on the values as they stood, and most
+    // of them must still read the same so: where the values jumped (a new set of them), the
+    // drift of many frames would read a frame turned round by a pair's distance as like.
+    if (chain.recentDrifted * 5 > chain.count || chain.recent * 2 > chain.count)
         return false;
     if (holding_ == 1)
         return false; // no other chain holds: the line proves the grid by itself, or nothing does
@@ -448,7 +450,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                     // have drifted over the frames since the last one handed on.
                     const Likeness drifted = likeness(ended, qsizetype(length), kDrift, p - length);
                     chain.recentDrifted = std::max(drifted.unlike, std::exchange(chain.drifted, drifted.unlike));
-                    chain.turned = drifted.turned || likeness(ended, qsizetype(length), 0).turned;
+                    chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
                 chain.due = p + length;
                 track(chain, p);
