@@ -31,10 +31,12 @@
 // grid) where enough values stand beside them, else all of them. A chain three headers long is
 // taken when it is alone in its frames, not turned round, with no other chain holding; or,
 // where other chains hold, when its last two frames read like the last ones handed on (at most
-// a fifth of the values unlike, and not turned round) and its score (values unlike, plus the
-// cost of its slip) is lower by two than every other chain's, weighed by that chain's last
-// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
-// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// a fifth of the values unlike, a value moving a little further for every frame between them,
+// and at most half of them unlike where it may not; and not turned round) and its score (values
+// unlike, plus the cost of its slip) is lower by two than every other chain's, weighed by that
+// chain's last frame. Where the stream's first frame is not followed by a header, its values
+// stand for the last ones handed on. The slip alone proves nothing: where values jump, or no
+// frame was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
 // frame is handed on only when the line proves it as well as the next header would: exactly
 // its length has come after its header, its last byte is no 0xFF (a frame one byte short
