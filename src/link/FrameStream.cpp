@@ -405,10 +405,6 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                     return true;
                 }
                 ++breaks_; // no header after the first frame
-                // Not handed on, but the stream began with it: the values the chains are weighed
-                // by, where noise came after it (a frame cut or lengthened reads unlike them).
-                lastHanded_ = pending_.mid(qsizetype(s - base_), count + 2);
-                handedEnd_ = s + count + 2;
             }
         }
     }

@@ -34,9 +34,9 @@
 // a fifth of the values unlike, a value moving a little further for every frame between them,
 // and at most half of them unlike where it may not; and not turned round) and its score (values
 // unlike, plus the cost of its slip) is lower by two than every other chain's, weighed by that
-// chain's last frame. Where the stream's first frame is not followed by a header, its values
-// stand for the last ones handed on. The slip alone proves nothing: where values jump, or no
-// frame was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed
+// on yet (a stream's first frame not followed by its header: it may be cut by a pair's
+// distance, and read like the frames turned round), the evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
 // frame is handed on only when the line proves it as well as the next header would: exactly
 // its length has come after its header, its last byte is no 0xFF (a frame one byte short

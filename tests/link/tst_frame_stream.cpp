@@ -163,19 +163,17 @@ private slots:
             }
         }
         {
-            // The stream's first frame loses a byte, or gains one; the data hold FF and the count.
-            // The first frame is no proof, but its values still tell the unit's grid from the
-            // one on the data pair, which reads them turned round.
+            // The stream's first frame loses a byte; the data hold FF and the count.
             Line l;
             l.addDamaged(hex("FF 06 21 22 FF 06 26"));
             for (int k = 0; k < 20; ++k)
                 l.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
-            QTest::newRow("first frame loses a byte") << l << 6 << 8 << false;
+            QTest::newRow("first frame loses a byte") << l << 6 << 0 << true;
             Line gained;
             gained.addDamaged(hex("FF 06 21 22 FF 06 99 25 26"));
             for (int k = 0; k < 20; ++k)
                 gained.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
-            QTest::newRow("first frame gains a byte") << gained << 6 << 8 << false;
+            QTest::newRow("first frame gains a byte") << gained << 6 << 0 << true;
             Line clean;
             for (int k = 0; k < 20; ++k)
                 clean.add(frameOf(hex("21 22 FF 06") + char(0x30 + k) + char(0x40)));
