@@ -230,8 +230,9 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
             continue;
         // Live values go on drifting while no frame is handed on: the further `frame` lies from
         // the reference, the further a value may have moved (up to a bound past which a likeness
-        // would say little).
-        const std::int64_t frames = after + (reference == &beforeLast_);
+        // would say little). A short frame has too few values for that: with a value or two
+        // allowed unlike, its frame turned round would read as like often enough.
+        const std::int64_t frames = length - 2 < kDriftingValues ? 1 : after + (reference == &beforeLast_);
         const int drift = int(std::min<std::int64_t>(kMaxDrift, perFrame * frames));
         l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift));
         int tried = 0;

@@ -31,14 +31,14 @@
 // grid) where enough values stand beside them, else all of them. A chain three headers long is
 // taken when it is alone in its frames, not turned round, with no other chain holding; or,
 // where other chains hold, when its last two frames read like the last ones handed on (at most
-// a fifth of the values unlike, a value moving a little further for every frame between them,
-// and at most half of them unlike where it may not; and not turned round) and its score (values
-// unlike, plus the cost of its slip) is lower by two than every other chain's, weighed by that
-// chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed
-// on yet (a stream's first frame not followed by its header: it may be cut by a pair's
-// distance, and read like the frames turned round), the evidence is even. While it is even,
-// nothing is handed on and the reader says it is in doubt; where that lasts, the link starts
-// the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
+// a fifth of the values unlike, a value of a frame of ten or more moving a little further for
+// every frame between them, and at most half of them unlike where it may not; and not turned
+// round) and its score (values unlike, plus the cost of its slip) is lower by two than every
+// other chain's, weighed by that chain's last frame. The slip alone proves nothing: where
+// values jump, or no frame was handed on yet (a stream's first frame not followed by its
+// header: it may be cut by a pair's distance, and read like the frames turned round), the
+// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
 // line proves it as well as the next header would: exactly its length has come after its
 // header, its last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF
 // would look the same) and it does not read as a slip; otherwise it is dropped. Each byte is
@@ -100,6 +100,9 @@ public:
     static constexpr int kFarSlip = 3;
     // However many frames lie between, a value that moved further than this is another value.
     static constexpr int kMaxDrift = 32;
+    // Frames of fewer data bytes are weighed on the values as they stand, however many frames lie
+    // between.
+    static constexpr int kDriftingValues = 10;
     // More chains holding than this: the evidence is even.
     static constexpr int kMaxRivals = 8;
 
