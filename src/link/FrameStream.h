@@ -38,11 +38,12 @@
 // values jump, or no frame was handed on yet (a stream's first frame not followed by its
 // header: it may be cut by a pair's distance, and read like the frames turned round), the
 // evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
-// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when the
-// line proves it as well as the next header would: exactly its length has come after its
-// header, its last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF
-// would look the same) and it does not read as a slip; otherwise it is dropped. Each byte is
-// looked at a bounded number of times, whatever the bytes hold.
+// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
+// frame is handed on only when the line proves it as well as the next header would: exactly
+// its length has come after its header, its last byte is no 0xFF (a frame one byte short
+// followed by the next header's 0xFF would look the same) and it does not read as a slip;
+// otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the
+// bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
