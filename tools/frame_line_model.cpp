@@ -1,28 +1,24 @@
 // A line model for the stream reader: a unit streaming `FF n data` frames at 9600 baud
-// with values that drift as a running engine's do (a few fast, the rest swinging slowly
-// and all the time), a pair FF + count standing in the data (or none), and one kind of
-// disturbance per line. The reader is fed a byte at a time, or in blocks as the adapter and
-// the program's reads hand them on (all that came in a span of 1 to `block ms`); where it
-// stays in doubt for a second, as the link sees it after each block, the stream starts
-// afresh. Per line: frames handed on (% of sent), frames the unit never sent (and of them,
-// frames whose lost bytes noise or the next frames made up: a byte changed in flight, which
-// two frames cut in a row can also read as), restarts a minute, the share of the time in
-// doubt, and how long after its last byte a frame sent whole is handed on (median and 99th
-// percentile, in bytes on the wire: 2 is the next header).
+// with values that drift as an engine's do (a few fast, most slow), a pair FF + count
+// standing in the data (or none), and one kind of disturbance per line. The reader is fed
+// a byte at a time; where it stays in doubt for a second the stream starts afresh, as the
+// link does. Per line: frames handed on (% of sent), frames the unit never sent (and of
+// them, frames whose lost bytes noise or the next frames made up: a byte changed in flight,
+// which two frames cut in a row can also read as), restarts a
+// minute, the share of the time in doubt, and how long after its last byte a frame sent whole
+// is handed on (median and 99th percentile, in bytes on the wire: 2 is the next header).
 //
-//     frame_line_model [seconds per line, default 600] [seed] [block ms, default 0: bytes]
+//     frame_line_model [seconds per line, default 600] [seed]
 #include "link/FrameStream.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -80,28 +76,20 @@ std::string faultName(const LineShape &l)
 // The unit: its register values and the frames it sends.
 class Unit {
 public:
-    Unit(int count, Pair pair, std::mt19937 &random)
-        : count_(count), pair_(pair), random_(random), values_(count), swings_(count)
+    Unit(int count, Pair pair, std::mt19937 &random) : count_(count), pair_(pair), random_(random), values_(count)
     {
-        for (int i = 0; i < count; ++i) {
-            values_[i] = draw(0xFE);
-            swings_[i] = Swing{double(8 + draw(92)), 4000.0 + draw(4000), double(draw(628)) / 100.0};
-        }
+        for (int &v : values_)
+            v = draw(0xFE);
         fast_ = std::max(1, count / 6);
         placePair();
     }
     QByteArray nextFrame(double nowMs)
     {
-        // Fast values move every frame by a few steps; the others swing slowly around where
-        // they stand (temperatures, voltages, trims), so none stays the same for long.
+        // Fast values move every frame, slow ones now and then, by little.
         for (int i = 0; i < count_; ++i) {
-            if (i % (count_ / fast_) == 1) {
-                values_[i] = std::clamp(values_[i] + draw(17) - 8, 0, 0xFE);
-                continue;
-            }
-            const Swing &s = swings_[i];
-            const double v = values_[i] + s.amplitude * std::sin(2 * 3.14159265 * nowMs / s.periodMs + s.phase);
-            swung_[i] = std::clamp(int(v), 0, 0xFE);
+            const bool fast = i % (count_ / fast_) == 1;
+            if (fast || draw(50) == 0)
+                values_[i] = std::clamp(values_[i] + draw(fast ? 17 : 3) - (fast ? 8 : 1), 0, 0xFE);
         }
         if (pair_ == Pair::Moving && nowMs >= nextMoveMs_) {
             nextMoveMs_ = nowMs + 2000 + draw(4000);
@@ -111,7 +99,7 @@ public:
         frame[0] = char(0xFF);
         frame[1] = char(count_);
         for (int i = 0; i < count_; ++i)
-            frame[2 + i] = char(i % (count_ / fast_) == 1 ? values_[i] : swung_[i]);
+            frame[2 + i] = char(values_[i]);
         if (pairAt_ >= 0) {
             frame[2 + pairAt_] = char(0xFF);
             frame[3 + pairAt_] = char(count_);
@@ -131,23 +119,16 @@ private:
         case Pair::Moving: pairAt_ = draw(count_ - 1); break;
         }
     }
-    struct Swing {
-        double amplitude;
-        double periodMs;
-        double phase;
-    };
     int count_;
     Pair pair_;
     std::mt19937 &random_;
     std::vector<int> values_;
-    std::vector<Swing> swings_;
-    std::vector<int> swung_ = std::vector<int>(std::size_t(count_));
     int fast_ = 1;
     int pairAt_ = -1;
     double nextMoveMs_ = 0;
 };
 
-Result runLine(const LineShape &shape, double seconds, unsigned seed, double blockMs)
+Result runLine(const LineShape &shape, double seconds, unsigned seed)
 {
     std::mt19937 random(seed);
     Unit unit(shape.count, shape.pair, random);
@@ -163,9 +144,6 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed, double blo
     double doubtSince = -1;
     long long fed = 0;
     QHash<QByteArray, long long> endAt; // where the frames sent whole ended, in bytes fed
-    QByteArray held; // what the adapter holds, not yet handed on
-    double handOnAt = 0;
-    double lastHandOn = 0;
     while (now < endMs) {
         QByteArray frame = unit.nextFrame(now);
         QByteArray bytes = frame;
@@ -206,16 +184,7 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed, double blo
             ++fed;
             if (i + 1 == all.size() && bytes.size() == frame.size())
                 endAt.insert(frame, fed);
-            held += all[i];
-            if (now < handOnAt)
-                continue;
-            // Handed on in blocks (the handed frame is the last one the block proved), doubt
-            // looked at after each, as the link does.
-            const double span = blockMs > 0 ? now - lastHandOn : kByteMs;
-            lastHandOn = now;
-            if (blockMs > 0)
-                handOnAt = now + 1 + double(unit.draw(int(blockMs * 10))) / 10.0;
-            if (const auto handed = reader.take(std::exchange(held, QByteArray()), shape.count)) {
+            if (const auto handed = reader.take(all.mid(i, 1), shape.count)) {
                 ++r.handed;
                 if (const auto end = endAt.constFind(*handed); end != endAt.constEnd())
                     r.latency.push_back(int(fed - *end));
@@ -226,7 +195,7 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed, double blo
                 }
             }
             if (reader.inDoubt()) {
-                r.doubtMs += span;
+                r.doubtMs += kByteMs;
                 if (doubtSince < 0)
                     doubtSince = now;
                 else if (now - doubtSince >= kDoubtRestartMs)
@@ -239,7 +208,6 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed, double blo
             // The link stops the stream and asks for it again: the frame in flight is lost.
             ++r.restarts;
             now += kRestartMs;
-            held.clear();
             reader.restart();
             wire.clear();
             headerAt.clear();
@@ -262,9 +230,8 @@ int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 56u;
-    const double blockMs = argc > 3 ? std::atof(argv[3]) : 0.0;
-    if (seconds <= 0 || blockMs < 0) {
-        std::fprintf(stderr, "usage: frame_line_model [seconds per line] [seed] [block ms]\n");
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: frame_line_model [seconds per line] [seed]\n");
         return 2;
     }
     const std::vector<std::pair<Fault, double>> faults = {
@@ -278,8 +245,7 @@ int main(int argc, char **argv)
             for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
                 const LineShape shape{count, pair, fault, percent};
                 Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
-                                                    + unsigned(fault) * 10 + unsigned(percent * 10),
-                                   blockMs);
+                                                          + unsigned(fault) * 10 + unsigned(percent * 10));
                 std::sort(r.latency.begin(), r.latency.end());
                 const auto share = [&](std::size_t percent) {
                     return r.latency.empty() ? -1 : r.latency[(r.latency.size() - 1) * percent / 100];

@@ -68,7 +68,6 @@ void FrameStream::restart()
     pending_.clear();
     lastHanded_.clear();
     beforeLast_.clear();
-    handedEnd_ = 0;
     base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
@@ -218,22 +217,14 @@ int unlikeValues(const char *frame, const QByteArray &reference, int drift)
 
 } // namespace
 
-FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int perFrame, std::int64_t start) const
+FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int drift) const
 {
     // Values drift little: the unit's next frame is much like the last ones, while a grid on a
     // data pair reads them turned round by the pair's distance from the header.
     Likeness l{int(length), false};
-    // Frames after the last one handed on: one where `frame` follows it (or its place is not known).
-    const std::int64_t after = start < 0 ? 1 : std::max<std::int64_t>(1, (start - handedEnd_) / length + 1);
     for (const QByteArray *reference : {&lastHanded_, &beforeLast_}) {
         if (reference->size() != length)
             continue;
-        // Live values go on drifting while no frame is handed on: the further `frame` lies from
-        // the reference, the further a value may have moved (up to a bound past which a likeness
-        // would say little). A short frame has too few values for that: with a value or two
-        // allowed unlike, its frame turned round would read as like often enough.
-        const std::int64_t frames = length - 2 < kDriftingValues ? 1 : after + (reference == &beforeLast_);
-        const int drift = int(std::min<std::int64_t>(kMaxDrift, perFrame * frames));
         l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift));
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
@@ -307,13 +298,10 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
 {
     if (chain.turned)
         return false; // what a grid on a data pair reads
-    // Its last two frames must read like the last ones handed on, as far as values drift in the
-    // frames between (at most a fifth of the values unlike): where they do not (values that
-    // jump, no last frame to compare with, a frame read across a slip) the slip alone proves
-    // nothing. The chains are weighed against each other on the values as they stood, and most
-    // of them must still read the same so: where the values jumped (a new set of them), the
-    // drift of many frames would read a frame turned round by a pair's distance as like.
-    if (chain.recentDrifted * 5 > chain.count || chain.recent * 2 > chain.count)
+    // Its last two frames must read like the last ones handed on (at most a fifth of the values
+    // unlike): where they do not (values that jump, no last frame to compare with, a frame read
+    // across a slip) the slip alone proves nothing.
+    if (chain.recent * 5 > chain.count)
         return false;
     if (holding_ == 1)
         return false; // no other chain holds: the line proves the grid by itself, or nothing does
@@ -332,10 +320,9 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
     return true;
 }
 
-void FrameStream::noteHanded(const QByteArray &frame, std::int64_t header)
+void FrameStream::noteHanded(const QByteArray &frame)
 {
     beforeLast_ = std::exchange(lastHanded_, frame);
-    handedEnd_ = header + frame.size();
 }
 
 bool FrameStream::cutInDoubt(qsizetype h, int count) const
@@ -437,7 +424,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
             }
         }
         frame = pending_.mid(h, qsizetype(length));
-        noteHanded(*frame, header);
+        noteHanded(*frame);
         header += length;
     }
     // A pause: exactly the frame's length after its header, and no 0xFF at its end.
@@ -445,7 +432,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
         && dataPairFree(qsizetype(header - base_), count)
         && !likeness(pending_.constData() + (header - base_), qsizetype(length), 0).turned) {
         frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
-        noteHanded(*frame, header);
+        noteHanded(*frame);
         header = end;
     }
     searchFrom_ = header;
@@ -473,7 +460,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 atStart_ = false;
                 if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
                     frame = pending_.mid(qsizetype(s - base_), count + 2);
-                    noteHanded(*frame, s);
+                    noteHanded(*frame);
                     lock(s + count + 2, count);
                     return true;
                 }
@@ -515,10 +502,6 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                     const char *ended = pending_.constData() + (p - length - base_);
                     const int unlike = likeness(ended, qsizetype(length), kDrift).unlike;
                     chain.recent = std::max(unlike, std::exchange(chain.unlike, unlike));
-                    // Whether the frame is the unit's at all is asked of the values as they may
-                    // have drifted over the frames since the last one handed on.
-                    const Likeness drifted = likeness(ended, qsizetype(length), kDrift, p - length);
-                    chain.recentDrifted = std::max(drifted.unlike, std::exchange(chain.drifted, drifted.unlike));
                     chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
                 chain.due = p + length;
@@ -532,8 +515,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length),
-                                 int(length), int(length), false});
+            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length), false});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {
@@ -544,7 +526,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
             // the grid by itself), or the chain the evidence favours: the unit's grid.
             if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned) || favoured(chain, p)) {
                 frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
-                noteHanded(*frame, p - length);
+                noteHanded(*frame);
                 lock(p, count);
                 if (std::exchange(atStart_, false))
                     ++breaks_; // the stream's first header was none
@@ -584,7 +566,7 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
             if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
                 atStart_ = false;
                 frame = pending_.mid(qsizetype(s - base_), count + 2);
-                noteHanded(*frame, s);
+                noteHanded(*frame);
                 lock(end, count);
             }
         }

@@ -31,12 +31,9 @@
 // grid) where enough values stand beside them, else all of them. A chain three headers long is
 // taken when it is alone in its frames, not turned round, with no other chain holding; or,
 // where other chains hold, when its last two frames read like the last ones handed on (at most
-// a fifth of the values unlike, a value of a frame of ten or more moving a little further for
-// every frame between them, and at most half of them unlike where it may not; and not turned
-// round) and its score (values unlike, plus the cost of its slip) is lower by two than every
-// other chain's, weighed by that chain's last frame. The slip alone proves nothing: where
-// values jump, or no frame was handed on yet (a stream's first frame not followed by its
-// header: it may be cut by a pair's distance, and read like the frames turned round), the
+// a fifth of the values unlike, and not turned round) and its score (values unlike, plus the
+// cost of its slip) is lower by two than every other chain's, weighed by that chain's last
+// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
 // evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
 // frame is handed on only when the line proves it as well as the next header would: exactly
@@ -106,11 +103,6 @@ public:
     // A slip the line seldom makes (more than one byte lost, more than three inserted) costs as
     // much as this many unlike bytes; no slip at all (the header changed in flight) costs one.
     static constexpr int kFarSlip = 3;
-    // However many frames lie between, a value that moved further than this is another value.
-    static constexpr int kMaxDrift = 32;
-    // Frames of fewer data bytes are weighed on the values as they stand, however many frames lie
-    // between.
-    static constexpr int kDriftingValues = 10;
     // More chains holding than this: the evidence is even.
     static constexpr int kMaxRivals = 8;
 
@@ -125,8 +117,6 @@ private:
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
         int unlike = 0;      // the values its last frame differs in from the last frames handed on
         int recent = 0;      // the most values one of its last two frames differs in from them
-        int drifted = 0;     // as `unlike`, allowing for the drift over the frames since those
-        int recentDrifted = 0; // as `recent`, so
         bool turned = false; // its last frame reads exactly like one of those turned round
     };
     // A chain that holds (two headers or more), as the evidence sees it.
@@ -167,9 +157,8 @@ private:
         int unlike;
         bool turned;
     };
-    // `perFrame`: by how much a byte may differ and still read as the same value, a frame on;
-    // `start`: where `frame` stands, for how many frames the values drifted (-1: one frame).
-    Likeness likeness(const char *frame, qsizetype length, int perFrame, std::int64_t start = -1) const;
+    // `drift`: by how much a byte may differ and still read as the same value.
+    Likeness likeness(const char *frame, qsizetype length, int drift) const;
     // What the slip to a chain whose headers stand at `first` ... `header` costs, by how far it
     // lies from where the unit's next header was due.
     int slipCost(std::int64_t first, std::int64_t header, int count) const;
@@ -177,7 +166,7 @@ private:
     bool favoured(const Chain &chain, std::int64_t header) const;
     void track(const Chain &chain, std::int64_t header);
     void untrack(std::int64_t id);
-    void noteHanded(const QByteArray &frame, std::int64_t header);
+    void noteHanded(const QByteArray &frame);
 
     QByteArray pending_;   // the bytes kept, from absolute position base_
     std::int64_t base_ = 0;
@@ -201,7 +190,6 @@ private:
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
     QByteArray lastHanded_;
     QByteArray beforeLast_; // the one handed on before it
-    std::int64_t handedEnd_ = 0; // where the last one handed on ended
 };
 
 } // namespace frames

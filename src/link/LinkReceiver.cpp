@@ -2,28 +2,9 @@
 
 #include "common/Failure.h"
 
-#include <QFile>
 #include <QtGlobal>
 
 #include <exception>
-
-namespace {
-
-// TORVANE_STREAM_TRACE names a file that gets every stream block as the reader took it, with
-// what it made of it: enough to replay a line's doubt and restarts away from the program.
-QFile *streamTrace()
-{
-    static QFile *file = [] {
-        const QString path = qEnvironmentVariable("TORVANE_STREAM_TRACE");
-        if (path.isEmpty())
-            return static_cast<QFile *>(nullptr);
-        auto *f = new QFile(path);
-        return f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ? f : nullptr;
-    }();
-    return file;
-}
-
-} // namespace
 
 LinkReceiver::LinkReceiver() = default;
 
@@ -44,8 +25,6 @@ void LinkReceiver::streamStarted()
     breaks_ += frames_.breaks();
     frames_.restart();
     doubtHandled();
-    if (QFile *trace = streamTrace())
-        trace->write(QByteArray::number(ElapsedClock::nowMs()) + (restarting_ ? " restart\n" : " start\n"));
     if (restarting_)
         streamWatch_.streamRestarted();
     else
@@ -57,10 +36,6 @@ std::optional<QByteArray> LinkReceiver::streamFrame(const QByteArray &block, int
 {
     auto frame = frames_.take(block, expectedCount, maxCount, tailQuiet);
     streamWatch_.blockRead(frame.has_value());
-    if (QFile *trace = streamTrace())
-        trace->write(QByteArray::number(ElapsedClock::nowMs()) + " block " + block.toHex() + ' ' + (tailQuiet ? 'q' : '-')
-                     + ' ' + QByteArray::number(expectedCount) + ' ' + QByteArray::number(maxCount) + ' '
-                     + (frame ? 'F' : '-') + (frames_.locked() ? 'L' : '-') + (frames_.inDoubt() ? 'D' : '-') + '\n');
     if (!frames_.inDoubt()) {
         doubtHandled();
     } else if (!doubting_) {

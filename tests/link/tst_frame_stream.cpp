@@ -400,44 +400,6 @@ private slots:
             }
             QTest::newRow("standing pair, drifting values, light noise") << l << 17 << 560 << false;
         }
-        {
-            // A pair standing in mid-data while every value swings all the time, as a running
-            // engine's do (one or two steps a frame), and two bursts of noise two frames apart
-            // every twenty frames: by the time a chain has proved itself the last frame handed
-            // on is several frames old, and the unit's frames read like it only as far as the
-            // values drifted since. Most of the stream is handed on, with no doubt left.
-            Line l;
-            for (int k = 0; k < 600; ++k) {
-                QByteArray data(17, 0);
-                for (int i = 0; i < 17; ++i) {
-                    const int phase = (k * (1 + i % 3) + 7 * i) % 80;
-                    data[i] = char(0x20 + 9 * i / 2 + (phase < 40 ? phase : 80 - phase));
-                }
-                data.replace(7, 2, hex("FF 11"));
-                l.add(frameOf(data));
-                if (k % 20 == 5 || k % 20 == 7)
-                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
-            }
-            QTest::newRow("standing pair, every value swinging, noise") << l << 17 << 400 << false;
-        }
-        {
-            // Values that jump to a new set twice (each by 0x13, the pair moving from the data's
-            // start to its middle and to its end), noise in every fourth gap. The drift allowed
-            // over many frames never reads the frame turned round by the new pair (FF 12 FF 12
-            // and the values) as like the last set; the last set leaves the reader in doubt.
-            Line l;
-            for (int k = 0; k < 90; ++k) {
-                const int set = k / 30;
-                QByteArray data(18, 0);
-                for (int i = 0; i < 18; ++i)
-                    data[i] = char(0x21 + 0x13 * set + 3 * i);
-                data.replace(set == 0 ? 0 : set == 1 ? 9 : 16, 2, hex("FF 12"));
-                l.add(frameOf(data));
-                if (k % 4 == 3)
-                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
-            }
-            QTest::newRow("value sets jump, the pair moves, noise") << l << 18 << 25 << true;
-        }
     }
     void onlySentFrames()
     {
