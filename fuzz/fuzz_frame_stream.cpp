@@ -7,11 +7,9 @@
 // is read in blocks of random sizes. Where the reader stays in doubt for about a second of
 // frames, the stream starts afresh, as the link does. Beyond "no crash":
 // - every frame handed on is bytes of the line proven by the block that handed it on: the
-//   header after it came with the block (for the count 0xFF standing apart), or before it and
-//   the block brought bytes of the frame after that header (where a frame is held in doubt of
-//   a cut, it and the frame after it wait for those), or the block told the quiet line right
-//   after it and its last byte is no FF (with no count given, a chain of another count found
-//   in values after the last frame handed on may be proven by an earlier block);
+//   header after it came with the block (for the count 0xFF standing apart), or the block told
+//   the quiet line right after it and its last byte is no FF (with no count given, a chain of
+//   another count found in values after the last frame handed on may be proven by an earlier block);
 // - a frame the unit did not send begins where the last one handed on ended (or where the
 //   stream began: its first frame cut by a data pair's distance reads as a whole one), which is
 //   where a slip put a data pair on the next header's place; or, after a break, it stands in a
@@ -231,21 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     // Where `frame`, handed on by the block that ended the line at `fedBytes` (it began at
     // `fedBefore`), stands on the line as the block proved it: the header after it came with
-    // the block (or bytes of the frame after it did), or the block told the quiet line right
-    // after it.
+    // the block, or the block told the quiet line right after it.
     auto placesOf = [&](const QByteArray &frame, std::int64_t fedBefore, bool quiet) {
         QList<qsizetype> places;
         const qsizetype length = frame.size();
         const int count = quint8(frame[1]);
-        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - 2 * length - 3);
+        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - length - 3);
              i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i) {
             if (line.mid(i, length) != frame)
                 continue;
             const bool atQuiet = quiet && i + length == qsizetype(fedBytes) && quint8(frame.back()) != 0xFF;
-            const qsizetype span = count == 0xFF ? 3 : 2;
-            // A frame that may be a cut one and the next frame's start waits for bytes of the frame
-            // after it, and the frame after it waits behind it.
-            const bool proven = headerAt(i + length, count) && i + 2 * length + span > qsizetype(fedBefore);
+            const bool proven = headerAt(i + length, count)
+                                && i + length + (count == 0xFF ? 3 : 2) > qsizetype(fedBefore);
             if (atQuiet || proven)
                 places << i;
         }

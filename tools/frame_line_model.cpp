@@ -3,16 +3,13 @@
 // standing in the data (or none), and one kind of disturbance per line. The reader is fed
 // a byte at a time; where it stays in doubt for a second the stream starts afresh, as the
 // link does. Per line: frames handed on (% of sent), frames the unit never sent (and of
-// them, frames whose lost bytes noise or the next frames made up: a byte changed in flight,
-// which two frames cut in a row can also read as), restarts a
-// minute, the share of the time in doubt, and how long after its last byte a frame sent whole
-// is handed on (median and 99th percentile, in bytes on the wire: 2 is the next header).
+// them, frames whose lost bytes noise made up: a byte changed in flight), restarts a
+// minute and the share of the time in doubt.
 //
 //     frame_line_model [seconds per line, default 600] [seed]
 #include "link/FrameStream.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +40,6 @@ struct Result {
     long long neverSent = 0;
     long long changedInFlight = 0;
     long long restarts = 0;
-    std::vector<int> latency; // bytes from a frame's last byte to its handing on
     double doubtMs = 0;
     double totalMs = 0;
 };
@@ -142,8 +138,6 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
     std::vector<qsizetype> headerAt; // where the unit's headers stand in `wire`
     double now = 0;
     double doubtSince = -1;
-    long long fed = 0;
-    QHash<QByteArray, long long> endAt; // where the frames sent whole ended, in bytes fed
     while (now < endMs) {
         QByteArray frame = unit.nextFrame(now);
         QByteArray bytes = frame;
@@ -164,12 +158,8 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
         sent.insert(frame);
         ++r.sent;
         headerAt.push_back(wire.size() + before.size());
-        // Any earlier header a frame before this one: frames cut in a row can end where a frame
-        // would (one byte short, then a frame cut after its 0xFF), which reads as bytes changed.
-        for (qsizetype k = qsizetype(headerAt.size()) - 2; k >= 0; --k) {
-            const qsizetype a = headerAt[std::size_t(k)], b = headerAt.back();
-            if (b - a > length)
-                break;
+        if (headerAt.size() >= 2) {
+            const qsizetype a = headerAt[headerAt.size() - 2], b = headerAt.back();
             if (b - a == length) {
                 const QByteArray between = wire.mid(a, length);
                 if (!sent.contains(between))
@@ -181,13 +171,8 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
         bool restarted = false;
         for (qsizetype i = 0; i < all.size() && !restarted; ++i) {
             now += kByteMs;
-            ++fed;
-            if (i + 1 == all.size() && bytes.size() == frame.size())
-                endAt.insert(frame, fed);
             if (const auto handed = reader.take(all.mid(i, 1), shape.count)) {
                 ++r.handed;
-                if (const auto end = endAt.constFind(*handed); end != endAt.constEnd())
-                    r.latency.push_back(int(fed - *end));
                 if (!sent.contains(*handed)) {
                     ++r.neverSent;
                     if (inFlight.contains(*handed))
@@ -238,22 +223,18 @@ int main(int argc, char **argv)
         {Fault::Clean, 0},   {Fault::Garbage, 1}, {Fault::Garbage, 3}, {Fault::Garbage, 5}, {Fault::Lost, 0.3},
         {Fault::Lost, 1},    {Fault::Stray, 0.5}, {Fault::Stray, 2},   {Fault::Cut, 1},
     };
-    std::printf("| count | pair | line | sent | handed on | never sent (in flight) | restarts/min | in doubt | latency |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| count | pair | line | sent | handed on | never sent (in flight) | restarts/min | in doubt |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (int count : {17, 6}) {
         for (auto [fault, percent] : faults) {
             for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
                 const LineShape shape{count, pair, fault, percent};
-                Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
+                const Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
                                                           + unsigned(fault) * 10 + unsigned(percent * 10));
-                std::sort(r.latency.begin(), r.latency.end());
-                const auto share = [&](std::size_t percent) {
-                    return r.latency.empty() ? -1 : r.latency[(r.latency.size() - 1) * percent / 100];
-                };
-                std::printf("| %d | %s | %s | %lld | %.1f %% | %lld (%lld) | %.2f | %.1f %% | %d / %d |\n", count,
+                std::printf("| %d | %s | %s | %lld | %.1f %% | %lld (%lld) | %.2f | %.1f %% |\n", count,
                             pairName(pair), faultName(shape).c_str(), r.sent, 100.0 * double(r.handed) / double(r.sent),
                             r.neverSent, r.changedInFlight, double(r.restarts) * 60000.0 / r.totalMs,
-                            100.0 * r.doubtMs / r.totalMs, share(50), share(99));
+                            100.0 * r.doubtMs / r.totalMs);
                 std::fflush(stdout);
             }
         }

@@ -325,69 +325,6 @@ void FrameStream::noteHanded(const QByteArray &frame)
     beforeLast_ = std::exchange(lastHanded_, frame);
 }
 
-bool FrameStream::cutInDoubt(qsizetype h, int count) const
-{
-    // A frame cut short where a data pair of the next frame stands as far from that frame's start
-    // as the cut is short puts the next header on the grid: the bytes read as a frame whose last
-    // values became the next frame's header and first values. Where this frame holds a pair and
-    // the unit's frames hold one where the next header would then stand, that is a cut unless
-    // the values after the pair read clearly as its own.
-    const qsizetype length = count + 2;
-    const char *bytes = pending_.constData() + h;
-    const std::int64_t end = base_ + pending_.size();
-    const bool known = lastHanded_.size() == length || beforeLast_.size() == length;
-    int tried = 0;
-    for (qsizetype c = 2; c + 1 < length; ++c) {
-        if (std::uint8_t(bytes[c]) != kHeader || std::uint8_t(bytes[c + 1]) != count)
-            continue;
-        if (++tried > kMaxTurns)
-            return true; // more pairs than are weighed: in doubt
-        // Where the bytes reach the place a cut would have put the unit's next header, and none
-        // stands there, there was no cut.
-        const qsizetype due = h + c + length;
-        if (end - (base_ + due) >= headerSpan(count) && !isHeaderAt(due, count))
-            continue;
-        if (!known)
-            return true; // no frame handed on says where the unit's pairs stand
-        // In doubt where one of the last frames holds a pair there and none reads this frame's
-        // values after its pair clearly as its own rather than as the next frame's first ones.
-        bool pair = false;
-        bool own = false;
-        for (const QByteArray *last : {&lastHanded_, &beforeLast_}) {
-            if (last->size() != length || at(*last, length - c) != kHeader || at(*last, length - c + 1) != count)
-                continue;
-            pair = true;
-            const char *reference = last->constData();
-            const qsizetype after = length - c - 2;
-            const int cut = unlikeBytes(bytes + c + 2, reference + 2, after, kDrift);
-            const int itself = unlikeBytes(bytes + c + 2, reference + c + 2, after, kDrift);
-            own = own || itself + kClearly <= cut;
-            // A value that stood still over the last two frames and reads unlike here is no next
-            // frame's first value: one such, with every value reading as its own, tells.
-            if (itself == 0 && lastHanded_.size() == length && beforeLast_.size() == length) {
-                for (qsizetype i = 0; i < after && !own; ++i)
-                    own = lastHanded_[2 + i] == beforeLast_[2 + i]
-                          && std::abs(int(std::uint8_t(bytes[c + 2 + i])) - int(at(lastHanded_, 2 + i))) > kDrift;
-            }
-        }
-        if (pair && !own)
-            return true;
-    }
-    return false;
-}
-
-FrameStream::After FrameStream::frameAfter(std::int64_t next, int count) const
-{
-    // After a cut, the grid stands on the next frame's data pair and reads that frame turned
-    // round: its values tell, before the header after it has come.
-    const std::int64_t length = count + 2;
-    if (base_ + pending_.size() - next < length)
-        return After::Awaited;
-    const qsizetype n = qsizetype(next - base_);
-    const bool turned = likeness(pending_.constData() + n, qsizetype(length), 0).turned;
-    return turned || !dataPairFree(n, count) ? After::Breaks : After::Confirms;
-}
-
 std::optional<QByteArray> FrameStream::readLocked(bool quiet)
 {
     std::optional<QByteArray> frame;
@@ -413,15 +350,6 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             beginSearch(header + 1, header);
             return frame;
-        }
-        if (cutInDoubt(h, count)) {
-            const After after = frameAfter(header + length, count);
-            if (after == After::Awaited)
-                break; // held until the frame after it tells
-            if (after == After::Breaks) {
-                header += length; // it was the start of the break: it owns none of its bytes either
-                continue;
-            }
         }
         frame = pending_.mid(h, qsizetype(length));
         noteHanded(*frame);

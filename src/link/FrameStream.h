@@ -42,22 +42,15 @@
 // otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the
 // bytes hold.
 //
-// A frame cut short by as many bytes as a data pair of the next frame stands from that frame's
-// start puts the next header on the grid: the bytes read as a frame holding a pair, after which
-// the next frame's first values stand where its own last ones were. A frame is held until the
-// frame after it has come where it holds a pair at a place that puts the next header on a pair
-// of the unit's (one of the last two frames handed on holds one there), the bytes where a cut
-// would have put the unit's next header do not deny it, and its values after the pair do not
-// read clearly as its own (by two values more unlike the next frame's first ones, or one unlike
-// a value that stood still over the last two frames). Where the frame after it reads turned
-// round (the grid on the next frame's data pair), both are dropped and the chain is broken;
-// otherwise it is handed on. Only such frames wait: with one pair in the data, only where it
-// stands at half the frame.
-//
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
-// without a checksum can see; two frames cut in a row can do the same (a frame one byte short,
-// then a frame cut after its 0xFF: the last value read as 0xFF). The stream's first frame cut by a
+// without a checksum can see. A frame cut short by as many bytes as a data pair of the next
+// frame stands from that frame's start, where too few values follow the pair to tell (a pair
+// at the data's start: the frame reads as one whose last values became the pair), is handed
+// on, and the frame after it, turned round, breaks the grid. On a line model of 6 data bytes
+// with 1 % of frames cut at random (600 s, two seeds), that is 0.13 % of the frames handed on
+// with the pair at the data's start, 0.05-0.07 % in mid-data or moving, none at the end; of 17
+// data bytes, 0.04-0.07 % with the pair at the start, under 0.01 % elsewhere and with no pair. The stream's first frame cut by a
 // pair's distance reads exactly as a whole stream whose registers are turned round: the grid
 // is taken on the pair until the values move it. Where the values themselves turn round (the
 // pair moves, a value becomes a pair) at the very frame of a slip, the turned frames read as
@@ -139,11 +132,6 @@ private:
     bool dataPairFree(qsizetype header, int count) const;
     bool countFits(int count) const;
     std::optional<QByteArray> readLocked(bool quiet);
-    // The frame on the grid at `h` may be a cut frame and the next frame's start.
-    bool cutInDoubt(qsizetype h, int count) const;
-    // What the frame on the grid at `next` says of the one before it, held in doubt.
-    enum class After { Awaited, Confirms, Breaks };
-    After frameAfter(std::int64_t next, int count) const;
     // Looks at the positions not yet searched; true when it took a grid.
     bool search(std::optional<QByteArray> &frame);
     // A break: the unit's next header was due at `due`; the search begins at `from`.

@@ -300,34 +300,6 @@ private slots:
             QTest::newRow("frame cut by the distance of a pair in mid-data") << l << 17 << 45 << false;
         }
         {
-            // A frame cut short by as many bytes as the next frame's data pair stands from its
-            // start: the cut frame and the next one's first bytes read as a frame whose values
-            // after a pair are too few to tell (none at all with the pair at the data's start),
-            // and the next header stands on the grid. One value moves fast, the others slowly.
-            struct Cut {
-                int count;
-                int pairAt;
-                int atLeast;
-            };
-            for (const Cut c : {Cut{6, 0, 40}, Cut{6, 1, 40}, Cut{6, 2, 40}, Cut{17, 0, 40}}) {
-                Line l;
-                for (int k = 0; k < 60; ++k) {
-                    QByteArray data(c.count, 0);
-                    for (int i = 0; i < c.count; ++i)
-                        data[i] = char(0x20 + 0x1D * i + (i == 1 ? (k * 6) % 60 : k / 20));
-                    data.replace(c.pairAt, 2, QByteArray(1, char(0xFF)) + char(c.count));
-                    const QByteArray f = frameOf(data);
-                    if (k % 15 == 7)
-                        l.addDamaged(f.left(f.size() - 2 - c.pairAt));
-                    else
-                        l.add(f);
-                }
-                QTest::addRow("frame cut by the distance of the next frame's pair at data %d, count %d", c.pairAt,
-                              c.count)
-                    << l << c.count << c.atLeast << false;
-            }
-        }
-        {
             // After a break, a stray pair where the next header was due at the very frame where the
             // values put a pair at the data's end: the chain that ran through the stray pair onto
             // the data's pair had read the unit's frames before, but its last frames read the
