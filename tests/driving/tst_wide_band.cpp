@@ -257,6 +257,17 @@ bool blocksPass(Progress progress, int count)
     return true;
 }
 
+// The program's defaults, with the TechEdge controller chosen on port 2 (where the simulated one listens).
+bool chooseTechEdge(const QString &folder)
+{
+    if (!startup::writeDefaults(folder))
+        return false;
+    buildEngineCatalogue(UserPreferences::defaults(), sel);
+    settings::write("WBO2", "ComPort", "2");
+    settings::write("WBO2", "Manufacture", "TechEdge");
+    return true;
+}
+
 } // namespace
 
 class WideBandTest : public QObject {
@@ -966,12 +977,9 @@ private slots:
     void techEdgeFallsSilent()
     {
         TestEnv env;
-        QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        QVERIFY(chooseTechEdge(env.folder()));
         SimTechEdge sim({"--word", "4096"});
         QVERIFY(sim.ready());
-        settings::write("WBO2", "ComPort", "2");
-        settings::write("WBO2", "Manufacture", "TechEdge");
         NoWideBandControl mts;
         MainRig rig(mts);
         rig.layout.tabStrip()->setCurrentIndex(3);
@@ -1012,13 +1020,10 @@ private slots:
     void techEdgeSilentFromTheStart()
     {
         TestEnv env;
-        QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        QVERIFY(chooseTechEdge(env.folder()));
         SimTechEdge sim({"--word", "4096"});
         QVERIFY(sim.ready());
         QVERIFY(sim.command("silent on"));
-        settings::write("WBO2", "ComPort", "2");
-        settings::write("WBO2", "Manufacture", "TechEdge");
         NoWideBandControl mts;
         MainRig rig(mts);
         rig.window.show();
@@ -1042,12 +1047,9 @@ private slots:
     void techEdgeConnectWhileStreaming()
     {
         TestEnv env;
-        QVERIFY(startup::writeDefaults(env.folder()));
-        buildEngineCatalogue(UserPreferences::defaults(), sel);
+        QVERIFY(chooseTechEdge(env.folder()));
         SimTechEdge sim({"--word", "4096"});
         QVERIFY(sim.ready());
-        settings::write("WBO2", "ComPort", "2");
-        settings::write("WBO2", "Manufacture", "TechEdge");
         NoWideBandControl mts;
         MainRig rig(mts);
         rig.window.show();
