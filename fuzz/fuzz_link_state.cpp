@@ -181,8 +181,10 @@ public:
         answer(now, std::uint8_t(0xFF - b), in_.byte(), false, lagFree(std::uint8_t(0xFF - b), 0));
     }
 
-    // The bytes due by `now`, in order; stream chunks are made as they fall due.
-    std::vector<Out> due(qint64 now)
+    // The bytes due by `now`, in order, handed to `take` and forgotten; stream chunks are made
+    // as they fall due.
+    template<typename Take>
+    void takeDue(qint64 now, Take take)
     {
         while (streaming_ && streamAt_ <= now) {
             for (int k = 0; k < kChunkBytes; ++k)
@@ -192,11 +194,9 @@ public:
             streamAt_ += kChunkMs + (in_.byte() % 9 == 0 ? in_.byte() % (kMostLateChunkMs + 1) : 0);
         }
         std::size_t count = 0;
-        while (count < out_.size() && out_[count].at <= now)
-            ++count;
-        std::vector<Out> out(out_.begin(), out_.begin() + std::ptrdiff_t(count));
+        for (; count < out_.size() && out_[count].at <= now; ++count)
+            take(out_[count]);
         out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(count));
-        return out;
     }
     qint64 nextAt() const
     {
@@ -441,18 +441,17 @@ private:
     }
     void deliver()
     {
-        const std::vector<Out> due = unit_.due(g_clock->now());
-        if (due.empty())
-            return;
         QByteArray bytes;
-        for (const Out &o : due) {
+        unit_.takeDue(g_clock->now(), [&](const Out &o) {
             bytes += char(o.byte);
             lastWasStopAnswer_ = o.stopAnswer;
             if (o.stream)
                 ++streamDelivered_;
             else
                 streamClean_ = false;
-        }
+        });
+        if (bytes.isEmpty())
+            return;
         lastByteAt_ = g_clock->now();
         if (g_trace)
             fprintf(stderr, "%6lld in  %s\n", (long long)lastByteAt_, bytes.toHex(' ').constData());

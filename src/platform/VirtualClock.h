@@ -2,9 +2,8 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <utility>
+#include <vector>
 
 // A millisecond clock that moves only when told. While one exists (tests, fuzz targets), every
 // ClockTimer started and every ElapsedClock runs on it instead of Qt's clocks: a wait of
@@ -33,9 +32,14 @@ public:
     void cancel(std::uint64_t id);
 
 private:
-    using Key = std::pair<qint64, std::uint64_t>; // due, then the order scheduled
+    struct Wake {
+        qint64 due;
+        std::uint64_t id; // ids grow: among those due together, the order scheduled
+        std::function<void()> fire;
+    };
     qint64 now_ = 0;
     std::uint64_t nextId_ = 1;
-    std::map<Key, std::function<void()>> due_;
-    std::map<std::uint64_t, qint64> dueOf_;
+    // In the order due. A handful of timers run at once and they are restarted with every
+    // block a fuzz target feeds: a sorted vector costs no allocation for that, a map two.
+    std::vector<Wake> due_;
 };
