@@ -531,7 +531,10 @@ private:
             judgeable_ = true;
             stopAnswers_ = 0;
             stopSentAt_ = g_clock->now();
-            stopGridKnown_ = grid.frameBytes > 0;
+            // Where the window gives none, the link stops on the grid its stream reader follows;
+            // on a clean stream that is the unit's.
+            const auto *receiver = dynamic_cast<const LinkReceiver *>(&link_.receiveStates());
+            stopGridKnown_ = grid.frameBytes > 0 || (streamClean_ && receiver && receiver->streamGrid());
         }
         const bool wasEnding = link_.ending();
         const int writtenBefore = bytesWritten_;
@@ -553,7 +556,8 @@ private:
             // A stream byte taken for the answer while the unit's own is on its way. Not yet
             // judged: a byte that came before the stop went out, taken once the answer is overdue
             // (over a second late) where the stop was asked again without its grid.
-            // Without the frame grid, a frame whose last byte is 0xCF followed by a line quiet
+            // Without a frame grid (none given, and the link's stream reader had found none yet),
+            // a frame whose last byte is 0xCF followed by a line quiet
             // longer than the link waits off the grid reads as the answer to any link: judged only
             // where the unit's own answer was due within that wait.
             const bool answerDueInTheWait = unit_.stopAnswerDue() <= lastByteAt_ + 2 * kChunkMs;

@@ -325,6 +325,21 @@ void FrameStream::noteHanded(const QByteArray &frame)
     beforeLast_ = std::exchange(lastHanded_, frame);
 }
 
+std::optional<FrameStream::Grid> FrameStream::grid() const
+{
+    if (!locked_)
+        return std::nullopt;
+    // The bytes after the last proven header are not proven yet: where a header on the grid
+    // among them does not read as one, the line slipped and the grid is not known.
+    const int length = lockedCount_ + 2;
+    for (qsizetype i = qsizetype(searchFrom_ - base_); i < pending_.size(); i += length) {
+        if (std::uint8_t(pending_[i]) != kHeader
+            || (i + 1 < pending_.size() && std::uint8_t(pending_[i + 1]) != std::uint8_t(lockedCount_)))
+            return std::nullopt;
+    }
+    return Grid{length, int((base_ + pending_.size() - searchFrom_) % length)};
+}
+
 std::optional<QByteArray> FrameStream::readLocked(bool quiet)
 {
     std::optional<QByteArray> frame;

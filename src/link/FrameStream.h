@@ -86,6 +86,13 @@ public:
     bool inDoubt() const { return !locked_ && holding_ > 0; }
     // How often the chain of headers broke since the stream began (its first frame included).
     std::int64_t breaks() const { return breaks_; }
+    // On a known grid: a frame's length (header included) and how many bytes of the frame in
+    // flight came after its header (0: the next byte is a header).
+    struct Grid {
+        int frameBytes = 0;
+        int seen = 0;
+    };
+    std::optional<Grid> grid() const;
 
     // A chain of headers this many long gives the grid: alone in its frames, or alone among
     // the chains that hold and not turned round, or clearly favoured by the evidence.

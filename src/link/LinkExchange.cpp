@@ -573,6 +573,10 @@ void LinkExchange::stopStream(ReceiveState answered, StreamGrid grid)
     }
     if (ending())
         return endWith(answered, {});
+    // An exchange under way still owes the unit its arguments: the link completes it first (a
+    // stop byte now would reach the unit as an argument, or be refused).
+    if (expect_.waits() == UnitExpectation::Waits::Argument)
+        return beginEnd(answered, {});
     beginStop(false, answered, {}, grid);
 }
 
@@ -776,6 +780,12 @@ void LinkExchange::beginStop(bool argumentEchoes, ReceiveState answered, std::fu
             then();
         return;
     }
+    // A window that does not know its stream's grid stops on the one the stream reader follows:
+    // without it a frame's data byte 0xCF on a line that pauses reads as the answer.
+    if (grid.frameBytes == 0 && receiver_.kind() == StateKind::Streaming) {
+        if (const auto own = receiver_.streamGrid())
+            grid = {own->frameBytes, own->seen};
+    }
     Stopping stop;
     stop.argumentEchoes = argumentEchoes;
     stop.answered = answered;
@@ -794,6 +804,25 @@ void LinkExchange::stopBlock(const QByteArray &block)
     Stopping *stop = stopping();
     if (block.isEmpty() || !stop)
         return;
+    // The frames still coming show whether the grid holds: a header's place holds 0xFF, or the
+    // answer with nothing after it, and the count follows the 0xFF. Where it does not, a byte
+    // on the line was lost or inserted, and the stop waits as for a stream whose grid is not
+    // known.
+    if (const int frame = stop->grid.frameBytes; frame > 0) {
+        for (qsizetype i = 0; i < block.size(); ++i) {
+            const auto b = std::uint8_t(block[i]);
+            const std::int64_t place = (stop->grid.seen + stop->position + i) % frame;
+            const bool slipped = (stop->lastOnGrid && stop->last == 0xCF)
+                || (place == 0 && b != 0xFF && b != 0xCF)
+                || (place == 1 && stop->last == 0xFF && b != std::uint8_t(frame - 2));
+            stop->last = b;
+            stop->lastOnGrid = place == 0;
+            if (slipped) {
+                stop->grid = {};
+                break;
+            }
+        }
+    }
     const std::int64_t lastIndex = stop->position + block.size() - 1;
     stop->position += block.size();
     stop->last = std::uint8_t(block.back());

@@ -55,6 +55,8 @@ public:
     // How often the chain of headers of a stream broke, this run.
     std::int64_t streamBreaks() const { return breaks_ + frames_.breaks(); }
     bool holdsWholeFrame() const { return frames_.holdsWholeFrame(); }
+    // The grid the stream reader follows, where it knows one.
+    std::optional<frames::FrameStream::Grid> streamGrid() const { return frames_.grid(); }
     StreamWatch &streamWatch() { return streamWatch_; }
     const StreamWatch &streamWatch() const { return streamWatch_; }
 

@@ -1,5 +1,6 @@
 #include "link/UnitExpectation.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -210,6 +211,20 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
             heard_ = byte; // the answer to the last byte sent stands here
     };
     if (takes(bytes[oldest], byte)) {
+        // An argument sent again (its echo was missing) is answered as the first one: the first
+        // may have been lost and this its echo, or the first one's echo came late. Where the
+        // byte is planned for two arguments (a test's code equal to its value), the unit took the
+        // second one for another argument in each case: which one it answers cannot be told, so
+        // the first one's answer stays unknown.
+        const auto &planned = exchange_->arguments;
+        const bool twoPlaces = oldest > 0 && std::count(planned.begin(), planned.end(), bytes[oldest].byte) > 1;
+        for (std::size_t k = oldest + 1; twoPlaces && k < end; ++k) {
+            if (!bytes[k].resolved && bytes[k].byte == bytes[oldest].byte && takes(bytes[k], byte)) {
+                bytes[oldest].resolved = true;
+                noteTaken(byte);
+                return;
+            }
+        }
         resolve(oldest);
         noteTaken(byte);
         return;

@@ -430,8 +430,9 @@ private slots:
         QTemporaryDir traceDir;
         const QString trace = traceDir.filePath("trace.txt");
         // 0x0190 x 12.5 = 5000 rpm, 0x28 x 2 = 80 km/h: both under the limits.
+        // The unit finishes the frame in flight before it answers the stop, as real units do.
         SimUnits sim({"--ecu-part", "3F010", "--registers", "00-3A", "--value", "00=01", "--value", "01=90",
-                      "--value", "0B=28", "--trace", trace});
+                      "--value", "0B=28", "--stale", "--trace", trace});
         QVERIFY(sim.ready());
         settings::write("Comms", "ComPortAuto", "0");
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");

@@ -443,7 +443,8 @@ private slots:
         TestEnv env;
         settings::write("Preferences", "GaugeDesign", modern ? "1" : "0");
         const QString name = modern ? "ModernDataDisplay" : "ClassicDataDisplay";
-        Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving"});
+        // The unit finishes the frame in flight before it answers the stop, as real units do.
+        Connected rig(env.folder() + "/trace.txt", kValues + QStringList{"--moving", "--stale"});
         QVERIFY(rig.connect());
         QCOMPARE(rig.window.preferences().modernGauges(), modern);
 

@@ -195,6 +195,11 @@ private slots:
         row("STOP pressed twice", {"open", "answered", "stop", "stop"}, State::Stopping, 0, false, false, "30");
         row("STOP during an exchange's end",
             {"open", "answered", "chain 5A0C", "block A5", "end", "stop"}, State::Ending, 0, false, false, "5A0C");
+        // A stream's STOP while another window's exchange still owes the unit its arguments: the
+        // link completes the exchange with what it planned (here a code equal to the stop byte),
+        // then stops; never a stop byte that the unit takes for an argument.
+        row("STOP while an exchange owes its arguments",
+            {"open", "answered", "chain 0A3040", "block F5", "stop"}, State::Ending, 0, false, false, "0A30");
     }
     void transitions()
     {
@@ -222,6 +227,44 @@ private slots:
         QCOMPARE(rig.link.connectUnderWay(), connecting);
         QCOMPARE(rig.line.sentSoFar().toHex().toUpper(), out.toLatin1());
         QCOMPARE(rig.link.answerInBlock(), answer < 0 ? std::nullopt : std::optional<std::uint8_t>(answer));
+    }
+
+    // A window that stops its stream without knowing its grid: the link stops on the grid its
+    // stream reader follows. A frame's data byte 0xCF before the line pauses is then no answer
+    // (the stop is asked once more where the line stays quiet), and the answer where a header
+    // would stand is taken at once.
+    void stopOnTheStreamReadersGrid_data()
+    {
+        QTest::addColumn<QString>("after");  // the unit's bytes after the stop went out
+        QTest::addColumn<bool>("answered"); // the stop's answer is handed on
+        QTest::addColumn<QString>("out");
+        QTest::newRow("a data byte 0xCF before a pause") << "10CF" << false << "F03030";
+        QTest::newRow("the answer after the frame in flight") << "10CF20CF" << true << "F030";
+    }
+    void stopOnTheStreamReadersGrid()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, answered);
+        QFETCH(QString, out);
+        LineRig rig;
+        QVERIFY(rig.open());
+        EcuLink &link = rig.link;
+        play(rig, "answered");
+        link.receiveStates().setStateKind({kChain}, ReceiveStates::StateKind::Streaming);
+        link.receiveStates().dispatcher().setHandler(kChain, [&](QByteArray &block) { link.streamFrame(block); });
+        int answers = 0;
+        link.receiveStates().dispatcher().setHandler(EcuLink::kStopped, [&](QByteArray &block) {
+            answers += block == QByteArray(1, char(0xCF)) ? 1 : 100;
+        });
+        link.sendData(0xF0, kChain, 1);
+        // Three frames of three data bytes (0xCF among them), and the next one's header.
+        link.exchange().handleBlock(hex("FF0310CF20FF0310CF20FF0310CF20FF03"));
+        link.stopStream(EcuLink::kStopped);
+        link.exchange().handleBlock(hex(after));
+        QVERIFY(waitFor([&] { return answers > 0 || rig.line.sentSoFar().size() > 2; }));
+        testwait::pauseMs(100); // an absence: nothing else comes of it
+        QCOMPARE(answers, answered ? 1 : 0);
+        QCOMPARE(rig.line.sentSoFar().toHex().toUpper(), out.toLatin1());
     }
 };
 

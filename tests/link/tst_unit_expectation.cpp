@@ -225,6 +225,17 @@ private slots:
         QTest::newRow("high byte's echo missing, low byte the same")
             << std::vector<Step>{{'p', hex("C9 12 12")}, {'s', hex("C9")}, {'r', hex("36")}, {'s', hex("12")}} << 700
             << int(K::Send) << 0x12;
+        // Its two echoes then: the first byte's late echo and the second's, or the second's
+        // doubled after the first was lost. The unit may still wait for the low byte. Where the
+        // byte is planned once, the unit rests either way.
+        QTest::newRow("address byte sent again, one echo")
+            << std::vector<Step>{{'p', hex("C9 12 34")}, {'s', hex("C9")}, {'r', hex("36")}, {'s', hex("12")},
+                                 {'r', hex("12")}, {'s', hex("34")}, {'s', hex("34")}, {'r', hex("34")}}
+            << 0 << int(K::Stop) << 0;
+        QTest::newRow("address byte sent again, two echoes")
+            << std::vector<Step>{{'p', hex("C9 12 12")}, {'s', hex("C9")}, {'r', hex("36")}, {'s', hex("12")},
+                                 {'s', hex("12")}, {'r', hex("12 12")}}
+            << 0 << int(K::Send) << 0x12;
     }
     void endSteps()
     {
