@@ -78,8 +78,10 @@ void EcuLink::openPort(std::function<void(bool opened)> done)
 CommPort::OpenResult EcuLink::openScanned(int number, const QString &settings)
 {
     const CommPort::OpenResult result = port_.openNumbered(number, settings);
-    if (result.opened())
+    if (result.opened()) {
         ++openings_;
+        exchange_.portOpenedForScan();
+    }
     return result;
 }
 

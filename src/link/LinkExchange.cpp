@@ -107,6 +107,7 @@ void LinkExchange::lineLost()
     // next wake-up's first byte would become it.
     if (expect_.waits() == UnitExpectation::Waits::Argument)
         setAwaitValue(true);
+    expect_.lineChanged();
     connectDone();
 }
 

@@ -138,9 +138,16 @@ public:
     void portOpened()
     {
         selected_ = false;
+        expect_.lineChanged();
         leaveAwaitingConnect();
     }
-    void portClosed() { selected_ = false; }
+    // Opened to look for a unit on it (Connect's port scan).
+    void portOpenedForScan() { expect_.lineChanged(); }
+    void portClosed()
+    {
+        selected_ = false;
+        expect_.lineChanged();
+    }
     void wakeUpStarted()
     {
         selected_ = false;

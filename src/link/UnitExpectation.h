@@ -60,6 +60,9 @@ public:
     void inputFlushed() { heldBefore_ = 0; }
     // The unit was reset (an ignition cycle) or the line closed with nobody awake.
     void reset();
+    // The port closed or opened: the 0xFF bytes sent before begin no wake-up (the unit may not
+    // have had them, or has forgotten them), so the next byte is no unit id.
+    void lineChanged() { wakeUpRun_ = 0; }
 
     // How long an ending exchange waits for the answer to its last byte before it goes on
     // without it, and how long where going on needs a byte only that answer makes safe.

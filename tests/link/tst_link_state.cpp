@@ -123,6 +123,12 @@ private slots:
             {"connect", "open", "wake-up", "wake-up-bytes FFFF", "close port", "wake-up-bytes E4", "connect done"},
             State::Idle, 1, false, false, "FFFF");
 
+        // A wake-up cut by the port's close: the 0xFF bytes before it begin none on the port
+        // opened again, so a unit id that is a command byte does not go out after one 0xFF.
+        row("a wake-up across the port's close and opening",
+            {"open", "wake-up-bytes FFFF", "close port", "open", "wake-up-bytes FFC9"}, State::Idle, 0, false, false,
+            "FFFFFF");
+
         // Waiting for Connect: every unit sleeps.
         row("the unit-id scan's end", {"connect", "wake-up", "connect done", "scan done"}, State::AwaitingConnect, 1,
             true, false);
