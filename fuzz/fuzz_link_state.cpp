@@ -475,6 +475,8 @@ private:
         streamClean_ = false;
         lastWasStopAnswer_ = false;
         lastByteAt_ = g_clock->now();
+        if (g_trace)
+            fprintf(stderr, "%6lld in  %s (noise)\n", (long long)lastByteAt_, bytes.toHex(' ').constData());
         g_device->send(bytes);
     }
     // A request from a window, Connect or the close: an end or a stop under way is followed by

@@ -243,7 +243,10 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
         noteTaken(byte);
         return;
     }
+    // Another byte where the answer stands: the place where the last answer could come again
+    // has passed too.
     resolve(oldest);
+    lastTaken_.reset();
 }
 
 void UnitExpectation::noteTaken(std::uint8_t answer)

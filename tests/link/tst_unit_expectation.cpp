@@ -128,6 +128,12 @@ private slots:
         QTest::newRow("repeated answer ahead of the echo")
             << std::vector<Step>{planWatch, {'s', hex("C9")}, {'r', hex("36")}, {'s', hex("F0")}, {'r', hex("36 F0")}}
             << 0x5A << int(V::Allowed) << true;
+        // A repeat of the last answer is excused only up to the next place an answer stands: after
+        // another byte stood there, the stop's old answer does not make way for an echo.
+        QTest::newRow("an old answer again after another byte")
+            << std::vector<Step>{{'s', hex("30")}, {'r', hex("CF")}, {'p', hex("0A 01 5A")}, {'s', hex("0A")},
+                                 {'r', hex("FF")}, {'s', hex("01")}, {'r', hex("CF 01")}}
+            << 0x5A << int(V::Uncertain) << false;
         // The command's answer comes after its first argument went out: told what the unit took.
         QTest::newRow("late answer matched against what was sent")
             << std::vector<Step>{{'p', hex("C9 12 34")}, {'s', hex("C9 12")}, {'r', hex("36 12")}} << 0x34
