@@ -16,6 +16,7 @@
 
 #include "link/UnitExpectation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -227,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ending = true;
     using Kind = UnitExpectation::EndStep::Kind;
     const std::int64_t endStart = now;
+    bool sentAgainForTwoPlaces = false;
     for (int steps = 0;; ++steps) {
         if (steps > 64 || now - endStart > 20000)
             std::abort(); // an end without a bound
@@ -241,6 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         if (step.kind == Kind::Send) {
+            // A byte planned for two places (a code equal to its value) sent again: its echoes
+            // read the same whether the first one was late or lost with the second one doubled.
+            if (std::count(currentPlan.begin(), currentPlan.end(), step.byte) > 1)
+                sentAgainForTwoPlaces = true;
             send(step.byte, true);
             continue;
         }
@@ -256,7 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // asks for an ignition cycle nobody needs. A refusal is the exception: it reads like the
         // unit's echo garbled on the line, so the unit may as well wait for the value, and
         // where the value is a command byte nothing may follow.
-        if (step.kind == Kind::Stuck && !lostOnItsWay && !unit.lostAnswer() && !unit.refusedACode())
+        // So is a byte planned for two places sent again: the unit may still wait for the value.
+        if (step.kind == Kind::Stuck && !lostOnItsWay && !unit.lostAnswer() && !unit.refusedACode()
+            && !sentAgainForTwoPlaces)
             std::abort();
         break;
     }

@@ -1,5 +1,7 @@
 #include "link/UnitExpectation.h"
 
+#include "platform/ElapsedClock.h"
+
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -231,7 +233,7 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
     }
     // The answer before, repeated (a doubled answer). A byte equal to an older answer may as well
     // be this byte's other answer (a refusal): it is taken, never skipped and waited past.
-    if (byte == lastTaken_)
+    if (byte == lastTaken_ && ElapsedClock::nowMs() - lastTakenAtMs_ <= kRepeatWithinMs)
         return;
     // A later byte's answer: the answers before it are lost (an answer comes in order).
     for (std::size_t k = oldest + 1; k < end; ++k) {
@@ -252,6 +254,7 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
 void UnitExpectation::noteTaken(std::uint8_t answer)
 {
     lastTaken_ = answer;
+    lastTakenAtMs_ = ElapsedClock::nowMs();
 }
 
 void UnitExpectation::received(const QByteArray &block)

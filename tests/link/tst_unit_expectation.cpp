@@ -1,4 +1,5 @@
 #include "link/UnitExpectation.h"
+#include "platform/VirtualClock.h"
 
 #include <QTest>
 
@@ -15,8 +16,8 @@ bool refusable(std::uint8_t command, std::uint8_t code)
 }
 
 // One step: "p" plan (command, arguments), "s" send, "r" receive, "h" send the second byte
-// while the device holds as many bytes as the first says; then what is expected of the next
-// byte `probe`.
+// while the device holds as many bytes as the first says, "w" time passing (the bytes a
+// number of milliseconds); then what is expected of the next byte `probe`.
 struct Step {
     char kind;
     QByteArray bytes;
@@ -32,8 +33,11 @@ namespace {
 
 bool play(UnitExpectation &e, const std::vector<Step> &steps)
 {
+    VirtualClock clock;
     for (const Step &s : steps) {
-        if (s.kind == 'p') {
+        if (s.kind == 'w') {
+            clock.advance(s.bytes.toInt());
+        } else if (s.kind == 'p') {
             e.plan(std::uint8_t(s.bytes[0]), std::vector<std::uint8_t>(s.bytes.begin() + 1, s.bytes.end()));
         } else if (s.kind == 'r') {
             e.received(s.bytes);
@@ -134,6 +138,11 @@ private slots:
             << std::vector<Step>{{'s', hex("30")}, {'r', hex("CF")}, {'p', hex("0A 01 5A")}, {'s', hex("0A")},
                                  {'r', hex("FF")}, {'s', hex("01")}, {'r', hex("CF 01")}}
             << 0x5A << int(V::Uncertain) << false;
+        // A doubled answer comes right behind the first: seconds later the same byte is another.
+        QTest::newRow("an old answer again seconds later")
+            << std::vector<Step>{{'s', hex("30")}, {'r', hex("CF")}, {'w', "3000"}, {'p', hex("0A 01 5A")},
+                                 {'s', hex("0A")}, {'r', hex("CF F5")}}
+            << 0x01 << int(V::Allowed) << false;
         // The command's answer comes after its first argument went out: told what the unit took.
         QTest::newRow("late answer matched against what was sent")
             << std::vector<Step>{{'p', hex("C9 12 34")}, {'s', hex("C9 12")}, {'r', hex("36 12")}} << 0x34
