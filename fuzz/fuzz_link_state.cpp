@@ -464,12 +464,12 @@ private:
         const QByteArray bytes = in_.block(1 + in_.byte() % 8);
         if (bytes.isEmpty())
             return; // the input ended: nothing came
-        // Not while the unit waits for an argument, nor where it spells the answer the link awaits
+        // Not while the unit waits for an argument, nor where it holds the answer the link awaits
         // (an argument's echo from a unit that rests): noise that spells out its answers tells
         // the link what the unit never said, and no link could know better.
         if (unit_.waitingForArgument())
             return;
-        if (const auto awaited = link_.exchange().expectation().awaitedAnswer(); awaited && std::uint8_t(bytes[0]) == *awaited)
+        if (const auto awaited = link_.exchange().expectation().awaitedAnswer(); awaited && bytes.contains(char(*awaited)))
             return;
         judgeable_ = false;
         streamClean_ = false;
