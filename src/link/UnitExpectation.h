@@ -132,9 +132,9 @@ private:
     // The last answer taken: the same again where another answer stands is a repeat.
     std::optional<std::uint8_t> lastTaken_;
     qint64 lastTakenAtMs_ = 0;
-    // A line that doubles a byte delivers the repeat right behind it: later, the same byte again
-    // is no repeat of that answer.
-    static constexpr qint64 kRepeatWithinMs = 1000;
+    // A doubled answer comes soon behind the first (its copy as late as an answer may be): later
+    // than the link ever waits for an answer, the same byte again is no repeat of that answer.
+    static constexpr qint64 kRepeatWithinMs = kUncertainAnswerWaitMs;
     std::optional<std::uint8_t> heard_;     // the last byte's answer, taken from the block in hand
     int heldBefore_ = 0; // bytes still to be received that came before the last write
     bool streaming_ = false;
