@@ -329,9 +329,9 @@ LinkExchange::Written LinkExchange::put(std::uint8_t byte)
     return Written::Sent;
 }
 
-bool LinkExchange::writeWakeUp(std::uint8_t byte)
+bool LinkExchange::writeWakeUp(std::uint8_t byte, ConnectTicket holder)
 {
-    if (shuttingDown())
+    if (!holdsConnect(holder) || shuttingDown())
         return false;
     return write(byte);
 }
@@ -419,10 +419,10 @@ bool LinkExchange::awaitingConnect() const
             || handing->resume == HandingOver::Resume::AwaitingConnect);
 }
 
-void LinkExchange::beginConnect()
+ConnectTicket LinkExchange::beginConnect()
 {
     if (shuttingDown() || connectUnderWay())
-        return;
+        return 0;
     if (auto *windows = std::get_if<Windows>(&hold_))
         hold_ = Connecting{false, std::move(windows->work)};
     else if (std::holds_alternative<AwaitingConnect>(hold_))
@@ -430,6 +430,10 @@ void LinkExchange::beginConnect()
     else if (auto *handing = std::get_if<HandingOver>(&hold_))
         handing->resume = handing->resume == HandingOver::Resume::AwaitingConnect ? HandingOver::Resume::ConnectWhileAsleep
                                                                                  : HandingOver::Resume::Connect;
+    if (!connectUnderWay())
+        return 0;
+    connectHolder_ = ++lastConnectTicket_;
+    return connectHolder_;
 }
 
 void LinkExchange::connectDone()

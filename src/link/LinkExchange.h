@@ -21,6 +21,10 @@
 // does under that holder. Beside it are facts that are no state of the link: whether a unit
 // answered on this line, whether a unit may still wait for a value nobody can send safely
 // (kept with the settings), and whether the awaited answer is overdue.
+// Which Connect or unit-id scan took the link: a procedure whose ticket no longer holds (the line
+// was lost, the close took the link, Connect was ended for it) sends nothing more.
+using ConnectTicket = int;
+
 class LinkExchange : public QObject {
     Q_OBJECT
 public:
@@ -42,15 +46,17 @@ public:
     // that this byte is not, after the program's close, and until the user confirms an
     // ignition cycle the link asked for.
     bool write(std::uint8_t byte);
-    // A wake-up's byte (Connect, the unit-id scan): refused once the program is closing.
-    bool writeWakeUp(std::uint8_t byte);
+    // A wake-up's byte (Connect, the unit-id scan): refused unless `holder` still holds the link
+    // for Connect, and once the program is closing.
+    bool writeWakeUp(std::uint8_t byte, ConnectTicket holder);
     // Writes one byte as it stands; its answer is awaited from then on, unless the link rests.
     // False when it did not go out.
     bool sendByte(std::uint8_t byte);
-    // The stream request of a wake-up; refused while a close hands the link over or the program closes.
-    bool startStream()
+    // The stream request of a wake-up; refused unless `holder` still holds the link for Connect,
+    // while a close hands the link over and once the program closes.
+    bool startStream(ConnectTicket holder)
     {
-        if (settling() || shuttingDown())
+        if (!holdsConnect(holder) || settling() || shuttingDown())
             return false;
         return sendByte(0xF0);
     }
@@ -162,9 +168,15 @@ public:
     bool handingOver() const { return settling() || connectUnderWay(); }
     // True while Connect or a close ends the exchange to take the link over.
     bool settling() const { return settleData() != nullptr; }
-    // Connect (or the unit-id scan) takes the link; refused once the program is closing, and
-    // while Connect holds it (a second Connect is the same Connect).
-    void beginConnect();
+    // Connect (or the unit-id scan) takes the link and gets the ticket its wake-up writes with;
+    // no ticket (0) once the program is closing, and while another Connect or scan holds it.
+    ConnectTicket beginConnect();
+    // True while the Connect or scan given `holder` still holds the link: the line lost, a
+    // Connect ended by the link or the close took it away.
+    bool holdsConnect(ConnectTicket holder) const
+    {
+        return holder != 0 && holder == connectHolder_ && connectUnderWay();
+    }
     // Connect hands the link back: to the windows, or to the wait for Connect where no unit woke.
     // Nothing where Connect does not hold the link (a completion after the close took it).
     void connectDone();
@@ -274,6 +286,8 @@ private:
     // A unit answered on this line since the port opened or the last wake-up: a fact about the
     // line, not a state of the link (a close stops only a unit that chose to listen).
     bool selected_ = false;
+    ConnectTicket connectHolder_ = 0;
+    ConnectTicket lastConnectTicket_ = 0;
     // A unit may wait for a value nobody can send safely: kept with the settings so that the next
     // start asks too, it outlives any holder; while it holds, no byte goes out.
     bool awaitValue_ = false;

@@ -122,10 +122,22 @@ void UnitConnect::connectUnit(Unit unit)
         heldPress_ = unit;
         return;
     }
-    phase_ = Phase::WakingUp;
     // From here until its unit's idle stream runs, Connect owns the link: a window's button or
-    // close can neither end the old exchange under it nor talk into the wake-up.
-    link_.exchange().beginConnect();
+    // close can neither end the old exchange under it nor talk into the wake-up. Pressed again
+    // before its unit was identified, it is the same Connect; a unit-id scan that holds the
+    // link is followed once it has ended.
+    if (!link_.exchange().holdsConnect(ticket_)) {
+        ticket_ = link_.exchange().beginConnect();
+        if (!ticket_ && link_.connectUnderWay()) {
+            heldPress_ = unit;
+            link_.afterConnectEnds(&watchContext_, [this] {
+                if (phase_ == Phase::Idle)
+                    becomeIdle();
+            });
+            return;
+        }
+    }
+    phase_ = Phase::WakingUp;
     if (unit == Unit::Hicas) {
         view_.setEcuNoHICAS(kNoPartNumber);
         view_.setEcuNo(kNoPartNumber);
@@ -148,8 +160,15 @@ void UnitConnect::connectUnit(Unit unit)
 
 void UnitConnect::connectEnded()
 {
-    link_.exchange().connectDone();
+    handBack();
     becomeIdle();
+}
+
+void UnitConnect::handBack()
+{
+    // Where the line was lost or the close took the link meanwhile, it is no longer Connect's.
+    if (link_.exchange().holdsConnect(ticket_))
+        link_.exchange().connectDone();
 }
 
 void UnitConnect::becomeIdle()
@@ -175,7 +194,7 @@ void UnitConnect::wakeUpUnit(Unit unit)
                 // Stopped short (a byte refused, the port gone, the program closing): no unit
                 // is on its way to its idle stream, so Connect no longer holds the link.
                 if (!completed)
-                    link_.exchange().connectDone();
+                    handBack();
             });
         }));
         return;
@@ -198,6 +217,9 @@ void UnitConnect::wakeUpUnit(Unit unit)
 void UnitConnect::scanPort(int number)
 {
     if (closed_ || number > kLastScannedPort)
+        return endScan();
+    // A port lost meanwhile handed the link back: the next port's wake-up takes it again.
+    if (!link_.exchange().holdsConnect(ticket_) && !(ticket_ = link_.exchange().beginConnect()))
         return endScan();
     // Each silent port takes seconds: the user sees which one is tried.
     view_.showPortSearch(langText(texts::ScanTrying).arg(number).arg(CommPort::devicePath(number)).arg(kLastScannedPort));
@@ -226,7 +248,7 @@ void UnitConnect::endScan()
     phase_ = Phase::Ending;
     const bool connected = view_.runState().unitConnected();
     if (!connected)
-        link_.exchange().connectDone(); // no unit: nothing to identify
+        handBack(); // no unit: nothing to identify
     if (!closed_ && !connected)
         link_.tell(noUnitAnswered(tried_, scanStart_));
     view_.showPortSearch(QString());
@@ -259,7 +281,7 @@ void UnitConnect::sendWakeUpBytes(std::vector<std::uint8_t> bytes, int gapMs, st
 {
     if (bytes.empty())
         return done(true);
-    if (closed_ || !link_.exchange().writeWakeUp(bytes.front()))
+    if (closed_ || !link_.exchange().writeWakeUp(bytes.front(), ticket_))
         return done(false);
     bytes.erase(bytes.begin());
     after(gapMs, [this, bytes = std::move(bytes), gapMs, done = std::move(done)]() mutable {
@@ -291,7 +313,7 @@ void UnitConnect::wakeUpHicas(std::function<void(bool)> done)
     link_.linkPort().setReadThreshold(56);
     const auto id = unitId("ECUidHICAS");
     if (!id) {
-        link_.exchange().startStream(); // nothing woke a unit: the stream request reaches nobody
+        link_.exchange().startStream(ticket_); // nothing woke a unit: the stream request reaches nobody
         return done(true);
     }
     link_.exchange().wakeUpStarted();
@@ -305,7 +327,7 @@ void UnitConnect::wakeUpHicas(std::function<void(bool)> done)
             // The wake-up's answers are thrown away unread: they still tell that a unit is
             // awake here, whose stream a close must stop.
             link_.discardWakeUpAnswers();
-            done(link_.exchange().startStream());
+            done(link_.exchange().startStream(ticket_));
         });
     });
 }

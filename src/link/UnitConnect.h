@@ -55,6 +55,8 @@ private:
     // wake-up on the configured port, or the port scan.
     void wakeUpUnit(Unit unit);
     void connectEnded();
+    // Connect hands the link back, where it still holds it.
+    void handBack();
     // The wake-up or scan has ended: a press held meanwhile runs next.
     void becomeIdle();
     // `f`, run only while Connect exists: the link keeps completions past its owner's end.
@@ -90,7 +92,8 @@ private:
     std::function<void(Unit)> beforeWakeUp_;
     Phase phase_ = Phase::Idle;
     bool closed_ = false;
-    std::optional<Unit> heldPress_; // a Connect pressed while another was under way
+    std::optional<Unit> heldPress_; // a Connect pressed while another (or a scan) was under way
+    ConnectTicket ticket_ = 0;      // this Connect's hold on the link
     // The scan under way.
     Unit scanUnit_ = Unit::Engine;
     int scanStart_ = 1;

@@ -212,23 +212,25 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
         if (k + 1 == bytes.size())
             heard_ = byte; // the answer to the last byte sent stands here
     };
-    if (takes(bytes[oldest], byte)) {
-        // An argument sent again (its echo was missing) is answered as the first one: the first
-        // may have been lost and this its echo, or the first one's echo came late. Where the
-        // byte is planned for two arguments (a test's code equal to its value), the unit took the
-        // second one for another argument in each case: which one it answers cannot be told, so
-        // the first one's answer stays unknown.
+    // An argument sent again (its echo was missing) is answered as the first one: the first
+    // may have been lost and this its echo, or the first one's echo came late. Where the byte
+    // is planned for two arguments (a test's code equal to its value), the unit took the second
+    // one for another argument in each case: which one it answers cannot be told, so the first
+    // one's answer stays unknown.
+    const auto answerOf = [&](std::size_t k) {
         const auto &planned = exchange_->arguments;
-        const bool twoPlaces = oldest > 0 && std::count(planned.begin(), planned.end(), bytes[oldest].byte) > 1;
-        for (std::size_t k = oldest + 1; twoPlaces && k < end; ++k) {
-            if (!bytes[k].resolved && bytes[k].byte == bytes[oldest].byte && takes(bytes[k], byte)) {
-                bytes[oldest].resolved = true;
-                noteTaken(byte);
-                return;
-            }
-        }
-        resolve(oldest);
+        const bool twoPlaces = k > 0 && std::count(planned.begin(), planned.end(), bytes[k].byte) > 1;
+        bool sentAgain = false;
+        for (std::size_t m = k + 1; twoPlaces && !sentAgain && m < end; ++m)
+            sentAgain = !bytes[m].resolved && bytes[m].byte == bytes[k].byte && takes(bytes[m], byte);
+        if (sentAgain)
+            bytes[k].resolved = true;
+        else
+            resolve(k);
         noteTaken(byte);
+    };
+    if (takes(bytes[oldest], byte)) {
+        answerOf(oldest);
         return;
     }
     // The answer before, repeated (a doubled answer). A byte equal to an older answer may as well
@@ -241,8 +243,7 @@ void UnitExpectation::take(std::uint8_t byte, bool beforeLastWrite)
             continue;
         for (std::size_t m = oldest; m < k; ++m)
             bytes[m].resolved = true;
-        resolve(k);
-        noteTaken(byte);
+        answerOf(k);
         return;
     }
     // Another byte where the answer stands: the place where the last answer could come again

@@ -22,6 +22,7 @@ void UnitIdScan::stop()
 {
     id_ = 0;
     stopped_ = true;
+    waitingForConnect_ = false;
     if (running_)
         finish(End::Stopped);
 }
@@ -41,10 +42,22 @@ void UnitIdScan::enableConnects(bool on)
 
 void UnitIdScan::run()
 {
-    if (running_)
+    if (running_ || waitingForConnect_)
         return;
-    running_ = true;
     stopped_ = false;
+    // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
+    ticket_ = link_.exchange().beginConnect();
+    if (!ticket_ && link_.connectUnderWay()) {
+        // Two wake-ups at once would talk into each other: this one follows.
+        waitingForConnect_ = true;
+        link_.afterConnectEnds(this, [this] {
+            waitingForConnect_ = false;
+            if (!stopped_)
+                run();
+        });
+        return;
+    }
+    running_ = true;
     // The scan's wake-ups own the line: a unit function or a connect started now would
     // talk into them. Connect comes back when the scan ends, the functions with the
     // reconnect that closing the scanner runs.
@@ -54,8 +67,6 @@ void UnitIdScan::run()
         ident::disableHicasFunctions(*view_);
         ident::disableAirBagFunctions(*view_);
     }
-    // Like Connect, the scan owns the link: a window left open cannot talk into its bursts.
-    link_.exchange().beginConnect();
     // Opening first closes the port, which ends the exchange under way and may ask for the
     // ignition question: the owner may stop the scan (or go away) before it has opened.
     link_.openPort([this, keep = shared_from_this()](bool opened) { // tells its own failure; the first burst then fails
@@ -91,7 +102,7 @@ void UnitIdScan::sendByte()
 {
     const std::uint8_t byte = burstBytes_ < 2 ? std::uint8_t(0xFF) : sent_;
     // Refused once the program closes, or while a unit may still wait for a value.
-    if (!link_.exchange().writeWakeUp(byte)) {
+    if (!link_.exchange().writeWakeUp(byte, ticket_)) {
         // A port that never opened leaves the window as it was; one that went away
         // mid-scan ends the scan.
         finish(firstId_ ? End::Failed : End::Completed);
@@ -133,9 +144,9 @@ void UnitIdScan::finish(End end)
         emit completed();
     else if (end == End::NotStarted)
         emit notStarted();
-    // Stopped: a window closed meanwhile has started a Connect of its own, which owns the
-    // link from then on.
-    if (end != End::Stopped) {
+    // Where the line was lost or the close took the link meanwhile, the link is no longer the
+    // scan's to hand back.
+    if (link_.exchange().holdsConnect(ticket_)) {
         link_.exchange().connectDone();
         link_.exchange().scanDone();
     }

@@ -42,7 +42,8 @@ public:
 
     // Switches the unit functions off (the reconnect after the scan brings them
     // back), opens the port and sends the first byte once it has opened; the event loop
-    // does the rest. Ends (not running) when the port did not open.
+    // does the rest. Ends (not running) when the port did not open. While Connect (or another
+    // scan) holds the link, the scan starts once that has ended.
     void run();
     // The step in progress finishes, then the scan ends as completed.
     void cancel();
@@ -81,5 +82,8 @@ private:
     bool firstId_ = true;
     bool running_ = false;
     bool stopped_ = false;
+    bool waitingForConnect_ = false;
+    // The scan's hold on the link: its bursts go out only while it holds.
+    int ticket_ = 0;
     TickTimer byteWait_;
 };

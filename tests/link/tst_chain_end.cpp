@@ -188,7 +188,7 @@ private slots:
             QCOMPARE(settings::read(QStringLiteral("Comms"), QStringLiteral("UnitMayAwaitValue")), QStringLiteral("1"));
             // Nothing goes out before the user confirms: not a stop, not a wake-up.
             rig.link.stopStream(EcuLink::kIdleEntry);
-            QVERIFY(!rig.link.exchange().writeWakeUp(0xFF));
+            QVERIFY(!rig.link.exchange().writeWakeUp(0xFF, rig.link.exchange().beginConnect()));
             QCOMPARE(rig.line.sent(), sent);
             return;
         }

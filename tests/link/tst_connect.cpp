@@ -6,6 +6,7 @@
 #include "platform/CommPort.h"
 #include "link/UnitConnect.h"
 #include "link/UnitIdentification.h"
+#include "link/UnitIdScan.h"
 #include "link/UnitExpectation.h"
 #include "params/Catalogue.h"
 #include "platform/SettingsStore.h"
@@ -492,6 +493,46 @@ private slots:
         QVERIFY2(engine >= 0 && hicas > engine, received.toHex(' ').constData());
         // The engine's wake-up was whole before the HICAS one began.
         QVERIFY2(received.indexOf(char(0xF0), engine) < hicas, received.toHex(' ').constData());
+        QVERIFY(env.messages->messages.empty());
+    }
+
+    // Connect pressed while a unit-id scan holds the link, or a scan run during Connect: the
+    // second waits for the first to end, so their wake-ups never talk into each other.
+    void connectAndScanTakeTurns_data()
+    {
+        QTest::addColumn<bool>("scanFirst");
+        QTest::newRow("Connect during the scan") << true;
+        QTest::newRow("the scan during Connect") << false;
+    }
+    void connectAndScanTakeTurns()
+    {
+        QFETCH(bool, scanFirst);
+        TestEnv env;
+        const QString trace = env.folder() + "/trace.txt";
+        SimUnits sim({"--ecu-part", "3F010", "--trace", trace});
+        QVERIFY(sim.ready());
+        Rig rig;
+        QVERIFY(startWithDefaults(rig.view));
+        UnitIdScan::setDefaultRange({0xF2, 0xF1}); // ids no unit answers, apart from the engine's EF
+        const auto scan = std::make_shared<UnitIdScan>(rig.link);
+        UnitIdScan::setDefaultRange({});
+        bool scanned = false;
+        connect(scan.get(), &UnitIdScan::completed, this, [&] { scanned = true; });
+        if (scanFirst) {
+            scan->run();
+            QVERIFY(waitFor([&] { return scan->running() && rig.link.port().isOpen(); }));
+            rig.connect.connectEngine();
+        } else {
+            rig.connect.connectEngine();
+            scan->run();
+            QVERIFY(!scan->running());
+        }
+        QVERIFY(waitFor([&] { return scanned && rig.view.ecu == QString("3F010"); }, 30000));
+        const QByteArray received = SimUnits::received(trace);
+        const qsizetype scanBursts = received.indexOf(QByteArray::fromHex("FFFFF2FFFFF1"));
+        const qsizetype connectWakeUp = received.indexOf(QByteArray::fromHex("FFFFEF"));
+        QVERIFY2(scanBursts >= 0 && connectWakeUp >= 0, received.toHex(' ').constData());
+        QVERIFY2(scanFirst ? connectWakeUp > scanBursts : scanBursts > connectWakeUp, received.toHex(' ').constData());
         QVERIFY(env.messages->messages.empty());
     }
 

@@ -67,7 +67,7 @@ bool wakeUp(EcuLink &link, Recorder &rec, std::uint8_t id)
     link.setState(kRecord);
     link.linkPort().setReadThreshold(1);
     for (std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xFF), id}) {
-        link.exchange().writeWakeUp(byte);
+        link.exchange().write(byte);
         testwait::pauseMs(20);
     }
     link.exchange().awaitAnswer();
@@ -344,7 +344,7 @@ private slots:
         scan->run();
         // A scan or a wake-up that was waiting to run finds the port opened under it: still nothing.
         QVERIFY(link.openScanned(1, link.port().settings()).opened());
-        QVERIFY(!link.exchange().writeWakeUp(0xFF));
+        QVERIFY(!link.exchange().writeWakeUp(0xFF, link.exchange().beginConnect()));
         link.sendData(0x30, EcuLink::kStopped, 1);
         QCOMPARE(line.sent().size(), before);
         QVERIFY(env.messages->messages.empty());
@@ -617,7 +617,7 @@ private slots:
         link.setState(kRecord);
         link.linkPort().setReadThreshold(1);
         for (std::uint8_t byte : {0xFF, 0xFF, 0xEF}) {
-            link.exchange().writeWakeUp(byte);
+            link.exchange().write(byte);
             testwait::pauseMs(20);
         }
         link.exchange().awaitAnswer();

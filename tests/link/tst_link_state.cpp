@@ -22,14 +22,19 @@ using enum TestStep;
 
 QByteArray hex(const QString &text) { return QByteArray::fromHex(text.toLatin1()); }
 
+// The tickets Connect presses got, in order: a wake-up writes with the last one, "first's"
+// with the first.
+std::vector<ConnectTicket> g_tickets;
+
 // Plays one event on the link; its port stays closed until "open".
 void play(LineRig &rig, const QString &event)
 {
     EcuLink &link = rig.link;
     const QString verb = event.section(' ', 0, 0);
     const QByteArray bytes = hex(event.section(' ', 1));
+    const ConnectTicket ticket = g_tickets.empty() ? 0 : g_tickets.back();
     if (event == "connect")
-        link.exchange().beginConnect();
+        g_tickets.push_back(link.exchange().beginConnect());
     else if (event == "open")
         QVERIFY(rig.open());
     else if (event == "wake-up")
@@ -46,11 +51,14 @@ void play(LineRig &rig, const QString &event)
         while (link.port().bytesAvailable() <= 0 && waited.elapsed() < testwait::limitMs())
             QThread::msleep(2);
         link.discardWakeUpAnswers();
-    } else if (verb == "wake-up-bytes") {
-        for (char byte : bytes)
-            link.exchange().writeWakeUp(std::uint8_t(byte));
+    } else if (verb == "wake-up-bytes" || verb == "first's") {
+        const QByteArray written = verb == "first's" ? hex(event.section(' ', 2)) : bytes;
+        for (char byte : written)
+            link.exchange().writeWakeUp(std::uint8_t(byte), verb == "first's" ? g_tickets.front() : ticket);
     } else if (event == "stream")
-        link.exchange().startStream();
+        link.exchange().startStream(ticket);
+    else if (event == "line lost")
+        link.exchange().lineLost();
     else if (verb == "chain") {
         // A window's request: its command and the arguments it plans.
         link.sendData(std::uint8_t(bytes.front()), kChain, 1,
@@ -126,8 +134,21 @@ private slots:
         // A wake-up cut by the port's close: the 0xFF bytes before it begin none on the port
         // opened again, so a unit id that is a command byte does not go out after one 0xFF.
         row("a wake-up across the port's close and opening",
-            {"open", "wake-up-bytes FFFF", "close port", "open", "wake-up-bytes FFC9"}, State::Idle, 0, false, false,
-            "FFFFFF");
+            {"connect", "open", "wake-up-bytes FFFF", "close port", "open", "wake-up-bytes FFC9"}, State::ConnectWakeUp,
+            0, true, true, "FFFFFF");
+
+        // The line lost under a wake-up hands the link back: that wake-up sends nothing more,
+        // though the next Connect has opened the port again.
+        row("a wake-up after the lost line handed the link on",
+            {"connect", "open", "wake-up", "wake-up-bytes FFFF", "line lost", "connect", "first's wake-up-bytes E4",
+             "wake-up-bytes FFFF"},
+            State::ConnectWakeUp, 1, true, true, "FFFFFFFF");
+        row("a wake-up after the lost line, nobody holding Connect",
+            {"connect", "open", "wake-up", "wake-up-bytes FF", "line lost", "wake-up-bytes FFE4", "stream"},
+            State::Idle, 1, false, false, "FF");
+        row("a second Connect or scan gets no ticket of its own",
+            {"connect", "open", "wake-up", "connect", "wake-up-bytes FF", "first's wake-up-bytes FF"},
+            State::ConnectWakeUp, 0, true, true, "FF");
 
         // Waiting for Connect: every unit sleeps.
         row("the unit-id scan's end", {"connect", "wake-up", "connect done", "scan done"}, State::AwaitingConnect, 1,
@@ -218,6 +239,7 @@ private slots:
         QFETCH(int, answer);
         LineRig rig;
         QVERIFY(rig.line.ready());
+        g_tickets.clear();
         int ended = 0;
         connect(&rig.link, &EcuLink::connectEnded, this, [&] { ++ended; });
         for (const QString &event : events) {

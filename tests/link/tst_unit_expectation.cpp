@@ -251,6 +251,12 @@ private slots:
             << std::vector<Step>{{'p', hex("C9 12 12")}, {'s', hex("C9")}, {'r', hex("36")}, {'s', hex("12")},
                                  {'s', hex("12")}, {'r', hex("12 12")}}
             << 0 << int(K::Send) << 0x12;
+        // The same where the command's echo was lost too: the first echo stands past a missing
+        // one, and the unit may still wait for the value.
+        QTest::newRow("test code sent again after a lost command echo, two echoes")
+            << std::vector<Step>{{'p', hex("0A 09 09")}, {'s', hex("0A")}, {'s', hex("09")}, {'s', hex("09")},
+                                 {'r', hex("09 09")}}
+            << 0 << int(K::Send) << 0x09;
     }
     void endSteps()
     {
