@@ -159,7 +159,9 @@ public:
             if (streaming_ && !cut)
                 finishFrame(now);
             streaming_ = false;
-            answer(now, 0xCF, in_.byte(), true);
+            // Its answer garbled into 0x30 would be the echo of a 0x30 sent as an argument (a
+            // test code): it would tell any link that the unit took it.
+            answer(now, 0xCF, in_.byte(), true, false, 0x30);
             return;
         }
         if (!UnitExpectation::isUnitCommand(b, kMemoryRead))
@@ -249,7 +251,9 @@ private:
     {
         return waitingFor_ == 0 || next >= planned_.size() || planned_[next] != answer;
     }
-    void answer(qint64 now, std::uint8_t byte, std::uint8_t how, bool stopAnswer = false, bool repeatMayLag = false)
+    // `misleading`: a byte the answer is never garbled into, where it would be another place's answer.
+    void answer(qint64 now, std::uint8_t byte, std::uint8_t how, bool stopAnswer = false, bool repeatMayLag = false,
+                std::optional<std::uint8_t> misleading = std::nullopt)
     {
         const qint64 at = std::max(now + 1, out_.empty() ? 0 : out_.back().at);
         switch (how % 8) {
@@ -266,7 +270,9 @@ private:
             return;
         case 4: {
             // Another answer where this one stands (the same byte is this one, as the link sees it).
-            const std::uint8_t other = in_.byte();
+            std::uint8_t other = in_.byte();
+            if (other == misleading)
+                other = byte;
             push({at, other, stopAnswer && other == byte, false});
             return;
         }
