@@ -158,6 +158,7 @@ void ConnectStates::registerProbeStates()
     });
     // The probe names its register and follows it with 0x30 where a test would send its value.
     auto adjustRequest = [this, &adjust] {
+        adjustStopsInARow_ = 0;
         link_.sendData(0x0A, kProbeAdjustCommand, 1, {adjust.at(link_.chain().listIndex()).iniStr, 0x30});
     };
     d.setHandler(kProbeSwitchStop, [this, &bits, adjustRequest](QByteArray &) {
@@ -199,9 +200,14 @@ void ConnectStates::registerProbeStates()
     });
     d.setHandler(kProbeAdjustStop, [this, adjustRequest](QByteArray &) {
         if (!link_.answerHeard(0xCF)) {
-            link_.sendData(0x30, kProbeAdjustStop, 1);
+            // The unit took the probe's 0x30 for the value, or its answer is not the stop's:
+            // the stop goes out again, a few times in a row at most (noise brings blocks
+            // without end); beyond that, a lost stop is the overdue watch's to ask again.
+            if (++adjustStopsInARow_ <= kAdjustStopsInARow)
+                link_.sendData(0x30, kProbeAdjustStop, 1);
             return EcuLink::Heard::Nothing;
         }
+        adjustStopsInARow_ = 0;
         if (link_.chain().listIndex() != kLastAdjustRecord) {
             link_.chain().setListIndex(link_.chain().listIndex() + 1);
             adjustRequest();

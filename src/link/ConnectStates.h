@@ -67,4 +67,7 @@ private:
 
     EcuLink &link_;
     MainView &view_;
+    // The adjustable-register probe's stops sent again for the record in hand.
+    static constexpr int kAdjustStopsInARow = 3;
+    int adjustStopsInARow_ = 0;
 };

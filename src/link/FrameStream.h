@@ -50,9 +50,14 @@
 // on, and the frame after it, turned round, breaks the grid. On a line model of 6 data bytes
 // with 1 % of frames cut at random (600 s, two seeds), that is 0.13 % of the frames handed on
 // with the pair at the data's start, 0.05-0.07 % in mid-data or moving, none at the end; of 17
-// data bytes, 0.04-0.07 % with the pair at the start, under 0.01 % elsewhere and with no pair. The stream's first frame cut by a
-// pair's distance reads exactly as a whole stream whose registers are turned round: the grid
-// is taken on the pair until the values move it. Where the values themselves turn round (the
+// data bytes, 0.04-0.07 % with the pair at the start, under 0.01 % elsewhere and with no pair.
+// Where the frame after it does not read turned round (the values beside a standing pair equal
+// in pairs, or a value moving at that very frame), the grid on the pair holds on: on the same
+// model with other values (seed 1 of 12 tried, 6 data bytes), a quarter to two thirds of a
+// 600 s stream with the pair at the start or in mid-data. The stream's first frame cut by a
+// pair's distance, or a stray pair before it, reads exactly as a whole stream whose registers
+// are turned round: the grid is taken on the pair until the values move it (on the model, with
+// the pair standing for good, the whole run). Where the values themselves turn round (the
 // pair moves, a value becomes a pair) at the very frame of a slip, the turned frames read as
 // the unit's, and they are the evidence after the next break too; with frames of few values
 // and many 0xFF among them, a frame turned round can read like the last ones by chance.
