@@ -170,6 +170,45 @@ int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
     return unlike;
 }
 
+// How far the values moved in all, beside any 0xFF and the byte after it (a pair the values
+// moved there says nothing of how far they drift).
+int distance(const char *a, const char *b, qsizetype length)
+{
+    const auto inPair = [](const char *bytes, qsizetype i) {
+        return std::uint8_t(bytes[i]) == kHeader || (i > 0 && std::uint8_t(bytes[i - 1]) == kHeader);
+    };
+    int d = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        if (!inPair(a, i) && !inPair(b, i))
+            d += std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i])));
+    return d;
+}
+
+// Where few values tell the two readings apart (values beside a pair equal in pairs), how far
+// they moved decides: a value drifts a little from frame to frame, a reading off the grid puts
+// another register's value in its place.
+bool clearlyCloser(int unlike, int distance, int otherUnlike, int otherDistance, bool pairsStand)
+{
+    constexpr int kFar = 8; // four times as far, and more than a few steps
+    return unlike + FrameStream::kClearly <= otherUnlike
+           || (pairsStand && unlike < otherUnlike && 4 * distance + kFar <= otherDistance);
+}
+
+// The pairs of 0xFF and the count stand where they stood: the values did not move one. Where
+// they did, the values beside it changed as well, and how far says nothing.
+// `cutAt`: the place of the next frame's header in a frame read across a cut, which is no pair.
+bool pairsStand(const char *frame, const char *reference, qsizetype length, qsizetype cutAt = -1)
+{
+    const std::uint8_t count = std::uint8_t(reference[1]);
+    const auto pairAt = [count](const char *bytes, qsizetype i) {
+        return std::uint8_t(bytes[i]) == kHeader && std::uint8_t(bytes[i + 1]) == count;
+    };
+    for (qsizetype i = 2; i + 1 < length; ++i)
+        if (i != cutAt && pairAt(frame, i) != pairAt(reference, i))
+            return false;
+    return true;
+}
+
 // Bytes of `frame` unlike `reference` turned round by `turn` (its bytes from `turn` on, then
 // the bytes before), and unlike `reference` itself, both counted on the values alone: not on
 // the header, nor where the turned reference puts its header (0xFF and the count in both, on
@@ -177,16 +216,21 @@ int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
 struct TurnedUnlike {
     int turned = 0;
     int itself = 0;
+    int turnedDistance = 0;
+    int itselfDistance = 0;
 };
 TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizetype turn, int drift)
 {
     const qsizetype length = reference.size();
     const qsizetype header = length - turn; // where the turned reference has its header
+    const char *ref = reference.constData();
     TurnedUnlike u;
-    u.turned = unlikeBytes(frame + 2, reference.constData() + turn + 2, header - 2, drift)
-               + unlikeBytes(frame + header + 2, reference.constData() + 2, turn - 2, drift);
-    u.itself = unlikeBytes(frame + 2, reference.constData() + 2, header - 2, drift)
-               + unlikeBytes(frame + header + 2, reference.constData() + header + 2, turn - 2, drift);
+    u.turned = unlikeBytes(frame + 2, ref + turn + 2, header - 2, drift)
+               + unlikeBytes(frame + header + 2, ref + 2, turn - 2, drift);
+    u.itself = unlikeBytes(frame + 2, ref + 2, header - 2, drift)
+               + unlikeBytes(frame + header + 2, ref + header + 2, turn - 2, drift);
+    u.turnedDistance = distance(frame + 2, ref + turn + 2, header - 2) + distance(frame + header + 2, ref + 2, turn - 2);
+    u.itselfDistance = distance(frame + 2, ref + 2, header - 2) + distance(frame + header + 2, ref + header + 2, turn - 2);
     return u;
 }
 
@@ -232,7 +276,8 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
                 continue;
             ++tried;
             const TurnedUnlike u = unlikeTurned(frame, *reference, o, drift);
-            l.turned = u.turned + kClearly <= u.itself;
+            l.turned = clearlyCloser(u.turned, u.turnedDistance, u.itself, u.itselfDistance,
+                                     pairsStand(frame, reference->constData(), length));
         }
         // A frame cut short at `c` and the next one's start: the last frame's values up to the
         // cut, then its header and first values again, where the next header stood on a data
@@ -247,7 +292,10 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
             const int before = unlikeBytes(frame + 2, last + 2, c - 2, kDrift);
             const int cut = before + unlikeBytes(frame + c + 2, last + 2, length - c - 2, kDrift);
             const int itself = before + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
-            l.turned = cut <= std::max(1, count / 4) && cut + kClearly <= itself;
+            const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2);
+            const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2);
+            l.turned = cut <= std::max(1, count / 4)
+                       && clearlyCloser(cut, cutDistance, itself, itselfDistance, pairsStand(frame, last, length, c));
         }
     }
     return l;

@@ -10,37 +10,37 @@
 // hold 0xFF followed by the count anywhere, so the one thing that proves a frame is
 // the header after it.
 //
-// The rule of the reader. A frame is handed on when its own header and the next header
-// both stand on the grid the reader follows: a byte lost or inserted inside the frame always
-// moves the next header, and its two bytes are all the proof that is waited for. A count of
-// 0xFF (255 data bytes, an air-bag code list at its fullest) is a header only where it stands
-// apart, neither byte beside it 0xFF, and its frame holds no 0xFF 0xFF; such a stream's first
-// frame takes its grid as after a break. A stream's first frame needs no more: the stream
-// begins with a header, so a first header followed by the next one a frame further on is the
-// grid. While the chain of headers holds, the data never move the grid, except where a frame
-// reads like one of the last two handed on as a slip onto a data pair makes it read: turned
-// round by a pair's distance from its header (a stray pair, or the frame after a cut), or cut
-// short where the next frame's header stands and begun again (the cut frame itself), each
-// clearly more so than like that frame itself; that is a break, not a frame. When the next
-// header is not where it is due (a break), the frame owns none of its bytes and the reader
-// searches again from its second byte, weighing the chains of headers that hold there by the
-// line's evidence: slips are small (one byte lost, one to three inserted), so the unit's grid
-// lies a few bytes from where the next header was due; and live values drift little, so the
-// unit's frames resemble the last ones handed on while a grid on a data pair reads them turned
-// round. Values are compared beside the pairs (a pair the values moved says nothing of the
-// grid) where enough values stand beside them, else all of them. A chain three headers long is
-// taken when it is alone in its frames, not turned round, with no other chain holding; or,
-// where other chains hold, when its last two frames read like the last ones handed on (at most
-// a fifth of the values unlike, and not turned round) and its score (values unlike, plus the
-// cost of its slip) is lower by two than every other chain's, weighed by that chain's last
-// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
-// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
-// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
-// frame is handed on only when the line proves it as well as the next header would: exactly
-// its length has come after its header, its last byte is no 0xFF (a frame one byte short
-// followed by the next header's 0xFF would look the same) and it does not read as a slip;
-// otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the
-// bytes hold.
+// The rule of the reader. A frame is handed on when its own header and the next header both stand
+// on the grid the reader follows: a byte lost or inserted inside the frame always moves the next
+// header, and its two bytes are all the proof that is waited for. A count of 0xFF (255 data bytes,
+// an air-bag code list at its fullest) is a header only where it stands apart, neither byte beside
+// it 0xFF, and its frame holds no 0xFF 0xFF; such a stream's first frame takes its grid as after a
+// break. A stream's first frame needs no more: the stream begins with a header, so a first header
+// followed by the next one a frame further on is the grid. While the chain of headers holds, the
+// data never move the grid, except where a frame reads like one of the last two handed on as a slip
+// onto a data pair makes it read: turned round by a pair's distance from its header (a stray pair,
+// or the frame after a cut), or cut short where the next frame's header stands and begun again (the
+// cut frame itself), each clearly more so than like that frame itself (by two values more, or,
+// where the pairs stand where they stood and fewer values tell the readings apart, by values that
+// moved a quarter as far: a value drifts a little, a reading off the grid puts another register's
+// value in its place); that is a break, not a frame. When the next header is not where it is due (a
+// break), the frame owns none of its bytes and the reader searches again from its second byte,
+// weighing the chains of headers that hold there by the line's evidence: slips are small (one byte
+// lost, one to three inserted), so the unit's grid lies a few bytes from where the next header was
+// due; and live values drift little, so the unit's frames resemble the last ones handed on while a
+// grid on a data pair reads them turned round. Values are compared beside the pairs (a pair the
+// values moved says nothing of the grid) where enough values stand beside them, else all of them. A
+// chain three headers long is taken when it is alone in its frames, not turned round, with no other
+// chain holding; or, where other chains hold, when its last two frames read like the last ones
+// handed on (at most a fifth of the values unlike, and not turned round) and its score (values
+// unlike, plus the cost of its slip) is lower by two than every other chain's, weighed by that
+// chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed on
+// yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in
+// doubt; where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
+// frame is handed on only when the line proves it as well as the next header would: exactly its
+// length has come after its header, its last byte is no 0xFF (a frame one byte short followed by
+// the next header's 0xFF would look the same) and it does not read as a slip; otherwise it is
+// dropped. Each byte is looked at a bounded number of times, whatever the bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
@@ -48,13 +48,13 @@
 // frame stands from that frame's start, where too few values follow the pair to tell (a pair
 // at the data's start: the frame reads as one whose last values became the pair), is handed
 // on, and the frame after it, turned round, breaks the grid. On a line model of 6 data bytes
-// with 1 % of frames cut at random (600 s, two seeds), that is 0.13 % of the frames handed on
-// with the pair at the data's start, 0.05-0.07 % in mid-data or moving, none at the end; of 17
-// data bytes, 0.04-0.07 % with the pair at the start, under 0.01 % elsewhere and with no pair.
-// Where the frame after it does not read turned round (the values beside a standing pair equal
-// in pairs, or a value moving at that very frame), the grid on the pair holds on: on the same
-// model with other values (seed 1 of 12 tried, 6 data bytes), a quarter to two thirds of a
-// 600 s stream with the pair at the start or in mid-data. The stream's first frame cut by a
+// with 1 % of frames cut at random (600 s, eight seeds), that is 0.13-0.17 % of the frames
+// handed on with the pair at the data's start, 0.01-0.04 % in mid-data or moving, under 0.01 %
+// at the end; of 17 data bytes, 0.04-0.09 % with the pair at the start, under 0.01 %
+// elsewhere and with no pair. Where the frame after it does not read turned round (a value
+// moving at that very frame, the others standing still), the grid on the pair holds on: on one
+// seed of the eight, 6 data bytes with the pair at the start, a quarter of the 600 s stream.
+// The stream's first frame cut by a
 // pair's distance, or a stray pair before it, reads exactly as a whole stream whose registers
 // are turned round: the grid is taken on the pair until the values move it (on the model, with
 // the pair standing for good, the whole run). Where the values themselves turn round (the

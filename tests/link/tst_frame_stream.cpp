@@ -394,6 +394,33 @@ private slots:
         }
     }
 
+    // A frame cut at its data pair where the values beside the pair are equal in pairs (data
+    // 6F, a fast value, FF 06, 6F, a slow one): read on the pair, the frames swap the two
+    // values, which differ in one value more than the unit's do. How far the values moved tells
+    // them apart: the grid goes back to the unit's at the frame after the cut.
+    void cutFrameBesideEqualValues()
+    {
+        Line line;
+        for (int k = 0; k < 80; ++k) {
+            const QByteArray frame = frameOf(hex("6F 00 FF 06 6F 1C").replace(1, 1, QByteArray(1, char(0xC0 + 3 * (k % 12)))));
+            if (k == 30)
+                line.addDamaged(frame.left(4)); // cut where the next frame's pair stands from its start
+            else
+                line.add(frame);
+        }
+        const QSet<QByteArray> sent(line.sent.begin(), line.sent.end());
+        frames::FrameStream s;
+        int taken = 0;
+        int neverSent = 0;
+        for (qsizetype at = 0; at < line.bytes.size(); ++at)
+            if (const auto f = s.take(line.bytes.mid(at, 1), 6))
+                sent.contains(*f) ? ++taken : ++neverSent;
+        // The frame read across the cut still passes for one (its fast value moved as far as
+        // the reading off the grid puts it); none after it.
+        QVERIFY2(neverSent <= 1, qPrintable(QString::number(neverSent)));
+        QVERIFY2(taken >= 75, qPrintable(QString::number(taken)));
+    }
+
     // A stray FF and the count between two frames whose data end in FF and the count: the
     // next frame on the old grid is the last one turned round, a break; the unit's grid, two
     // bytes on, reads the last frame again and is taken.
