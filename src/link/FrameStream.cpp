@@ -170,12 +170,13 @@ int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
     return unlike;
 }
 
-// How far the values moved in all, beside any 0xFF and the byte after it (a pair the values
-// moved there says nothing of how far they drift).
-int distance(const char *a, const char *b, qsizetype length)
+// How far the values moved in all, beside the pairs of 0xFF and `count` in either (a pair the
+// values moved there says nothing of how far they drift).
+int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
 {
-    const auto inPair = [](const char *bytes, qsizetype i) {
-        return std::uint8_t(bytes[i]) == kHeader || (i > 0 && std::uint8_t(bytes[i - 1]) == kHeader);
+    const auto inPair = [&](const char *bytes, qsizetype i) {
+        return (std::uint8_t(bytes[i]) == kHeader && i + 1 < length && std::uint8_t(bytes[i + 1]) == count)
+               || (i > 0 && std::uint8_t(bytes[i - 1]) == kHeader && std::uint8_t(bytes[i]) == count);
     };
     int d = 0;
     for (qsizetype i = 0; i < length; ++i)
@@ -229,8 +230,11 @@ TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizet
                + unlikeBytes(frame + header + 2, ref + 2, turn - 2, drift);
     u.itself = unlikeBytes(frame + 2, ref + 2, header - 2, drift)
                + unlikeBytes(frame + header + 2, ref + header + 2, turn - 2, drift);
-    u.turnedDistance = distance(frame + 2, ref + turn + 2, header - 2) + distance(frame + header + 2, ref + 2, turn - 2);
-    u.itselfDistance = distance(frame + 2, ref + 2, header - 2) + distance(frame + header + 2, ref + header + 2, turn - 2);
+    const auto count = std::uint8_t(reference[1]);
+    u.turnedDistance = distance(frame + 2, ref + turn + 2, header - 2, count)
+                       + distance(frame + header + 2, ref + 2, turn - 2, count);
+    u.itselfDistance = distance(frame + 2, ref + 2, header - 2, count)
+                       + distance(frame + header + 2, ref + header + 2, turn - 2, count);
     return u;
 }
 
@@ -292,8 +296,8 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
             const int before = unlikeBytes(frame + 2, last + 2, c - 2, kDrift);
             const int cut = before + unlikeBytes(frame + c + 2, last + 2, length - c - 2, kDrift);
             const int itself = before + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
-            const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2);
-            const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2);
+            const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2, std::uint8_t(count));
+            const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, std::uint8_t(count));
             l.turned = cut <= std::max(1, count / 4)
                        && clearlyCloser(cut, cutDistance, itself, itselfDistance, pairsStand(frame, last, length, c));
         }
