@@ -195,18 +195,29 @@ bool clearlyCloser(int unlike, int distance, int otherUnlike, int otherDistance,
            || (pairsStand && unlike < otherUnlike && 4 * distance + kFar <= otherDistance);
 }
 
-// The pairs of 0xFF and the count stand where they stood: the values did not move one. Where
-// they did, the values beside it changed as well, and how far says nothing.
+// The pairs of 0xFF and the count stand where they stood, and no other value is 0xFF: the values
+// did not move a pair, nor hold the bytes a pair is made of. Where they did, or the frame holds
+// too few values beside its pair to weigh, a frame read off the grid can lie as close by
+// chance, and how far the values moved says nothing.
+constexpr int kFewestValuesToWeigh = 6;
 // `cutAt`: the place of the next frame's header in a frame read across a cut, which is no pair.
 bool pairsStand(const char *frame, const char *reference, qsizetype length, qsizetype cutAt = -1)
 {
     const std::uint8_t count = std::uint8_t(reference[1]);
-    const auto pairAt = [count](const char *bytes, qsizetype i) {
-        return std::uint8_t(bytes[i]) == kHeader && std::uint8_t(bytes[i + 1]) == count;
+    if (count < kFewestValuesToWeigh)
+        return false;
+    const auto pairAt = [&](const char *bytes, qsizetype i) {
+        return i + 1 < length && std::uint8_t(bytes[i]) == kHeader && std::uint8_t(bytes[i + 1]) == count;
     };
-    for (qsizetype i = 2; i + 1 < length; ++i)
+    const auto loneHeader = [&](const char *bytes, qsizetype i) {
+        return std::uint8_t(bytes[i]) == kHeader && !pairAt(bytes, i) && i != cutAt;
+    };
+    for (qsizetype i = 2; i < length; ++i) {
         if (i != cutAt && pairAt(frame, i) != pairAt(reference, i))
             return false;
+        if (loneHeader(frame, i) || loneHeader(reference, i))
+            return false;
+    }
     return true;
 }
 

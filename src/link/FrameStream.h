@@ -20,27 +20,28 @@
 // data never move the grid, except where a frame reads like one of the last two handed on as a slip
 // onto a data pair makes it read: turned round by a pair's distance from its header (a stray pair,
 // or the frame after a cut), or cut short where the next frame's header stands and begun again (the
-// cut frame itself), each clearly more so than like that frame itself (by two values more, or,
-// where the pairs stand where they stood and fewer values tell the readings apart, by values that
-// moved a quarter as far: a value drifts a little, a reading off the grid puts another register's
-// value in its place); that is a break, not a frame. When the next header is not where it is due (a
-// break), the frame owns none of its bytes and the reader searches again from its second byte,
-// weighing the chains of headers that hold there by the line's evidence: slips are small (one byte
-// lost, one to three inserted), so the unit's grid lies a few bytes from where the next header was
-// due; and live values drift little, so the unit's frames resemble the last ones handed on while a
-// grid on a data pair reads them turned round. Values are compared beside the pairs (a pair the
-// values moved says nothing of the grid) where enough values stand beside them, else all of them. A
-// chain three headers long is taken when it is alone in its frames, not turned round, with no other
-// chain holding; or, where other chains hold, when its last two frames read like the last ones
-// handed on (at most a fifth of the values unlike, and not turned round) and its score (values
-// unlike, plus the cost of its slip) is lower by two than every other chain's, weighed by that
-// chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed on
-// yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in
-// doubt; where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last
-// frame is handed on only when the line proves it as well as the next header would: exactly its
-// length has come after its header, its last byte is no 0xFF (a frame one byte short followed by
-// the next header's 0xFF would look the same) and it does not read as a slip; otherwise it is
-// dropped. Each byte is looked at a bounded number of times, whatever the bytes hold.
+// cut frame itself), each clearly more so than like that frame itself (by two values more, or, in
+// frames of six values or more, with no 0xFF among the values but the pairs', standing where they
+// stood, where fewer values tell the readings apart, by values that moved a quarter as far: a value
+// drifts a little, a reading off the grid puts another register's value in its place); that is a
+// break, not a frame. When the next header is not where it is due (a break), the frame owns none of
+// its bytes and the reader searches again from its second byte, weighing the chains of headers that
+// hold there by the line's evidence: slips are small (one byte lost, one to three inserted), so the
+// unit's grid lies a few bytes from where the next header was due; and live values drift little, so
+// the unit's frames resemble the last ones handed on while a grid on a data pair reads them turned
+// round. Values are compared beside the pairs (a pair the values moved says nothing of the grid)
+// where enough values stand beside them, else all of them. A chain three headers long is taken when
+// it is alone in its frames, not turned round, with no other chain holding; or, where other chains
+// hold, when its last two frames read like the last ones handed on (at most a fifth of the values
+// unlike, and not turned round) and its score (values unlike, plus the cost of its slip) is lower
+// by two than every other chain's, weighed by that chain's last frame. The slip alone proves
+// nothing: where values jump, or no frame was handed on yet, the evidence is even. While it is
+// even, nothing is handed on and the reader says it is in doubt; where that lasts, the link starts
+// the stream afresh. At a pause (the line quiet), the last frame is handed on only when the line
+// proves it as well as the next header would: exactly its length has come after its header, its
+// last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF would look the
+// same) and it does not read as a slip; otherwise it is dropped. Each byte is looked at a bounded
+// number of times, whatever the bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
 // the next header (a byte changed in flight) are values the unit did not send, which no reader
