@@ -43,25 +43,24 @@
 // same) and it does not read as a slip; otherwise it is dropped. Each byte is looked at a bounded
 // number of times, whatever the bytes hold.
 //
-// What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before
-// the next header (a byte changed in flight) are values the unit did not send, which no reader
-// without a checksum can see. A frame cut short by as many bytes as a data pair of the next
-// frame stands from that frame's start, where too few values follow the pair to tell (a pair
-// at the data's start: the frame reads as one whose last values became the pair), is handed
-// on, and the frame after it, turned round, breaks the grid. On a line model of 6 data bytes
-// with 1 % of frames cut at random (600 s, eight seeds), that is 0.13-0.17 % of the frames
-// handed on with the pair at the data's start, 0.01-0.04 % in mid-data or moving, under 0.01 %
-// at the end; of 17 data bytes, 0.04-0.09 % with the pair at the start, under 0.01 %
-// elsewhere and with no pair. Where the frame after it does not read turned round (a value
-// moving at that very frame, the others standing still), the grid on the pair holds on: on one
-// seed of the eight, 6 data bytes with the pair at the start, a quarter of the 600 s stream.
-// The stream's first frame cut by a
-// pair's distance, or a stray pair before it, reads exactly as a whole stream whose registers
-// are turned round: the grid is taken on the pair until the values move it (on the model, with
-// the pair standing for good, the whole run). Where the values themselves turn round (the
-// pair moves, a value becomes a pair) at the very frame of a slip, the turned frames read as
-// the unit's, and they are the evidence after the next break too; with frames of few values
-// and many 0xFF among them, a frame turned round can read like the last ones by chance.
+// What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
+// next header (a byte changed in flight) are values the unit did not send, which no reader without
+// a checksum can see. A frame cut short by as many bytes as a data pair of the next frame stands
+// from that frame's start, where too few values follow the pair to tell (a pair at the data's
+// start: the frame reads as one whose last values became the pair), is handed on, and the frame
+// after it, turned round, breaks the grid. On a line model of 6 data bytes with 1 % of frames cut
+// at random (600 s, eight seeds), that is 0.13-0.17 % of the frames handed on with the pair at the
+// data's start, 0.01-0.04 % in mid-data or moving, under 0.01 % at the end; of 17 data bytes,
+// 0.04-0.09 % with the pair at the start, under 0.01 % elsewhere and with no pair. Where the frame
+// after it does not read turned round (a value moving at that very frame, the others standing
+// still), the grid on the pair holds on: on one seed of the eight, 6 data bytes with the pair at
+// the start, a quarter of the 600 s stream. The stream's first frame cut by a pair's distance, or a
+// stray pair before it, reads exactly as a whole stream whose registers are turned round: the grid
+// is taken on the pair until the values move it (on the model, with the pair standing for good, the
+// whole run). Where the values themselves turn round (the pair moves, a value becomes a pair) at
+// the very frame of a slip, the turned frames read as the unit's, and they are the evidence after
+// the next break too; with frames of few values and many 0xFF among them, a frame turned round can
+// read like the last ones by chance.
 
 namespace frames {
 

@@ -14,6 +14,10 @@
 #include <functional>
 #include <vector>
 
+// Which Connect or unit-id scan took the link: a procedure whose ticket no longer holds (the line
+// was lost, the close took the link, Connect was ended for it) sends nothing more.
+using ConnectTicket = int;
+
 // The exchange with the unit on the line: what the unit may wait for (the expectation), the one
 // write path every byte goes through, the watch for an overdue answer, the stop of a stream, the
 // end of an exchange under way and the link's settling before a close, as one state machine on
@@ -21,10 +25,6 @@
 // does under that holder. Beside it are facts that are no state of the link: whether a unit
 // answered on this line, whether a unit may still wait for a value nobody can send safely
 // (kept with the settings), and whether the awaited answer is overdue.
-// Which Connect or unit-id scan took the link: a procedure whose ticket no longer holds (the line
-// was lost, the close took the link, Connect was ended for it) sends nothing more.
-using ConnectTicket = int;
-
 class LinkExchange : public QObject {
     Q_OBJECT
 public:

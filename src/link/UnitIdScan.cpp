@@ -101,7 +101,8 @@ void UnitIdScan::tryId()
 void UnitIdScan::sendByte()
 {
     const std::uint8_t byte = burstBytes_ < 2 ? std::uint8_t(0xFF) : sent_;
-    // Refused once the program closes, or while a unit may still wait for a value.
+    // Refused once the program closes, while a unit may still wait for a value, and once the
+    // scan no longer holds the link (the line lost, the close).
     if (!link_.exchange().writeWakeUp(byte, ticket_)) {
         // A port that never opened leaves the window as it was; one that went away
         // mid-scan ends the scan.
