@@ -129,6 +129,43 @@ bool mayReadTurned(const QByteArray &frame, const QByteArray &reference)
     return false;
 }
 
+// Whether `last` reads as `before` cut where the next header stood (a pair `before` does not
+// hold, the values before it alike, the next frame's first ones after it), in frames of six
+// values or more with no 0xFF but the pairs' standing where they stood.
+bool readsAsCut(const QByteArray &last, const QByteArray &before)
+{
+    const qsizetype length = last.size();
+    const int count = quint8(last[1]);
+    if (before.size() != length || count < 6 || count == 0xFF)
+        return false;
+    auto pairOn = [&](const QByteArray &bytes, qsizetype i) {
+        return i + 1 < length && quint8(bytes[i]) == 0xFF && quint8(bytes[i + 1]) == count;
+    };
+    for (qsizetype c = 2; c + 1 < length; ++c) {
+        if (!pairOn(last, c) || pairOn(before, c))
+            continue;
+        bool stand = true;
+        for (qsizetype i = 2; i < length && stand; ++i) {
+            const bool inCut = i == c || i == c + 1;
+            if (!inCut && i != c + 1 && pairOn(last, i) != pairOn(before, i))
+                stand = false;
+            auto lone = [&](const QByteArray &b) {
+                return quint8(b[i]) == 0xFF && !pairOn(b, i) && !(i > 2 && pairOn(b, i - 1));
+            };
+            if (!inCut && (lone(last) || lone(before)))
+                stand = false;
+        }
+        int cut = 0;
+        for (qsizetype i = 2; i < c; ++i)
+            cut += differs(last[i], before[i], kDrift);
+        for (qsizetype i = c + 2; i < length; ++i)
+            cut += differs(last[i], before[i - c], kDrift);
+        if (stand && cut <= std::max(1, count / 4))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -172,14 +209,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::int64_t fedBytes = 0;
     qsizetype lastEnd = 0; // where the last frame handed on ended on the line (the stream's start)
     QList<QByteArray> lastFrames; // the last two frames handed on in this stream, the last first
-    // How `frame` compares with the last two frames handed on: the fewest values unlike one of them.
-    auto unlikeLast = [&](const QByteArray &frame) {
+    // The same, as the reader weighs them where it took each last frame that reads as the one
+    // before it cut for that cut frame (at a break for a frame turned round; not seen here, so
+    // the checks hold with either list).
+    QList<QByteArray> weighed;
+    auto unlikeOf = [&](const QByteArray &frame, const QList<QByteArray> &frames) {
         int unlike = int(frame.size());
-        for (const QByteArray &last : lastFrames)
+        for (const QByteArray &last : frames)
             if (last.size() == frame.size())
                 unlike = std::min(unlike, unlikeValues(frame, last, kDrift));
         return unlike;
     };
+    // How `frame` compares with the last frames handed on: the fewest values unlike one of them.
+    auto unlikeLast = [&](const QByteArray &frame) { return std::min(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
+    // The same for another chain: the most either list gives.
+    auto unlikeRival = [&](const QByteArray &frame) { return std::max(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
     // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
     // the count 0xFF neither neighbour 0xFF.
     auto headerAt = [&](qsizetype j, int count) {
@@ -213,7 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 return true; // a fifth of the values unlike at most
             const QByteArray rival = line.mid(h - l, l);
             if (std::any_of(lastFrames.begin(), lastFrames.end(),
-                            [&](const QByteArray &last) { return mayReadTurned(rival, last); }))
+                            [&](const QByteArray &last) { return mayReadTurned(rival, last); })
+                || std::any_of(weighed.begin(), weighed.end(),
+                               [&](const QByteArray &last) { return mayReadTurned(rival, last); }))
                 continue;
             int slipCost = frames::FrameStream::kFarSlip;
             if (!lastFrames.isEmpty() && lastFrames.front().size() == l) {
@@ -222,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     slip -= l;
                 slipCost = slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip;
             }
-            if (score + frames::FrameStream::kClearly > unlikeLast(rival) + slipCost)
+            if (score + frames::FrameStream::kClearly > unlikeRival(rival) + slipCost)
                 return true;
         }
         return false;
@@ -282,14 +328,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (places.isEmpty())
                 std::abort(); // bytes the line did not prove
             // A frame that reads as one of the last two turned round is a break, never a frame.
-            if (std::any_of(lastFrames.begin(), lastFrames.end(),
-                            [&](const QByteArray &last) { return readsTurned(*frame, last); }))
+            if (std::any_of(lastFrames.begin(), lastFrames.end(), [&](const QByteArray &last) {
+                    return weighed.contains(last) && readsTurned(*frame, last);
+                }))
                 std::abort();
             auto handed = [&] {
                 lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
                 lastFrames.prepend(*frame);
                 if (lastFrames.size() > 2)
                     lastFrames.removeLast();
+                weighed.prepend(*frame);
+                if (weighed.size() > 2)
+                    weighed.removeLast();
+                if (weighed.size() == 2 && readsAsCut(weighed[0], weighed[1]))
+                    weighed[0] = weighed[1];
             };
             if (sent.contains(*frame)) {
                 handed();
@@ -304,9 +356,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
                 std::abort();
             // Taken from a chain after a break: the evidence favoured it over every chain that held.
+            // (With no count given, a block may hold two frames of another count: the chain may
+            // have been taken at the frame before, proven in the same block, and read on.)
+            auto takenBefore = [&](qsizetype i) {
+                const qsizetype before = i - frame->size();
+                const QByteArray earlier = line.mid(before, frame->size());
+                return before >= lastEnd && i + 2 > fedBefore && chained(before, earlier) && !outweighed(before, earlier);
+            };
             if (!places.contains(lastEnd)
-                && std::all_of(places.begin(), places.end(),
-                               [&](qsizetype i) { return !chained(i, *frame) || outweighed(i, *frame); }))
+                && std::all_of(places.begin(), places.end(), [&](qsizetype i) {
+                       return !chained(i, *frame) || (outweighed(i, *frame) && !takenBefore(i));
+                   }))
                 std::abort();
             handed();
         }
@@ -467,6 +527,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fedBytes = 0;
             lastEnd = 0;
             lastFrames.clear();
+            weighed.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();

@@ -72,6 +72,7 @@ void FrameStream::restart()
     locked_ = false;
     lockedCount_ = -1;
     atStart_ = true;
+    otherGridAtStart_ = false;
     searchFrom_ = 0;
     scanned_ = 0;
     ++epoch_;
@@ -388,6 +389,31 @@ void FrameStream::noteHanded(const QByteArray &frame)
     beforeLast_ = std::exchange(lastHanded_, frame);
 }
 
+void FrameStream::forgetCutFrame()
+{
+    const qsizetype length = lastHanded_.size();
+    if (beforeLast_.size() != length)
+        return;
+    const int count = at(lastHanded_, 1);
+    const char *last = lastHanded_.constData();
+    const char *before = beforeLast_.constData();
+    for (qsizetype c = 2; c + 1 < length; ++c) {
+        if (at(lastHanded_, c) != kHeader || at(lastHanded_, c + 1) != count
+            || (at(beforeLast_, c) == kHeader && at(beforeLast_, c + 1) == count))
+            continue;
+        // A pair the frame before did not hold, the values before it alike, the next frame's
+        // first values after it: the frame before, cut where the next header stood.
+        // Only in frames whose values can be weighed (six or more, no 0xFF but the pairs'): in
+        // fewer, or with values that hold 0xFF, a frame reads so by chance.
+        const int cut = unlikeBytes(last + 2, before + 2, c - 2, kDrift)
+                        + unlikeBytes(last + c + 2, before + 2, length - c - 2, kDrift);
+        if (cut <= std::max(1, count / 4) && pairsStand(last, before, length, c)) {
+            lastHanded_ = beforeLast_;
+            return;
+        }
+    }
+}
+
 std::optional<FrameStream::Grid> FrameStream::grid() const
 {
     if (!locked_)
@@ -426,6 +452,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
         if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
+            forgetCutFrame();
             beginSearch(header + 1, header);
             return frame;
         }
@@ -464,7 +491,9 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 ++breaks_; // a first frame of 255 bytes waits for a chain, as after a break
             } else if (end - s >= count + 2 + headerSpan(count)) {
                 atStart_ = false;
-                if (isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
+                // Frames of another count chained inside it: the first header may be the unit's
+                // own header cut by a slip, so the first frame waits for a chain, as after a break.
+                if (!otherGridAtStart_ && isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
                     frame = pending_.mid(qsizetype(s - base_), count + 2);
                     noteHanded(*frame);
                     lock(s + count + 2, count);
@@ -511,6 +540,8 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                     chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
                 chain.due = p + length;
+                if (atStart_ && chain.run >= kChainToTake && count != at(pending_, qsizetype(searchFrom_ - base_ + 1)))
+                    otherGridAtStart_ = true;
                 track(chain, p);
                 moved.push_back(chain);
             } else if (chain.run >= 2) {

@@ -16,32 +16,37 @@
 // an air-bag code list at its fullest) is a header only where it stands apart, neither byte beside
 // it 0xFF, and its frame holds no 0xFF 0xFF; such a stream's first frame takes its grid as after a
 // break. A stream's first frame needs no more: the stream begins with a header, so a first header
-// followed by the next one a frame further on is the grid. While the chain of headers holds, the
-// data never move the grid, except where a frame reads like one of the last two handed on as a slip
-// onto a data pair makes it read: turned round by a pair's distance from its header (a stray pair,
-// or the frame after a cut), or cut short where the next frame's header stands and begun again (the
-// cut frame itself), each clearly more so than like that frame itself (by two values more, or, in
-// frames of six values or more, with no 0xFF among the values but the pairs', standing where they
-// stood, where fewer values tell the readings apart, by values that moved a quarter as far: a value
-// drifts a little, a reading off the grid puts another register's value in its place); that is a
-// break, not a frame. When the next header is not where it is due (a break), the frame owns none of
-// its bytes and the reader searches again from its second byte, weighing the chains of headers that
-// hold there by the line's evidence: slips are small (one byte lost, one to three inserted), so the
-// unit's grid lies a few bytes from where the next header was due; and live values drift little, so
-// the unit's frames resemble the last ones handed on while a grid on a data pair reads them turned
-// round. Values are compared beside the pairs (a pair the values moved says nothing of the grid)
-// where enough values stand beside them, else all of them. A chain three headers long is taken when
-// it is alone in its frames, not turned round, with no other chain holding; or, where other chains
-// hold, when its last two frames read like the last ones handed on (at most a fifth of the values
-// unlike, and not turned round) and its score (values unlike, plus the cost of its slip) is lower
-// by two than every other chain's, weighed by that chain's last frame. The slip alone proves
-// nothing: where values jump, or no frame was handed on yet, the evidence is even. While it is
-// even, nothing is handed on and the reader says it is in doubt; where that lasts, the link starts
-// the stream afresh. At a pause (the line quiet), the last frame is handed on only when the line
-// proves it as well as the next header would: exactly its length has come after its header, its
-// last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF would look the
-// same) and it does not read as a slip; otherwise it is dropped. Each byte is looked at a bounded
-// number of times, whatever the bytes hold.
+// followed by the next one a frame further on is the grid (where the count is not known and frames
+// of another count chain three headers long inside it, the first header may be the unit's own with
+// its count byte lost: the first frame then waits for a chain, as after a break). While the chain
+// of headers holds, the data never move the grid, except where a frame reads like one of the last
+// two handed on as a slip onto a data pair makes it read: turned round by a pair's distance from
+// its header (a stray pair, or the frame after a cut), or cut short where the next frame's header
+// stands and begun again (the cut frame itself), each clearly more so than like that frame itself
+// (by two values more, or, in frames of six values or more, with no 0xFF among the values but the
+// pairs', standing where they stood, where fewer values tell the readings apart, by values that
+// moved a quarter as far: a value drifts a little, a reading off the grid puts another register's
+// value in its place); that is a break, not a frame. At a break for a frame turned round, a last
+// frame handed on that reads as the one before it cut where the next header stood (six values or
+// more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the
+// frame before it stands in its place. When the next header is not where it is due (a break), the
+// frame owns none of its bytes and the reader searches again from its second byte, weighing the
+// chains of headers that hold there by the line's evidence: slips are small (one byte lost, one to
+// three inserted), so the unit's grid lies a few bytes from where the next header was due; and live
+// values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
+// pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
+// nothing of the grid) where enough values stand beside them, else all of them. A chain three
+// headers long is taken when it is alone in its frames, not turned round, with no other chain
+// holding; or, where other chains hold, when its last two frames read like the last ones handed on
+// (at most a fifth of the values unlike, and not turned round) and its score (values unlike, plus
+// the cost of its slip) is lower by two than every other chain's, weighed by that chain's last
+// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
+// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame
+// is handed on only when the line proves it as well as the next header would: exactly its length
+// has come after its header, its last byte is no 0xFF (a frame one byte short followed by the next
+// header's 0xFF would look the same) and it does not read as a slip; otherwise it is dropped. Each
+// byte is looked at a bounded number of times, whatever the bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
 // next header (a byte changed in flight) are values the unit did not send, which no reader without
@@ -51,16 +56,13 @@
 // after it, turned round, breaks the grid. On a line model of 6 data bytes with 1 % of frames cut
 // at random (600 s, eight seeds), that is 0.13-0.17 % of the frames handed on with the pair at the
 // data's start, 0.01-0.04 % in mid-data or moving, under 0.01 % at the end; of 17 data bytes,
-// 0.04-0.09 % with the pair at the start, under 0.01 % elsewhere and with no pair. Where the frame
-// after it does not read turned round (a value moving at that very frame, the others standing
-// still), the grid on the pair holds on: on one seed of the eight, 6 data bytes with the pair at
-// the start, a quarter of the 600 s stream. The stream's first frame cut by a pair's distance, or a
-// stray pair before it, reads exactly as a whole stream whose registers are turned round: the grid
-// is taken on the pair until the values move it (on the model, with the pair standing for good, the
-// whole run). Where the values themselves turn round (the pair moves, a value becomes a pair) at
-// the very frame of a slip, the turned frames read as the unit's, and they are the evidence after
-// the next break too; with frames of few values and many 0xFF among them, a frame turned round can
-// read like the last ones by chance.
+// 0.04-0.09 % with the pair at the start, under 0.01 % elsewhere and with no pair. The stream's
+// first frame cut by a pair's distance, or a stray pair before it, reads exactly as a whole stream
+// whose registers are turned round: the grid is taken on the pair until the values move it (on the
+// model, with the pair standing for good, the whole run). Where the values themselves turn round
+// (the pair moves, a value becomes a pair) at the very frame of a slip, the turned frames read as
+// the unit's, and they are the evidence after the next break too; with frames of few values and
+// many 0xFF among them, a frame turned round can read like the last ones by chance.
 
 namespace frames {
 
@@ -167,6 +169,9 @@ private:
     void track(const Chain &chain, std::int64_t header);
     void untrack(std::int64_t id);
     void noteHanded(const QByteArray &frame);
+    // At a slip onto a data pair: a last frame that reads as the one before it cut where the
+    // next header stood was that cut frame, no evidence of the unit's values.
+    void forgetCutFrame();
 
     QByteArray pending_;   // the bytes kept, from absolute position base_
     std::int64_t base_ = 0;
@@ -175,6 +180,7 @@ private:
     bool locked_ = false;
     int lockedCount_ = -1;
     bool atStart_ = true;       // the stream's first header is still to be judged
+    bool otherGridAtStart_ = false; // meanwhile a chain of another count held three headers long
     std::int64_t searchFrom_ = 0;
     std::int64_t scanned_ = 0;  // the next position the search looks at
     std::int64_t epoch_ = 0;    // chains of an earlier search are void

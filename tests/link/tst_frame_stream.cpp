@@ -358,6 +358,17 @@ private slots:
             QTest::newRow("count 5, pairs in the data, FE garbage") << l << 5 << 20 << false;
         }
         {
+            // A code list, its count not known: the first frame loses its count byte, so the
+            // stream begins FF FE, and FF FE stands among the values exactly 256 bytes on. The
+            // frames of five chained inside that "first frame" show it is none; with FF 05 in
+            // their data, which of their grids is the unit's stays even.
+            Line l;
+            l.addDamaged(hex("FF FE 05 A1 B2 C3"));
+            for (int k = 0; k < 110; ++k)
+                l.add(frameOf(hex("FF 05 30 FF FE")));
+            QTest::newRow("count not known, first frame's count lost, FF FE a long frame on") << l << -1 << 0 << true;
+        }
+        {
             // A pair standing at the end of 17 data bytes, values drifting, a little noise in
             // the gaps (one burst in 60 frames): most of the stream is handed on.
             Line l;
@@ -419,6 +430,36 @@ private slots:
         // the reading off the grid puts it); none after it.
         QVERIFY2(neverSent <= 1, qPrintable(QString::number(neverSent)));
         QVERIFY2(taken >= 75, qPrintable(QString::number(taken)));
+    }
+
+    // The pair at the data's start, two frames cut by the pair's distance three frames apart,
+    // a value moving at the first. Each cut frame reads as whole (its last values became the
+    // pair) and is handed on; the frames after the first read turned round, a break. The cut
+    // frame is no evidence of the unit's values then: weighed against it, the grid across the
+    // second cut, on the pair, would read like the last frames and hold for good.
+    void twoCutsAtThePairsDistance()
+    {
+        Line line;
+        auto frame = [](int a, int b) { return frameOf(hex("FF 06") + char(a) + char(b) + hex("26 42")); };
+        for (int k = 0; k < 10; ++k)
+            line.add(frame(0x6A, 0x2E));
+        line.addDamaged(frame(0x6B, 0x2E).left(6));
+        line.add(frame(0x6B, 0x2E));
+        line.add(frame(0x6B, 0x2E));
+        line.addDamaged(frame(0x6B, 0x2E).left(6));
+        for (int k = 0; k < 40; ++k)
+            line.add(frame(0x6B, 0x2F + k / 8));
+        const QSet<QByteArray> sent(line.sent.begin(), line.sent.end());
+        for (int chunk : {1, 3, 8}) {
+            frames::FrameStream s;
+            int taken = 0;
+            int neverSent = 0;
+            for (qsizetype at = 0; at < line.bytes.size(); at += chunk)
+                if (const auto f = s.take(line.bytes.mid(at, chunk), 6))
+                    sent.contains(*f) ? ++taken : ++neverSent;
+            QVERIFY2(neverSent <= 2, qPrintable(QString::number(neverSent)));
+            QVERIFY2(taken >= 40, qPrintable(QString::number(taken)));
+        }
     }
 
     // A stray FF and the count between two frames whose data end in FF and the count: the
