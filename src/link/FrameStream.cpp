@@ -171,17 +171,32 @@ int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
     return unlike;
 }
 
+// 0xFF and `count` at `i` of `length` bytes.
+bool pairStartsAt(const char *bytes, qsizetype i, qsizetype length, std::uint8_t count)
+{
+    return i + 1 < length && std::uint8_t(bytes[i]) == kHeader && std::uint8_t(bytes[i + 1]) == count;
+}
+
+// Byte `i` is one of a pair of 0xFF and `count` that begins at `first` or later.
+bool inPair(const char *bytes, qsizetype i, qsizetype length, std::uint8_t count, qsizetype first)
+{
+    return pairStartsAt(bytes, i, length, count) || (i - 1 >= first && pairStartsAt(bytes, i - 1, length, count));
+}
+
+// Values of `frame` unlike those of `last` cut at `c`, where the next frame's header stood, and
+// begun again: `last`'s values up to the cut, then its first values after that header.
+int unlikeCut(const char *frame, const char *last, qsizetype length, qsizetype c)
+{
+    return unlikeBytes(frame + 2, last + 2, c - 2, kDrift) + unlikeBytes(frame + c + 2, last + 2, length - c - 2, kDrift);
+}
+
 // How far the values moved in all, beside the pairs of 0xFF and `count` in either (a pair the
 // values moved there says nothing of how far they drift).
 int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
 {
-    const auto inPair = [&](const char *bytes, qsizetype i) {
-        return (std::uint8_t(bytes[i]) == kHeader && i + 1 < length && std::uint8_t(bytes[i + 1]) == count)
-               || (i > 0 && std::uint8_t(bytes[i - 1]) == kHeader && std::uint8_t(bytes[i]) == count);
-    };
     int d = 0;
     for (qsizetype i = 0; i < length; ++i)
-        if (!inPair(a, i) && !inPair(b, i))
+        if (!inPair(a, i, length, count, 0) && !inPair(b, i, length, count, 0))
             d += std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i])));
     return d;
 }
@@ -207,9 +222,7 @@ bool pairsStand(const char *frame, const char *reference, qsizetype length, qsiz
     const std::uint8_t count = std::uint8_t(reference[1]);
     if (count < kFewestValuesToWeigh)
         return false;
-    const auto pairAt = [&](const char *bytes, qsizetype i) {
-        return i + 1 < length && std::uint8_t(bytes[i]) == kHeader && std::uint8_t(bytes[i + 1]) == count;
-    };
+    const auto pairAt = [&](const char *bytes, qsizetype i) { return pairStartsAt(bytes, i, length, count); };
     const auto loneHeader = [&](const char *bytes, qsizetype i) {
         return std::uint8_t(bytes[i]) == kHeader && !pairAt(bytes, i) && i != cutAt;
     };
@@ -257,17 +270,13 @@ int unlikeValues(const char *frame, const QByteArray &reference, int drift)
 {
     const qsizetype length = reference.size();
     const std::uint8_t count = std::uint8_t(reference[1]);
-    auto pairAt = [&](const char *bytes, qsizetype i) {
-        return (std::uint8_t(bytes[i]) == kHeader && i + 1 < length && std::uint8_t(bytes[i + 1]) == count)
-               || (i > 2 && std::uint8_t(bytes[i - 1]) == kHeader && std::uint8_t(bytes[i]) == count);
-    };
     int unlike = 0;
     int compared = 0;
     int all = 0;
     for (qsizetype i = 2; i < length; ++i) {
         const bool differs = std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(reference[i]))) > drift;
         all += differs;
-        if (pairAt(frame, i) || pairAt(reference.constData(), i))
+        if (inPair(frame, i, length, count, 2) || inPair(reference.constData(), i, length, count, 2))
             continue;
         ++compared;
         unlike += differs;
@@ -288,7 +297,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
         l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift));
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
-            if (at(*reference, o) != kHeader || at(*reference, o + 1) != at(*reference, 1))
+            if (!pairStartsAt(reference->constData(), o, length, at(*reference, 1)))
                 continue;
             ++tried;
             const TurnedUnlike u = unlikeTurned(frame, *reference, o, drift);
@@ -301,13 +310,13 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
         const int count = at(*reference, 1);
         tried = 0;
         for (qsizetype c = 2; c + 1 < length && tried < kMaxTurns && !l.turned; ++c) {
-            if (std::uint8_t(frame[c]) != kHeader || std::uint8_t(frame[c + 1]) != count)
+            if (!pairStartsAt(frame, c, length, std::uint8_t(count)))
                 continue;
             ++tried;
             const char *last = reference->constData();
-            const int before = unlikeBytes(frame + 2, last + 2, c - 2, kDrift);
-            const int cut = before + unlikeBytes(frame + c + 2, last + 2, length - c - 2, kDrift);
-            const int itself = before + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
+            const int cut = unlikeCut(frame, last, length, c);
+            const int itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift)
+                               + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
             const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2, std::uint8_t(count));
             const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, std::uint8_t(count));
             l.turned = cut <= std::max(1, count / 4)
@@ -394,20 +403,17 @@ void FrameStream::forgetCutFrame()
     const qsizetype length = lastHanded_.size();
     if (beforeLast_.size() != length)
         return;
-    const int count = at(lastHanded_, 1);
+    const auto count = std::uint8_t(lastHanded_[1]);
     const char *last = lastHanded_.constData();
     const char *before = beforeLast_.constData();
     for (qsizetype c = 2; c + 1 < length; ++c) {
-        if (at(lastHanded_, c) != kHeader || at(lastHanded_, c + 1) != count
-            || (at(beforeLast_, c) == kHeader && at(beforeLast_, c + 1) == count))
+        if (!pairStartsAt(last, c, length, count) || pairStartsAt(before, c, length, count))
             continue;
         // A pair the frame before did not hold, the values before it alike, the next frame's
         // first values after it: the frame before, cut where the next header stood.
         // Only in frames whose values can be weighed (six or more, no 0xFF but the pairs'): in
         // fewer, or with values that hold 0xFF, a frame reads so by chance.
-        const int cut = unlikeBytes(last + 2, before + 2, c - 2, kDrift)
-                        + unlikeBytes(last + c + 2, before + 2, length - c - 2, kDrift);
-        if (cut <= std::max(1, count / 4) && pairsStand(last, before, length, c)) {
+        if (unlikeCut(last, before, length, c) <= std::max(1, count / 4) && pairsStand(last, before, length, c)) {
             lastHanded_ = beforeLast_;
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/ChainContext.h"
+#include "link/ConnectTicket.h"
 #include "link/LinkPort.h"
 #include "link/LinkReceiver.h"
 #include "link/LinkState.h"
@@ -13,10 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-// Which Connect or unit-id scan took the link: a procedure whose ticket no longer holds (the line
-// was lost, the close took the link, Connect was ended for it) sends nothing more.
-using ConnectTicket = int;
 
 // The exchange with the unit on the line: what the unit may wait for (the expectation), the one
 // write path every byte goes through, the watch for an overdue answer, the stop of a stream, the

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/ConnectTicket.h"
 #include "link/ReceiveDispatcher.h"
 #include "platform/TickTimer.h"
 
@@ -84,6 +85,6 @@ private:
     bool stopped_ = false;
     bool waitingForConnect_ = false;
     // The scan's hold on the link: its bursts go out only while it holds.
-    int ticket_ = 0;
+    ConnectTicket ticket_ = 0;
     TickTimer byteWait_;
 };
