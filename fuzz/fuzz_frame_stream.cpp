@@ -10,6 +10,8 @@
 //   header after it came with the block (for the count 0xFF standing apart), or the block told
 //   the quiet line right after it and its last byte is no FF (with no count given, a chain of
 //   another count found in values after the last frame handed on may be proven by an earlier block);
+//   a frame that reads as the last one cut is held back until the frame after it is whole, or
+//   the line is quiet;
 // - a frame the unit did not send begins where the last one handed on ended (or where the
 //   stream began: its first frame cut by a data pair's distance reads as a whole one), which is
 //   where a slip put a data pair on the next header's place; or, after a break, it stands in a
@@ -280,14 +282,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QList<qsizetype> places;
         const qsizetype length = frame.size();
         const int count = quint8(frame[1]);
-        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - length - 3);
+        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - 2 * length - 3);
              i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i) {
             if (line.mid(i, length) != frame)
                 continue;
             const bool atQuiet = quiet && i + length == qsizetype(fedBytes) && quint8(frame.back()) != 0xFF;
             const bool proven = headerAt(i + length, count)
                                 && i + length + (count == 0xFF ? 3 : 2) > qsizetype(fedBefore);
-            if (atQuiet || proven)
+            // A frame that reads as the last one cut waits for the frame after it, whole, or the quiet.
+            const bool heldBack = headerAt(i + length, count)
+                                  && ((i + 2 * length <= qsizetype(fedBytes) && i + 2 * length > qsizetype(fedBefore))
+                                      || quiet);
+            if (atQuiet || proven || heldBack)
                 places << i;
         }
         return places;

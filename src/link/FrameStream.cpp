@@ -68,6 +68,7 @@ void FrameStream::restart()
     pending_.clear();
     lastHanded_.clear();
     beforeLast_.clear();
+    cutSuspect_ = -1;
     base_ = 0;
     locked_ = false;
     lockedCount_ = -1;
@@ -138,6 +139,7 @@ void FrameStream::beginSearch(std::int64_t from, std::int64_t due)
 void FrameStream::lock(std::int64_t header, int count)
 {
     locked_ = true;
+    cutSuspect_ = -1;
     lockedCount_ = count;
     searchFrom_ = header; // the header of the frame read next
     holding_ = 0;
@@ -204,9 +206,9 @@ int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
 // Where few values tell the two readings apart (values beside a pair equal in pairs), how far
 // they moved decides: a value drifts a little from frame to frame, a reading off the grid puts
 // another register's value in its place.
+constexpr int kFar = 8; // four times as far, and more than a few steps
 bool clearlyCloser(int unlike, int distance, int otherUnlike, int otherDistance, bool pairsStand)
 {
-    constexpr int kFar = 8; // four times as far, and more than a few steps
     return unlike + FrameStream::kClearly <= otherUnlike
            || (pairsStand && unlike < otherUnlike && 4 * distance + kFar <= otherDistance);
 }
@@ -398,26 +400,47 @@ void FrameStream::noteHanded(const QByteArray &frame)
     beforeLast_ = std::exchange(lastHanded_, frame);
 }
 
-void FrameStream::forgetCutFrame()
+bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood)
 {
-    const qsizetype length = lastHanded_.size();
-    if (beforeLast_.size() != length)
-        return;
-    const auto count = std::uint8_t(lastHanded_[1]);
-    const char *last = lastHanded_.constData();
-    const char *before = beforeLast_.constData();
-    for (qsizetype c = 2; c + 1 < length; ++c) {
-        if (!pairStartsAt(last, c, length, count) || pairStartsAt(before, c, length, count))
+    const qsizetype length = before.size();
+    if (length < 2)
+        return false;
+    const auto count = std::uint8_t(before[1]);
+    const char *last = before.constData();
+    int tried = 0;
+    for (qsizetype c = 2; c + 1 < length && tried < kMaxTurns; ++c) {
+        if (!pairStartsAt(frame, c, length, count))
             continue;
+        ++tried;
+        const int cut = unlikeCut(frame, last, length, c);
         // A pair the frame before did not hold, the values before it alike, the next frame's
         // first values after it: the frame before, cut where the next header stood.
         // Only in frames whose values can be weighed (six or more, no 0xFF but the pairs'): in
         // fewer, or with values that hold 0xFF, a frame reads so by chance.
-        if (unlikeCut(last, before, length, c) <= std::max(1, count / 4) && pairsStand(last, before, length, c)) {
-            lastHanded_ = beforeLast_;
-            return;
+        if (!pairStartsAt(last, c, length, count)) {
+            if (cut <= std::max(1, int(count) / 4) && pairsStand(frame, last, length, c))
+                return true;
+            continue;
         }
+        // Where the frame before held that pair too, the values after it read closer to its
+        // first values than to its own.
+        if (!evenWherePairStood)
+            continue;
+        const int itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift)
+                           + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
+        const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2, count);
+        const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, count);
+        if (cut < itself
+            || (cut == itself && pairsStand(frame, last, length, c) && 4 * cutDistance + kFar <= itselfDistance))
+            return true;
     }
+    return false;
+}
+
+void FrameStream::forgetCutFrame()
+{
+    if (beforeLast_.size() == lastHanded_.size() && readsAsCut(lastHanded_.constData(), beforeLast_, false))
+        lastHanded_ = beforeLast_;
 }
 
 std::optional<FrameStream::Grid> FrameStream::grid() const
@@ -461,6 +484,19 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
             forgetCutFrame();
             beginSearch(header + 1, header);
             return frame;
+        }
+        if (header == cutSuspect_
+            || (lastHanded_.size() == length && readsAsCut(pending_.constData() + h, lastHanded_, true))) {
+            // It reads as the last frame cut where the next header stood: the frame after it tells.
+            // Turned round, it was that cut frame, never sent; else a frame whose values moved.
+            cutSuspect_ = header;
+            if (end - header < 2 * length) {
+                if (!quiet)
+                    break;
+            } else if (likeness(pending_.constData() + h + length, qsizetype(length), 0).turned) {
+                beginSearch(header + length + 1, header + length);
+                return frame;
+            }
         }
         frame = pending_.mid(h, qsizetype(length));
         noteHanded(*frame);

@@ -26,7 +26,10 @@
 // (by two values more, or, in frames of six values or more, with no 0xFF among the values but the
 // pairs', standing where they stood, where fewer values tell the readings apart, by values that
 // moved a quarter as far: a value drifts a little, a reading off the grid puts another register's
-// value in its place); that is a break, not a frame. At a break for a frame turned round, a last
+// value in its place); that is a break, not a frame. A frame that reads as the last one cut where a
+// pair of its own stands (its values after the pair closer to the last frame's first values than
+// to its own) waits for the frame after it: where that one reads turned round, it was the cut
+// frame and is dropped; else it is handed on, a frame late. At a break for a frame turned round, a last
 // frame handed on that reads as the one before it cut where the next header stood (six values or
 // more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the
 // frame before it stands in its place. When the next header is not where it is due (a break), the
@@ -51,12 +54,10 @@
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
 // next header (a byte changed in flight) are values the unit did not send, which no reader without
 // a checksum can see. A frame cut short by as many bytes as a data pair of the next frame stands
-// from that frame's start, where too few values follow the pair to tell (a pair at the data's
-// start: the frame reads as one whose last values became the pair), is handed on, and the frame
-// after it, turned round, breaks the grid. On a line model of 6 data bytes with 1 % of frames cut
-// at random (600 s, eight seeds), that is 0.13-0.17 % of the frames handed on with the pair at the
-// data's start, 0.01-0.04 % in mid-data or moving, under 0.01 % at the end; of 17 data bytes,
-// 0.04-0.09 % with the pair at the start, under 0.01 % elsewhere and with no pair. The stream's
+// from that frame's start reads as a frame; where its values do not read as the last frame cut,
+// or the frame after it does not read turned round, it is handed on. On a line model with 1 % of
+// frames cut at random (600 s, eight seeds, 6 and 17 data bytes, the pair standing anywhere or
+// moving), that is at most 4 frames of some 70,000 handed on a line. The stream's
 // first frame cut by a pair's distance, or a stray pair before it, reads exactly as a whole stream
 // whose registers are turned round: the grid is taken on the pair until the values move it (on the
 // model, with the pair standing for good, the whole run). Where the values themselves turn round
@@ -169,6 +170,9 @@ private:
     void track(const Chain &chain, std::int64_t header);
     void untrack(std::int64_t id);
     void noteHanded(const QByteArray &frame);
+    // `frame` reads as `before` cut short where the next frame's header stood, and begun again,
+    // at a pair `before` did not hold (or, `evenWherePairStood`, at one it held too).
+    static bool readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood);
     // At a slip onto a data pair: a last frame that reads as the one before it cut where the
     // next header stood was that cut frame, no evidence of the unit's values.
     void forgetCutFrame();
@@ -196,6 +200,7 @@ private:
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
     QByteArray lastHanded_;
     QByteArray beforeLast_; // the one handed on before it
+    std::int64_t cutSuspect_ = -1; // the header of a frame that reads as the last one cut, held back
 };
 
 } // namespace frames

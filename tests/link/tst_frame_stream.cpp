@@ -426,9 +426,9 @@ private slots:
         for (qsizetype at = 0; at < line.bytes.size(); ++at)
             if (const auto f = s.take(line.bytes.mid(at, 1), 6))
                 sent.contains(*f) ? ++taken : ++neverSent;
-        // The frame read across the cut still passes for one (its fast value moved as far as
-        // the reading off the grid puts it); none after it.
-        QVERIFY2(neverSent <= 1, qPrintable(QString::number(neverSent)));
+        // The frame read across the cut reads as the last one cut; the frame after it, turned
+        // round, shows it was: it is not handed on, nor any after it.
+        QCOMPARE(neverSent, 0);
         QVERIFY2(taken >= 75, qPrintable(QString::number(taken)));
     }
 
@@ -457,7 +457,7 @@ private slots:
             for (qsizetype at = 0; at < line.bytes.size(); at += chunk)
                 if (const auto f = s.take(line.bytes.mid(at, chunk), 6))
                     sent.contains(*f) ? ++taken : ++neverSent;
-            QVERIFY2(neverSent <= 2, qPrintable(QString::number(neverSent)));
+            QVERIFY2(neverSent == 0, qPrintable(QString::number(neverSent)));
             QVERIFY2(taken >= 40, qPrintable(QString::number(taken)));
         }
     }
