@@ -179,15 +179,16 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
                         ++r.changedInFlight;
                 }
             }
-            if (reader.inDoubt()) {
+            if (reader.inDoubt())
                 r.doubtMs += kByteMs;
-                if (doubtSince < 0)
-                    doubtSince = now;
-                else if (now - doubtSince >= kDoubtRestartMs)
-                    restarted = true;
-            } else {
+            // Doubt lasts until a grid is taken again, as the link times it: a break meanwhile,
+            // which ends the chains for a moment, does not end it.
+            if (reader.locked() || (doubtSince < 0 && !reader.inDoubt()))
                 doubtSince = -1;
-            }
+            else if (doubtSince < 0)
+                doubtSince = now;
+            else if (now - doubtSince >= kDoubtRestartMs)
+                restarted = true;
         }
         if (restarted) {
             // The link stops the stream and asks for it again: the frame in flight is lost.

@@ -48,7 +48,7 @@ public:
     // The stream's frames across blocks: the last whole frame the block proved.
     std::optional<QByteArray> streamFrame(const QByteArray &block, int expectedCount, int maxCount, bool tailQuiet);
     // True once the reader has been in doubt about the unit's grid (two chains of headers hold)
-    // for kDoubtRestartMs: the stream is to start afresh.
+    // and taken no grid since, for kDoubtRestartMs: the stream is to start afresh.
     bool doubtLasted() const { return doubtLasted_; }
     void doubtHandled() { doubting_ = doubtLasted_ = false; }
     static constexpr int kDoubtRestartMs = 1000;

@@ -9,8 +9,9 @@ class LinkReceiver;
 // (0xFF and the count in the data), and on a line whose values stand still that doubt
 // lasts. After about a second of it the link stops the stream and sends the request that
 // started it again, byte by byte, each after its answer as the chain sent it; the first
-// frame of the new stream begins right after 0xF0, so its grid is certain. A break whose
-// doubt ends by itself (a chain breaks, the values move) starts nothing afresh.
+// frame of the new stream begins right after 0xF0, so its grid is certain. A doubt that ends
+// by itself (the values move, a grid is taken again) starts nothing afresh; a break meanwhile,
+// which ends the chains for a moment, does not end it.
 // A restart is rare and bounded: after kRestartsWithoutFrame of them without a frame handed
 // on, the link stops starting the stream afresh and the stream watch says that the unit's
 // data cannot be read on this line; a frame, or a new stream asked for, lifts that.
