@@ -338,8 +338,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     return weighed.contains(last) && readsTurned(*frame, last);
                 }))
                 std::abort();
+            // Where the grid held went on: right after the last frame handed on, or a frame later
+            // where this block made the frame after a held-back one whole and proved it (the
+            // reader hands on the later one; the held one is not evidence then).
+            const qsizetype pastHeld = lastEnd + frame->size();
+            const bool heldBetween = places.contains(pastHeld) && headerAt(lastEnd, quint8(frame->at(1)))
+                                     && pastHeld + frame->size() > qsizetype(fedBefore);
+            const qsizetype onGrid = places.contains(lastEnd) ? lastEnd : heldBetween ? pastHeld : -1;
             auto handed = [&] {
-                lastEnd = (places.contains(lastEnd) ? lastEnd : places.back()) + frame->size();
+                lastEnd = (onGrid >= 0 ? onGrid : places.back()) + frame->size();
                 lastFrames.prepend(*frame);
                 if (lastFrames.size() > 2)
                     lastFrames.removeLast();
@@ -358,7 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // apart on the line (the values alone then told the unit's grid from it, and where
             // they changed at the slip, or the last frames handed on were such a grid's, they
             // told wrong).
-            if (!places.contains(lastEnd)
+            if (onGrid < 0
                 && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
                 std::abort();
             // Taken from a chain after a break: the evidence favoured it over every chain that held.
@@ -369,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const QByteArray earlier = line.mid(before, frame->size());
                 return before >= lastEnd && i + 2 > fedBefore && chained(before, earlier) && !outweighed(before, earlier);
             };
-            if (!places.contains(lastEnd)
+            if (onGrid < 0
                 && std::all_of(places.begin(), places.end(), [&](qsizetype i) {
                        return !chained(i, *frame) || (outweighed(i, *frame) && !takenBefore(i));
                    }))

@@ -461,6 +461,20 @@ std::optional<FrameStream::Grid> FrameStream::grid() const
 std::optional<QByteArray> FrameStream::readLocked(bool quiet)
 {
     std::optional<QByteArray> frame;
+    // A frame held back and handed on now is evidence of the unit's values only where the caller
+    // gets it: where a later frame of the same block is handed on instead, it is not.
+    bool heldFrameOut = false;
+    const auto handOn = [&](qsizetype h, std::int64_t length, bool held) {
+        frame = pending_.mid(h, qsizetype(length));
+        heldFrameOut = held;
+        if (!held)
+            noteHanded(*frame);
+    };
+    const auto done = [&] {
+        if (heldFrameOut)
+            noteHanded(*frame);
+        return frame;
+    };
     const int count = lockedCount_;
     const std::int64_t length = count + 2;
     const std::int64_t end = base_ + pending_.size();
@@ -469,50 +483,50 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
         const qsizetype h = qsizetype(header - base_);
         if (end - header >= headerSpan(count) && !isHeaderAt(h, count)) {
             beginSearch(header, header); // the line resumed after a pause off the grid
-            return frame;
+            return done();
         }
         if (end - header < length + headerSpan(count))
             break;
         if (!isHeaderAt(qsizetype(h + length), count) || !dataPairFree(h, count)) {
             // No header follows: the frame was cut or lengthened and owns none of its bytes.
             beginSearch(header + 1, header + length);
-            return frame;
+            return done();
         }
         if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             forgetCutFrame();
             beginSearch(header + 1, header);
-            return frame;
+            return done();
         }
+        bool held = false;
         if (header == cutSuspect_
             || (lastHanded_.size() == length && readsAsCut(pending_.constData() + h, lastHanded_, true))) {
             // It reads as the last frame cut where the next header stood: the frame after it tells.
             // Turned round, it was that cut frame, never sent; else a frame whose values moved.
             cutSuspect_ = header;
+            held = true;
             if (end - header < 2 * length) {
                 if (!quiet)
                     break;
             } else if (likeness(pending_.constData() + h + length, qsizetype(length), 0).turned) {
                 beginSearch(header + length + 1, header + length);
-                return frame;
+                return done();
             }
         }
-        frame = pending_.mid(h, qsizetype(length));
-        noteHanded(*frame);
+        handOn(h, length, held);
         header += length;
     }
     // A pause: exactly the frame's length after its header, and no 0xFF at its end.
     if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader
         && dataPairFree(qsizetype(header - base_), count)
         && !likeness(pending_.constData() + (header - base_), qsizetype(length), 0).turned) {
-        frame = pending_.mid(qsizetype(header - base_), qsizetype(length));
-        noteHanded(*frame);
+        handOn(qsizetype(header - base_), length, false);
         header = end;
     }
     searchFrom_ = header;
     dropBefore(header);
-    return frame;
+    return done();
 }
 
 bool FrameStream::search(std::optional<QByteArray> &frame)
