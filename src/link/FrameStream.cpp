@@ -369,6 +369,17 @@ void FrameStream::untrack(std::int64_t id)
     }
 }
 
+bool FrameStream::longerGridMayHold(const Chain &chain, std::int64_t header) const
+{
+    // Where the count is not known, a chain of a shorter count chains three headers before the
+    // broken grid's own chain can show two: that one is given the bytes to show them (its first
+    // header within a frame and a slip of the break, its second a frame on).
+    if (searchCount_ < 0 || chain.count == searchCount_)
+        return false;
+    const std::int64_t length = searchCount_ + 2;
+    return header < searchFrom_ + 2 * length + 3 + headerSpan(searchCount_);
+}
+
 bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
 {
     if (chain.turned)
@@ -617,7 +628,8 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 continue;
             // Alone in its frames for long enough with no other chain holding (the line proves
             // the grid by itself), or the chain the evidence favours: the unit's grid.
-            if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned) || favoured(chain, p)) {
+            if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned && !longerGridMayHold(chain, p))
+                || favoured(chain, p)) {
                 frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
                 noteHanded(*frame);
                 lock(p, count);

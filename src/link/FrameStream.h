@@ -40,10 +40,11 @@
 // pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
 // nothing of the grid) where enough values stand beside them, else all of them. A chain three
 // headers long is taken when it is alone in its frames, not turned round, with no other chain
-// holding; or, where other chains hold, when its last two frames read like the last ones handed on
-// (at most a fifth of the values unlike, and not turned round) and its score (values unlike, plus
-// the cost of its slip) is lower by two than every other chain's, weighed by that chain's last
-// frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
+// holding (where the count is not known, a chain of another count than the broken grid's waits
+// until that grid's own chain has had the bytes to show two headers); or, where other chains hold,
+// when its last two frames read like the last ones handed on (at most a fifth of the values unlike,
+// and not turned round) and its score (values unlike, plus the cost of its slip) is lower by two
+// than every other chain's, weighed by that chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
 // evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame
 // is handed on only when the line proves it as well as the next header would: exactly its length
@@ -165,6 +166,9 @@ private:
     // What the slip to a chain whose headers stand at `first` ... `header` costs, by how far it
     // lies from where the unit's next header was due.
     int slipCost(std::int64_t first, std::int64_t header, int count) const;
+    // A chain of another count than the broken grid's, taken alone at `header`, might be taking
+    // the place of that grid's own chain before its headers could come.
+    bool longerGridMayHold(const Chain &chain, std::int64_t header) const;
     // The chain (holding, run long enough) is the one the evidence favours.
     bool favoured(const Chain &chain, std::int64_t header) const;
     void track(const Chain &chain, std::int64_t header);

@@ -369,6 +369,20 @@ private slots:
             QTest::newRow("count not known, first frame's count lost, FF FE a long frame on") << l << -1 << 0 << true;
         }
         {
+            // Count not known: 26 values holding FF 0C at data 2 and 16, 14 bytes apart, so frames
+            // of twelve chain inside the unit's at half their length. After a break their chain has
+            // three headers before the unit's has two; the unit's grid is the one taken.
+            Line l;
+            const QByteArray data = hex("05 13 FF 0C 0E D9 D3 57 BC F3 6E 32 FF FF EE 3B FF 0C 43 F0 FF 3A 79 37 46 C8");
+            for (int k = 0; k < 40; ++k) {
+                if (k == 10 || k == 25)
+                    l.addDamaged(frameOf(data).insert(2, char(0xDC))); // a byte added after the header
+                else
+                    l.add(frameOf(data));
+            }
+            QTest::newRow("count not known, frames of another count chained inside") << l << -1 << 30 << false;
+        }
+        {
             // A pair standing at the end of 17 data bytes, values drifting, a little noise in
             // the gaps (one burst in 60 frames): most of the stream is handed on.
             Line l;
