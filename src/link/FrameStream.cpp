@@ -74,6 +74,7 @@ void FrameStream::restart()
     lockedCount_ = -1;
     atStart_ = true;
     otherGridAtStart_ = false;
+    firstCount_ = -1;
     searchFrom_ = 0;
     scanned_ = 0;
     ++epoch_;
@@ -140,6 +141,7 @@ void FrameStream::lock(std::int64_t header, int count)
 {
     locked_ = true;
     cutSuspect_ = -1;
+    firstCount_ = -1;
     lockedCount_ = count;
     searchFrom_ = header; // the header of the frame read next
     holding_ = 0;
@@ -374,10 +376,12 @@ bool FrameStream::longerGridMayHold(const Chain &chain, std::int64_t header) con
     // Where the count is not known, a chain of a shorter count chains three headers before the
     // broken grid's own chain can show two: that one is given the bytes to show them (its first
     // header within a frame and a slip of the break, its second a frame on).
-    if (searchCount_ < 0 || chain.count == searchCount_)
+    // At the stream's start, the first header's count stands for the broken grid's.
+    const int broken = searchCount_ >= 0 ? searchCount_ : firstCount_;
+    if (broken < 0 || chain.count == broken)
         return false;
-    const std::int64_t length = searchCount_ + 2;
-    return header < searchFrom_ + 2 * length + 3 + headerSpan(searchCount_);
+    const std::int64_t length = broken + 2;
+    return header < searchFrom_ + 2 * length + 3 + headerSpan(broken);
 }
 
 bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
@@ -555,6 +559,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 ++breaks_; // the stream's first header is not there
             } else if (count == kHeader) {
                 atStart_ = false;
+                firstCount_ = count;
                 ++breaks_; // a first frame of 255 bytes waits for a chain, as after a break
             } else if (end - s >= count + 2 + headerSpan(count)) {
                 atStart_ = false;
@@ -566,6 +571,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                     lock(s + count + 2, count);
                     return true;
                 }
+                firstCount_ = count;
                 ++breaks_; // no header after the first frame
             }
         }

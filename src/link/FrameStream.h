@@ -189,6 +189,7 @@ private:
     int lockedCount_ = -1;
     bool atStart_ = true;       // the stream's first header is still to be judged
     bool otherGridAtStart_ = false; // meanwhile a chain of another count held three headers long
+    int firstCount_ = -1;       // the count of a first header whose frame waits for a chain
     std::int64_t searchFrom_ = 0;
     std::int64_t scanned_ = 0;  // the next position the search looks at
     std::int64_t epoch_ = 0;    // chains of an earlier search are void
