@@ -210,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::int64_t fedBytes = 0;
     qsizetype lastEnd = 0; // where the last frame handed on ended on the line (the stream's start)
+    QList<qsizetype> ends{0}; // where it may have ended (the latest is lastEnd)
     QList<QByteArray> lastFrames; // the last two frames handed on in this stream, the last first
     // The same, as the reader weighs them where it took each last frame that reads as the one
     // before it cut for that cut frame (at a break for a frame turned round; not seen here, so
@@ -340,13 +341,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
             // Where the grid held went on: right after the last frame handed on, or a frame later
             // where this block made the frame after a held-back one whole and proved it (the
-            // reader hands on the later one; the held one is not evidence then).
-            const qsizetype pastHeld = lastEnd + frame->size();
-            const bool heldBetween = places.contains(pastHeld) && headerAt(lastEnd, quint8(frame->at(1)))
-                                     && pastHeld + frame->size() > qsizetype(fedBefore);
-            const qsizetype onGrid = places.contains(lastEnd) ? lastEnd : heldBetween ? pastHeld : -1;
+            // reader hands on the later one; the held one is not evidence then). Frames alike
+            // byte for byte can leave two places where the last one may have ended.
+            const auto goesOn = [&](qsizetype place) {
+                const qsizetype length = frame->size();
+                return std::any_of(ends.begin(), ends.end(), [&](qsizetype end) {
+                    return place == end
+                           || (place == end + length && headerAt(end, quint8(frame->at(1)))
+                               && place + length > qsizetype(fedBefore));
+                });
+            };
+            QList<qsizetype> onGrid;
+            for (qsizetype place : places)
+                if (goesOn(place))
+                    onGrid << place + frame->size();
             auto handed = [&] {
-                lastEnd = (onGrid >= 0 ? onGrid : places.back()) + frame->size();
+                ends = onGrid.isEmpty() ? QList<qsizetype>{places.back() + frame->size()} : onGrid;
+                lastEnd = *std::max_element(ends.begin(), ends.end());
                 lastFrames.prepend(*frame);
                 if (lastFrames.size() > 2)
                     lastFrames.removeLast();
@@ -365,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // apart on the line (the values alone then told the unit's grid from it, and where
             // they changed at the slip, or the last frames handed on were such a grid's, they
             // told wrong).
-            if (onGrid < 0
+            if (onGrid.isEmpty()
                 && std::none_of(places.begin(), places.end(), [&](qsizetype i) { return chained(i, *frame); }))
                 std::abort();
             // Taken from a chain after a break: the evidence favoured it over every chain that held.
@@ -376,7 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const QByteArray earlier = line.mid(before, frame->size());
                 return before >= lastEnd && i + 2 > fedBefore && chained(before, earlier) && !outweighed(before, earlier);
             };
-            if (onGrid < 0
+            if (onGrid.isEmpty()
                 && std::all_of(places.begin(), places.end(), [&](qsizetype i) {
                        return !chained(i, *frame) || (outweighed(i, *frame) && !takenBefore(i));
                    }))
@@ -539,6 +550,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             line.clear();
             fedBytes = 0;
             lastEnd = 0;
+            ends = {0};
             lastFrames.clear();
             weighed.clear();
             frameStarts.clear();
