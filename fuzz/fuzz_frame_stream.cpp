@@ -283,8 +283,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QList<qsizetype> places;
         const qsizetype length = frame.size();
         const int count = quint8(frame[1]);
-        for (qsizetype i = std::max<qsizetype>(0, qsizetype(fedBefore) - 2 * length - 3);
-             i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i) {
+        // Frames are handed on in the order they stand: none before where the last one may have ended.
+        const qsizetype first = std::max(qsizetype(fedBefore) - 2 * length - 3, *std::min_element(ends.begin(), ends.end()));
+        for (qsizetype i = std::max<qsizetype>(0, first); i + length <= qsizetype(fedBytes) && i + length <= line.size(); ++i) {
             if (line.mid(i, length) != frame)
                 continue;
             const bool atQuiet = quiet && i + length == qsizetype(fedBytes) && quint8(frame.back()) != 0xFF;
@@ -345,10 +346,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // byte for byte can leave two places where the last one may have ended.
             const auto goesOn = [&](qsizetype place) {
                 const qsizetype length = frame->size();
+                const int c = quint8(frame->at(1));
+                // Only a frame with a pair of its own is held back.
+                const auto mayBeHeld = [&](qsizetype end) {
+                    for (qsizetype i = end + 2; i + 1 < end + length; ++i)
+                        if (quint8(line[i]) == 0xFF && quint8(line[i + 1]) == c)
+                            return true;
+                    return false;
+                };
                 return std::any_of(ends.begin(), ends.end(), [&](qsizetype end) {
                     return place == end
-                           || (place == end + length && headerAt(end, quint8(frame->at(1)))
-                               && place + length > qsizetype(fedBefore));
+                           || (place == end + length && headerAt(end, c) && place + length > qsizetype(fedBefore)
+                               && mayBeHeld(end));
                 });
             };
             QList<qsizetype> onGrid;

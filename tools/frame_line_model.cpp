@@ -171,7 +171,8 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
         bool restarted = false;
         for (qsizetype i = 0; i < all.size() && !restarted; ++i) {
             now += kByteMs;
-            if (const auto handed = reader.take(all.mid(i, 1), shape.count)) {
+            const auto handed = reader.take(all.mid(i, 1), shape.count);
+            if (handed) {
                 ++r.handed;
                 if (!sent.contains(*handed)) {
                     ++r.neverSent;
@@ -183,7 +184,7 @@ Result runLine(const LineShape &shape, double seconds, unsigned seed)
                 r.doubtMs += kByteMs;
             // Doubt lasts until a grid is taken again, as the link times it: a break meanwhile,
             // which ends the chains for a moment, does not end it.
-            if (reader.locked() || (doubtSince < 0 && !reader.inDoubt()))
+            if (handed || reader.locked() || (doubtSince < 0 && !reader.inDoubt()))
                 doubtSince = -1;
             else if (doubtSince < 0)
                 doubtSince = now;

@@ -378,7 +378,7 @@ bool FrameStream::longerGridMayHold(const Chain &chain, std::int64_t header) con
     // header within a frame and a slip of the break, its second a frame on).
     // At the stream's start, the first header's count stands for the broken grid's.
     const int broken = searchCount_ >= 0 ? searchCount_ : firstCount_;
-    if (broken < 0 || chain.count == broken)
+    if (expected_ >= 0 || broken < 0 || chain.count == broken)
         return false;
     const std::int64_t length = broken + 2;
     return header < searchFrom_ + 2 * length + 3 + headerSpan(broken);
@@ -473,23 +473,19 @@ std::optional<FrameStream::Grid> FrameStream::grid() const
     return Grid{length, int((base_ + pending_.size() - searchFrom_) % length)};
 }
 
-std::optional<QByteArray> FrameStream::readLocked(bool quiet)
+std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut)
 {
     std::optional<QByteArray> frame;
     // A frame held back and handed on now is evidence of the unit's values only where the caller
-    // gets it: where a later frame of the same block is handed on instead, it is not.
-    bool heldFrameOut = false;
+    // gets it: the block's last frame is noted by take().
+    heldFrameOut = false;
     const auto handOn = [&](qsizetype h, std::int64_t length, bool held) {
         frame = pending_.mid(h, qsizetype(length));
         heldFrameOut = held;
         if (!held)
             noteHanded(*frame);
     };
-    const auto done = [&] {
-        if (heldFrameOut)
-            noteHanded(*frame);
-        return frame;
-    };
+    const auto done = [&] { return frame; };
     const int count = lockedCount_;
     const std::int64_t length = count + 2;
     const std::int64_t end = base_ + pending_.size();
@@ -507,7 +503,8 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet)
             beginSearch(header + 1, header + length);
             return done();
         }
-        if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
+        // (A frame held back was looked at when it was proven; the last frames are the same.)
+        if (header != cutSuspect_ && likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             forgetCutFrame();
@@ -658,13 +655,19 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
     if (locked_ && !countFits(lockedCount_))
         beginSearch(searchFrom_, searchFrom_); // another count is asked for now
     std::optional<QByteArray> frame;
+    bool heldUnnoted = false; // the frame to return was held back and is not evidence yet
     for (;;) {
         if (locked_) {
-            if (auto f = readLocked(quiet))
+            bool held = false;
+            if (auto f = readLocked(quiet, held)) {
                 frame = std::move(f);
+                heldUnnoted = held;
+            }
             if (locked_)
                 break;
-        } else if (!search(frame)) {
+        } else if (search(frame)) {
+            heldUnnoted = false;
+        } else {
             break;
         }
     }
@@ -677,11 +680,14 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
             if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
                 atStart_ = false;
                 frame = pending_.mid(qsizetype(s - base_), count + 2);
+                heldUnnoted = false;
                 noteHanded(*frame);
                 lock(end, count);
             }
         }
     }
+    if (heldUnnoted)
+        noteHanded(*frame);
     return frame;
 }
 

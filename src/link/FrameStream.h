@@ -149,7 +149,8 @@ private:
     // A frame of the count 0xFF holds no 0xFF 0xFF in its data.
     bool dataPairFree(qsizetype header, int count) const;
     bool countFits(int count) const;
-    std::optional<QByteArray> readLocked(bool quiet);
+    // `heldFrameOut`: the frame returned was held back and is not noted as handed on yet.
+    std::optional<QByteArray> readLocked(bool quiet, bool &heldFrameOut);
     // Looks at the positions not yet searched; true when it took a grid.
     bool search(std::optional<QByteArray> &frame);
     // A break: the unit's next header was due at `due`; the search begins at `from`.

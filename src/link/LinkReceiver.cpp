@@ -36,9 +36,10 @@ std::optional<QByteArray> LinkReceiver::streamFrame(const QByteArray &block, int
 {
     auto frame = frames_.take(block, expectedCount, maxCount, tailQuiet);
     streamWatch_.blockRead(frame.has_value());
-    // Doubt lasts until a grid is taken: a break meanwhile ends the chains for a moment, and on
-    // a noisy line that would put off the restart for as long as the noise goes on.
-    if (frames_.locked() || (!doubting_ && !frames_.inDoubt())) {
+    // Doubt lasts until a grid is taken (a frame handed on, or the grid held): a break meanwhile
+    // ends the chains for a moment, and on a noisy line that would put off the restart for as
+    // long as the noise goes on.
+    if (frame || frames_.locked() || (!doubting_ && !frames_.inDoubt())) {
         doubtHandled();
     } else if (!doubting_) {
         doubting_ = true;

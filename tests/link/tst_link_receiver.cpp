@@ -18,6 +18,15 @@ QByteArray jumpingFrames(int from, int frames)
     return bytes;
 }
 
+// The same frames with no pair in their data: one chain, whose grid is taken alone.
+QByteArray plainFrames(int from, int frames)
+{
+    QByteArray bytes = jumpingFrames(from, frames);
+    for (qsizetype i = 4; i < bytes.size(); i += 8)
+        bytes[i] = char(0x20);
+    return bytes;
+}
+
 } // namespace
 
 class LinkReceiverTest : public QObject {
@@ -53,6 +62,24 @@ private slots:
         feed(jumpingFrames(frame, 1));
         QVERIFY(reader.inDoubt());
         QVERIFY(receiver.doubtLasted());
+    }
+
+    // A frame handed on ends the doubt, though each block that brings one ends in a break (two
+    // stray bytes where the next header is due), so the reader holds no grid when it returns.
+    void doubtEndsWithAFrame()
+    {
+        VirtualClock clock;
+        LinkReceiver receiver;
+        receiver.streamStarted();
+        const QByteArray stray("\x5A", 1);
+        receiver.streamFrame(jumpingFrames(0, 3) + stray + jumpingFrames(3, 6), 6, 255, false);
+        clock.advance(LinkReceiver::kDoubtRestartMs * 2 / 3);
+        for (int block = 0; block < 4; ++block) {
+            QVERIFY(receiver.streamFrame(plainFrames(10 + 6 * block, 5) + stray + stray, 6, 255, false));
+            clock.advance(LinkReceiver::kDoubtRestartMs / 3);
+        }
+        receiver.streamFrame(plainFrames(40, 1), 6, 255, false);
+        QVERIFY(!receiver.doubtLasted());
     }
 };
 
