@@ -503,8 +503,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
             beginSearch(header + 1, header + length);
             return done();
         }
-        // (A frame held back was looked at when it was proven; the last frames are the same.)
-        if (header != cutSuspect_ && likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
+        if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             forgetCutFrame();

@@ -402,9 +402,11 @@ void NoisyLineLogTest::oneLine()
                              .arg(sent)
                              .arg(breaks)
                              .arg(restarts);
-    // Cut frames still hand on a frame the unit never sent: 1 to 3 of about 2,000 records in each
-    // of 26 runs of 120 s. The stream reader's aim, not yet met; a run without one is not a
-    // failure, so it is expected only where it shows.
+    // A cut frame whose values do not read as the last one cut still passes for a frame: 1 to 3
+    // of about 2,000 records in each of 26 runs of 120 s before frames that read as cut waited
+    // for the next one, none in 20 runs since (the line model still shows up to 4 in 70,000).
+    // The stream reader's aim, not yet met; a run without one is not a failure, so it is
+    // expected only where it shows.
     if (!wrong.isEmpty() && simOptions.contains(QStringLiteral("--frame-cut")))
         QEXPECT_FAIL("", "a cut frame still reads as a whole one now and then", Continue);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records match no frame sent, e.g.\n").arg(wrong.size()).arg(records)
