@@ -365,7 +365,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 if (goesOn(place))
                     onGrid << place + frame->size();
             auto handed = [&] {
-                ends = onGrid.isEmpty() ? QList<qsizetype>{places.back() + frame->size()} : onGrid;
+                if (onGrid.isEmpty())
+                    for (qsizetype place : places)
+                        onGrid << place + frame->size();
+                ends = onGrid;
                 lastEnd = *std::max_element(ends.begin(), ends.end());
                 lastFrames.prepend(*frame);
                 if (lastFrames.size() > 2)
