@@ -485,7 +485,6 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
         if (!held)
             noteHanded(*frame);
     };
-    const auto done = [&] { return frame; };
     const int count = lockedCount_;
     const std::int64_t length = count + 2;
     const std::int64_t end = base_ + pending_.size();
@@ -494,21 +493,21 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
         const qsizetype h = qsizetype(header - base_);
         if (end - header >= headerSpan(count) && !isHeaderAt(h, count)) {
             beginSearch(header, header); // the line resumed after a pause off the grid
-            return done();
+            return frame;
         }
         if (end - header < length + headerSpan(count))
             break;
         if (!isHeaderAt(qsizetype(h + length), count) || !dataPairFree(h, count)) {
             // No header follows: the frame was cut or lengthened and owns none of its bytes.
             beginSearch(header + 1, header + length);
-            return done();
+            return frame;
         }
         if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             forgetCutFrame();
             beginSearch(header + 1, header);
-            return done();
+            return frame;
         }
         bool held = false;
         if (header == cutSuspect_
@@ -522,7 +521,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
                     break;
             } else if (likeness(pending_.constData() + h + length, qsizetype(length), 0).turned) {
                 beginSearch(header + length + 1, header + length);
-                return done();
+                return frame;
             }
         }
         handOn(h, length, held);
@@ -537,7 +536,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
     }
     searchFrom_ = header;
     dropBefore(header);
-    return done();
+    return frame;
 }
 
 bool FrameStream::search(std::optional<QByteArray> &frame)
