@@ -205,6 +205,25 @@ int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
     return d;
 }
 
+// A frame with a pair at `c` read two ways against `last`: as `last` cut there and begun again,
+// and as `last` itself; values unlike, and how far the values after the pair moved.
+struct CutReading {
+    int cut = 0;
+    int itself = 0;
+    int cutDistance = 0;
+    int itselfDistance = 0;
+};
+CutReading readAcrossCut(const char *frame, const char *last, qsizetype length, qsizetype c)
+{
+    const auto count = std::uint8_t(last[1]);
+    CutReading r;
+    r.cut = unlikeCut(frame, last, length, c);
+    r.itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift) + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
+    r.cutDistance = distance(frame + c + 2, last + 2, length - c - 2, count);
+    r.itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, count);
+    return r;
+}
+
 // Where few values tell the two readings apart (values beside a pair equal in pairs), how far
 // they moved decides: a value drifts a little from frame to frame, a reading off the grid puts
 // another register's value in its place.
@@ -318,13 +337,10 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
                 continue;
             ++tried;
             const char *last = reference->constData();
-            const int cut = unlikeCut(frame, last, length, c);
-            const int itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift)
-                               + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
-            const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2, std::uint8_t(count));
-            const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, std::uint8_t(count));
-            l.turned = cut <= std::max(1, count / 4)
-                       && clearlyCloser(cut, cutDistance, itself, itselfDistance, pairsStand(frame, last, length, c));
+            const CutReading r = readAcrossCut(frame, last, length, c);
+            l.turned = r.cut <= std::max(1, count / 4)
+                       && clearlyCloser(r.cut, r.cutDistance, r.itself, r.itselfDistance,
+                                        pairsStand(frame, last, length, c));
         }
     }
     return l;
@@ -427,13 +443,12 @@ bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool e
         if (!pairStartsAt(frame, c, length, count))
             continue;
         ++tried;
-        const int cut = unlikeCut(frame, last, length, c);
         // A pair the frame before did not hold, the values before it alike, the next frame's
         // first values after it: the frame before, cut where the next header stood.
         // Only in frames whose values can be weighed (six or more, no 0xFF but the pairs'): in
         // fewer, or with values that hold 0xFF, a frame reads so by chance.
         if (!pairStartsAt(last, c, length, count)) {
-            if (cut <= std::max(1, int(count) / 4) && pairsStand(frame, last, length, c))
+            if (unlikeCut(frame, last, length, c) <= std::max(1, int(count) / 4) && pairsStand(frame, last, length, c))
                 return true;
             continue;
         }
@@ -441,12 +456,9 @@ bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool e
         // first values than to its own.
         if (!evenWherePairStood)
             continue;
-        const int itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift)
-                           + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
-        const int cutDistance = distance(frame + c + 2, last + 2, length - c - 2, count);
-        const int itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, count);
-        if (cut < itself
-            || (cut == itself && pairsStand(frame, last, length, c) && 4 * cutDistance + kFar <= itselfDistance))
+        const CutReading r = readAcrossCut(frame, last, length, c);
+        if (r.cut < r.itself
+            || (r.cut == r.itself && pairsStand(frame, last, length, c) && 4 * r.cutDistance + kFar <= r.itselfDistance))
             return true;
     }
     return false;

@@ -29,13 +29,13 @@
 // value in its place); that is a break, not a frame. A frame that reads as the last one cut where a
 // pair of its own stands (its values after the pair closer to the last frame's first values than
 // to its own) waits for the frame after it: where that one reads turned round, it was the cut
-// frame and is dropped; else it is handed on, a frame late. At a break for a frame turned round, a last
-// frame handed on that reads as the one before it cut where the next header stood (six values or
-// more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the
-// frame before it stands in its place. When the next header is not where it is due (a break), the
-// frame owns none of its bytes and the reader searches again from its second byte, weighing the
-// chains of headers that hold there by the line's evidence: slips are small (one byte lost, one to
-// three inserted), so the unit's grid lies a few bytes from where the next header was due; and live
+// frame and is dropped; else it is handed on, a frame late. At a break for a frame turned round,
+// a last frame handed on that reads as the one before it cut where the next header stood (six
+// values or more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's
+// values, and the frame before it stands in its place. When the next header is not where it is
+// due (a break), the frame owns none of its bytes and the reader searches again from its second
+// byte, weighing the chains of headers that hold there by the line's evidence: slips are small
+// (one byte lost, one to three inserted), so the unit's grid lies a few bytes from where the next header was due; and live
 // values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
 // pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
 // nothing of the grid) where enough values stand beside them, else all of them. A chain three
