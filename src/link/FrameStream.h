@@ -35,8 +35,8 @@
 // values, and the frame before it stands in its place. When the next header is not where it is
 // due (a break), the frame owns none of its bytes and the reader searches again from its second
 // byte, weighing the chains of headers that hold there by the line's evidence: slips are small
-// (one byte lost, one to three inserted), so the unit's grid lies a few bytes from where the next header was due; and live
-// values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
+// (one byte lost, one to three inserted), so the unit's grid lies a few bytes from where the next
+// header was due; and live values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
 // pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
 // nothing of the grid) where enough values stand beside them, else all of them. A chain three
 // headers long is taken when it is alone in its frames, not turned round, with no other chain
@@ -44,8 +44,8 @@
 // until that grid's own chain has had the bytes to show two headers); or, where other chains hold,
 // when its last two frames read like the last ones handed on (at most a fifth of the values unlike,
 // and not turned round) and its score (values unlike, plus the cost of its slip) is lower by two
-// than every other chain's, weighed by that chain's last frame. The slip alone proves nothing: where values jump, or no frame was handed on yet, the
-// evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// than every other chain's, weighed by that chain's last frame. The slip alone proves nothing:
+// where values jump, or no frame was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame
 // is handed on only when the line proves it as well as the next header would: exactly its length
 // has come after its header, its last byte is no 0xFF (a frame one byte short followed by the next
