@@ -845,13 +845,13 @@ void LinkExchange::stopBlock(const QByteArray &block)
         quiet_.stop();
         return;
     }
-    // The line must stay quiet a few byte times after it; off the frame grid also longer than a
-    // USB adapter holds bytes back, since a stale frame's data byte may be 0xCF (where the grid
-    // is not known, twice that, for a busy machine; where it is, the stop is asked again).
+    // The line must stay quiet a few byte times after it, and longer than a USB adapter holds
+    // bytes back: a copy of the answer (a line that repeats a byte) or the rest of a late frame
+    // may sit in the adapter's next packet, and a stale frame's data byte may be 0xCF. Where the
+    // grid is not known, twice that, for a busy machine; where it is, a 0xCF off the grid is
+    // asked again.
     const int byteTime = port_.byteTimeUs();
-    int quietUs = std::max(2000, 3 * byteTime);
-    if (!(stop->lastOnGrid && stop->last == 0xCF))
-        quietUs += (stop->grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
+    const int quietUs = std::max(2000, 3 * byteTime) + (stop->grid.frameBytes > 0 ? 1 : 2) * kAdapterLatencyMs * 1000;
     quiet_.start((quietUs + 999) / 1000);
 }
 

@@ -51,6 +51,28 @@ private slots:
         QCOMPARE(rig.line.sent(), hex("30"));
     }
 
+    // The answer on the frame grid is taken only once the line has stayed quiet longer than a
+    // USB adapter holds bytes back: a copy of it (a line that repeats a byte) may come in the
+    // adapter's next packet, and the chain's next byte would meet it on the line.
+    void stopAnswerWaitsOutTheAdapter()
+    {
+        LineRig rig;
+        QVERIFY(rig.open());
+        QElapsedTimer sinceAnswer;
+        qint64 takenAfterMs = -1;
+        rig.link.receiveStates().dispatcher().setHandler(memread::kRomFastNext, [&](QByteArray &) {
+            if (rig.link.answerHeard(0xCF) && takenAfterMs < 0)
+                takenAfterMs = sinceAnswer.elapsed();
+        });
+        rig.link.stopStream(memread::kRomFastNext, {10, 4});
+        QVERIFY(waitFor([&] { return rig.line.sent() == hex("30"); }, 2000));
+        sinceAnswer.start();
+        rig.line.reply(hex("11 22 33 44 55 66 CF"));
+        QVERIFY(waitFor([&] { return takenAfterMs >= 0; }, 2000));
+        QVERIFY2(takenAfterMs >= CommPort::kAdapterLatencyMs, qPrintable(QString::number(takenAfterMs)));
+        QCOMPARE(rig.line.sent(), hex("30"));
+    }
+
     // A 0xCF among the data of a frame whose rest comes late (an adapter hands the frame on in
     // pieces), or the answer of a unit that cut its frame short there: off the frame grid it is
     // never taken, however long the line is quiet after it; the stop is asked again, and the
