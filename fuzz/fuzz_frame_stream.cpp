@@ -26,7 +26,9 @@
 // - a frame the unit never sent, taken from a chain after a break while another chain held
 //   (its first header after the break, its last within the taken frame), was one the evidence
 //   could favour: the taken chain's last two frames each differ from the last frames handed on
-//   in a fifth of the values at most; and, where the other chain's last frame cannot read as
+//   in a fifth of the values at most (where enough values stand beside the pairs, each value may
+//   have moved on, frame by frame, as far as it moved between the last two frames handed on one
+//   after the other); and, where the other chain's last frame cannot read as
 //   the last ones turned round or cut and begun again, in two values fewer at least than that
 //   frame does plus what that chain's slip from the broken grid can cost (where the reader
 //   weighed a chain that broke since, slips cost nothing: the oracle takes the most, so it is
@@ -79,6 +81,41 @@ int unlikeValues(const QByteArray &frame, const QByteArray &reference, int drift
         unlike += d;
     }
     return compared >= 3 && compared * 2 >= int(frame.size() - 2) ? unlike : all;
+}
+
+// The same some frames after `reference`, as the reader weighs a chain after a break: each value
+// may have moved `frames` times as far as it moved between the last two frames handed on one
+// after the other (`steps`), a value that may have moved more than 32 is not compared, 0xFF
+// counts as it stands; only where the pairs stand alike in frames of six values or more, and
+// eight values or more are left to weigh. Else as above.
+int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByteArray &steps, qsizetype frames)
+{
+    const int count = quint8(reference[1]);
+    const qsizetype length = frame.size();
+    bool alike = count >= 6 && steps.size() == length && frames > 0;
+    for (qsizetype i = 2; alike && i + 1 < length; ++i)
+        alike = (quint8(frame[i]) == 0xFF && frame[i + 1] == reference[1])
+                == (quint8(reference[i]) == 0xFF && reference[i + 1] == reference[1]);
+    if (!alike)
+        return unlikeValues(frame, reference, kDrift);
+    int unlike = 0, compared = 0, all = 0, weighed = 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        const bool ff = quint8(frame[i]) == 0xFF || quint8(reference[i]) == 0xFF;
+        const qsizetype may = ff ? kDrift : kDrift + quint8(steps[i]) * frames;
+        const bool comparable = may <= 32;
+        const bool d = differs(frame[i], reference[i], comparable ? int(may) : kDrift);
+        all += d;
+        const bool inPair = (quint8(reference[i]) == 0xFF && i + 1 < length && reference[i + 1] == reference[1])
+                            || (i > 2 && quint8(reference[i - 1]) == 0xFF && reference[i] == reference[1]);
+        weighed += comparable && !inPair;
+        if (!comparable || pairAt(frame, i, count) || pairAt(reference, i, count))
+            continue;
+        ++compared;
+        unlike += d;
+    }
+    if (weighed < 8)
+        return unlikeValues(frame, reference, kDrift);
+    return compared >= 3 && compared * 2 >= int(length - 2) ? unlike : all;
 }
 
 // Whether `frame` reads as `reference` turned round by a data pair's distance (the bytes from
@@ -225,6 +262,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     // How `frame` compares with the last frames handed on: the fewest values unlike one of them.
     auto unlikeLast = [&](const QByteArray &frame) { return std::min(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
+    // The same for a frame at `start` in a chain taken after a break, whose values may have moved
+    // on since (see unlikeMoved): the fewest either way.
+    QByteArray steps; // between the last two frames handed on one after the other
+    QList<qsizetype> lastStarts, weighedStarts; // where the frames of the lists began (the earliest place)
+    auto unlikeSince = [&](const QByteArray &frame, qsizetype start) {
+        int unlike = unlikeLast(frame);
+        for (const auto &[frames, starts] : {std::pair{&lastFrames, &lastStarts}, std::pair{&weighed, &weighedStarts}})
+            for (qsizetype k = 0; k < frames->size(); ++k)
+                if ((*frames)[k].size() == frame.size() && start > (*starts)[k])
+                    unlike = std::min(unlike, unlikeMoved(frame, (*frames)[k], steps,
+                                                          (start - (*starts)[k] + frame.size() / 2) / frame.size()));
+        return unlike;
+    };
     // The same for another chain: the most either list gives.
     auto unlikeRival = [&](const QByteArray &frame) { return std::max(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
     // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
@@ -249,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // one byte lost or one to three added, one for none, else three, as does one of another count.
     auto outweighed = [&](qsizetype i, const QByteArray &frame) {
         const qsizetype proof = i + frame.size();
-        const int score = std::max(unlikeLast(frame), unlikeLast(line.mid(i - frame.size(), frame.size())));
+        const int score = std::max(unlikeSince(frame, i), unlikeSince(line.mid(i - frame.size(), frame.size()), i - frame.size()));
         for (qsizetype h = std::max(lastEnd + 1, proof - 257); h + 1 < proof; ++h) {
             const int c = quint8(line[h + 1]);
             const qsizetype l = c + 2;
@@ -368,16 +418,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 if (onGrid.isEmpty())
                     for (qsizetype place : places)
                         onGrid << place + frame->size();
+                // Right after the last one: how far each value moved in a frame.
+                const bool follows = !lastFrames.isEmpty() && lastFrames.front().size() == frame->size()
+                                     && std::any_of(onGrid.begin(), onGrid.end(), [&](qsizetype end) {
+                                            return ends.contains(end - frame->size());
+                                        });
+                if (follows) {
+                    steps = QByteArray(frame->size(), 0);
+                    for (qsizetype i = 0; i < frame->size(); ++i)
+                        steps[i] = char(std::abs(int(quint8(frame->at(i))) - int(quint8(lastFrames.front()[i]))));
+                }
+                const qsizetype start = *std::min_element(onGrid.begin(), onGrid.end()) - frame->size();
                 ends = onGrid;
                 lastEnd = *std::max_element(ends.begin(), ends.end());
                 lastFrames.prepend(*frame);
-                if (lastFrames.size() > 2)
+                lastStarts.prepend(start);
+                if (lastFrames.size() > 2) {
                     lastFrames.removeLast();
+                    lastStarts.removeLast();
+                }
                 weighed.prepend(*frame);
-                if (weighed.size() > 2)
+                weighedStarts.prepend(start);
+                if (weighed.size() > 2) {
                     weighed.removeLast();
-                if (weighed.size() == 2 && readsAsCut(weighed[0], weighed[1]))
+                    weighedStarts.removeLast();
+                }
+                if (weighed.size() == 2 && readsAsCut(weighed[0], weighed[1])) {
                     weighed[0] = weighed[1];
+                    weighedStarts[0] = weighedStarts[1];
+                }
             };
             if (sent.contains(*frame)) {
                 handed();
@@ -565,6 +634,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ends = {0};
             lastFrames.clear();
             weighed.clear();
+            lastStarts.clear();
+            weighedStarts.clear();
+            steps.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();

@@ -68,6 +68,8 @@ void FrameStream::restart()
     pending_.clear();
     lastHanded_.clear();
     beforeLast_.clear();
+    lastHandedAt_ = beforeLastAt_ = -1;
+    steps_.clear();
     cutSuspect_ = -1;
     base_ = 0;
     locked_ = false;
@@ -239,6 +241,9 @@ bool clearlyCloser(int unlike, int distance, int otherUnlike, int otherDistance,
 // too few values beside its pair to weigh, a frame read off the grid can lie as close by
 // chance, and how far the values moved says nothing.
 constexpr int kFewestValuesToWeigh = 6;
+// Values weighed with an allowance for how far they moved (see FrameStream::driftAllowance): in
+// fewer, one value more or less alike decides, and a frame read off the grid passes by chance.
+constexpr int kFewestValuesToWeighMoved = 8;
 // `cutAt`: the place of the next frame's header in a frame read across a cut, which is no pair.
 bool pairsStand(const char *frame, const char *reference, qsizetype length, qsizetype cutAt = -1)
 {
@@ -255,6 +260,18 @@ bool pairsStand(const char *frame, const char *reference, qsizetype length, qsiz
         if (loneHeader(frame, i) || loneHeader(reference, i))
             return false;
     }
+    return true;
+}
+
+// Frames of enough values to weigh whose pairs of 0xFF and the count stand at the same places.
+bool pairsAlike(const char *frame, const char *reference, qsizetype length)
+{
+    const std::uint8_t count = std::uint8_t(reference[1]);
+    if (count < kFewestValuesToWeigh)
+        return false;
+    for (qsizetype i = 2; i < length; ++i)
+        if (pairStartsAt(frame, i, length, count) != pairStartsAt(reference, i, length, count))
+            return false;
     return true;
 }
 
@@ -289,7 +306,10 @@ TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizet
 // Values of `frame` unlike `reference`'s: where either holds a pair of 0xFF and the count, the
 // values moved it there (or away), which says nothing of the grid. Those that cannot be
 // compared so, beyond half the values, count as unlike: a likeness needs values to rest on.
-int unlikeValues(const char *frame, const QByteArray &reference, int drift)
+// `allowance`, where given: by how much each value may have moved since the reference, or
+// kNotComparable where it moves too fast to be compared at all.
+constexpr int kNotComparable = -1;
+int unlikeValues(const char *frame, const QByteArray &reference, int drift, const std::vector<int> *allowance = nullptr)
 {
     const qsizetype length = reference.size();
     const std::uint8_t count = std::uint8_t(reference[1]);
@@ -297,9 +317,12 @@ int unlikeValues(const char *frame, const QByteArray &reference, int drift)
     int compared = 0;
     int all = 0;
     for (qsizetype i = 2; i < length; ++i) {
-        const bool differs = std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(reference[i]))) > drift;
+        const int moved = std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(reference[i])));
+        const int may = allowance ? (*allowance)[std::size_t(i)] : drift;
+        const bool differs = moved > (may == kNotComparable ? drift : may);
         all += differs;
-        if (inPair(frame, i, length, count, 2) || inPair(reference.constData(), i, length, count, 2))
+        if (may == kNotComparable || inPair(frame, i, length, count, 2)
+            || inPair(reference.constData(), i, length, count, 2))
             continue;
         ++compared;
         unlike += differs;
@@ -309,15 +332,20 @@ int unlikeValues(const char *frame, const QByteArray &reference, int drift)
 
 } // namespace
 
-FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int drift) const
+FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length, int drift, std::int64_t start) const
 {
     // Values drift little: the unit's next frame is much like the last ones, while a grid on a
     // data pair reads them turned round by the pair's distance from the header.
     Likeness l{int(length), false};
-    for (const QByteArray *reference : {&lastHanded_, &beforeLast_}) {
+    std::vector<int> allowance;
+    for (const auto &[reference, handedAt] : {std::pair{&lastHanded_, lastHandedAt_}, std::pair{&beforeLast_, beforeLastAt_}}) {
         if (reference->size() != length)
             continue;
-        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift));
+        // Only where the values can be weighed: a frame read off the grid can lie within a wide
+        // allowance by chance where few values stand beside the pairs, or the pairs moved.
+        const bool allowed = start >= 0 && pairsAlike(frame, reference->constData(), length)
+                             && driftAllowance(allowance, frame, reference->constData(), handedAt, start, length, drift);
+        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift, allowed ? &allowance : nullptr));
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
             if (!pairStartsAt(reference->constData(), o, length, at(*reference, 1)))
@@ -344,6 +372,30 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
         }
     }
     return l;
+}
+
+bool FrameStream::driftAllowance(std::vector<int> &allowance, const char *frame, const char *reference,
+                                 std::int64_t referenceAt, std::int64_t start, qsizetype length, int drift) const
+{
+    // Some frames on, a value has moved on as far each frame as it moved between the last two
+    // frames handed on one after the other: a slow value stays within a few steps, while the
+    // low byte of a fast 16-bit value may lie anywhere and says nothing. A value of 0xFF beside
+    // the pairs is weighed as it stands: a frame read off the grid puts 0xFF where a header
+    // stood, which lies anywhere.
+    if (referenceAt < 0 || start <= referenceAt || steps_.size() != length)
+        return false;
+    const std::int64_t frames = (start - referenceAt + length / 2) / length;
+    const auto count = std::uint8_t(reference[1]);
+    allowance.assign(std::size_t(length), drift);
+    int weighed = 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        const std::int64_t may = drift + std::int64_t(std::uint8_t(steps_[i])) * frames;
+        const bool ff = std::uint8_t(frame[i]) == kHeader || std::uint8_t(reference[i]) == kHeader;
+        allowance[std::size_t(i)] = ff ? drift : may > kMostAllowed ? kNotComparable : int(may);
+        weighed += allowance[std::size_t(i)] != kNotComparable && !inPair(reference, i, length, count, 2);
+    }
+    // Enough values left to weigh, else each value counts as it stands.
+    return weighed >= kFewestValuesToWeighMoved;
 }
 
 int FrameStream::slipCost(std::int64_t first, std::int64_t header, int count) const
@@ -426,9 +478,17 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
     return true;
 }
 
-void FrameStream::noteHanded(const QByteArray &frame)
+void FrameStream::noteHanded(const QByteArray &frame, std::int64_t start)
 {
+    // How far each value moved from one frame to the next, kept until two frames in a row are
+    // handed on again.
+    if (lastHandedAt_ >= 0 && start == lastHandedAt_ + frame.size() && lastHanded_.size() == frame.size()) {
+        steps_.resize(frame.size());
+        for (qsizetype i = 0; i < frame.size(); ++i)
+            steps_[i] = char(std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(lastHanded_[i]))));
+    }
     beforeLast_ = std::exchange(lastHanded_, frame);
+    beforeLastAt_ = std::exchange(lastHandedAt_, start);
 }
 
 bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood)
@@ -466,8 +526,10 @@ bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool e
 
 void FrameStream::forgetCutFrame()
 {
-    if (beforeLast_.size() == lastHanded_.size() && readsAsCut(lastHanded_.constData(), beforeLast_, false))
+    if (beforeLast_.size() == lastHanded_.size() && readsAsCut(lastHanded_.constData(), beforeLast_, false)) {
         lastHanded_ = beforeLast_;
+        lastHandedAt_ = beforeLastAt_;
+    }
 }
 
 std::optional<FrameStream::Grid> FrameStream::grid() const
@@ -494,8 +556,9 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut
     const auto handOn = [&](qsizetype h, std::int64_t length, bool held) {
         frame = pending_.mid(h, qsizetype(length));
         heldFrameOut = held;
+        heldAt_ = base_ + h;
         if (!held)
-            noteHanded(*frame);
+            noteHanded(*frame, heldAt_);
     };
     const int count = lockedCount_;
     const std::int64_t length = count + 2;
@@ -574,7 +637,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 // own header cut by a slip, so the first frame waits for a chain, as after a break.
                 if (!otherGridAtStart_ && isHeaderAt(qsizetype(s - base_ + count + 2), count)) {
                     frame = pending_.mid(qsizetype(s - base_), count + 2);
-                    noteHanded(*frame);
+                    noteHanded(*frame, s);
                     lock(s + count + 2, count);
                     return true;
                 }
@@ -615,7 +678,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 // Only where the evidence is weighed (few chains hold) is the frame compared.
                 if (holding_ <= kMaxRivals) {
                     const char *ended = pending_.constData() + (p - length - base_);
-                    const int unlike = likeness(ended, qsizetype(length), kDrift).unlike;
+                    const int unlike = likeness(ended, qsizetype(length), kDrift, p - length).unlike;
                     chain.recent = std::max(unlike, std::exchange(chain.unlike, unlike));
                     chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
@@ -644,7 +707,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
             if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned && !longerGridMayHold(chain, p))
                 || favoured(chain, p)) {
                 frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
-                noteHanded(*frame);
+                noteHanded(*frame, p - length);
                 lock(p, count);
                 if (std::exchange(atStart_, false))
                     ++breaks_; // the stream's first header was none
@@ -691,13 +754,13 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
                 atStart_ = false;
                 frame = pending_.mid(qsizetype(s - base_), count + 2);
                 heldUnnoted = false;
-                noteHanded(*frame);
+                noteHanded(*frame, s);
                 lock(end, count);
             }
         }
     }
     if (heldUnnoted)
-        noteHanded(*frame);
+        noteHanded(*frame, heldAt_);
     return frame;
 }
 

@@ -38,7 +38,12 @@
 // (one byte lost, one to three inserted), so the unit's grid lies a few bytes from where the next
 // header was due; and live values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
 // pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
-// nothing of the grid) where enough values stand beside them, else all of them. A chain three
+// nothing of the grid) where enough values stand beside them, else all of them. Some frames after
+// the last ones handed on, a value may have moved on, each frame, as far as it moved between the
+// last two frames handed on one after the other; one that may lie anywhere by then (the low byte
+// of a fast 16-bit value) is not compared. That holds where the pairs stand alike and eight values
+// or more are left to weigh; in fewer, a frame read off the grid passes by chance, and each value
+// counts as it stands. A chain three
 // headers long is taken when it is alone in its frames, not turned round, with no other chain
 // holding (where the count is not known, a chain of another count than the broken grid's waits
 // until that grid's own chain has had the bytes to show two headers); or, where other chains hold,
@@ -165,7 +170,16 @@ private:
         bool turned;
     };
     // `drift`: by how much a byte may differ and still read as the same value.
-    Likeness likeness(const char *frame, qsizetype length, int drift) const;
+    // `start`: where the frame begins in the stream, after a break; the values may have moved on
+    // since the last frames handed on (see driftAllowance). -1: right after them.
+    Likeness likeness(const char *frame, qsizetype length, int drift, std::int64_t start = -1) const;
+    // By how much each value of a frame at `start` may differ from a reference handed on at
+    // `referenceAt` (`drift`, and each frame between as far as the value last moved in one);
+    // false where that is not known.
+    bool driftAllowance(std::vector<int> &allowance, const char *frame, const char *reference, std::int64_t referenceAt,
+                        std::int64_t start, qsizetype length, int drift) const;
+    // A value allowed to have moved further than this may lie anywhere: it is not compared.
+    static constexpr int kMostAllowed = 32;
     // What the slip to a chain whose headers stand at `first` ... `header` costs, by how far it
     // lies from where the unit's next header was due.
     int slipCost(std::int64_t first, std::int64_t header, int count) const;
@@ -176,7 +190,7 @@ private:
     bool favoured(const Chain &chain, std::int64_t header) const;
     void track(const Chain &chain, std::int64_t header);
     void untrack(std::int64_t id);
-    void noteHanded(const QByteArray &frame);
+    void noteHanded(const QByteArray &frame, std::int64_t start);
     // `frame` reads as `before` cut short where the next frame's header stood, and begun again,
     // at a pair `before` did not hold (or, `evenWherePairStood`, at one it held too).
     static bool readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood);
@@ -208,6 +222,10 @@ private:
     std::vector<std::vector<Chain>> due_;         // chains by the slot of their due position
     QByteArray lastHanded_;
     QByteArray beforeLast_; // the one handed on before it
+    std::int64_t lastHandedAt_ = -1; // where they began in the stream
+    std::int64_t beforeLastAt_ = -1;
+    QByteArray steps_;      // how far each value moved between the last two frames handed on one after the other
+    std::int64_t heldAt_ = -1; // where the frame readLocked() last handed on began
     std::int64_t cutSuspect_ = -1; // the header of a frame that reads as the last one cut, held back
 };
 

@@ -383,6 +383,27 @@ private slots:
             QTest::newRow("count not known, frames of another count chained inside") << l << -1 << 30 << false;
         }
         {
+            // A pair standing in the middle of 17 data bytes beside three 16-bit values whose low
+            // bytes leap by 67 a frame, the other values drifting by two; a burst of noise in
+            // every 40th gap. Some frames after a break the low bytes may lie anywhere and the
+            // slow values have drifted past a byte's few steps: the values that move slowly still
+            // tell the unit's grid from the pair's, and most of the stream is handed on.
+            Line l;
+            for (int k = 0; k < 400; ++k) {
+                QByteArray data(17, 0);
+                const int slow = std::abs((2 * k) % 120 - 60);
+                for (int i = 0; i < 17; ++i)
+                    data[i] = char(0x10 + 11 * i + slow);
+                for (int low : {1, 5, 13})
+                    data[low] = char(67 * k + 31 * low);
+                data.replace(8, 2, hex("FF 11"));
+                l.add(frameOf(data));
+                if (k % 40 == 20)
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
+            }
+            QTest::newRow("standing pair, fast low bytes beside slowly drifting values, noise") << l << 17 << 360 << false;
+        }
+        {
             // A pair standing at the end of 17 data bytes, values drifting, a little noise in
             // the gaps (one burst in 60 frames): most of the stream is handed on.
             Line l;
