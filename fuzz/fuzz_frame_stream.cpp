@@ -26,9 +26,10 @@
 // - a frame the unit never sent, taken from a chain after a break while another chain held
 //   (its first header after the break, its last within the taken frame), was one the evidence
 //   could favour: the taken chain's last two frames each differ from the last frames handed on
-//   in a fifth of the values at most (where enough values stand beside the pairs, each value may
-//   have moved on, frame by frame, as far as it moved between the last two frames handed on one
-//   after the other); and, where the other chain's last frame cannot read as
+//   in a fifth of the values at most, or a quarter where the other chain's frame is unlike in
+//   twice as many and two more (where enough values stand beside the pairs, each value may have
+//   moved on, frame by frame, as far as it moved between the last two frames handed on one after
+//   the other); and, where the other chain's last frame cannot read as
 //   the last ones turned round or cut and begun again, in two values fewer at least than that
 //   frame does plus what that chain's slip from the broken grid can cost (where the reader
 //   weighed a chain that broke since, slips cost nothing: the oracle takes the most, so it is
@@ -87,7 +88,7 @@ int unlikeValues(const QByteArray &frame, const QByteArray &reference, int drift
 // may have moved `frames` times as far as it moved between the last two frames handed on one
 // after the other (`steps`), a value that may have moved more than 32 is not compared, 0xFF
 // counts as it stands; only where the pairs stand alike in frames of six values or more, and
-// eight values or more are left to weigh. Else as above.
+// eight values other than 0xFF or more are left to weigh. Else as above.
 int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByteArray &steps, qsizetype frames)
 {
     const int count = quint8(reference[1]);
@@ -107,7 +108,7 @@ int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByt
         all += d;
         const bool inPair = (quint8(reference[i]) == 0xFF && i + 1 < length && reference[i + 1] == reference[1])
                             || (i > 2 && quint8(reference[i - 1]) == 0xFF && reference[i] == reference[1]);
-        weighed += comparable && !inPair;
+        weighed += comparable && !ff && !inPair;
         if (!comparable || pairAt(frame, i, count) || pairAt(reference, i, count))
             continue;
         ++compared;
@@ -306,8 +307,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (h == i || (expectCount && c != count) || h + l <= proof || h - l <= lastEnd || !headerAt(h, c)
                 || !headerAt(h - l, c))
                 continue;
-            if (score * 5 > quint8(frame[1]))
-                return true; // a fifth of the values unlike at most
+            // A fifth of the values unlike at most; or a quarter, where the other chain's frame is
+            // unlike in twice as many and two more.
+            if (score * 4 > quint8(frame[1]))
+                return true;
             const QByteArray rival = line.mid(h - l, l);
             if (std::any_of(lastFrames.begin(), lastFrames.end(),
                             [&](const QByteArray &last) { return mayReadTurned(rival, last); })
@@ -322,6 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 slipCost = slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip;
             }
             if (score + frames::FrameStream::kClearly > unlikeRival(rival) + slipCost)
+                return true;
+            if (score * 5 > quint8(frame[1]) && unlikeRival(rival) < 2 * score + frames::FrameStream::kClearly)
                 return true;
         }
         return false;

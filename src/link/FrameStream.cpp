@@ -392,9 +392,9 @@ bool FrameStream::driftAllowance(std::vector<int> &allowance, const char *frame,
         const std::int64_t may = drift + std::int64_t(std::uint8_t(steps_[i])) * frames;
         const bool ff = std::uint8_t(frame[i]) == kHeader || std::uint8_t(reference[i]) == kHeader;
         allowance[std::size_t(i)] = ff ? drift : may > kMostAllowed ? kNotComparable : int(may);
-        weighed += allowance[std::size_t(i)] != kNotComparable && !inPair(reference, i, length, count, 2);
+        weighed += !ff && may <= kMostAllowed && !inPair(reference, i, length, count, 2);
     }
-    // Enough values left to weigh, else each value counts as it stands.
+    // Enough values other than 0xFF left to weigh, else each value counts as it stands.
     return weighed >= kFewestValuesToWeighMoved;
 }
 
@@ -459,7 +459,10 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
     // Its last two frames must read like the last ones handed on (at most a fifth of the values
     // unlike): where they do not (values that jump, no last frame to compare with, a frame read
     // across a slip) the slip alone proves nothing.
-    if (chain.recent * 5 > chain.count)
+    // A quarter, where every other chain's frame is unlike them in twice as many and two more:
+    // a few values that jumped together (switches) while the line slipped.
+    const bool fewUnlike = chain.recent * 5 <= chain.count;
+    if (!fewUnlike && chain.recent * 4 > chain.count)
         return false;
     if (holding_ == 1)
         return false; // no other chain holds: the line proves the grid by itself, or nothing does
@@ -473,6 +476,8 @@ bool FrameStream::favoured(const Chain &chain, std::int64_t header) const
             continue;
         if (other.turned ? chain.recent > other.unlike
                          : score + kClearly > other.unlike + slipCost(other.first, other.header, other.count))
+            return false;
+        if (!fewUnlike && other.unlike < 2 * chain.recent + kClearly)
             return false;
     }
     return true;

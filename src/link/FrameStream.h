@@ -36,21 +36,23 @@
 // due (a break), the frame owns none of its bytes and the reader searches again from its second
 // byte, weighing the chains of headers that hold there by the line's evidence: slips are small
 // (one byte lost, one to three inserted), so the unit's grid lies a few bytes from where the next
-// header was due; and live values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
-// pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
-// nothing of the grid) where enough values stand beside them, else all of them. Some frames after
-// the last ones handed on, a value may have moved on, each frame, as far as it moved between the
-// last two frames handed on one after the other; one that may lie anywhere by then (the low byte
-// of a fast 16-bit value) is not compared. That holds where the pairs stand alike and eight values
-// or more are left to weigh; in fewer, a frame read off the grid passes by chance, and each value
-// counts as it stands. A chain three
-// headers long is taken when it is alone in its frames, not turned round, with no other chain
-// holding (where the count is not known, a chain of another count than the broken grid's waits
-// until that grid's own chain has had the bytes to show two headers); or, where other chains hold,
-// when its last two frames read like the last ones handed on (at most a fifth of the values unlike,
-// and not turned round) and its score (values unlike, plus the cost of its slip) is lower by two
-// than every other chain's, weighed by that chain's last frame. The slip alone proves nothing:
-// where values jump, or no frame was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader says it is in doubt;
+// header was due; and live values drift little, so the unit's frames resemble the last ones handed
+// on while a grid on a data pair reads them turned round. Values are compared beside the pairs (a
+// pair the values moved says nothing of the grid) where enough values stand beside them, else all
+// of them. Some frames after the last ones handed on, a value may have moved on, each frame, as far
+// as it moved between the last two frames handed on one after the other; one that may lie anywhere
+// by then (the low byte of a fast 16-bit value) is not compared. That holds where the pairs stand
+// alike and eight values other than 0xFF or more are left to weigh; in fewer, a frame read off the
+// grid passes by chance, and each value counts as it stands. A chain three headers long is taken
+// when it is alone in its frames, not turned round, with no other chain holding (where the count
+// is not known, a chain of another count than the broken grid's waits until that grid's own chain
+// has had the bytes to show two headers); or, where other chains hold, when its last two frames
+// read like the last ones handed on (at most a fifth of the values unlike, or a quarter where every
+// other chain's last frame is unlike in twice as many and two more: switches that changed together
+// while the line slipped; and not turned round) and its score (values unlike, plus the cost of its
+// slip) is lower by two than every other chain's, weighed by that chain's last frame. The slip
+// alone proves nothing: where values jump, or no frame was handed on yet, the evidence is even.
+// While it is even, nothing is handed on and the reader says it is in doubt;
 // where that lasts, the link starts the stream afresh. At a pause (the line quiet), the last frame
 // is handed on only when the line proves it as well as the next header would: exactly its length
 // has come after its header, its last byte is no 0xFF (a frame one byte short followed by the next

@@ -404,6 +404,26 @@ private slots:
             QTest::newRow("standing pair, fast low bytes beside slowly drifting values, noise") << l << 17 << 360 << false;
         }
         {
+            // A pair standing in 17 data bytes, the other values standing but four switches that
+            // change together every 50 frames, each time just after a burst of noise: the frames
+            // after the break differ from the last one handed on in those four values, a quarter
+            // of them, and the pair's grid reads them unlike in far more. Most of the stream is
+            // handed on, not held back until the switches change again.
+            Line l;
+            for (int k = 0; k < 300; ++k) {
+                QByteArray data(17, 0);
+                for (int i = 0; i < 17; ++i)
+                    data[i] = char(0x10 + 13 * i);
+                for (int sw : {1, 5, 11, 14})
+                    data[sw] = char((k / 50) % 2 ? 0x80 | sw : sw);
+                data.replace(7, 2, hex("FF 11"));
+                if (k % 50 == 0 && k > 0)
+                    l.addDamaged(hex("5A 13"));
+                l.add(frameOf(data));
+            }
+            QTest::newRow("standing pair, four switches change together after noise") << l << 17 << 270 << false;
+        }
+        {
             // A pair standing at the end of 17 data bytes, values drifting, a little noise in
             // the gaps (one burst in 60 frames): most of the stream is handed on.
             Line l;
