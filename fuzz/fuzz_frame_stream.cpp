@@ -20,7 +20,8 @@
 // - after the last of a run of disturbances, frames come again within six frames, or the
 //   reader is in doubt (and the stream starts afresh); where values stand still and the pair
 //   stands, a frame handed on before the run and values the pair's grid reads unlike, frames
-//   come again within a bound, doubt or not;
+//   come again within a bound, doubt or not (where the last frames handed on are ones the unit
+//   sent: one it did not send, which no reader can tell, is no evidence of its values);
 // - no frame handed on reads as one of the last two handed on turned round by a pair's distance,
 //   by two values more so than as that frame itself: that is a break;
 // - a frame the unit never sent, taken from a chain after a break while another chain held
@@ -267,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // on since (see unlikeMoved): the fewest either way.
     QByteArray steps; // between the last two frames handed on one after the other
     QList<qsizetype> lastStarts, weighedStarts; // where the frames of the lists began (the earliest place)
+    bool lastFramesSent = true; // the unit sent them (else the evidence may be weighed against a slip's frame)
     auto unlikeSince = [&](const QByteArray &frame, qsizetype start) {
         int unlike = unlikeLast(frame);
         for (const auto &[frames, starts] : {std::pair{&lastFrames, &lastStarts}, std::pair{&weighed, &weighedStarts}})
@@ -438,6 +440,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 lastEnd = *std::max_element(ends.begin(), ends.end());
                 lastFrames.prepend(*frame);
                 lastStarts.prepend(start);
+                lastFramesSent = std::all_of(lastFrames.begin(), lastFrames.end(),
+                                             [&](const QByteArray &f) { return sent.contains(f); });
                 if (lastFrames.size() > 2) {
                     lastFrames.removeLast();
                     lastStarts.removeLast();
@@ -627,7 +631,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool pairStands = steady && pairAt >= 0 && count >= 6 && !flipping && pairChanged < runBegan - 1
                                 && valuesChanged < runBegan - 1 && valuesTellingGrids(frame) >= 2;
         if (k - lastDisturbed == kFramesAgain && lastHanded <= lastDisturbed && pairStands && handedBeforeRun
-            && runBegan > restartedAt)
+            && runBegan > restartedAt && lastFramesSent)
             std::abort();
         doubtFrames = reader.inDoubt() ? doubtFrames + 1 : 0;
         if (doubtFrames >= kDoubtFrames) {
@@ -641,6 +645,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             weighed.clear();
             lastStarts.clear();
             weighedStarts.clear();
+            lastFramesSent = true;
             steps.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
