@@ -30,11 +30,12 @@
 //   in a fifth of the values at most, or a quarter where the other chain's frame is unlike in
 //   twice as many and two more (where enough values stand beside the pairs, each value may have
 //   moved on, frame by frame, as far as it moved between the last two frames handed on one after
-//   the other); and, where the other chain's last frame cannot read as
-//   the last ones turned round or cut and begun again, in two values fewer at least than that
-//   frame does plus what that chain's slip from the broken grid can cost (where the reader
-//   weighed a chain that broke since, slips cost nothing: the oracle takes the most, so it is
-//   never stricter than the rule).
+//   the other); and, where the other chain's last frame cannot read as the last ones turned
+//   round or cut and begun again, in two values fewer at least than that frame does plus what
+//   that chain's slip from the broken grid can cost (where the reader weighed a chain that broke
+//   since, slips cost nothing: the oracle takes the most, so it is never stricter than the rule).
+//   The last frames handed on include one a block proved right before the frame it handed on,
+//   on its grid: the caller never sees it, but the reader weighs against it.
 #include "FuzzSupport.h"
 
 #include "link/FrameStream.h"
@@ -263,23 +264,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return unlike;
     };
     // How `frame` compares with the last frames handed on: the fewest values unlike one of them.
-    auto unlikeLast = [&](const QByteArray &frame) { return std::min(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
+    // A block may prove frames on the grid before the one it hands on, which the caller never sees:
+    // the reader weighs against them too. Then the one right before the frame handed on may stand
+    // for the last but one (a list of its own, empty where there is none).
+    QList<QByteArray> provenBefore;
+    auto unlikeLast = [&](const QByteArray &frame) {
+        return std::min({unlikeOf(frame, lastFrames), unlikeOf(frame, weighed), unlikeOf(frame, provenBefore)});
+    };
     // The same for a frame at `start` in a chain taken after a break, whose values may have moved
     // on since (see unlikeMoved): the fewest either way.
-    QByteArray steps; // between the last two frames handed on one after the other
-    QList<qsizetype> lastStarts, weighedStarts; // where the frames of the lists began (the earliest place)
+    // Between the last two frames handed on one after the other, and before them (where the oracle
+    // cannot tell which two the reader saw last, either may be the reader's).
+    QByteArray steps, stepsBefore;
+    QList<qsizetype> lastStarts, weighedStarts, provenStarts; // where the frames of the lists began (the earliest place)
     bool lastFramesSent = true; // the unit sent them (else the evidence may be weighed against a slip's frame)
     auto unlikeSince = [&](const QByteArray &frame, qsizetype start) {
         int unlike = unlikeLast(frame);
-        for (const auto &[frames, starts] : {std::pair{&lastFrames, &lastStarts}, std::pair{&weighed, &weighedStarts}})
+        for (const auto &[frames, starts] : {std::pair{&lastFrames, &lastStarts}, std::pair{&weighed, &weighedStarts},
+                                             std::pair{&provenBefore, &provenStarts}})
             for (qsizetype k = 0; k < frames->size(); ++k)
                 if ((*frames)[k].size() == frame.size() && start > (*starts)[k])
-                    unlike = std::min(unlike, unlikeMoved(frame, (*frames)[k], steps,
-                                                          (start - (*starts)[k] + frame.size() / 2) / frame.size()));
+                    for (const QByteArray *moved : {&steps, &stepsBefore})
+                        unlike = std::min(unlike, unlikeMoved(frame, (*frames)[k], *moved,
+                                                              (start - (*starts)[k] + frame.size() / 2) / frame.size()));
         return unlike;
     };
-    // The same for another chain: the most either list gives.
-    auto unlikeRival = [&](const QByteArray &frame) { return std::max(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed)); };
+    // The same for another chain: the most any list gives.
+    auto unlikeRival = [&](const QByteArray &frame) {
+        const int most = std::max(unlikeOf(frame, lastFrames), unlikeOf(frame, weighed));
+        return provenBefore.isEmpty() ? most : std::max(most, unlikeOf(frame, provenBefore));
+    };
     // A header of `count` at `j` that the bytes fed so far show: 0xFF and the count, and for
     // the count 0xFF neither neighbour 0xFF.
     auto headerAt = [&](qsizetype j, int count) {
@@ -430,12 +444,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                      && std::any_of(onGrid.begin(), onGrid.end(), [&](qsizetype end) {
                                             return ends.contains(end - frame->size());
                                         });
-                if (follows) {
-                    steps = QByteArray(frame->size(), 0);
-                    for (qsizetype i = 0; i < frame->size(); ++i)
-                        steps[i] = char(std::abs(int(quint8(frame->at(i))) - int(quint8(lastFrames.front()[i]))));
-                }
                 const qsizetype start = *std::min_element(onGrid.begin(), onGrid.end()) - frame->size();
+                const qsizetype size = frame->size();
+                // Frames proven before it in the block, on its grid.
+                provenBefore.clear();
+                provenStarts.clear();
+                for (qsizetype end : onGrid) {
+                    const qsizetype at = end - size; // where the frame may stand
+                    if (!follows && provenBefore.isEmpty() && at - size >= *std::min_element(ends.begin(), ends.end())
+                        && headerAt(at - size, quint8(frame->at(1)))) {
+                        provenBefore = {*frame, line.mid(at - size, size)};
+                        provenStarts = {at, at - size};
+                    }
+                }
+                const auto stepsFrom = [&](const QByteArray &before) {
+                    QByteArray moved(size, 0);
+                    for (qsizetype i = 0; i < size; ++i)
+                        moved[i] = char(std::abs(int(quint8(frame->at(i))) - int(quint8(before[i]))));
+                    return moved;
+                };
+                stepsBefore = steps;
+                if (follows)
+                    steps = stepsFrom(lastFrames.front());
+                else if (!provenBefore.isEmpty())
+                    steps = stepsFrom(provenBefore[1]);
                 ends = onGrid;
                 lastEnd = *std::max_element(ends.begin(), ends.end());
                 lastFrames.prepend(*frame);
@@ -647,6 +679,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             weighedStarts.clear();
             lastFramesSent = true;
             steps.clear();
+            stepsBefore.clear();
+            provenBefore.clear();
+            provenStarts.clear();
             frameStarts.clear();
             lastHeaderAt = -1000;
             reader.restart();
