@@ -552,18 +552,17 @@ std::optional<FrameStream::Grid> FrameStream::grid() const
     return Grid{length, int((base_ + pending_.size() - searchFrom_) % length)};
 }
 
-std::optional<QByteArray> FrameStream::readLocked(bool quiet, bool &heldFrameOut)
+std::optional<QByteArray> FrameStream::readLocked(bool quiet, std::int64_t &heldFrameAt)
 {
     std::optional<QByteArray> frame;
     // A frame held back and handed on now is evidence of the unit's values only where the caller
     // gets it: the block's last frame is noted by take().
-    heldFrameOut = false;
+    heldFrameAt = -1;
     const auto handOn = [&](qsizetype h, std::int64_t length, bool held) {
         frame = pending_.mid(h, qsizetype(length));
-        heldFrameOut = held;
-        heldAt_ = base_ + h;
+        heldFrameAt = held ? base_ + h : -1;
         if (!held)
-            noteHanded(*frame, heldAt_);
+            noteHanded(*frame, base_ + h);
     };
     const int count = lockedCount_;
     const std::int64_t length = count + 2;
@@ -733,18 +732,18 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
     if (locked_ && !countFits(lockedCount_))
         beginSearch(searchFrom_, searchFrom_); // another count is asked for now
     std::optional<QByteArray> frame;
-    bool heldUnnoted = false; // the frame to return was held back and is not evidence yet
+    std::int64_t heldUnnotedAt = -1; // where the frame to return began, held back and not evidence yet
     for (;;) {
         if (locked_) {
-            bool held = false;
-            if (auto f = readLocked(quiet, held)) {
+            std::int64_t heldAt = -1;
+            if (auto f = readLocked(quiet, heldAt)) {
                 frame = std::move(f);
-                heldUnnoted = held;
+                heldUnnotedAt = heldAt;
             }
             if (locked_)
                 break;
         } else if (search(frame)) {
-            heldUnnoted = false;
+            heldUnnotedAt = -1;
         } else {
             break;
         }
@@ -758,14 +757,14 @@ std::optional<QByteArray> FrameStream::take(const QByteArray &block, int expecte
             if (end - s == count + 2 && at(pending_, pending_.size() - 1) != kHeader) {
                 atStart_ = false;
                 frame = pending_.mid(qsizetype(s - base_), count + 2);
-                heldUnnoted = false;
+                heldUnnotedAt = -1;
                 noteHanded(*frame, s);
                 lock(end, count);
             }
         }
     }
-    if (heldUnnoted)
-        noteHanded(*frame, heldAt_);
+    if (heldUnnotedAt >= 0)
+        noteHanded(*frame, heldUnnotedAt);
     return frame;
 }
 

@@ -156,8 +156,9 @@ private:
     // A frame of the count 0xFF holds no 0xFF 0xFF in its data.
     bool dataPairFree(qsizetype header, int count) const;
     bool countFits(int count) const;
-    // `heldFrameOut`: the frame returned was held back and is not noted as handed on yet.
-    std::optional<QByteArray> readLocked(bool quiet, bool &heldFrameOut);
+    // `heldFrameAt`: where the frame returned began, where it was held back and is not noted as
+    // handed on yet; else -1.
+    std::optional<QByteArray> readLocked(bool quiet, std::int64_t &heldFrameAt);
     // Looks at the positions not yet searched; true when it took a grid.
     bool search(std::optional<QByteArray> &frame);
     // A break: the unit's next header was due at `due`; the search begins at `from`.
@@ -227,7 +228,6 @@ private:
     std::int64_t lastHandedAt_ = -1; // where they began in the stream
     std::int64_t beforeLastAt_ = -1;
     QByteArray steps_;      // how far each value moved between the last two frames handed on one after the other
-    std::int64_t heldAt_ = -1; // where the frame readLocked() last handed on began
     std::int64_t cutSuspect_ = -1; // the header of a frame that reads as the last one cut, held back
 };
 
