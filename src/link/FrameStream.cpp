@@ -309,7 +309,7 @@ TurnedUnlike unlikeTurned(const char *frame, const QByteArray &reference, qsizet
 // `allowance`, where given: by how much each value may have moved since the reference, or
 // kNotComparable where it moves too fast to be compared at all.
 constexpr int kNotComparable = -1;
-int unlikeValues(const char *frame, const QByteArray &reference, int drift, const std::vector<int> *allowance = nullptr)
+int unlikeValues(const char *frame, const QByteArray &reference, int drift, const int *allowance = nullptr)
 {
     const qsizetype length = reference.size();
     const std::uint8_t count = std::uint8_t(reference[1]);
@@ -318,7 +318,7 @@ int unlikeValues(const char *frame, const QByteArray &reference, int drift, cons
     int all = 0;
     for (qsizetype i = 2; i < length; ++i) {
         const int moved = std::abs(int(std::uint8_t(frame[i])) - int(std::uint8_t(reference[i])));
-        const int may = allowance ? (*allowance)[std::size_t(i)] : drift;
+        const int may = allowance ? allowance[i] : drift;
         const bool differs = moved > (may == kNotComparable ? drift : may);
         all += differs;
         if (may == kNotComparable || inPair(frame, i, length, count, 2)
@@ -337,7 +337,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
     // Values drift little: the unit's next frame is much like the last ones, while a grid on a
     // data pair reads them turned round by the pair's distance from the header.
     Likeness l{int(length), false};
-    std::vector<int> allowance;
+    Allowance allowance; // on the stack: weighed for every chain's frame after a break
     for (const auto &[reference, handedAt] : {std::pair{&lastHanded_, lastHandedAt_}, std::pair{&beforeLast_, beforeLastAt_}}) {
         if (reference->size() != length)
             continue;
@@ -345,7 +345,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
         // allowance by chance where few values stand beside the pairs, or the pairs moved.
         const bool allowed = start >= 0 && pairsAlike(frame, reference->constData(), length)
                              && driftAllowance(allowance, frame, reference->constData(), handedAt, start, length, drift);
-        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift, allowed ? &allowance : nullptr));
+        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift, allowed ? allowance.data() : nullptr));
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
             if (!pairStartsAt(reference->constData(), o, length, at(*reference, 1)))
@@ -374,7 +374,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
     return l;
 }
 
-bool FrameStream::driftAllowance(std::vector<int> &allowance, const char *frame, const char *reference,
+bool FrameStream::driftAllowance(Allowance &allowance, const char *frame, const char *reference,
                                  std::int64_t referenceAt, std::int64_t start, qsizetype length, int drift) const
 {
     // Some frames on, a value has moved on as far each frame as it moved between the last two
@@ -386,7 +386,7 @@ bool FrameStream::driftAllowance(std::vector<int> &allowance, const char *frame,
         return false;
     const std::int64_t frames = (start - referenceAt + length / 2) / length;
     const auto count = std::uint8_t(reference[1]);
-    allowance.assign(std::size_t(length), drift);
+    allowance.fill(drift);
     int weighed = 0;
     for (qsizetype i = 2; i < length; ++i) {
         const std::int64_t may = drift + std::int64_t(std::uint8_t(steps_[i])) * frames;

@@ -176,10 +176,12 @@ private:
     // `start`: where the frame begins in the stream, after a break; the values may have moved on
     // since the last frames handed on (see driftAllowance). -1: right after them.
     Likeness likeness(const char *frame, qsizetype length, int drift, std::int64_t start = -1) const;
+    // By how much each byte of a frame may differ from a reference, up to the longest frame.
+    using Allowance = std::array<int, 257>;
     // By how much each value of a frame at `start` may differ from a reference handed on at
     // `referenceAt` (`drift`, and each frame between as far as the value last moved in one);
     // false where that is not known.
-    bool driftAllowance(std::vector<int> &allowance, const char *frame, const char *reference, std::int64_t referenceAt,
+    bool driftAllowance(Allowance &allowance, const char *frame, const char *reference, std::int64_t referenceAt,
                         std::int64_t start, qsizetype length, int drift) const;
     // A value allowed to have moved further than this may lie anywhere: it is not compared.
     static constexpr int kMostAllowed = 32;
