@@ -33,7 +33,9 @@
 //   the other); and, where the other chain's last frame cannot read as the last ones turned
 //   round or cut and begun again, in two values fewer at least than that frame does plus what
 //   that chain's slip from the broken grid can cost (where the reader weighed a chain that broke
-//   since, slips cost nothing: the oracle takes the most, so it is never stricter than the rule).
+//   since, slips cost nothing; where frames alike byte for byte leave several places the last one
+//   may have ended, a rival's slip costs the most any gives: the oracle takes the most, so it is
+//   never stricter than the rule).
 //   The last frames handed on include one a block proved right before the frame it handed on,
 //   on its grid: the caller never sees it, but the reader weighs against it.
 #include "FuzzSupport.h"
@@ -333,12 +335,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 || std::any_of(weighed.begin(), weighed.end(),
                                [&](const QByteArray &last) { return mayReadTurned(rival, last); }))
                 continue;
+            // Where the last frame may have ended at several places (frames alike byte for byte),
+            // the reader's grid broke at one of them: the rival's slip costs the most any gives.
             int slipCost = frames::FrameStream::kFarSlip;
             if (!lastFrames.isEmpty() && lastFrames.front().size() == l) {
-                qsizetype slip = (h - lastEnd) % l;
-                if (slip > l / 2)
-                    slip -= l;
-                slipCost = slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip;
+                slipCost = 0;
+                for (qsizetype end : ends) {
+                    qsizetype slip = (h - end) % l;
+                    if (slip > l / 2)
+                        slip -= l;
+                    slipCost = std::max(slipCost, slip == 0 ? 1 : slip >= -1 && slip <= 3 ? 0 : frames::FrameStream::kFarSlip);
+                }
             }
             if (score + frames::FrameStream::kClearly > unlikeRival(rival) + slipCost)
                 return true;
