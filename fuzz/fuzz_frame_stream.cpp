@@ -92,7 +92,7 @@ int unlikeValues(const QByteArray &frame, const QByteArray &reference, int drift
 // may have moved `frames` times as far as it moved between the last two frames handed on one
 // after the other (`steps`), a value that may have moved more than 32 is not compared, 0xFF
 // counts as it stands; only where the pairs stand alike in frames of six values or more, and
-// eight values other than 0xFF or more are left to weigh. Else as above.
+// four values other than 0xFF or more are left to weigh. Else as above.
 int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByteArray &steps, qsizetype frames)
 {
     const int count = quint8(reference[1]);
@@ -118,7 +118,7 @@ int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByt
         ++compared;
         unlike += d;
     }
-    if (weighed < 8)
+    if (weighed < 4)
         return unlikeValues(frame, reference, kDrift);
     return compared >= 3 && compared * 2 >= int(length - 2) ? unlike : all;
 }

@@ -241,9 +241,19 @@ bool clearlyCloser(int unlike, int distance, int otherUnlike, int otherDistance,
 // too few values beside its pair to weigh, a frame read off the grid can lie as close by
 // chance, and how far the values moved says nothing.
 constexpr int kFewestValuesToWeigh = 6;
+// Frames from one at `from` to one at `to`, of `length` bytes, the odd bytes a slip adds or loses rounded.
+std::int64_t framesSince(std::int64_t from, std::int64_t to, qsizetype length)
+{
+    return (to - from + length / 2) / length;
+}
+
 // Values weighed with an allowance for how far they moved (see FrameStream::driftAllowance): in
 // fewer, one value more or less alike decides, and a frame read off the grid passes by chance.
-constexpr int kFewestValuesToWeighMoved = 8;
+constexpr int kFewestValuesToWeighMoved = 4;
+// Further back than this many frames, a last frame weighed without that allowance tells a chain's
+// frame only where each value still reads alike: the values moved since, and a frame read off the
+// grid lies as close by chance as the unit's own.
+constexpr std::int64_t kFramesFresh = 8;
 // `cutAt`: the place of the next frame's header in a frame read across a cut, which is no pair.
 bool pairsStand(const char *frame, const char *reference, qsizetype length, qsizetype cutAt = -1)
 {
@@ -336,7 +346,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
 {
     // Values drift little: the unit's next frame is much like the last ones, while a grid on a
     // data pair reads them turned round by the pair's distance from the header.
-    Likeness l{int(length), false};
+    Likeness l{int(length), int(length), false};
     Allowance allowance; // on the stack: weighed for every chain's frame after a break
     for (const auto &[reference, handedAt] : {std::pair{&lastHanded_, lastHandedAt_}, std::pair{&beforeLast_, beforeLastAt_}}) {
         if (reference->size() != length)
@@ -345,7 +355,11 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
         // allowance by chance where few values stand beside the pairs, or the pairs moved.
         const bool allowed = start >= 0 && pairsAlike(frame, reference->constData(), length)
                              && driftAllowance(allowance, frame, reference->constData(), handedAt, start, length, drift);
-        l.unlike = std::min(l.unlike, unlikeValues(frame, *reference, drift, allowed ? allowance.data() : nullptr));
+        const int unlike = unlikeValues(frame, *reference, drift, allowed ? allowance.data() : nullptr);
+        l.unlike = std::min(l.unlike, unlike);
+        const bool stale = start >= 0 && !allowed && handedAt >= 0 && framesSince(handedAt, start, length) > kFramesFresh;
+        if (!stale || unlike == 0)
+            l.unlikeFresh = std::min(l.unlikeFresh, unlike);
         int tried = 0;
         for (qsizetype o = 2; o + 1 < length && tried < kMaxTurns && !l.turned; ++o) {
             if (!pairStartsAt(reference->constData(), o, length, at(*reference, 1)))
@@ -384,7 +398,7 @@ bool FrameStream::driftAllowance(Allowance &allowance, const char *frame, const 
     // stood, which lies anywhere.
     if (referenceAt < 0 || start <= referenceAt || steps_.size() != length)
         return false;
-    const std::int64_t frames = (start - referenceAt + length / 2) / length;
+    const std::int64_t frames = framesSince(referenceAt, start, length);
     const auto count = std::uint8_t(reference[1]);
     allowance.fill(drift);
     int weighed = 0;
@@ -682,8 +696,9 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 // Only where the evidence is weighed (few chains hold) is the frame compared.
                 if (holding_ <= kMaxRivals) {
                     const char *ended = pending_.constData() + (p - length - base_);
-                    const int unlike = likeness(ended, qsizetype(length), kDrift, p - length).unlike;
-                    chain.recent = std::max(unlike, std::exchange(chain.unlike, unlike));
+                    const Likeness l = likeness(ended, qsizetype(length), kDrift, p - length);
+                    chain.unlike = l.unlike;
+                    chain.recent = std::max(l.unlikeFresh, std::exchange(chain.unlikeFresh, l.unlikeFresh));
                     chain.turned = likeness(ended, qsizetype(length), 0).turned;
                 }
                 chain.due = p + length;
@@ -699,7 +714,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length), false});
+            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length), int(length), false});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {

@@ -438,6 +438,31 @@ private slots:
             }
             QTest::newRow("standing pair, drifting values, light noise") << l << 17 << 560 << false;
         }
+        {
+            // Eight data bytes: a 16-bit value whose low byte leaps by 90 a frame, the pair FF 08
+            // standing, four values sweeping up and down a step a frame, past each other's values;
+            // a burst of noise every 30 frames, and now and then a second three frames later. Some
+            // frames after a break, four values are all the evidence: weighed with how far they
+            // move, they tell the unit's grid from the pair's. A last frame many frames back,
+            // weighed value by value, tells nothing: where the sweeping values pass each other, the
+            // pair's grid reads as close to it as the unit's.
+            Line l;
+            const auto sweep = [](int k, int period, int low, int high) {
+                const int p = k % period;
+                const int half = period / 2;
+                return low + (high - low) * (p < half ? p : period - p) / half;
+            };
+            for (int k = 0; k < 3000; ++k) {
+                const int wide = sweep(k, 400, 4000, 40000);
+                const QByteArray data = QByteArray(1, char(wide >> 8)) + char(wide & 0xFF) + char(sweep(k, 160, 0x20, 0xC0))
+                                        + char(sweep(k + 60, 200, 0x40, 0xE0)) + hex("FF 08")
+                                        + char(sweep(k + 30, 180, 0x30, 0xD0)) + char(sweep(k + 90, 140, 0x10, 0xB0));
+                if (k % 30 == 15 || (k % 90 == 18))
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
+                l.add(frameOf(data));
+            }
+            QTest::newRow("eight values, standing pair, every value moving, noise") << l << 8 << 2600 << false;
+        }
     }
     void onlySentFrames()
     {
