@@ -126,8 +126,9 @@ int unlikeMoved(const QByteArray &frame, const QByteArray &reference, const QByt
 // Whether `frame` reads as `reference` turned round by a data pair's distance (the bytes from
 // the pair on, then those before it), by two values or more more so than as `reference` itself;
 // the values only: not the header, nor where the turned reference has its header. A list of
-// 255 codes, which may hold more pairs than a reader tries, is left out.
-bool readsTurned(const QByteArray &frame, const QByteArray &reference)
+// 255 codes, which may hold more pairs than a reader tries, is left out. `drift`: by how much a
+// value may differ and read alike.
+bool readsTurned(const QByteArray &frame, const QByteArray &reference, int drift = 0)
 {
     const qsizetype length = reference.size();
     if (frame.size() != length || quint8(reference[1]) == 0xFF)
@@ -140,8 +141,8 @@ bool readsTurned(const QByteArray &frame, const QByteArray &reference)
         for (qsizetype i = 2; i < length; ++i) {
             if (i == header || i == header + 1)
                 continue;
-            turned += frame[i] != reference[(i + turn) % length];
-            itself += frame[i] != reference[i];
+            turned += differs(frame[i], reference[(i + turn) % length], drift);
+            itself += differs(frame[i], reference[i], drift);
         }
         if (turned + frames::FrameStream::kClearly <= itself)
             return true;
@@ -149,15 +150,16 @@ bool readsTurned(const QByteArray &frame, const QByteArray &reference)
     return false;
 }
 
-// Whether `frame` may read as turned round: as above, or as `reference` cut where `frame`
-// holds a pair and begun again, by two values more so than as itself (a value within the drift
-// reads alike; however many values are unlike either way: a wider net than the reader's).
+// Whether `frame` may read as turned round: as above, with each value exact or within the drift,
+// or as `reference` cut where `frame` holds a pair and begun again, by two values more so than as
+// itself (a value within the drift reads alike; however many values are unlike either way: a
+// wider net than the reader's).
 bool mayReadTurned(const QByteArray &frame, const QByteArray &reference)
 {
     const qsizetype length = reference.size();
     if (frame.size() != length)
         return false;
-    if (readsTurned(frame, reference))
+    if (readsTurned(frame, reference) || readsTurned(frame, reference, kDrift))
         return true;
     for (qsizetype c = 2; c + 1 < length; ++c) {
         if (quint8(frame[c]) != 0xFF || frame[c + 1] != reference[1])

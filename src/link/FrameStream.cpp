@@ -165,8 +165,8 @@ namespace {
 
 // Live values drift by little: weighing chains after a break, some frames after the last one
 // handed on, a byte that moved no further than this reads as the same value. On the grid
-// held, where the next frame follows the last, only the same byte is the same value: a grid
-// is left only where a frame reads exactly like the last ones turned round.
+// held, a grid is left only where a frame reads like the last ones turned round byte for byte,
+// or so within this drift (values that move every frame), clearly more so than as they stand.
 constexpr int kDrift = 4;
 
 int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
@@ -388,6 +388,14 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
     return l;
 }
 
+bool FrameStream::readsTurned(const char *frame, qsizetype length) const
+{
+    // Values that stand read exactly as they were; values that move every frame (a running
+    // engine's) differ by a step or two, and only within that drift does a frame read off the
+    // grid show as the last one turned round.
+    return likeness(frame, length, 0).turned || likeness(frame, length, kDrift).turned;
+}
+
 bool FrameStream::driftAllowance(Allowance &allowance, const char *frame, const char *reference,
                                  std::int64_t referenceAt, std::int64_t start, qsizetype length, int drift) const
 {
@@ -595,7 +603,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, std::int64_t &held
             beginSearch(header + 1, header + length);
             return frame;
         }
-        if (likeness(pending_.constData() + h, qsizetype(length), 0).turned) {
+        if (readsTurned(pending_.constData() + h, qsizetype(length))) {
             // The last frame turned round: the grid slipped onto a data pair where the line
             // looks undisturbed (a stray pair, a frame cut by the pair's distance).
             forgetCutFrame();
@@ -612,7 +620,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, std::int64_t &held
             if (end - header < 2 * length) {
                 if (!quiet)
                     break;
-            } else if (likeness(pending_.constData() + h + length, qsizetype(length), 0).turned) {
+            } else if (readsTurned(pending_.constData() + h + length, qsizetype(length))) {
                 beginSearch(header + length + 1, header + length);
                 return frame;
             }
@@ -623,7 +631,7 @@ std::optional<QByteArray> FrameStream::readLocked(bool quiet, std::int64_t &held
     // A pause: exactly the frame's length after its header, and no 0xFF at its end.
     if (quiet && end - header == length && at(pending_, pending_.size() - 1) != kHeader
         && dataPairFree(qsizetype(header - base_), count)
-        && !likeness(pending_.constData() + (header - base_), qsizetype(length), 0).turned) {
+        && !readsTurned(pending_.constData() + (header - base_), qsizetype(length))) {
         handOn(qsizetype(header - base_), length, false);
         header = end;
     }

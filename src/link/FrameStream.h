@@ -180,6 +180,8 @@ private:
     // `start`: where the frame begins in the stream, after a break; the values may have moved on
     // since the last frames handed on (see driftAllowance). -1: right after them.
     Likeness likeness(const char *frame, qsizetype length, int drift, std::int64_t start = -1) const;
+    // On the grid held: the frame reads as one of the last ones turned round, or cut and begun again.
+    bool readsTurned(const char *frame, qsizetype length) const;
     // By how much each byte of a frame may differ from a reference, up to the longest frame.
     using Allowance = std::array<int, 257>;
     // By how much each value of a frame at `start` may differ from a reference handed on at

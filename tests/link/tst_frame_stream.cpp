@@ -463,6 +463,26 @@ private slots:
             }
             QTest::newRow("eight values, standing pair, every value moving, noise") << l << 8 << 2600 << false;
         }
+        {
+            // The pair at the start of eight data bytes, every other value moving a step each
+            // frame and a 16-bit value's low byte by 16; two frames cut two bytes short, where the
+            // next frame's header stands on the cut frame's pair. Read on the pair, the frames after
+            // the cut are the last ones turned round, but no value stands still to show it byte for
+            // byte: within a step or two, they do.
+            Line l;
+            for (int k = 0; k < 120; ++k) {
+                const int wide = 0x5200 + 16 * k;
+                const QByteArray frame = frameOf(hex("FF 08") + char(0xE0 - k) + char(0x20 + k) + char(0x36 + k / 2)
+                                                 + char(0xC0 - k) + char(wide >> 8) + char(wide & 0xFF));
+                if (k == 30 || k == 90) {
+                    l.sent << frame;
+                    l.addDamaged(frame.left(8));
+                } else {
+                    l.add(frame);
+                }
+            }
+            QTest::newRow("pair at the start, every value moving, frames cut by two bytes") << l << 8 << 110 << false;
+        }
     }
     void onlySentFrames()
     {
