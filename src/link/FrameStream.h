@@ -20,22 +20,23 @@
 // of another count chain three headers long inside it, the first header may be the unit's own with
 // its count byte lost: the first frame then waits for a chain, as after a break). While the chain
 // of headers holds, the data never move the grid, except where a frame reads like one of the last
-// two handed on as a slip onto a data pair makes it read: turned round by a pair's distance from
-// its header (a stray pair, or the frame after a cut), or cut short where the next frame's header
-// stands and begun again (the cut frame itself), each clearly more so than like that frame itself
-// (by two values more, or, in frames of six values or more, with no 0xFF among the values but the
-// pairs', standing where they stood, where fewer values tell the readings apart, by values that
-// moved a quarter as far: a value drifts a little, a reading off the grid puts another register's
-// value in its place); that is a break, not a frame. A frame that reads as the last one cut where a
-// pair of its own stands (its values after the pair closer to the last frame's first values than to
-// its own) waits for the frame after it: where that one reads turned round, it was the cut frame
-// and is dropped; else it is handed on, a frame late. At a break for a frame turned round, a last
-// frame handed on that reads as the one before it cut where the next header stood (six values or
-// more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the
-// frame before it stands in its place. When the next header is not where it is due (a break), the
-// frame owns none of its bytes and the reader searches again from its second byte, weighing the
-// chains of headers that hold there by the line's evidence: slips are small (one byte lost, one to
-// three inserted), so the unit's grid lies a few bytes from where the next header was due; and live
+// two handed on (byte for byte, or within a step or two a value, as values that move every frame
+// do) as a slip onto a data pair makes it read: turned round by a pair's distance from its header
+// (a stray pair, or the frame after a cut), or cut short where the next frame's header stands and
+// begun again (the cut frame itself), each clearly more so than like that frame itself (by two
+// values more, or, in frames of six values or more, with no 0xFF among the values but the pairs',
+// standing where they stood, where fewer values tell the readings apart, by values that moved a
+// quarter as far: a value drifts a little, a reading off the grid puts another register's value in
+// its place); that is a break, not a frame. A frame that reads as the last one cut where a pair of
+// its own stands (its values after the pair closer to the last frame's first values than to its
+// own) waits for the frame after it: where that one reads turned round, it was the cut frame and is
+// dropped; else it is handed on, a frame late. At a break for a frame turned round, a last frame
+// handed on that reads as the one before it cut where the next header stood (six values or more, no
+// 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the frame
+// before it stands in its place. When the next header is not where it is due (a break), the frame
+// owns none of its bytes and the reader searches again from its second byte, weighing the chains of
+// headers that hold there by the line's evidence: slips are small (one byte lost, one to three
+// inserted), so the unit's grid lies a few bytes from where the next header was due; and live
 // values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
 // pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
 // nothing of the grid) where enough values stand beside them, else all of them. Some frames after
