@@ -6,12 +6,17 @@
 // them, frames whose lost bytes noise made up: a byte changed in flight), restarts a
 // minute and the share of the time in doubt.
 //
-//     frame_line_model [seconds per line, default 600] [seed]
+// With "sweeping", every value moves all the time, as a running engine's do: 16-bit values
+// whose low bytes leap by tens a frame, the others sweeping up and down by a step or so a
+// frame, past each other's values; frames of 17, 8 and 6 data bytes.
+//
+//     frame_line_model [seconds per line, default 600] [seed] [sweeping]
 #include "link/FrameStream.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -72,20 +77,27 @@ std::string faultName(const LineShape &l)
 // The unit: its register values and the frames it sends.
 class Unit {
 public:
-    Unit(int count, Pair pair, std::mt19937 &random) : count_(count), pair_(pair), random_(random), values_(count)
+    Unit(int count, Pair pair, bool sweeping, std::mt19937 &random)
+        : count_(count), pair_(pair), sweeping_(sweeping), random_(random), values_(count)
     {
         for (int &v : values_)
             v = draw(0xFE);
         fast_ = std::max(1, count / 6);
+        for (int i = 0; sweeping && i < count; ++i)
+            sweeps_.push_back(Sweep{double(values_[i]), 20.0 + draw(40), 4000.0 + draw(4000), double(draw(1000)) / 1000.0});
         placePair();
     }
     QByteArray nextFrame(double nowMs)
     {
-        // Fast values move every frame, slow ones now and then, by little.
-        for (int i = 0; i < count_; ++i) {
-            const bool fast = i % (count_ / fast_) == 1;
-            if (fast || draw(50) == 0)
-                values_[i] = std::clamp(values_[i] + draw(fast ? 17 : 3) - (fast ? 8 : 1), 0, 0xFE);
+        if (sweeping_) {
+            sweepValues(nowMs);
+        } else {
+            // Fast values move every frame, slow ones now and then, by little.
+            for (int i = 0; i < count_; ++i) {
+                const bool fast = i % (count_ / fast_) == 1;
+                if (fast || draw(50) == 0)
+                    values_[i] = std::clamp(values_[i] + draw(fast ? 17 : 3) - (fast ? 8 : 1), 0, 0xFE);
+            }
         }
         if (pair_ == Pair::Moving && nowMs >= nextMoveMs_) {
             nextMoveMs_ = nowMs + 2000 + draw(4000);
@@ -105,6 +117,32 @@ public:
     int draw(int n) { return int(random_() % unsigned(n)); }
 
 private:
+    struct Sweep {
+        double middle;
+        double amplitude;
+        double periodMs;
+        double phase; // of a period
+    };
+    double swept(const Sweep &w, double nowMs) const
+    {
+        return w.middle + w.amplitude * std::sin(2 * 3.14159265358979 * (nowMs / w.periodMs + w.phase));
+    }
+    // Each sixth register begins a 16-bit value (high byte first) swinging by a few thousand in
+    // a few seconds, its low byte by tens a frame; the others sweep by tens.
+    void sweepValues(double nowMs)
+    {
+        for (int i = 0; i < count_; ++i) {
+            if (i % 6 == 0 && i + 1 < count_) {
+                const Sweep &w = sweeps_[std::size_t(i)];
+                const int wide = int((w.middle + 30.0) * 128.0 + 40.0 * (swept(w, nowMs) - w.middle));
+                values_[i] = std::min(0xFE, wide >> 8);
+                values_[i + 1] = std::min(0xFE, wide & 0xFF);
+                ++i;
+            } else {
+                values_[i] = std::clamp(int(swept(sweeps_[std::size_t(i)], nowMs)), 0, 0xFE);
+            }
+        }
+    }
     void placePair()
     {
         switch (pair_) {
@@ -117,17 +155,19 @@ private:
     }
     int count_;
     Pair pair_;
+    bool sweeping_;
     std::mt19937 &random_;
     std::vector<int> values_;
+    std::vector<Sweep> sweeps_;
     int fast_ = 1;
     int pairAt_ = -1;
     double nextMoveMs_ = 0;
 };
 
-Result runLine(const LineShape &shape, double seconds, unsigned seed)
+Result runLine(const LineShape &shape, double seconds, unsigned seed, bool sweeping)
 {
     std::mt19937 random(seed);
-    Unit unit(shape.count, shape.pair, random);
+    Unit unit(shape.count, shape.pair, sweeping, random);
     frames::FrameStream reader;
     Result r;
     const int length = shape.count + 2;
@@ -217,8 +257,9 @@ int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 56u;
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: frame_line_model [seconds per line] [seed]\n");
+    const bool sweeping = argc > 3 && std::string(argv[3]) == "sweeping";
+    if (seconds <= 0 || (argc > 3 && !sweeping)) {
+        std::fprintf(stderr, "usage: frame_line_model [seconds per line] [seed] [sweeping]\n");
         return 2;
     }
     const std::vector<std::pair<Fault, double>> faults = {
@@ -227,12 +268,13 @@ int main(int argc, char **argv)
     };
     std::printf("| count | pair | line | sent | handed on | never sent (in flight) | restarts/min | in doubt |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
-    for (int count : {17, 6}) {
+    for (int count : sweeping ? std::vector<int>{17, 8, 6} : std::vector<int>{17, 6}) {
         for (auto [fault, percent] : faults) {
             for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
                 const LineShape shape{count, pair, fault, percent};
                 const Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
-                                                          + unsigned(fault) * 10 + unsigned(percent * 10));
+                                                          + unsigned(fault) * 10 + unsigned(percent * 10),
+                                        sweeping);
                 std::printf("| %d | %s | %s | %lld | %.1f %% | %lld (%lld) | %.2f | %.1f %% |\n", count,
                             pairName(pair), faultName(shape).c_str(), r.sent, 100.0 * double(r.handed) / double(r.sent),
                             r.neverSent, r.changedInFlight, double(r.restarts) * 60000.0 / r.totalMs,
