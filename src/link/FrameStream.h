@@ -65,18 +65,22 @@
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
 // next header (a byte changed in flight) are values the unit did not send, which no reader without
 // a checksum can see. A frame cut short by as many bytes as a data pair of the next frame stands
-// from that frame's start reads as a frame; where its values do not read as the last frame cut,
-// or the frame after it does not read turned round, it is handed on. On a line model with 1 % of
+// from that frame's start reads as a frame; where its values do not read as the last frame cut, or
+// the frame after it does not read turned round, it is handed on. On a line model with 1 % of
 // frames cut at random (600 s, eight seeds, 6 and 17 data bytes, the pair standing anywhere or
-// moving), that is at most 4 frames of some 70,000 handed on a line. The stream's first frame cut
-// by a pair's distance, or a stray pair before it, reads exactly as a whole stream whose registers
-// are turned round: the grid is taken on the pair until the values move it (on the model, with the
-// pair standing for good, the whole run: one line of 720, where a restart met a stray pair). Where
-// the values themselves turn round (the pair moves, a value becomes a pair) at the very frame of a
-// slip, the turned frames read as the unit's until the values move again, and they are the
-// evidence after the next break too (on the model, with the pair moving every 2-6 s and 2 % stray
-// pairs, a run of 272 and one of 667 frames in eight seeds); with frames of few values and many
-// 0xFF among them, a frame turned round can read like the last ones by chance.
+// moving), that is at most 4 frames of some 70,000 handed on a line. Where every value moves every
+// frame (the model's sweeping values), frames of eight values or more hand on a few such frames at
+// most (17 in 32 lines); in frames of six, a grid on the pair taken at a cut where the values
+// beside the pair read alike either way holds until the values move it (up to some 13,000 frames of
+// 72,000 on one line of 32). The stream's first frame cut by a pair's distance, or a stray pair
+// before it, reads exactly as a whole stream whose registers are turned round: the grid is taken on
+// the pair until the values move it (on the model, with the pair standing for good, the rest of the
+// run: one line of 720 where a restart met a stray pair, and two of 192 stray-pair lines on the
+// sweeping values). Where the values themselves turn round (the pair moves, a value becomes a pair)
+// at the very frame of a slip, the turned frames read as the unit's until the values move again,
+// and they are the evidence after the next break too (on the model, with the pair moving every 2-6
+// s and 2 % stray pairs, a run of 272 and one of 667 frames in eight seeds); with frames of few
+// values and many 0xFF among them, a frame turned round can read like the last ones by chance.
 
 namespace frames {
 
