@@ -166,8 +166,11 @@ namespace {
 // Live values drift by little: weighing chains after a break, some frames after the last one
 // handed on, a byte that moved no further than this reads as the same value. On the grid
 // held, a grid is left only where a frame reads like the last ones turned round byte for byte,
-// or so within this drift (values that move every frame), clearly more so than as they stand.
+// or so within a step or two a value (values that move every frame), clearly more so than as
+// they stand.
 constexpr int kDrift = 4;
+// From one frame to the next, a live value moves a step or two.
+constexpr int kStep = 2;
 
 int unlikeBytes(const char *a, const char *b, qsizetype length, int drift)
 {
@@ -391,9 +394,9 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
 bool FrameStream::readsTurned(const char *frame, qsizetype length) const
 {
     // Values that stand read exactly as they were; values that move every frame (a running
-    // engine's) differ by a step or two, and only within that drift does a frame read off the
-    // grid show as the last one turned round.
-    return likeness(frame, length, 0).turned || likeness(frame, length, kDrift).turned;
+    // engine's) move a step or two from one frame to the next, and only within that does a frame
+    // read off the grid show as the last one turned round. Further, it is new values.
+    return likeness(frame, length, 0).turned || likeness(frame, length, kStep).turned;
 }
 
 bool FrameStream::driftAllowance(Allowance &allowance, const char *frame, const char *reference,

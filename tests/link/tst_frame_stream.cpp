@@ -483,6 +483,23 @@ private slots:
             }
             QTest::newRow("pair at the start, every value moving, frames cut by two bytes") << l << 8 << 110 << false;
         }
+        {
+            // Twelve values three apart standing still but for a switch reading FF and FE in turn
+            // before the count; every 100 frames the whole set moves up by 19 and the pair moves.
+            // The new set lies within a step or two of the last frame turned round by five values,
+            // but values that stood still do not drift: it is new values, not a slip, and is handed on.
+            Line l;
+            for (int k = 0; k < 300; ++k) {
+                const int set = k / 100;
+                QByteArray data(12, 0);
+                for (int i = 0; i < 12; ++i)
+                    data[i] = char(0x21 + 0x13 * set + 3 * i);
+                data.replace(set == 0 ? 0 : set == 1 ? 6 : 10, 2, hex("FF 0C"));
+                data.replace(3, 2, QByteArray(1, char(k % 2 ? 0xFE : 0xFF)) + char(0x0C));
+                l.add(frameOf(data));
+            }
+            QTest::newRow("values standing, a switch flipping, the whole set moving at once") << l << 12 << 297 << false;
+        }
     }
     void onlySentFrames()
     {
