@@ -237,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QByteArray base; // the values but the pair
 
     QSet<QByteArray> sent;      // frames sent, and bytes that read exactly as one
+    QSet<QByteArray> built;     // of those, the frames the unit itself built: its values
     QByteArray line;            // the stream's bytes as they came
     qsizetype lastHeaderAt = -1000; // where the last frame's header stands on it, when it came whole
     QList<qsizetype> frameStarts;
@@ -281,7 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // cannot tell which two the reader saw last, either may be the reader's).
     QByteArray steps, stepsBefore;
     QList<qsizetype> lastStarts, weighedStarts, provenStarts; // where the frames of the lists began (the earliest place)
-    bool lastFramesSent = true; // the unit sent them (else the evidence may be weighed against a slip's frame)
+    // The unit built them (else the evidence may be weighed against a slip's frame, or bytes
+    // changed in flight that read as one of its frames shifted).
+    bool lastFramesSent = true;
     auto unlikeSince = [&](const QByteArray &frame, qsizetype start) {
         int unlike = unlikeLast(frame);
         for (const auto &[frames, starts] : {std::pair{&lastFrames, &lastStarts}, std::pair{&weighed, &weighedStarts},
@@ -482,7 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 lastFrames.prepend(*frame);
                 lastStarts.prepend(start);
                 lastFramesSent = std::all_of(lastFrames.begin(), lastFrames.end(),
-                                             [&](const QByteArray &f) { return sent.contains(f); });
+                                             [&](const QByteArray &f) { return built.contains(f); });
                 if (lastFrames.size() > 2) {
                     lastFrames.removeLast();
                     lastStarts.removeLast();
@@ -644,6 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             lastDisturbed = k;
         }
         sent.insert(frame); // what the unit sent (the bytes handed on must be these, wherever they came from)
+        built.insert(frame);
         queue += wire;
         // Now and then the unit pauses: the line goes quiet after what it sent, now and then
         // after the next frame's first byte.
