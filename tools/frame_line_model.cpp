@@ -4,7 +4,9 @@
 // a byte at a time; where it stays in doubt for a second the stream starts afresh, as the
 // link does. Per line: frames handed on (% of sent), frames the unit never sent (and of
 // them, frames whose lost bytes noise made up: a byte changed in flight), restarts a
-// minute and the share of the time in doubt.
+// minute and the share of the time in doubt. The pair stands at the start, the middle or the
+// end of the data, moves, or flips: a switch in the middle reading FF and FE in turn before a
+// value equal to the count.
 //
 // With "sweeping", every value moves all the time, as a running engine's do: 16-bit values
 // whose low bytes leap by tens a frame, the others sweeping up and down by a step or so a
@@ -29,7 +31,7 @@ constexpr double kByteMs = 10.0 * 1000.0 / 9600.0; // 10 bits a byte at 9600 bau
 constexpr double kDoubtRestartMs = 1000.0;
 constexpr double kRestartMs = 150.0; // the stop, its answer and the request before frames come again
 
-enum class Pair { None, Start, Middle, End, Moving };
+enum class Pair { None, Start, Middle, End, Moving, Flipping };
 enum class Fault { Clean, Garbage, Lost, Stray, Cut };
 
 struct LineShape {
@@ -57,6 +59,7 @@ const char *pairName(Pair p)
     case Pair::Middle: return "middle";
     case Pair::End: return "end";
     case Pair::Moving: return "moving";
+    case Pair::Flipping: return "flipping";
     }
     return "";
 }
@@ -109,9 +112,10 @@ public:
         for (int i = 0; i < count_; ++i)
             frame[2 + i] = char(values_[i]);
         if (pairAt_ >= 0) {
-            frame[2 + pairAt_] = char(0xFF);
+            frame[2 + pairAt_] = char(pair_ == Pair::Flipping && frames_ % 2 ? 0xFE : 0xFF);
             frame[3 + pairAt_] = char(count_);
         }
+        ++frames_;
         return frame;
     }
     int draw(int n) { return int(random_() % unsigned(n)); }
@@ -148,7 +152,8 @@ private:
         switch (pair_) {
         case Pair::None: pairAt_ = -1; break;
         case Pair::Start: pairAt_ = 0; break;
-        case Pair::Middle: pairAt_ = count_ / 2 - 1; break;
+        case Pair::Middle:
+        case Pair::Flipping: pairAt_ = count_ / 2 - 1; break;
         case Pair::End: pairAt_ = count_ - 2; break;
         case Pair::Moving: pairAt_ = draw(count_ - 1); break;
         }
@@ -162,6 +167,7 @@ private:
     int fast_ = 1;
     int pairAt_ = -1;
     double nextMoveMs_ = 0;
+    long long frames_ = 0;
 };
 
 Result runLine(const LineShape &shape, double seconds, unsigned seed, bool sweeping)
@@ -270,7 +276,7 @@ int main(int argc, char **argv)
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (int count : sweeping ? std::vector<int>{17, 8, 6} : std::vector<int>{17, 6}) {
         for (auto [fault, percent] : faults) {
-            for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving}) {
+            for (Pair pair : {Pair::None, Pair::Start, Pair::Middle, Pair::End, Pair::Moving, Pair::Flipping}) {
                 const LineShape shape{count, pair, fault, percent};
                 const Result r = runLine(shape, seconds, seed + unsigned(count) * 1000 + unsigned(pair) * 100
                                                           + unsigned(fault) * 10 + unsigned(percent * 10),

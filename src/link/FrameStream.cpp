@@ -200,14 +200,19 @@ int unlikeCut(const char *frame, const char *last, qsizetype length, qsizetype c
 }
 
 // How far the values moved in all, beside the pairs of 0xFF and `count` in either (a pair the
-// values moved there says nothing of how far they drift).
-int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
+// values moved there says nothing of how far they drift), and beside those `skip` names.
+template <typename Skip>
+int distance(const char *a, const char *b, qsizetype length, std::uint8_t count, Skip skip)
 {
     int d = 0;
     for (qsizetype i = 0; i < length; ++i)
-        if (!inPair(a, i, length, count, 0) && !inPair(b, i, length, count, 0))
+        if (!skip(i) && !inPair(a, i, length, count, 0) && !inPair(b, i, length, count, 0))
             d += std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i])));
     return d;
+}
+int distance(const char *a, const char *b, qsizetype length, std::uint8_t count)
+{
+    return distance(a, b, length, count, [](qsizetype) { return false; });
 }
 
 // A frame with a pair at `c` read two ways against `last`: as `last` cut there and begun again,
@@ -218,14 +223,21 @@ struct CutReading {
     int cutDistance = 0;
     int itselfDistance = 0;
 };
-CutReading readAcrossCut(const char *frame, const char *last, qsizetype length, qsizetype c)
+// `steps`: how far each value moved between the last two frames handed on one after the other
+// (empty where not known); one that moved further than `leap` (the low byte of a fast 16-bit
+// value) may lie anywhere, so how far it moved says nothing of which reading is the unit's.
+CutReading readAcrossCut(const char *frame, const char *last, qsizetype length, qsizetype c, const QByteArray &steps,
+                         int leap)
 {
     const auto count = std::uint8_t(last[1]);
+    const auto leaps = [&](qsizetype i) { return steps.size() == length && std::uint8_t(steps[i]) > leap; };
+    // The same values go unweighed in both readings: those of either register a value may be.
+    const auto unweighed = [&](qsizetype k) { return leaps(c + 2 + k) || leaps(2 + k); };
     CutReading r;
     r.cut = unlikeCut(frame, last, length, c);
     r.itself = unlikeBytes(frame + 2, last + 2, c - 2, kDrift) + unlikeBytes(frame + c + 2, last + c + 2, length - c - 2, kDrift);
-    r.cutDistance = distance(frame + c + 2, last + 2, length - c - 2, count);
-    r.itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, count);
+    r.cutDistance = distance(frame + c + 2, last + 2, length - c - 2, count, unweighed);
+    r.itselfDistance = distance(frame + c + 2, last + c + 2, length - c - 2, count, unweighed);
     return r;
 }
 
@@ -382,7 +394,7 @@ FrameStream::Likeness FrameStream::likeness(const char *frame, qsizetype length,
                 continue;
             ++tried;
             const char *last = reference->constData();
-            const CutReading r = readAcrossCut(frame, last, length, c);
+            const CutReading r = readAcrossCut(frame, last, length, c, steps_, kMostAllowed - kDrift);
             l.turned = r.cut <= std::max(1, count / 4)
                        && clearlyCloser(r.cut, r.cutDistance, r.itself, r.itselfDistance,
                                         pairsStand(frame, last, length, c));
@@ -521,7 +533,7 @@ void FrameStream::noteHanded(const QByteArray &frame, std::int64_t start)
     beforeLastAt_ = std::exchange(lastHandedAt_, start);
 }
 
-bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood)
+bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood) const
 {
     const qsizetype length = before.size();
     if (length < 2)
@@ -546,7 +558,7 @@ bool FrameStream::readsAsCut(const char *frame, const QByteArray &before, bool e
         // first values than to its own.
         if (!evenWherePairStood)
             continue;
-        const CutReading r = readAcrossCut(frame, last, length, c);
+        const CutReading r = readAcrossCut(frame, last, length, c, steps_, kMostAllowed - kDrift);
         if (r.cut < r.itself
             || (r.cut == r.itself && pairsStand(frame, last, length, c) && 4 * r.cutDistance + kFar <= r.itselfDistance))
             return true;
@@ -704,6 +716,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 if (++chain.run == 2)
                     ++holding_;
                 chain.clean = alone ? chain.clean + 1 : 0;
+                chain.lone = holding_ == 1 ? chain.lone + 1 : 0;
                 // Only where the evidence is weighed (few chains hold) is the frame compared.
                 if (holding_ <= kMaxRivals) {
                     const char *ended = pending_.constData() + (p - length - base_);
@@ -725,7 +738,7 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
         }
         slot.clear();
         if (header && !extended)
-            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, int(length), int(length), int(length), false});
+            moved.push_back(Chain{epoch_, p + length, nextId_++, p, count, 1, alone ? 1 : 0, 0, int(length), int(length), int(length), false});
         if (header)
             lastHeader_[std::size_t(count)] = p;
         for (const Chain &chain : moved) {
@@ -734,7 +747,12 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
                 continue;
             // Alone in its frames for long enough with no other chain holding (the line proves
             // the grid by itself), or the chain the evidence favours: the unit's grid.
-            if ((chain.clean >= kChainToTake && holding_ == 1 && !chain.turned && !longerGridMayHold(chain, p))
+            const auto aloneLongEnough = [&] {
+                return chain.clean >= kChainToTake
+                       || (chain.lone >= kLoneHeaders
+                           && !readsTurned(pending_.constData() + (p - length - base_), qsizetype(length)));
+            };
+            if ((holding_ == 1 && !chain.turned && !longerGridMayHold(chain, p) && aloneLongEnough())
                 || favoured(chain, p)) {
                 frame = pending_.mid(qsizetype(p - length - base_), qsizetype(length));
                 noteHanded(*frame, p - length);

@@ -27,40 +27,45 @@
 // values more, or, in frames of six values or more, with no 0xFF among the values but the pairs',
 // standing where they stood, where fewer values tell the readings apart, by values that moved a
 // quarter as far: a value drifts a little, a reading off the grid puts another register's value in
-// its place); that is a break, not a frame. A frame that reads as the last one cut where a pair of
-// its own stands (its values after the pair closer to the last frame's first values than to its
-// own) waits for the frame after it: where that one reads turned round, it was the cut frame and is
-// dropped; else it is handed on, a frame late. At a break for a frame turned round, a last frame
-// handed on that reads as the one before it cut where the next header stood (six values or more, no
-// 0xFF but the pairs') was that cut frame: it is no evidence of the unit's values, and the frame
-// before it stands in its place. When the next header is not where it is due (a break), the frame
-// owns none of its bytes and the reader searches again from its second byte, weighing the chains of
-// headers that hold there by the line's evidence: slips are small (one byte lost, one to three
-// inserted), so the unit's grid lies a few bytes from where the next header was due; and live
-// values drift little, so the unit's frames resemble the last ones handed on while a grid on a data
-// pair reads them turned round. Values are compared beside the pairs (a pair the values moved says
-// nothing of the grid) where enough values stand beside them, else all of them. Some frames after
-// the last ones handed on, a value may have moved on, each frame, as far as it moved between the
-// last two frames handed on one after the other; one that may lie anywhere by then (the low byte of
-// a fast 16-bit value) is not compared. That holds where the pairs stand alike and four values
-// other than 0xFF or more are left to weigh; in fewer, a frame read off the grid passes by chance,
-// and each value counts as it stands. So counted, a last frame more than eight frames back says a
-// chain's frame is the unit's only where every value still reads alike: values that drift past each
-// other meanwhile make the pair's grid read as close by chance. A chain three headers long is taken
-// when it is alone in its frames, not turned round, with no other chain holding (where the count is
-// not known, a chain of another count than the broken grid's waits until that grid's own chain has
-// had the bytes to show two headers); or, where other chains hold, when its last two frames read
-// like the last ones handed on (at most a fifth of the values unlike, or a quarter where every
-// other chain's last frame is unlike in twice as many and two more: switches that changed together
-// while the line slipped; and not turned round) and its score (values unlike, plus the cost of its
-// slip) is lower by two than every other chain's, weighed by that chain's last frame. The slip
-// alone proves nothing: where values jump, or no frame was handed on yet, the evidence is even.
-// While it is even, nothing is handed on and the reader says it is in doubt; where that lasts, the
-// link starts the stream afresh. At a pause (the line quiet), the last frame is handed on only when
-// the line proves it as well as the next header would: exactly its length has come after its
-// header, its last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF would
-// look the same) and it does not read as a slip; otherwise it is dropped. Each byte is looked at a
-// bounded number of times, whatever the bytes hold.
+// place of several; one that leapt between the last two frames handed on, the low byte of a fast
+// 16-bit value, is not weighed); that is a break, not a frame. A frame that reads as the last one
+// cut where a pair of its own stands (its values after the pair closer to the last frame's first
+// values than to its own) waits for the frame after it: where that one reads turned round, it was
+// the cut frame and is dropped; else it is handed on, a frame late. At a break for a frame turned
+// round, a last frame handed on that reads as the one before it cut where the next header stood
+// (six values or more, no 0xFF but the pairs') was that cut frame: it is no evidence of the unit's
+// values, and the frame before it stands in its place. When the next header is not where it is due
+// (a break), the frame owns none of its bytes and the reader searches again from its second byte,
+// weighing the chains of headers that hold there by the line's evidence: slips are small (one byte
+// lost, one to three inserted), so the unit's grid lies a few bytes from where the next header was
+// due; and live values drift little, so the unit's frames resemble the last ones handed on while a
+// grid on a data pair reads them turned round. Values are compared beside the pairs (a pair the
+// values moved says nothing of the grid) where enough values stand beside them, else all of them.
+// Some frames after the last ones handed on, a value may have moved on, each frame, as far as it
+// moved between the last two frames handed on one after the other; one that may lie anywhere by
+// then (the low byte of a fast 16-bit value) is not compared. That holds where the pairs stand
+// alike and four values other than 0xFF or more are left to weigh; in fewer, a frame read off the
+// grid passes by chance, and each value counts as it stands. So counted, a last frame more than
+// eight frames back says a chain's frame is the unit's only where every value still reads alike:
+// values that drift past each other meanwhile make the pair's grid read as close by chance. A chain
+// three headers long is taken when it is alone in its frames, not turned round, with no other chain
+// holding (where the count is not known, a chain of another count than the broken grid's waits
+// until that grid's own chain has had the bytes to show two headers); or when it is the only chain
+// holding at three headers in a row and its last frame does not read turned round as one on the
+// grid must not (a pair in the data that comes and goes, a switch reading 0xFF and 0xFE in turn
+// before a value equal to the count, never chains, but stands in every other frame); or, where
+// other chains hold, when its last two frames read like the last ones handed on (at most a fifth of
+// the values unlike, or a quarter where every other chain's last frame is unlike in twice as many
+// and two more: switches that changed together while the line slipped; and not turned round) and
+// its score (values unlike, plus the cost of its slip) is lower by two than every other chain's,
+// weighed by that chain's last frame. The slip alone proves nothing: where values jump, or no frame
+// was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader
+// says it is in doubt; where that lasts, the link starts the stream afresh. At a pause (the line
+// quiet), the last frame is handed on only when the line proves it as well as the next header
+// would: exactly its length has come after its header, its last byte is no 0xFF (a frame one byte
+// short followed by the next header's 0xFF would look the same) and it does not read as a slip;
+// otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the bytes
+// hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
 // next header (a byte changed in flight) are values the unit did not send, which no reader without
@@ -122,6 +127,13 @@ public:
     // A chain of headers this many long gives the grid: alone in its frames, or alone among
     // the chains that hold and not turned round, or clearly favoured by the evidence.
     static constexpr int kChainToTake = 3;
+    // A chain the only one holding at this many headers in a row, whose last frame does not read
+    // like the last ones turned round (as a frame on the grid must not), is the unit's, though its
+    // frames hold other headers of the count: a pair in the data that comes and goes (a switch
+    // reading 0xFF and 0xFE in turn before a value equal to the count) never chains. A grid on a
+    // data pair holds alone so long only where the unit's headers break, each changed in flight
+    // (a byte lost or added moves that grid too), and it reads the unit's values turned round.
+    static constexpr int kLoneHeaders = 3;
     // The evidence favours a chain clearly when its score (bytes unlike the last frames handed
     // on, plus the slip's cost) is lower than every other holding chain's by this much.
     static constexpr int kClearly = 2;
@@ -140,6 +152,7 @@ private:
         int count = 0;
         int run = 0;   // headers in a row
         int clean = 0; // of those, the last ones with no other header of the count in the frame before
+        int lone = 0;  // of those, the last ones at which no other chain held
         int unlike = 0;      // the values its last frame differs in from the last frames handed on
         int unlikeFresh = 0; // the same, against those that can still tell (see Likeness)
         int recent = 0;      // the most values one of its last two frames differs in from those
@@ -209,7 +222,7 @@ private:
     void noteHanded(const QByteArray &frame, std::int64_t start);
     // `frame` reads as `before` cut short where the next frame's header stood, and begun again,
     // at a pair `before` did not hold (or, `evenWherePairStood`, at one it held too).
-    static bool readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood);
+    bool readsAsCut(const char *frame, const QByteArray &before, bool evenWherePairStood) const;
     // At a slip onto a data pair: a last frame that reads as the one before it cut where the
     // next header stood was that cut frame, no evidence of the unit's values.
     void forgetCutFrame();

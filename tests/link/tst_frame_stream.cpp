@@ -500,6 +500,21 @@ private slots:
             }
             QTest::newRow("values standing, a switch flipping, the whole set moving at once") << l << 12 << 297 << false;
         }
+        {
+            // Six values: a switch reading FF and FE in turn before a value equal to the count, a
+            // value leaping by 121 a frame (the low byte of a fast 16-bit value), the rest
+            // standing; noise every 25 frames. The switch's pair never chains, so after each break
+            // the unit's chain is the only one that holds, though never alone in its frames: it is
+            // taken a few frames on, not held in doubt until the link starts the stream afresh.
+            Line l;
+            for (int k = 0; k < 600; ++k) {
+                const QByteArray data = hex("C7") + char(k % 2 ? 0xFE : 0xFF) + hex("06 C9") + char(0x81 + 121 * k) + hex("09");
+                if (k % 25 == 12)
+                    l.addDamaged(QByteArray(1 + k % 3, char(0x5A + k % 7)));
+                l.add(frameOf(data));
+            }
+            QTest::newRow("six values, a switch flipping beside its count, a value leaping") << l << 6 << 480 << false;
+        }
     }
     void onlySentFrames()
     {

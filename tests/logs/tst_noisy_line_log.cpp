@@ -135,7 +135,8 @@ private:
 // each record from the unit's last byte of its frame (one with the adapter's batching).
 // Values that drift as an engine's do, with 0xFF and the count standing in mid-data, at 1, 3
 // and 5 % garbage and with cut frames: their records come at a good share of the clean line's
-// rate, logged beside them on the same machine at the same time.
+// rate, logged beside them on the same machine at the same time; and the same at 3 % garbage
+// where the pair is a register reading FF and FE in turn beside one reading the count.
 // Each line is the simulated units' options after the seed; "--values-every S", "--flip",
 // "--count" and "--drift" are the test's own.
 void NoisyLineLogTest::everyRecordIsAFrameSent()
@@ -157,7 +158,8 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
                             "79 --gap-garbage 1 --drift 1",
                             "83 --gap-garbage 3 --drift 1",
                             "89 --gap-garbage 5 --drift 1",
-                            "97 --frame-cut 1 --drift 1"};
+                            "97 --frame-cut 1 --drift 1",
+                            "101 --gap-garbage 3 --drift 1 --flip 1"};
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &line : lines) {
         auto p = std::make_unique<QProcess>();
@@ -197,7 +199,9 @@ void NoisyLineLogTest::everyRecordIsAFrameSent()
         // A pair standing in drifting data costs little: at least a third of the clean line's
         // records (an idle machine logs 76-100 % of them; under the sanitizers on a loaded one,
         // where the noisy lines' blocks wait longer and carry more frames each, 44 % was seen at
-        // 5 % garbage; a reader in doubt while the pair stands logged under 30 %).
+        // 5 % garbage; a reader in doubt while the pair stands logged under 30 %, and one that
+        // took no chain whose frames held a pair every other frame logged 29 % of them with the
+        // pair flipping, restarting 25 times a minute).
         if (line.contains(QStringLiteral("--drift 1")))
             QVERIFY2(logged * 3 >= clean->second,
                      qPrintable(QStringLiteral("%1: %2 records, the clean line %3").arg(line).arg(logged).arg(clean->second)));
@@ -316,11 +320,12 @@ void NoisyLineLogTest::oneLine()
             QVERIFY(sim.command(fault));
     };
     if (drift) {
-        // The pair alone stands, in mid-data, from now on.
-        const std::size_t at = list.size() / 2;
-        std::map<std::uint8_t, std::uint8_t> pair{{list[at], 0xFF}};
-        if (list[at + 1] != list[at])
-            pair[list[at + 1]] = std::uint8_t(count);
+        // The pair alone stands, in mid-data, from now on; with a flipping register, it is that
+        // register beside one reading the count, a pair every other frame, and none stands.
+        const std::size_t at = flip ? kFlipAt : list.size() / 2;
+        std::map<std::uint8_t, std::uint8_t> pair{{list[at + 1], std::uint8_t(count)}};
+        if (!flip)
+            pair[list[at]] = 0xFF;
         QVERIFY(sim.command(command(pair)));
     } else {
         QVERIFY(sim.command(command(valueSet(0, list, count, flip))));
