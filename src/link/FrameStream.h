@@ -51,7 +51,7 @@
 // three headers long is taken when it is alone in its frames, not turned round, with no other chain
 // holding (where the count is not known, a chain of another count than the broken grid's waits
 // until that grid's own chain has had the bytes to show two headers); or when it is the only chain
-// holding at three headers in a row and its last frame does not read turned round as one on the
+// holding at four headers in a row and its last frame does not read turned round as one on the
 // grid must not (a pair in the data that comes and goes, a switch reading 0xFF and 0xFE in turn
 // before a value equal to the count, never chains, but stands in every other frame); or, where
 // other chains hold, when its last two frames read like the last ones handed on (at most a fifth of
@@ -131,9 +131,10 @@ public:
     // like the last ones turned round (as a frame on the grid must not), is the unit's, though its
     // frames hold other headers of the count: a pair in the data that comes and goes (a switch
     // reading 0xFF and 0xFE in turn before a value equal to the count) never chains. A grid on a
-    // data pair holds alone so long only where the unit's headers break, each changed in flight
-    // (a byte lost or added moves that grid too), and it reads the unit's values turned round.
-    static constexpr int kLoneHeaders = 3;
+    // data pair holds alone so long only where two of the unit's headers break, each changed in
+    // flight (a byte lost or added moves that grid too), and it reads the unit's values turned
+    // round unless they changed at that very moment.
+    static constexpr int kLoneHeaders = 4;
     // The evidence favours a chain clearly when its score (bytes unlike the last frames handed
     // on, plus the slip's cost) is lower than every other holding chain's by this much.
     static constexpr int kClearly = 2;
