@@ -746,12 +746,12 @@ bool FrameStream::search(std::optional<QByteArray> &frame)
             if (taken || chain.count != count || chain.run < kChainToTake)
                 continue;
             // Alone in its frames for long enough with no other chain holding (the line proves
-            // the grid by itself), or the only one holding for longer and not reading the last
-            // frames turned round (a pair in its data comes and goes), or the chain the evidence
-            // favours: the unit's grid.
+            // the grid by itself), or the only one holding for longer, its last frame alone and not
+            // reading the last ones turned round (a pair in its data comes and goes), or the chain
+            // the evidence favours: the unit's grid.
             const auto aloneLongEnough = [&] {
                 return chain.clean >= kChainToTake
-                       || (chain.lone >= kLoneHeaders
+                       || (chain.lone >= kLoneHeaders && chain.clean > 0
                            && !readsTurned(pending_.constData() + (p - length - base_), qsizetype(length)));
             };
             if ((holding_ == 1 && !chain.turned && !longerGridMayHold(chain, p) && aloneLongEnough())

@@ -51,21 +51,21 @@
 // three headers long is taken when it is alone in its frames, not turned round, with no other chain
 // holding (where the count is not known, a chain of another count than the broken grid's waits
 // until that grid's own chain has had the bytes to show two headers); or when it is the only chain
-// holding at four headers in a row and its last frame does not read turned round as one on the
-// grid must not (a pair in the data that comes and goes, a switch reading 0xFF and 0xFE in turn
-// before a value equal to the count, never chains, but stands in every other frame); or, where
-// other chains hold, when its last two frames read like the last ones handed on (at most a fifth of
-// the values unlike, or a quarter where every other chain's last frame is unlike in twice as many
-// and two more: switches that changed together while the line slipped; and not turned round) and
-// its score (values unlike, plus the cost of its slip) is lower by two than every other chain's,
-// weighed by that chain's last frame. The slip alone proves nothing: where values jump, or no frame
-// was handed on yet, the evidence is even. While it is even, nothing is handed on and the reader
-// says it is in doubt; where that lasts, the link starts the stream afresh. At a pause (the line
-// quiet), the last frame is handed on only when the line proves it as well as the next header
-// would: exactly its length has come after its header, its last byte is no 0xFF (a frame one byte
-// short followed by the next header's 0xFF would look the same) and it does not read as a slip;
-// otherwise it is dropped. Each byte is looked at a bounded number of times, whatever the bytes
-// hold.
+// holding at four headers in a row, its last frame holds no other header of the count and does not
+// read turned round as one on the grid must not (a pair in the data that comes and goes, a switch
+// reading 0xFF and 0xFE in turn before a value equal to the count, never chains, but stands in
+// every other frame); or, where other chains hold, when its last two frames read like the last ones
+// handed on (at most a fifth of the values unlike, or a quarter where every other chain's last
+// frame is unlike in twice as many and two more: switches that changed together while the line
+// slipped; and not turned round) and its score (values unlike, plus the cost of its slip) is lower
+// by two than every other chain's, weighed by that chain's last frame. The slip alone proves
+// nothing: where values jump, or no frame was handed on yet, the evidence is even. While it is
+// even, nothing is handed on and the reader says it is in doubt; where that lasts, the link starts
+// the stream afresh. At a pause (the line quiet), the last frame is handed on only when the line
+// proves it as well as the next header would: exactly its length has come after its header, its
+// last byte is no 0xFF (a frame one byte short followed by the next header's 0xFF would look the
+// same) and it does not read as a slip; otherwise it is dropped. Each byte is looked at a bounded
+// number of times, whatever the bytes hold.
 //
 // What the reader still cannot see. Bytes lost and made up exactly by bytes inserted before the
 // next header (a byte changed in flight) are values the unit did not send, which no reader without
@@ -127,13 +127,14 @@ public:
     // A chain of headers this many long gives the grid: alone in its frames, or alone among
     // the chains that hold and not turned round, or clearly favoured by the evidence.
     static constexpr int kChainToTake = 3;
-    // A chain the only one holding at this many headers in a row, whose last frame does not read
-    // like the last ones turned round (as a frame on the grid must not), is the unit's, though its
-    // frames hold other headers of the count: a pair in the data that comes and goes (a switch
-    // reading 0xFF and 0xFE in turn before a value equal to the count) never chains. A grid on a
-    // data pair holds alone so long only where two of the unit's headers break, each changed in
-    // flight (a byte lost or added moves that grid too), and it reads the unit's values turned
-    // round unless they changed at that very moment.
+    // A chain the only one holding at this many headers in a row, whose last frame holds no other
+    // header of the count and does not read like the last ones turned round (as a frame on the
+    // grid must not), is the unit's, though its earlier frames held other headers: a pair in the
+    // data that comes and goes (a switch reading 0xFF and 0xFE in turn before a value equal to
+    // the count) never chains. A grid on a data pair holds alone so long, its last frame without
+    // the unit's header, only where three of the unit's headers break, each changed in flight (a
+    // byte lost or added moves that grid too). A header in the last frame may begin the unit's
+    // grid after a stray header that continued the chain: it is given the frame to show.
     static constexpr int kLoneHeaders = 4;
     // The evidence favours a chain clearly when its score (bytes unlike the last frames handed
     // on, plus the slip's cost) is lower than every other holding chain's by this much.
